@@ -1,0 +1,25 @@
+#!/bin/sh
+# Installs the Debian 12 packages needed to build, test and run the program.
+# Only asks apt for what is missing, so a second run is quick.
+set -eu
+
+PACKAGES="build-essential cmake pkg-config
+qtbase5-dev qttools5-dev-tools qt5-image-formats-plugins
+libraw-dev libyuv-dev libtiff-dev
+googletest libgtest-dev libgmock-dev
+fonts-liberation xvfb"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing:$missing"
+$SUDO apt-get update
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Builds every test and runs them all with ctest.
+# LUSTREL_SANITIZE=ON builds them with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -eu
+cd "$(dirname "$0")/.."
+BUILD_DIR="${LUSTREL_TEST_BUILD_DIR:-build-tests}"
+SANITIZE="${LUSTREL_SANITIZE:-OFF}"
+JOBS="$(nproc)"
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DLUSTREL_BUILD_TESTS=ON -DLUSTREL_SANITIZE="$SANITIZE"
+cmake --build "$BUILD_DIR" -j"$JOBS"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS"

@@ -1,0 +1,8 @@
+#!/bin/sh
+# Installs the dependencies, builds the program in Release and starts it.
+set -eu
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUSTREL_BUILD_TESTS=OFF
+cmake --build build -j"$(nproc)"
+exec ./build/app/lustrel "$@"
