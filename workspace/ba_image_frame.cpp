@@ -1,6 +1,7 @@
 #include "ba_image_frame.h"
 
 #include "ba_viewer_widget.h"
+#include "display_image.h"
 #include "double_slider.h"
 
 #include <QAction>
@@ -46,7 +47,7 @@ void IQBAImageFrame::setSourceImage(const QImage& img)
             // Nothing to show: never leave the previous photo on screen.
             viewer->closeImage();
         } else {
-            std::unique_ptr<QPixmap> p(new QPixmap(QPixmap::fromImage(img)));
+            std::unique_ptr<QPixmap> p(new QPixmap(QPixmap::fromImage(displayImage(img))));
             viewer->showImage(p);
         }
     }
@@ -57,7 +58,7 @@ void IQBAImageFrame::setResultImage(const QImage& img)
 {
     currentImage = img;
     if (viewer) {
-        std::unique_ptr<QPixmap> p(new QPixmap(QPixmap::fromImage(img)));
+        std::unique_ptr<QPixmap> p(new QPixmap(QPixmap::fromImage(displayImage(img))));
         viewer->setResultPixmap(p);
     }
 }
