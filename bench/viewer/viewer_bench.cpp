@@ -4,10 +4,10 @@
 // (the command, the synchronisation of the two views and the repaint).
 // The peer is a plain widget that smooth-scales the full picture on every
 // paint, compared with a repaint of the viewers at fit scale.
-#include "ba_image_frame.h"
-#include "ba_viewer_widget.h"
-#include "double_slider.h"
-#include "image_viewer.h"
+#include "IQBAImageFrame.h"
+#include "BAViewerWidget.h"
+#include "QDoubleSlider.h"
+#include "ImageViewerV2.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "ba_image_frame.h"
-#include "ba_viewer_widget.h"
-#include "double_slider.h"
+#include "IQBAImageFrame.h"
+#include "BAViewerWidget.h"
+#include "QDoubleSlider.h"
 #include "viewer_fixture.h"
 
 #include <QAction>

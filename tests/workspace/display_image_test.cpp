@@ -1,4 +1,4 @@
-#include "display_image.h"
+#include "DisplayImage.h"
 
 #include <QColor>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "image_viewer.h"
-#include "scaled_copy_maker.h"
+#include "ImageViewerV2.h"
+#include "ScaledCopyMaker.h"
 #include "viewer_fixture.h"
 
 #include <QMouseEvent>

@@ -1,5 +1,5 @@
 // Frame-by-frame playback of an animation source in the image viewer.
-#include "image_viewer.h"
+#include "ImageViewerV2.h"
 
 #include <QDebug>
 #include <QTimer>

@@ -3,7 +3,7 @@
 // it instead of resampling the full picture on every paint.
 #pragma once
 
-#include "image_viewer.h"
+#include "ImageViewerV2.h"
 
 #include <QImage>
 #include <QObject>

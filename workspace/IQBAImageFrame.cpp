@@ -1,8 +1,8 @@
-#include "ba_image_frame.h"
+#include "IQBAImageFrame.h"
 
-#include "ba_viewer_widget.h"
-#include "display_image.h"
-#include "double_slider.h"
+#include "BAViewerWidget.h"
+#include "DisplayImage.h"
+#include "QDoubleSlider.h"
 
 #include <QAction>
 #include <QLayout>

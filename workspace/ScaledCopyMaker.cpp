@@ -1,4 +1,4 @@
-#include "scaled_copy_maker.h"
+#include "ScaledCopyMaker.h"
 
 #include <QCoreApplication>
 #include <QRunnable>

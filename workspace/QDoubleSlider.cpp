@@ -1,4 +1,4 @@
-#include "double_slider.h"
+#include "QDoubleSlider.h"
 
 QDoubleSlider::QDoubleSlider(QWidget* parent)
     : QSlider(parent)

@@ -2,7 +2,7 @@
 // result (after), kept at one scale and one scroll position.
 #pragma once
 
-#include "image_viewer.h"
+#include "ImageViewerV2.h"
 
 #include <QHBoxLayout>
 #include <QTimer>

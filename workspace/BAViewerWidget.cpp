@@ -1,6 +1,6 @@
-#include "ba_viewer_widget.h"
+#include "BAViewerWidget.h"
 
-#include "scaled_copy_maker.h"
+#include "ScaledCopyMaker.h"
 
 #include <QCursor>
 #include <QDebug>

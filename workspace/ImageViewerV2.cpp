@@ -1,4 +1,4 @@
-#include "image_viewer.h"
+#include "ImageViewerV2.h"
 
 #include <QCoreApplication>
 #include <QCursor>
