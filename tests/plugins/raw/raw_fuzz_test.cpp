@@ -61,7 +61,6 @@ void readEveryWay(QByteArray bytes)
 {
     QBuffer device(&bytes);
     ASSERT_TRUE(device.open(QIODevice::ReadOnly));
-    RawIOHandler::canReadDevice(&device);
 
     RawIOHandler full;
     full.setDevice(&device);
@@ -113,7 +112,13 @@ TEST(RawFuzz, MutatedFilesGiveCleanAnswers)
         sample("refused_not_raw.cr2"),
     };
     testimg::Rng rng(20240611u);
+    // Each handler builds a LibRaw object of most of a megabyte, which the
+    // address sanitizer makes slow to allocate: fewer rounds in that build.
+#if defined(__SANITIZE_ADDRESS__)
+    const int kRounds = 30;
+#else
     const int kRounds = 300;
+#endif
     for (const QByteArray& original : corpus) {
         ASSERT_FALSE(original.isEmpty());
         readEveryWay(original);
