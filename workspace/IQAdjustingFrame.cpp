@@ -37,12 +37,12 @@ QString indicatorStyle(const char* stem)
 
 } // namespace
 
-IQAdjustingFrame::IQAdjustingFrame(QWidget* parent)
+IQAdjustingFrame::IQAdjustingFrame(QWidget* parent, FrameFactory factory)
     : QFrame(parent)
     , ui(new Ui::IQAdjustingFrame)
 {
     ui->setupUi(this);
-    initFrames();
+    initFrames(factory ? factory : FrameFactory(&IQAdjustingFrame::createFrame));
 }
 
 IQAdjustingFrame::~IQAdjustingFrame()
@@ -65,13 +65,13 @@ QRadioButton* IQAdjustingFrame::tabButton(int id) const
 
 bool IQAdjustingFrame::saveEnabled() const { return ui->saveButton->isEnabled(); }
 
-IQProcessingFrame* IQAdjustingFrame::createFrame(int)
+IQProcessingFrame* IQAdjustingFrame::createFrame(int, QWidget*)
 {
     // The tabs' own frames are added here as they are built.
     return nullptr;
 }
 
-void IQAdjustingFrame::initFrames()
+void IQAdjustingFrame::initFrames(const FrameFactory& factory)
 {
     ui->line->setStyleSheet(QStringLiteral("background-color: black;"));
     ui->line_control->setStyleSheet(QStringLiteral("background-color: black;"));
@@ -80,7 +80,7 @@ void IQAdjustingFrame::initFrames()
     IQProcessingFrame** fields[TabCount] = { &adjustingProcessingFrame, &skinFrame, &denoiseFrame,
                                              &colorFilterFrame, &filmFrame, &effectFrame };
     for (int id = 0; id < TabCount; ++id) {
-        IQProcessingFrame* f = createFrame(id);
+        IQProcessingFrame* f = factory(id, this);
         *fields[id] = f;
         if (f) {
             f->setAdjustingFrame(this);
@@ -102,7 +102,7 @@ void IQAdjustingFrame::initFrames()
         retuchGroup->addButton(b, id);
     }
     tabButton(0)->setChecked(true);
-    connect(retuchGroup, SIGNAL(idToggled(int,bool)), this, SLOT(on_retuchGroup_toggled(int,bool)));
+    connect(retuchGroup, SIGNAL(idToggled(int,bool)), this, SLOT(onRetuchGroupToggled(int,bool)));
     ui->saveButton->setText(tr("IDS_SAVE"));
     switchFrame(0);
 }
@@ -169,7 +169,7 @@ void IQAdjustingFrame::on_saveButton_clicked()
         editingFrame->save();
 }
 
-void IQAdjustingFrame::on_retuchGroup_toggled(int id, bool status)
+void IQAdjustingFrame::onRetuchGroupToggled(int id, bool status)
 {
     if (status)
         switchFrame(id);

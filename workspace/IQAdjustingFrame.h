@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QList>
 
+#include <functional>
+
 namespace Ui {
 class IQAdjustingFrame;
 }
@@ -22,7 +24,11 @@ public:
     // Tab ids, the engine's operation ids.
     enum { TabCount = 6 };
 
-    explicit IQAdjustingFrame(QWidget* parent = nullptr);
+    // Makes the tab of an id with the panel as parent; null for a tab this
+    // build lacks. The default makes the program's own tabs.
+    using FrameFactory = std::function<IQProcessingFrame*(int id, QWidget* parent)>;
+
+    explicit IQAdjustingFrame(QWidget* parent = nullptr, FrameFactory factory = FrameFactory());
     ~IQAdjustingFrame() override;
 
     void setEditingFrame(IQEditingFrame* page) { editingFrame = page; }
@@ -38,14 +44,13 @@ protected:
 
 private slots:
     void on_saveButton_clicked();
-    void on_retuchGroup_toggled(int id, bool status);
+    void onRetuchGroupToggled(int id, bool status);
     void on_idPhotoButton_clicked();
 
 private:
-    void initFrames();
+    void initFrames(const FrameFactory& factory);
     void switchFrame(int id);
-    // The tab of an id, made by the panel; null for a tab this build lacks.
-    IQProcessingFrame* createFrame(int id);
+    static IQProcessingFrame* createFrame(int id, QWidget* parent);
 
     Ui::IQAdjustingFrame* ui;
     IQProcessingFrame* filmFrame = nullptr;
