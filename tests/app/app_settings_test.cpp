@@ -48,7 +48,8 @@ TEST(AppSettings, FeedAddressComesFromSettingsBesideTheExecutable)
     {
         QFile f(ini);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QByteArray("\xff\xfe\x00[[[=\n\x01\x02", 12));
+        static const char garbled[] = "\xff\xfe\x00[[[=\n\x01\x02";
+        f.write(garbled, sizeof garbled - 1);
     }
     EXPECT_EQ(updateUrl(), defaultUpdateUrl());
     EXPECT_EQ(appSettings(), appSettings());

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
         say(QStringLiteral("message %1 %2").arg(id).arg(QString::fromLatin1(message.toHex())));
     });
     if (!send.isEmpty())
-        say(QStringLiteral("sent %1").arg(app.sendMessage(send, 1000) ? 1 : 0));
+        say(QStringLiteral("sent %1").arg(app.sendMessage(send, timeout) ? 1 : 0));
     QTimer::singleShot(linger, &app, &QCoreApplication::quit);
     return app.exec();
 }

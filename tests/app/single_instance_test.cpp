@@ -83,9 +83,11 @@ public:
     QStringList lines;
 };
 
+// Time-outs are generous: the probes may run slowly on a loaded machine or
+// under the sanitizers, and a start that gives up early would not be seen.
 QStringList probeArgs(const QString& data, const QStringList& extra = {})
 {
-    return QStringList{QStringLiteral("--data"), data} + extra;
+    return QStringList{QStringLiteral("--data"), data, QStringLiteral("--timeout"), QStringLiteral("8000")} + extra;
 }
 
 QString keyOf(const QString& roleLine)
@@ -134,7 +136,7 @@ TEST(SingleInstance, SecondStartExitsWithZeroAndThePrimaryIsTold)
     ASSERT_FALSE(first.waitForLine(QStringLiteral("primary")).isEmpty());
 
     Probe second(probeArgs(data));
-    ASSERT_TRUE(second.process.waitForFinished(5000));
+    ASSERT_TRUE(second.process.waitForFinished(15000));
     EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process.exitCode(), 0);
     EXPECT_TRUE(second.process.readAllStandardOutput().isEmpty()) << "the second start built nothing";
@@ -149,17 +151,31 @@ TEST(SingleInstance, ConcurrentStartsElectExactlyOnePrimary)
     std::vector<std::unique_ptr<Probe>> probes;
     for (int i = 0; i < 4; ++i)
         probes.push_back(std::make_unique<Probe>(probeArgs(data)));
-    int exitedWithZero = 0;
-    int primaries = 0;
-    for (auto& p : probes) {
-        if (p->process.waitForFinished(6000)) {
-            exitedWithZero += (p->process.exitStatus() == QProcess::NormalExit && p->process.exitCode() == 0);
-        } else {
-            primaries += !p->waitForLine(QStringLiteral("primary"), 1000).isEmpty();
-        }
+    // Wait until all but one have ended.
+    QElapsedTimer timer;
+    timer.start();
+    auto finished = [&] {
+        int n = 0;
+        for (auto& p : probes)
+            n += p->process.state() == QProcess::NotRunning;
+        return n;
+    };
+    while (finished() < 3 && timer.elapsed() < 30000) {
+        for (auto& p : probes)
+            p->process.waitForFinished(50);
     }
-    EXPECT_EQ(primaries, 1);
+    int exitedWithZero = 0;
+    Probe* primary = nullptr;
+    for (auto& p : probes) {
+        if (p->process.state() == QProcess::NotRunning)
+            exitedWithZero += (p->process.exitStatus() == QProcess::NormalExit && p->process.exitCode() == 0);
+        else
+            primary = p.get();
+    }
     EXPECT_EQ(exitedWithZero, 3);
+    ASSERT_NE(primary, nullptr);
+    EXPECT_FALSE(primary->waitForLine(QStringLiteral("primary"), 2000).isEmpty());
+    EXPECT_EQ(primary->countLines(QStringLiteral("started"), 300), 3) << "every other start was announced";
 }
 
 TEST(SingleInstance, StartAfterThePrimaryWasKilledBecomesPrimary)
@@ -172,12 +188,12 @@ TEST(SingleInstance, StartAfterThePrimaryWasKilledBecomesPrimary)
     first.reset();
 
     Probe next(probeArgs(data));
-    EXPECT_FALSE(next.waitForLine(QStringLiteral("primary"), 4000).isEmpty());
+    EXPECT_FALSE(next.waitForLine(QStringLiteral("primary"), 10000).isEmpty());
     EXPECT_TRUE(next.running());
 
     // And it serves later starts as usual.
     Probe third(probeArgs(data));
-    ASSERT_TRUE(third.process.waitForFinished(5000));
+    ASSERT_TRUE(third.process.waitForFinished(15000));
     EXPECT_EQ(third.process.exitCode(), 0);
     EXPECT_FALSE(next.waitForLine(QStringLiteral("started")).isEmpty());
 }
@@ -257,7 +273,7 @@ TEST(SingleInstance, GarbageOnTheSocketIsDroppedAndThePrimaryKeepsServing)
     }
 
     Probe second(probeArgs(data));
-    ASSERT_TRUE(second.process.waitForFinished(5000));
+    ASSERT_TRUE(second.process.waitForFinished(15000));
     EXPECT_EQ(second.process.exitCode(), 0);
     EXPECT_EQ(primary.countLines(QStringLiteral("started"), 500), 1);
     EXPECT_EQ(primary.countLines(QStringLiteral("message"), 0), 0) << "no garbage was delivered as a message";
