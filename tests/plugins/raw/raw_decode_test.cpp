@@ -146,6 +146,8 @@ TEST(RawDecode, SourceChoiceFollowsTheTarget)
         QString why;
         EXPECT_TRUE(showsPattern(d.image, 6, c.inset, 8, &why)) << why.toStdString();
     }
+    // Nothing to deliver is a failure, not an empty success.
+    EXPECT_FALSE(decode(file, QSize(0, 0)).ok);
 }
 
 // A preview that cannot be decoded gives the raw data's picture, never an
