@@ -222,18 +222,17 @@ TEST(ProgressIndicator, AnimatesAndPaintsOnlyWhenAsked)
             any = qAlpha(stopped.pixel(x, y)) != 0;
     EXPECT_FALSE(any);
 
+    p.setColor(Qt::white);
     p.setAnimationDelay(5);
-    p.startAnimation();
+    p.startAnimation(); // from angle 0: the brightest bar points up
     EXPECT_TRUE(p.isAnimated());
+    QImage shown(80, 80, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    p.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
     spin(60);
     EXPECT_EQ(p.currentAngle() % 30, 0);
     p.stopAnimation();
     EXPECT_FALSE(p.isAnimated());
-    p.setDisplayedWhenStopped(true);
-    QImage shown(80, 80, QImage::Format_ARGB32_Premultiplied);
-    shown.fill(Qt::transparent);
-    p.setColor(Qt::white);
-    p.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
     EXPECT_GT(qAlpha(shown.pixel(40, 5)), 100); // the bar at the top
 }
 
