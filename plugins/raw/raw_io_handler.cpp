@@ -240,10 +240,11 @@ bool RawIOHandlerPrivate::load(QIODevice* device)
     if (!device || device->isSequential())
         return false;
     const qint64 position = device->pos();
-    if (!device->seek(0))
-        return false;
+    const bool rewound = device->seek(0);
     if (raw)
-        return true;
+        return true; // opened before: the bytes are already here
+    if (!rewound)
+        return false;
 
     buffer = device->readAll();
     // A short read is an I/O failure, not a smaller file.

@@ -1,5 +1,6 @@
 // The plugin as Qt sees it: registration, metadata, the capability test and
 // reading real camera files through QImageReader.
+#include "dng_writer.h"
 #include "raw_io_handler.h"
 #include "raw_plugin.h"
 
@@ -9,7 +10,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPluginLoader>
+#include <QTemporaryDir>
 #include <QtPlugin>
+
+#include <libraw/libraw.h>
 
 #include <gtest/gtest.h>
 
@@ -145,4 +149,85 @@ TEST(RawReader, ThumbnailFromPreviewAndCleanRefusals)
 
     QImageReader refused(dataFile("refused_not_raw.cr2"));
     EXPECT_TRUE(refused.read().isNull());
+}
+
+// Qt sends every RAW suffix, in any letter case, to the plugin.
+TEST(RawReader, EverySuffixReadsThroughQImageReader)
+{
+    dngtest::DngSpec spec;
+    spec.preview = dngtest::Preview::Jpeg;
+    const QByteArray dng = dngtest::writeDng(spec);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList suffixes = rawSuffixes();
+    suffixes << QStringLiteral("NEF") << QStringLiteral("Dng");
+    for (const QString& suffix : suffixes) {
+        SCOPED_TRACE(suffix.toStdString());
+        const QString path = dir.filePath(QStringLiteral("picture.") + suffix);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(dng);
+        file.close();
+
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        EXPECT_TRUE(reader.canRead());
+        EXPECT_EQ(reader.size(), QSize(48, 32));
+        reader.setScaledSize(QSize(24, 16));
+        EXPECT_EQ(reader.read().size(), QSize(24, 16));
+
+        QImageReader full(path);
+        const QImage image = full.read();
+        EXPECT_EQ(image.size(), QSize(48, 32)) << full.errorString().toStdString();
+    }
+}
+
+// The size reported right after opening is the size LibRaw's processing will
+// produce (45-degree sensors turned upright, quarter turns swapped).
+TEST(RawReader, ReportedSizeIsTheProcessedSize)
+{
+    dngtest::DngSpec stretched;
+    stretched.scaleX = 1.0f;
+    stretched.scaleY = 3.0f;
+    stretched.orientation = 8;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        { "fuji45_jpeg_preview_raw_truncated.raf", fileBytes("fuji45_jpeg_preview_raw_truncated.raf") },
+        { "flip6_preview_unreadable.dng", fileBytes("flip6_preview_unreadable.dng") },
+        { "nef_preview_unreadable.nef", fileBytes("nef_preview_unreadable.nef") },
+        { "rw2_jpeg_preview.rw2", fileBytes("rw2_jpeg_preview.rw2") },
+        { "stretched", dngtest::writeDng(stretched) },
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        // LibRaw's own answer, from a separate object.
+        QByteArray copy = f.bytes;
+        auto raw = std::make_unique<LibRaw>(0);
+        raw->imgdata.params.use_fuji_rotate = 1;
+        LibRaw_buffer_datastream stream(copy.data(), size_t(copy.size()));
+        ASSERT_EQ(raw->open_datastream(&stream), LIBRAW_SUCCESS);
+        ASSERT_EQ(raw->adjust_sizes_info_only(), LIBRAW_SUCCESS);
+        const QSize libraw(raw->imgdata.sizes.iwidth, raw->imgdata.sizes.iheight);
+
+        QByteArray bytes = f.bytes;
+        QBuffer device(&bytes);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        RawIOHandler handler;
+        handler.setDevice(&device);
+        EXPECT_EQ(handler.option(QImageIOHandler::Size).toSize(), libraw);
+    }
+}
+
+// A real quarter-turned camera file (flip 6) whose declared full-size preview
+// cannot be unpacked: the raw data are decoded instead, upright.
+TEST(RawReader, QuarterTurnedCameraFileComesOutUpright)
+{
+    QImageReader reader(dataFile("flip6_preview_unreadable.dng"));
+    reader.setAutoTransform(true);
+    EXPECT_EQ(reader.size(), QSize(3024, 4032));
+    const QImage image = reader.read();
+    EXPECT_EQ(image.size(), QSize(3024, 4032)) << reader.errorString().toStdString();
+    EXPECT_EQ(image.format(), QImage::Format_RGB32);
 }
