@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -59,10 +60,12 @@ GrainParams grainParams(int grain)
 
 constexpr int kStripPixels = 60000;
 
-// Arithmetic right shift (rounding toward minus infinity) on every compiler.
+// Arithmetic right shift, rounding toward minus infinity. Branch-free: the
+// grain's signs are random, so a branch here would mispredict half the time.
+static_assert((-5 >> 1) == -3, "signed right shift must be arithmetic");
 inline int32_t shiftDown(int32_t v, int bits)
 {
-    return v >= 0 ? v >> bits : -((-v + (1 << bits) - 1) >> bits);
+    return v >> bits;
 }
 
 // trunc(v + 0.5), toward zero, held to the 16-bit range.
@@ -264,23 +267,12 @@ size_t filmGrainFieldBytes(int width, int height)
     return static_cast<size_t>(bytes);
 }
 
-int filmMakeGrain(int16_t* field, int width, int height, int grainNumber, int amount, double scale)
+// Seeds the generator with the grain number and fills the strip with Gaussian
+// samples scaled to the grain's amplitude; returns the size factor to resize by.
+static double fillStrip(int16_t* strip, int grainNumber, int amount, double scale)
 {
     const GrainParams gp = grainParams(grainNumber);
-    grainSrand(static_cast<uint32_t>(grainNumber));
-    // Draws come in pairs, so the pair cache is empty here after any whole
-    // render; clearing it makes the pattern depend on the grain number alone.
-    s_haveSpare = false;
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (grainNumber <= 0) {
-        std::memset(field, 0, pixels * 3 * sizeof(int16_t));
-        return FILM_OK;
-    }
     const double a = (gp.amplitudeSlope * (scale - 1.0) + 1.0) * (amount * gp.sigma * 0.005);
-
-    auto* strip = static_cast<int16_t*>(filmMalloc(kStripPixels * 3 * sizeof(int16_t)));
-    if (!strip)
-        return FILM_ERR_NO_MEMORY;
     for (int i = 0; i < kStripPixels; ++i) {
         int16_t* s = strip + 3 * i;
         if (gp.mono) {
@@ -294,29 +286,263 @@ int filmMakeGrain(int16_t* field, int width, int height, int grainNumber, int am
             s[2] = grainSample(g1 * a);
         }
     }
+    return (scale - 1.0) * gp.sizeSlope + gp.sizeOffset;
+}
+
+static void seedGrain(int grainNumber)
+{
+    grainSrand(static_cast<uint32_t>(grainNumber));
+    // Draws come in pairs, so the pair cache is empty here after any whole
+    // render; clearing it makes the pattern depend on the grain number alone.
+    s_haveSpare = false;
+}
+
+static size_t nextTileStep()
+{
+    return 15000 + static_cast<size_t>(grainRand() % 30000);
+}
+
+int filmMakeGrain(int16_t* field, int width, int height, int grainNumber, int amount, double scale)
+{
+    seedGrain(grainNumber);
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (grainNumber <= 0) {
+        std::memset(field, 0, pixels * 3 * sizeof(int16_t));
+        return FILM_OK;
+    }
+    auto* strip = static_cast<int16_t*>(filmMalloc(kStripPixels * 3 * sizeof(int16_t)));
+    if (!strip)
+        return FILM_ERR_NO_MEMORY;
+    const double factor = fillStrip(strip, grainNumber, amount, scale);
     // Copies of the strip at random steps; later copies overwrite the overlap.
-    for (size_t pos = 0; pos < pixels;) {
+    for (size_t pos = 0; pos < pixels; pos += nextTileStep()) {
         const size_t count = pos + kStripPixels < pixels ? kStripPixels : pixels - pos;
         std::memcpy(field + pos * 3, strip, count * 3 * sizeof(int16_t));
-        pos += 15000 + grainRand() % 30000;
     }
     filmFree(strip);
-
-    const double factor = (scale - 1.0) * gp.sizeSlope + gp.sizeOffset;
     // A factor below 1 keeps the tiled strip as it is; running out of memory
     // is reported.
     const int rc = grainResize(field, width, height, factor, 3);
     return rc == FILM_ERR_NO_MEMORY ? rc : FILM_OK;
 }
 
-void filmAddGrainRow(const uint8_t* gains, const int16_t* field, uint8_t* row, int width)
+// ---------------------------------------------------------------------------
+// Grain rows on demand
+//
+// The same field as filmMakeGrain, one row at a time and without holding it:
+// the tiled field is a function of the strip and the list of copy positions,
+// and the enlarged field needs only the few block rows under each output row,
+// resampled along the row once and kept in a small cache.
+
+namespace {
+
+constexpr int kCacheRows = 5; // the B-spline needs four block rows at a time
+
+} // namespace
+
+struct GrainStream {
+    int width = 0, height = 0;
+    size_t pixels = 0;
+    int16_t* strip = nullptr;
+    size_t* starts = nullptr;    // copy positions, increasing
+    size_t startCount = 0;
+    bool zero = false;           // grain number <= 0
+    bool resized = false;
+    int cw = 0, chh = 0, ox = 0, oy = 0;
+    AxisTaps across, down;
+    int16_t* blockRow = nullptr;           // cw x 3
+    int16_t* cache = nullptr;              // kCacheRows rows of width x 3
+    int cacheRow[kCacheRows];
+    uint64_t cacheUse[kCacheRows];
+    uint64_t tick = 0;
+    int16_t* row = nullptr;                // the row handed out, width x 3
+};
+
+// Samples [p, p + count) of the tiled field.
+static void tiledSamples(const GrainStream* gs, size_t p, size_t count, int16_t* out)
 {
-    for (int x = 0; x < width; ++x, row += 3, field += 3) {
-        const int b0 = row[0], b1 = row[1], b2 = row[2];
+    // The last copy starting at or before p covers it: copies are at most
+    // 45000 pixels apart and 60000 long.
+    size_t k = static_cast<size_t>(std::upper_bound(gs->starts, gs->starts + gs->startCount, p) - gs->starts) - 1;
+    while (count > 0) {
+        const size_t end = k + 1 < gs->startCount ? std::min(gs->starts[k + 1], p + count) : p + count;
+        const size_t n = end - p;
+        std::memcpy(out, gs->strip + (p - gs->starts[k]) * 3, n * 3 * sizeof(int16_t));
+        out += n * 3;
+        p += n;
+        count -= n;
+        ++k;
+    }
+}
+
+// Block row j resampled along the row into a cache slot; returns the slot.
+static const int16_t* resampledRow(GrainStream* gs, int j, const int* keep, int keepCount)
+{
+    int slot = -1;
+    for (int s = 0; s < kCacheRows; ++s)
+        if (gs->cacheRow[s] == j)
+            slot = s;
+    if (slot < 0) {
+        // Reuse the least recently used slot that the current row does not need.
+        for (int s = 0; s < kCacheRows; ++s) {
+            bool needed = false;
+            for (int i = 0; i < keepCount; ++i)
+                needed = needed || gs->cacheRow[s] == keep[i];
+            if (!needed && (slot < 0 || gs->cacheUse[s] < gs->cacheUse[slot]))
+                slot = s;
+        }
+        int16_t* out = gs->cache + static_cast<size_t>(slot) * gs->width * 3;
+        // The block row, then resampled along the row.
+        tiledSamples(gs, static_cast<size_t>(gs->oy + j) * gs->width + gs->ox, static_cast<size_t>(gs->cw),
+                     gs->blockRow);
+        const AxisTaps& a = gs->across;
+        const int16_t* in = gs->blockRow;
+        if (a.count == 2) {
+            for (int x = 0; x < gs->width; ++x, out += 3) {
+                const int16_t* p = in + a.index[2 * x] * 3;
+                const int16_t* q = in + a.index[2 * x + 1] * 3;
+                const int32_t wp = a.weight[2 * x], wq = a.weight[2 * x + 1];
+                out[0] = static_cast<int16_t>(shiftDown(p[0] * wp + q[0] * wq, 10));
+                out[1] = static_cast<int16_t>(shiftDown(p[1] * wp + q[1] * wq, 10));
+                out[2] = static_cast<int16_t>(shiftDown(p[2] * wp + q[2] * wq, 10));
+            }
+        } else {
+            for (int x = 0; x < gs->width; ++x, out += 3) {
+                const int32_t* idx = a.index + 4 * x;
+                const int32_t* wt = a.weight + 4 * x;
+                const int16_t *p0 = in + idx[0] * 3, *p1 = in + idx[1] * 3, *p2 = in + idx[2] * 3, *p3 = in + idx[3] * 3;
+                for (int c = 0; c < 3; ++c)
+                    out[c] = static_cast<int16_t>(
+                        shiftDown(p0[c] * wt[0] + p1[c] * wt[1] + p2[c] * wt[2] + p3[c] * wt[3], 10));
+            }
+        }
+        gs->cacheRow[slot] = j;
+    }
+    gs->cacheUse[slot] = ++gs->tick;
+    return gs->cache + static_cast<size_t>(slot) * gs->width * 3;
+}
+
+void grainStreamClose(GrainStream* gs)
+{
+    if (!gs)
+        return;
+    filmFree(gs->strip);
+    filmFree(gs->starts);
+    filmFree(gs->blockRow);
+    filmFree(gs->cache);
+    filmFree(gs->row);
+    freeTaps(&gs->across);
+    freeTaps(&gs->down);
+    gs->~GrainStream();
+    filmFree(gs);
+}
+
+int grainStreamOpen(GrainStream** out, int width, int height, int grainNumber, int amount, double scale)
+{
+    *out = nullptr;
+    if (width < 1 || height < 1)
+        return FILM_ERR_NO_MEMORY;
+    void* block = filmMalloc(sizeof(GrainStream));
+    if (!block)
+        return FILM_ERR_NO_MEMORY;
+    auto* gs = new (block) GrainStream();
+    gs->width = width;
+    gs->height = height;
+    gs->pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const auto fail = [gs] {
+        grainStreamClose(gs);
+        return FILM_ERR_NO_MEMORY;
+    };
+    int64_t rowBytes = 0;
+    if (!engineSizeMul3(&rowBytes, width, 3, sizeof(int16_t)))
+        return fail();
+    gs->row = static_cast<int16_t*>(filmMalloc(static_cast<size_t>(rowBytes)));
+    if (!gs->row)
+        return fail();
+    seedGrain(grainNumber);
+    if (grainNumber <= 0) {
+        gs->zero = true;
+        std::memset(gs->row, 0, static_cast<size_t>(rowBytes));
+        *out = gs;
+        return FILM_OK;
+    }
+    const size_t maxStarts = gs->pixels / 15000 + 1;
+    gs->strip = static_cast<int16_t*>(filmMalloc(kStripPixels * 3 * sizeof(int16_t)));
+    gs->starts = static_cast<size_t*>(filmMalloc(maxStarts * sizeof(size_t)));
+    if (!gs->strip || !gs->starts)
+        return fail();
+    const double factor = fillStrip(gs->strip, grainNumber, amount, scale);
+    for (size_t pos = 0; pos < gs->pixels; pos += nextTileStep())
+        gs->starts[gs->startCount++] = pos;
+
+    // Enlarged unless the factor is at most 1.000001 (or below 1, which keeps
+    // the tiled strip too).
+    if (factor >= 1.0 && factor > 1.000001) {
+        const bool bspline = !(factor < 2.0);
+        gs->cw = std::clamp(static_cast<int>(width / factor + 0.5), 1, width);
+        gs->chh = std::clamp(static_cast<int>(height / factor + 0.5), 1, height);
+        int64_t cacheBytes = 0, blockBytes = 0;
+        if (!engineSizeMul(&cacheBytes, kCacheRows, rowBytes) || !engineSizeMul3(&blockBytes, gs->cw, 3, 2))
+            return fail();
+        gs->cache = static_cast<int16_t*>(filmMalloc(static_cast<size_t>(cacheBytes)));
+        gs->blockRow = static_cast<int16_t*>(filmMalloc(static_cast<size_t>(blockBytes)));
+        if (!gs->cache || !gs->blockRow || !makeTaps(&gs->across, gs->cw, width, bspline)
+            || !makeTaps(&gs->down, gs->chh, height, bspline))
+            return fail();
+        for (int s = 0; s < kCacheRows; ++s) {
+            gs->cacheRow[s] = -1;
+            gs->cacheUse[s] = 0;
+        }
+        gs->ox = width > gs->cw ? grainRand() % (width - gs->cw) : 0;
+        gs->oy = height > gs->chh ? grainRand() % (height - gs->chh) : 0;
+        gs->resized = true;
+    }
+    *out = gs;
+    return FILM_OK;
+}
+
+const int16_t* grainStreamRow(GrainStream* gs, int y)
+{
+    if (gs->zero)
+        return gs->row;
+    if (!gs->resized) {
+        tiledSamples(gs, static_cast<size_t>(y) * gs->width, static_cast<size_t>(gs->width), gs->row);
+        return gs->row;
+    }
+    const AxisTaps& d = gs->down;
+    const int32_t* idx = d.index + y * d.count;
+    const int32_t* wt = d.weight + y * d.count;
+    const int16_t* src[4];
+    for (int k = 0; k < d.count; ++k)
+        src[k] = resampledRow(gs, idx[k], idx, d.count);
+    const size_t samples = static_cast<size_t>(gs->width) * 3;
+    int16_t* __restrict out = gs->row;
+    if (d.count == 2) {
+        const int16_t* __restrict a = src[0];
+        const int16_t* __restrict b = src[1];
+        const int32_t wa = wt[0], wb = wt[1];
+        for (size_t s = 0; s < samples; ++s)
+            out[s] = static_cast<int16_t>(shiftDown(a[s] * wa + b[s] * wb, 10));
+    } else {
+        const int16_t* __restrict a = src[0];
+        const int16_t* __restrict b = src[1];
+        const int16_t* __restrict c = src[2];
+        const int16_t* __restrict e = src[3];
+        const int32_t wa = wt[0], wb = wt[1], wc = wt[2], we = wt[3];
+        for (size_t s = 0; s < samples; ++s)
+            out[s] = static_cast<int16_t>(shiftDown(a[s] * wa + b[s] * wb + c[s] * wc + e[s] * we, 10));
+    }
+    return gs->row;
+}
+
+void filmAddGrainRow(const uint8_t* gains, const int16_t* field, const uint8_t* src, uint8_t* dst, int width)
+{
+    for (int x = 0; x < width; ++x, src += 3, dst += 3, field += 3) {
+        const int b0 = src[0], b1 = src[1], b2 = src[2];
         const uint8_t* g = gains + 3 * ((b0 >> 4) | (b1 & 0xF0) | ((b2 >> 4) << 8));
-        row[0] = static_cast<uint8_t>(std::clamp(b0 + shiftDown(field[0] * g[0], 8), 0, 255));
-        row[1] = static_cast<uint8_t>(std::clamp(b1 + shiftDown(field[1] * g[1], 8), 0, 255));
-        row[2] = static_cast<uint8_t>(std::clamp(b2 + shiftDown(field[2] * g[2], 8), 0, 255));
+        dst[0] = static_cast<uint8_t>(std::clamp(b0 + shiftDown(field[0] * g[0], 8), 0, 255));
+        dst[1] = static_cast<uint8_t>(std::clamp(b1 + shiftDown(field[1] * g[1], 8), 0, 255));
+        dst[2] = static_cast<uint8_t>(std::clamp(b2 + shiftDown(field[2] * g[2], 8), 0, 255));
     }
 }
 
@@ -333,9 +559,10 @@ int filmAddGrain(FilmState* st, uint8_t* pixels, int width, int height, int stri
         filmFree(field);
         return rc;
     }
-    for (int y = 0; y < height; ++y)
-        filmAddGrainRow(st->grainTable, field + static_cast<size_t>(y) * width * 3,
-                        pixels + static_cast<size_t>(y) * stride, width);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+        filmAddGrainRow(st->grainTable, field + static_cast<size_t>(y) * width * 3, row, row, width);
+    }
     filmFree(field);
     return FILM_OK;
 }

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 // ---------------------------------------------------------------------------
@@ -139,80 +139,178 @@ void filmApplyLutReference(const uint8_t* lut, uint8_t* pixels, int width, int h
 void filmPackLut(const uint8_t* lut, FilmPackedLut* packed)
 {
     for (int e = 0; e < kFilmEntries; ++e) {
-        // Node 16 along byte 0 is never the lower corner of a cell; pair it with itself.
-        const int next = (e % kFilmNodes == kFilmNodes - 1) ? e : e + 1;
+        // Nodes 16 along bytes 0 and 1 are never the lower corner of a cell;
+        // their missing neighbours repeat the node.
+        const bool end0 = e % kFilmNodes == kFilmNodes - 1;
+        const bool end1 = (e / kFilmNodes) % kFilmNodes == kFilmNodes - 1;
+        const int n1 = end0 ? e : e + 1;
+        const int n17 = end1 ? e : e + 17;
+        const int n18 = end1 ? n1 : (end0 ? n17 : e + 18);
         for (int p = 0; p < 3; ++p) {
-            packed->pairs[e][2 * p] = lut[p * kFilmEntries + e];
-            packed->pairs[e][2 * p + 1] = lut[p * kFilmEntries + next];
+            const uint8_t* plane = lut + p * kFilmEntries;
+            packed->quads[e][4 * p] = plane[e];
+            packed->quads[e][4 * p + 1] = plane[n1];
+            packed->quads[e][4 * p + 2] = plane[n17];
+            packed->quads[e][4 * p + 3] = plane[n18];
         }
-        packed->pairs[e][6] = 0;
-        packed->pairs[e][7] = 0;
+        std::memset(packed->quads[e] + 12, 0, 4);
     }
 }
 
-// Weights of the four node pairs of a cell for every fraction triple
-// (f0 | f1 << 4 | f2 << 8): pair k = d1 + 2 d2 gets w1 w2 times (16 - f0, f0)
-// in each plane's two lanes. 4096 x 64 bytes, made once.
-struct CellWeights {
-    alignas(64) int16_t w[4096][4][8];
-    CellWeights()
+// Weights of the kernel. Along byte 0: (16 - f0, f0) for each pair of a quad;
+// along bytes 1 and 2 together, for the lower (d2 = 0) and upper face of the
+// cell: (w1(0) w2, w1(1) w2) per plane, with w1 = (16 - f1, f1) and w2 = 16 - f2
+// or f2. The sums are those of the plain lookup, taken in another order.
+struct KernelWeights {
+    alignas(16) int8_t along0[16][16];
+    alignas(16) int16_t faces[256][2][8];
+    KernelWeights()
     {
-        for (int idx = 0; idx < 4096; ++idx) {
-            const int f0 = idx & 15, f1 = (idx >> 4) & 15, f2 = idx >> 8;
-            for (int k = 0; k < 4; ++k) {
-                const int d1 = k & 1, d2 = k >> 1;
-                const int w12 = (d1 ? f1 : 16 - f1) * (d2 ? f2 : 16 - f2);
-                for (int p = 0; p < 3; ++p) {
-                    w[idx][k][2 * p] = static_cast<int16_t>(w12 * (16 - f0));
-                    w[idx][k][2 * p + 1] = static_cast<int16_t>(w12 * f0);
+        for (int f0 = 0; f0 < 16; ++f0)
+            for (int k = 0; k < 16; k += 2) {
+                along0[f0][k] = static_cast<int8_t>(k < 12 ? 16 - f0 : 0);
+                along0[f0][k + 1] = static_cast<int8_t>(k < 12 ? f0 : 0);
+            }
+        for (int i = 0; i < 256; ++i) {
+            const int f1 = i & 15, f2 = i >> 4;
+            for (int d2 = 0; d2 < 2; ++d2) {
+                const int w2 = d2 ? f2 : 16 - f2;
+                for (int p = 0; p < 4; ++p) {
+                    faces[i][d2][2 * p] = static_cast<int16_t>(p < 3 ? (16 - f1) * w2 : 0);
+                    faces[i][d2][2 * p + 1] = static_cast<int16_t>(p < 3 ? f1 * w2 : 0);
                 }
-                w[idx][k][6] = w[idx][k][7] = 0;
             }
         }
     }
 };
 
-static const CellWeights& cellWeights()
+static const KernelWeights& kernelWeights()
 {
-    static const CellWeights weights;
+    static const KernelWeights weights;
     return weights;
 }
 
+// One pixel from its node entry e, its byte-0 fraction f0 and the face index
+// f1 | f2 << 4, in plain integers.
+static inline void plainPixel(const FilmPackedLut* packed, const KernelWeights& kw, int e, int f0, int face,
+                              uint8_t* out)
+{
+    const uint8_t* lo = packed->quads[e];
+    const uint8_t* hi = packed->quads[e + 289];
+    const int16_t* w = kw.faces[face][0];
+    const int16_t* wu = kw.faces[face][1];
+    const int a = 16 - f0;
+    for (int p = 0; p < 3; ++p) {
+        const int32_t l0 = a * lo[4 * p] + f0 * lo[4 * p + 1], l1 = a * lo[4 * p + 2] + f0 * lo[4 * p + 3];
+        const int32_t h0 = a * hi[4 * p] + f0 * hi[4 * p + 1], h1 = a * hi[4 * p + 2] + f0 * hi[4 * p + 3];
+        const int32_t sum = l0 * w[2 * p] + l1 * w[2 * p + 1] + h0 * wu[2 * p] + h1 * wu[2 * p + 1];
+        out[p] = static_cast<uint8_t>(sum >> 12);
+    }
+}
+
+static inline void plainPixelAt(const FilmPackedLut* packed, const KernelWeights& kw, const uint8_t* src,
+                                uint8_t* dst)
+{
+    const int c0 = src[0], c1 = src[1], c2 = src[2];
+    plainPixel(packed, kw, (c0 >> 4) + 17 * (c1 >> 4) + 289 * (c2 >> 4), c0 & 15, (c1 & 15) | ((c2 & 15) << 4), dst);
+}
+
+void filmApplyPackedRowPlain(const FilmPackedLut* packed, const uint8_t* src, uint8_t* dst, int width)
+{
+    const KernelWeights& kw = kernelWeights();
+    for (int x = 0; x < width; ++x, src += 3, dst += 3)
+        plainPixelAt(packed, kw, src, dst);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define FILM_HAVE_SSSE3_KERNEL 1
+
+// The sums of one pixel in four 32-bit lanes (planes 0..2, then 0).
+__attribute__((target("ssse3"))) static inline __m128i ssse3Pixel(const FilmPackedLut* packed,
+                                                                   const KernelWeights& kw, int e, int f0, int face)
+{
+    const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(kw.along0[f0]));
+    const __m128i* w = reinterpret_cast<const __m128i*>(kw.faces[face]);
+    // Along byte 0: u8 node values times (16 - f0, f0), at most 4080 per pair.
+    const __m128i lo = _mm_maddubs_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(packed->quads[e])), a);
+    const __m128i hi =
+        _mm_maddubs_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(packed->quads[e + 289])), a);
+    // Then along bytes 1 and 2 on the cell's two faces.
+    const __m128i sum =
+        _mm_add_epi32(_mm_madd_epi16(lo, _mm_load_si128(w)), _mm_madd_epi16(hi, _mm_load_si128(w + 1)));
+    return _mm_srli_epi32(sum, 12);
+}
+
+__attribute__((target("ssse3"))) static void applyRowSsse3(const FilmPackedLut* packed, const uint8_t* src,
+                                                           uint8_t* dst, int width)
+{
+    const KernelWeights& kw = kernelWeights();
+    // Gather bytes 0, 1 and 2 of 16 pixels from three 16-byte loads.
+    const __m128i g0a = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i g0b = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+    const __m128i g0c = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+    const __m128i g1a = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i g1b = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1);
+    const __m128i g1c = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
+    const __m128i g2a = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i g2b = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1);
+    const __m128i g2c = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15);
+    // Keeps bytes 0..2 of each 4-byte group: four pixels in 12 bytes.
+    const __m128i pack12 = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i zero = _mm_setzero_si128(), low4 = _mm_set1_epi16(15);
+    alignas(16) uint16_t entry[16], frac0[16], face[16];
+    int x = 0;
+    // All 48 bytes of a block are read before any of them is written, so the
+    // row may be converted in place.
+    for (; x + 16 <= width; x += 16, src += 48, dst += 48) {
+        const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+        const __m128i c0 =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(A, g0a), _mm_shuffle_epi8(B, g0b)), _mm_shuffle_epi8(C, g0c));
+        const __m128i c1 =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(A, g1a), _mm_shuffle_epi8(B, g1b)), _mm_shuffle_epi8(C, g1c));
+        const __m128i c2 =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(A, g2a), _mm_shuffle_epi8(B, g2b)), _mm_shuffle_epi8(C, g2c));
+        for (int half = 0; half < 2; ++half) {
+            const __m128i d0 = half ? _mm_unpackhi_epi8(c0, zero) : _mm_unpacklo_epi8(c0, zero);
+            const __m128i d1 = half ? _mm_unpackhi_epi8(c1, zero) : _mm_unpacklo_epi8(c1, zero);
+            const __m128i d2 = half ? _mm_unpackhi_epi8(c2, zero) : _mm_unpacklo_epi8(c2, zero);
+            const __m128i e = _mm_add_epi16(
+                _mm_add_epi16(_mm_srli_epi16(d0, 4), _mm_mullo_epi16(_mm_srli_epi16(d1, 4), _mm_set1_epi16(17))),
+                _mm_mullo_epi16(_mm_srli_epi16(d2, 4), _mm_set1_epi16(289)));
+            const __m128i f = _mm_or_si128(_mm_and_si128(d1, low4), _mm_slli_epi16(_mm_and_si128(d2, low4), 4));
+            _mm_store_si128(reinterpret_cast<__m128i*>(entry + 8 * half), e);
+            _mm_store_si128(reinterpret_cast<__m128i*>(frac0 + 8 * half), _mm_and_si128(d0, low4));
+            _mm_store_si128(reinterpret_cast<__m128i*>(face + 8 * half), f);
+        }
+        for (int q = 0; q < 16; q += 4) {
+            const __m128i r0 = ssse3Pixel(packed, kw, entry[q], frac0[q], face[q]);
+            const __m128i r1 = ssse3Pixel(packed, kw, entry[q + 1], frac0[q + 1], face[q + 1]);
+            const __m128i r2 = ssse3Pixel(packed, kw, entry[q + 2], frac0[q + 2], face[q + 2]);
+            const __m128i r3 = ssse3Pixel(packed, kw, entry[q + 3], frac0[q + 3], face[q + 3]);
+            const __m128i v =
+                _mm_shuffle_epi8(_mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3)), pack12);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 3 * q), v);
+            const uint32_t tail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+            std::memcpy(dst + 3 * q + 8, &tail, 4);
+        }
+    }
+    for (; x < width; ++x, src += 3, dst += 3)
+        plainPixelAt(packed, kw, src, dst);
+}
+#endif
+
 void filmApplyPackedRow(const FilmPackedLut* packed, const uint8_t* src, uint8_t* dst, int width)
 {
-    const CellWeights& cw = cellWeights();
-    static const int kPairOffset[4] = {0, 17, 289, 306};
-    for (int x = 0; x < width; ++x, src += 3, dst += 3) {
-        const int c0 = src[0], c1 = src[1], c2 = src[2];
-        const int e = (c0 >> 4) + 17 * (c1 >> 4) + 289 * (c2 >> 4);
-        const int16_t(*w)[8] = cw.w[(c0 & 15) | ((c1 & 15) << 4) | ((c2 & 15) << 8)];
-#if defined(__SSE2__)
-        (void)kPairOffset;
-        const __m128i* pr = reinterpret_cast<const __m128i*>(packed->pairs[e]);
-        const __m128i* wv = reinterpret_cast<const __m128i*>(w);
-        __m128i acc = _mm_madd_epi16(_mm_loadu_si128(pr), _mm_load_si128(wv));
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_loadu_si128(pr + 17), _mm_load_si128(wv + 1)));
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_loadu_si128(pr + 289), _mm_load_si128(wv + 2)));
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_loadu_si128(pr + 306), _mm_load_si128(wv + 3)));
-        acc = _mm_srli_epi32(acc, 12);
-        acc = _mm_packs_epi32(acc, acc);
-        acc = _mm_packus_epi16(acc, acc);
-        const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
-        dst[0] = static_cast<uint8_t>(v);
-        dst[1] = static_cast<uint8_t>(v >> 8);
-        dst[2] = static_cast<uint8_t>(v >> 16);
-#else
-        int32_t sum[3] = {0, 0, 0};
-        for (int k = 0; k < 4; ++k) {
-            const int16_t* pair = packed->pairs[e + kPairOffset[k]];
-            for (int p = 0; p < 3; ++p)
-                sum[p] += pair[2 * p] * w[k][2 * p] + pair[2 * p + 1] * w[k][2 * p + 1];
-        }
-        dst[0] = static_cast<uint8_t>(sum[0] >> 12);
-        dst[1] = static_cast<uint8_t>(sum[1] >> 12);
-        dst[2] = static_cast<uint8_t>(sum[2] >> 12);
-#endif
+#if defined(FILM_HAVE_SSSE3_KERNEL)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) {
+        applyRowSsse3(packed, src, dst, width);
+        return;
     }
+#endif
+    filmApplyPackedRowPlain(packed, src, dst, width);
 }
 
 void filmApplyLut(const uint8_t* lut, uint8_t* pixels, int width, int height, int stride)
@@ -264,22 +362,18 @@ int filmRender(FilmImage* img)
         if (!out)
             return FILM_ERR_NO_MEMORY;
     }
-    int16_t* field = nullptr;
+    GrainStream* grain = nullptr;
     FilmPackedLut* packed = nullptr;
     const auto fail = [&](int status) {
         if (newOutput)
             filmFree(out);
-        filmFree(field);
+        grainStreamClose(grain);
         filmFree(packed);
         return status;
     };
 
     if (st->grain != 0 && st->grainTableHeld) {
-        const size_t fieldBytes = filmGrainFieldBytes(width, height);
-        field = fieldBytes ? static_cast<int16_t*>(filmMalloc(fieldBytes)) : nullptr;
-        if (!field)
-            return fail(FILM_ERR_NO_MEMORY);
-        const int rc = filmMakeGrain(field, width, height, st->grain, st->grainAmount, st->grainScale);
+        const int rc = grainStreamOpen(&grain, width, height, st->grain, st->grainAmount, st->grainScale);
         if (rc != FILM_OK)
             return fail(rc);
     }
@@ -308,18 +402,20 @@ int filmRender(FilmImage* img)
         const int from = height - 1 - r;
         const uint8_t* srcRow = st->source + static_cast<size_t>(from) * stride;
         uint8_t* dstRow = out + static_cast<size_t>(r) * stride;
-        if (packed && !field) {
+        // Pixels go straight from the source row to the output row; the
+        // padding bytes travel with their row.
+        std::memcpy(dstRow + pixelBytes, srcRow + pixelBytes, static_cast<size_t>(stride) - pixelBytes);
+        if (grain) {
+            filmAddGrainRow(st->grainTable, grainStreamRow(grain, from), srcRow, dstRow, width);
+            if (packed)
+                filmApplyPackedRow(packed, dstRow, dstRow, width);
+        } else if (packed) {
             filmApplyPackedRow(packed, srcRow, dstRow, width);
-            std::memcpy(dstRow + pixelBytes, srcRow + pixelBytes, static_cast<size_t>(stride) - pixelBytes);
-            continue;
+        } else {
+            std::memcpy(dstRow, srcRow, pixelBytes);
         }
-        std::memcpy(dstRow, srcRow, static_cast<size_t>(stride));
-        if (field)
-            filmAddGrainRow(st->grainTable, field + static_cast<size_t>(from) * width * 3, dstRow, width);
-        if (packed)
-            filmApplyPackedRow(packed, dstRow, dstRow, width);
     }
     filmFree(packed);
-    filmFree(field);
+    grainStreamClose(grain);
     return FILM_OK;
 }

@@ -56,13 +56,16 @@ void filmApplyLutReference(const uint8_t* lut, uint8_t* pixels, int width, int h
 void filmFlipRows(uint8_t* buffer, int height, int stride);
 
 // The optimised kernel works from a prepared form of the table: for every node,
-// the node and its neighbour along byte 0 interleaved per plane as 16-bit values.
+// per plane the node and its neighbours along byte 0, byte 1 and both, so one
+// 16-byte load brings the four corners of a cell face in every plane.
 struct FilmPackedLut {
-    int16_t pairs[kFilmEntries][8];
+    alignas(16) uint8_t quads[kFilmEntries][16];
 };
 void filmPackLut(const uint8_t* lut, FilmPackedLut* packed);
-// Maps `width` pixels from src to dst (may be the same row).
+// Maps `width` pixels from src to dst (which may be the same row): the SIMD
+// kernel where the processor has it, else the plain form of the same sums.
 void filmApplyPackedRow(const FilmPackedLut* packed, const uint8_t* src, uint8_t* dst, int width);
+void filmApplyPackedRowPlain(const FilmPackedLut* packed, const uint8_t* src, uint8_t* dst, int width);
 
 // Grain.
 // The grain's own generator: the classic 15-bit linear congruential sequence
@@ -75,7 +78,15 @@ int filmMakeGrain(int16_t* field, int width, int height, int grainNumber, int am
 int grainResize(int16_t* field, int width, int height, double factor, int channels);
 int grainResizeBilinear(int16_t* field, int width, int height, double factor, int channels);
 int filmAddGrain(FilmState* st, uint8_t* pixels, int width, int height, int stride);
-// Adds one row of a grain field (width x 3 samples) to width pixels of a row.
-void filmAddGrainRow(const uint8_t* gains, const int16_t* field, uint8_t* row, int width);
+// The field of filmMakeGrain one row at a time, without holding the whole
+// field (what the render uses). Rows may be asked for in any order; a row
+// stays valid until the next call.
+struct GrainStream;
+int grainStreamOpen(GrainStream** out, int width, int height, int grainNumber, int amount, double scale);
+const int16_t* grainStreamRow(GrainStream* gs, int y);
+void grainStreamClose(GrainStream* gs);
+// Adds one row of a grain field (width x 3 samples) to width pixels of src
+// into dst (which may be src).
+void filmAddGrainRow(const uint8_t* gains, const int16_t* field, const uint8_t* src, uint8_t* dst, int width);
 // Bytes of a width x height grain field, or 0 when that does not fit a block.
 size_t filmGrainFieldBytes(int width, int height);

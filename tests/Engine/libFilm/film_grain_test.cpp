@@ -185,6 +185,51 @@ TEST(FilmGrainResize, FactorsAndPaths)
         }
 }
 
+TEST(FilmGrainField, RowsOnDemandMatchTheWholeField)
+{
+    // Unresized, bilinear and B-spline fields, tiny and odd sizes, mono and
+    // colour, rows asked for upwards, downwards and at random.
+    struct Case {
+        int width, height, grain, amount;
+        double scale;
+    };
+    const Case cases[] = {
+        {64, 48, 3, 100, 1.0}, {64, 48, 1, 100, 1.0}, {61, 37, 10, 150, 8.0}, {1, 1, 10, 150, 8.0},
+        {3, 200, 19, 200, 2.5}, {300, 210, 15, 80, 1.0}, {33, 7, 5, 100, 0.5}, {20, 10, 0, 100, 1.0},
+        {40, 30, 24, 100, 3.0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int16_t> field = makeField(c.width, c.height, c.grain, c.amount, c.scale);
+        for (int order = 0; order < 3; ++order) {
+            GrainStream* gs = nullptr;
+            ASSERT_EQ(grainStreamOpen(&gs, c.width, c.height, c.grain, c.amount, c.scale), FILM_OK);
+            testimg::Rng rng(static_cast<uint32_t>(c.width * 31 + order));
+            for (int i = 0; i < c.height; ++i) {
+                const int y = order == 0 ? i : order == 1 ? c.height - 1 - i : rng.uniform(0, c.height - 1);
+                const int16_t* row = grainStreamRow(gs, y);
+                ASSERT_EQ(std::memcmp(row, field.data() + static_cast<size_t>(y) * c.width * 3,
+                                      static_cast<size_t>(c.width) * 3 * sizeof(int16_t)),
+                          0)
+                    << "grain " << c.grain << " " << c.width << "x" << c.height << " row " << y << " order " << order;
+            }
+            grainStreamClose(gs);
+        }
+    }
+    // Out of memory at any of its allocations is reported.
+    for (int n = 0; n < 8; ++n) {
+        GrainStream* gs = nullptr;
+        filmTestFailAllocAfter(n);
+        const int rc = grainStreamOpen(&gs, 50, 40, 11, 100, 4.0);
+        filmTestFailAllocAfter(-1);
+        if (rc == FILM_OK) {
+            grainStreamClose(gs);
+            break;
+        }
+        EXPECT_EQ(rc, FILM_ERR_NO_MEMORY);
+        EXPECT_EQ(gs, nullptr);
+    }
+}
+
 TEST(FilmGrainAdd, GainsAndClamping)
 {
     std::vector<uint8_t> gains(kFilmGrainTableBytes, 0);
@@ -194,14 +239,14 @@ TEST(FilmGrainAdd, GainsAndClamping)
     gains[3 * 15 + 2] = 64;
     uint8_t px[3] = {250, 10, 0};
     const int16_t samples[3] = {20, -3, -3};
-    filmAddGrainRow(gains.data(), samples, px, 1);
+    filmAddGrainRow(gains.data(), samples, px, px, 1);
     EXPECT_EQ(px[0], 255); // 250 + 19, clamped
     EXPECT_EQ(px[1], 8);   // -300 >> 8 = -2
     EXPECT_EQ(px[2], 0);   // -192 >> 8 = -1, clamped at 0
     // The cell is taken from the bytes before any change.
     uint8_t px2[3] = {250, 10, 0};
     const int16_t down[3] = {-40, 0, 0};
-    filmAddGrainRow(gains.data(), down, px2, 1);
+    filmAddGrainRow(gains.data(), down, px2, px2, 1);
     EXPECT_EQ(px2[0], 250 - 40 + 0); // -40 x 255 = -10200 >> 8 = -40 (-39.84 rounds down)
 }
 
@@ -219,7 +264,7 @@ TEST(FilmGrainRender, GrainFieldRowsLandBottomUp)
     testimg::Image want = src;
     for (int y = 0; y < src.height; ++y)
         filmAddGrainRow(gains, field.data() + static_cast<size_t>(src.height - 1 - y) * src.width * 3, want.row(y),
-                        src.width);
+                        want.row(y), src.width);
     EXPECT_EQ(rec.output(), want.data);
     EXPECT_NE(want.data, src.data);
 }

@@ -165,6 +165,17 @@ TEST(FilmLut, OptimisedApplyMatchesTheReference)
     filmApplyLutReference(lut.data(), ref.data(), 256, 1, 256 * 3);
     filmApplyPackedRow(packed, src.data(), dst.data() + 1, 256);
     EXPECT_EQ(std::memcmp(ref.data(), dst.data() + 1, ref.size()), 0);
+    // The plain form of the kernel (processors without the SIMD one).
+    std::fill(dst.begin(), dst.end(), 0);
+    filmApplyPackedRowPlain(packed, src.data(), dst.data() + 1, 256);
+    EXPECT_EQ(std::memcmp(ref.data(), dst.data() + 1, ref.size()), 0);
+    // Every width up to two blocks and a tail, in place.
+    for (int width = 1; width <= 40; ++width) {
+        std::vector<uint8_t> a(src.begin(), src.begin() + 3 * width), b = a;
+        filmApplyLutReference(lut.data(), a.data(), width, 1, 3 * width);
+        filmApplyPackedRow(packed, b.data(), b.data(), width);
+        ASSERT_EQ(a, b) << "width " << width;
+    }
     delete packed;
 }
 
