@@ -51,12 +51,24 @@ void warpRows(const uint8_t* src, int width, int height, int stride, uint8_t* ds
 void warpRowsRef(const uint8_t* src, int width, int height, int stride, uint8_t* dst, const NodeGrid& grid,
                  int64_t radius2, Outside outside);
 
+// Writes pixels x0..x1 of destination row y (`out` points at the row).
+void warpSpan(const uint8_t* src, int width, int height, int stride, uint8_t* out, int y, int x0, int x1,
+              const NodeGrid& grid, Outside outside);
+
 // Radial blend weight nodes (Q8): `edge` at the corners (rn = 1) and
 // ((100 - strength) * edge + strength * 0.2) / 100 at the centre.
 void buildRadialWeights(NodeGrid* grid, int width, int height, int strength, double edge);
 
 // Vignette factor table: entry i is the Q10 factor of squared distance
 // i << shift. Returns the number of entries (at most 4096).
+// One pixel scaled by a Q10 factor, clipped to 255.
+inline void vignettePixel(uint8_t* p, int f)
+{
+    for (int c = 0; c < 3; ++c) {
+        const int r = (p[c] * f) >> 10;
+        p[c] = static_cast<uint8_t>(r > 255 ? 255 : r);
+    }
+}
 int buildVignetteTable(uint16_t table[4096], int* shift, int width, int height, int amount);
 void vignetteRows(uint8_t* bgr, int width, int height, int stride, const uint16_t* table, int shift);
 void vignetteRowsRef(uint8_t* bgr, int width, int height, int stride, const uint16_t* table, int shift);

@@ -1,6 +1,7 @@
 // Contrast and saturation, greyscale, the built-in look table, the colour
 // filter and the plain sRGB curves on packed B,G,R buffers.
 #include "adjust_common.h"
+#include "kernels_avx2.h"
 #include "tone_kernels.h"
 
 #include <cmath>
@@ -12,7 +13,7 @@ void buildContrastTable(uint8_t table[256], int contrast)
 {
     // Evaluated in single precision in exactly this order: the rounding of
     // (c / 200 + 1) - 1 decides several entries for small amounts.
-    const float k = (static_cast<float>(contrast) / 200.0f + 1.0f) - 1.0f;
+    const float k = contrastFactor(contrast);
     for (int i = 0; i < 256; ++i) {
         int v;
         if (i < 128)
@@ -68,6 +69,12 @@ int contrastSaturationApply(uint8_t* bgr, int width, int height, int stride, int
             contrastTable[i] = static_cast<uint8_t>(i);
     }
     // The two steps are per pixel, so they run in one pass over the image.
+#if ADJUST_HAVE_AVX2_KERNELS
+    if (cpuHasAvx2()) {
+        contrastSaturationRowsAvx2(bgr, width, height, stride, contrast, saturation, contrastTable);
+        return 1;
+    }
+#endif
     uint8_t saturationTable[256 * 256];
     buildSaturationTable(saturationTable, saturation);
     contrastSaturationRows(bgr, width, height, stride, contrastTable, saturationTable);

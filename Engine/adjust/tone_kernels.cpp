@@ -1,6 +1,7 @@
 #include "tone_kernels.h"
 
 #include "adjust_common.h"
+#include "kernels_avx2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,38 +71,12 @@ void makeColorFilterParams(ColorFilterParams* prm, uint8_t r, uint8_t g, uint8_t
     prm->crf = (512 * r - 429 * g - 83 * b) >> 10;
 }
 
-// Pixel in Q10 YCbCr (shifts round toward minus infinity).
-static inline void toYCbCr(const uint8_t* p, int* y, int* cb, int* cr)
-{
-    const int B = p[0], G = p[1], R = p[2];
-    *y = (kLumaR * R + kLumaG * G + kLumaB * B) >> 10;
-    *cb = (513 * B - 340 * G - 173 * R) >> 10;
-    *cr = (512 * R - 429 * G - 83 * B) >> 10;
-}
-
-static inline void storeFromYCbCr(uint8_t* p, int yq, int cb, int cr)
-{
-    p[2] = clampByte((yq + 1437 * cr) >> 10);
-    p[1] = clampByte((yq - 352 * cb - 731 * cr) >> 10);
-    p[0] = clampByte((yq + 1812 * cb) >> 10);
-}
-
 void colorFilterRowsLumaRef(uint8_t* bgr, int width, int height, int stride, const ColorFilterParams& prm)
 {
-    const int a = prm.a;
     for (int yy = 0; yy < height; ++yy) {
         uint8_t* p = rowAt(bgr, yy, stride);
-        for (int x = 0; x < width; ++x, p += 3) {
-            int Y, cb, cr;
-            toYCbCr(p, &Y, &cb, &cr);
-            const int cb1 = ((((prm.cbf * Y + prm.yf * cb) >> 8) * a) + cb * (1024 - a)) >> 10;
-            const int cr1 = ((((prm.crf * Y + prm.yf * cr) >> 8) * a) + cr * (1024 - a)) >> 10;
-            // Bright pixels keep more of their own chroma.
-            const int w = std::max(((3 * Y) >> 1) - 128, 0);
-            const int cb2 = (cb * w + cb1 * (256 - w)) >> 8;
-            const int cr2 = (cr * w + cr1 * (256 - w)) >> 8;
-            storeFromYCbCr(p, Y * 1024, cb2, cr2);
-        }
+        for (int x = 0; x < width; ++x, p += 3)
+            colorFilterLumaPixel(p, prm);
     }
 }
 
@@ -123,12 +98,22 @@ void colorFilterRowsPlainRef(uint8_t* bgr, int width, int height, int stride, co
 
 void colorFilterRowsLuma(uint8_t* bgr, int width, int height, int stride, const ColorFilterParams& prm)
 {
+#if ADJUST_HAVE_AVX2_KERNELS
+    if (cpuHasAvx2()) {
+        colorFilterRowsLumaAvx2(bgr, width, height, stride, prm);
+        return;
+    }
+#endif
     colorFilterRowsLumaRef(bgr, width, height, stride, prm);
 }
 
 bool haveFastKernels()
 {
+#if ADJUST_HAVE_AVX2_KERNELS
+    return cpuHasAvx2();
+#else
     return false;
+#endif
 }
 
 } // namespace adjust

@@ -3,9 +3,11 @@
 // interpolated in fixed point in between.
 #include "adjust_common.h"
 #include "engine_size.h"
+#include "kernels_avx2.h"
 #include "spatial_internal.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +142,9 @@ void warpRows(const uint8_t* src, int width, int height, int stride, uint8_t* ds
               int64_t radius2, Outside outside)
 {
     const int cx = centreOf(width), cy = centreOf(height);
+#if ADJUST_HAVE_AVX2_KERNELS
+    const bool vector = outside == Outside::Black && cpuHasAvx2() && warpGridFitsAvx2(grid);
+#endif
     for (int y = 0; y < height; ++y) {
         uint8_t* out = rowAt(dst, y, stride);
         // Columns inside the circle form one run [x0, x1]; the rest is black.
@@ -161,29 +166,40 @@ void warpRows(const uint8_t* src, int width, int height, int stride, uint8_t* ds
             std::memset(out, 0, static_cast<size_t>(x0) * 3);
             std::memset(out + x1 * 3 + 3, 0, static_cast<size_t>(width - 1 - x1) * 3);
         }
-        const int fy = y & 15;
-        const int32_t* top = grid.values + static_cast<ptrdiff_t>(y >> 4) * grid.cols * 2;
-        const int32_t* bottom = top + static_cast<ptrdiff_t>(grid.cols) * 2;
-        int x = static_cast<int>(x0);
-        const int xEnd = static_cast<int>(x1);
-        while (x <= xEnd) {
-            // Along a cell's row the position is linear in fx: start and step.
-            const int cell = x >> 4;
-            const int32_t* t = top + cell * 2;
-            const int32_t* b = bottom + cell * 2;
-            const int64_t lx = static_cast<int64_t>(t[0]) * (16 - fy) + static_cast<int64_t>(b[0]) * fy;
-            const int64_t rx = static_cast<int64_t>(t[2]) * (16 - fy) + static_cast<int64_t>(b[2]) * fy;
-            const int64_t ly = static_cast<int64_t>(t[1]) * (16 - fy) + static_cast<int64_t>(b[1]) * fy;
-            const int64_t ry = static_cast<int64_t>(t[3]) * (16 - fy) + static_cast<int64_t>(b[3]) * fy;
-            const int fx0 = x & 15;
-            int64_t sx = lx * 16 + (rx - lx) * fx0;
-            int64_t sy = ly * 16 + (ry - ly) * fx0;
-            const int64_t stepX = rx - lx, stepY = ry - ly;
-            const int cellEnd = std::min(xEnd, (cell << 4) + 15);
-            uint8_t* o = out + static_cast<ptrdiff_t>(x) * 3;
-            for (; x <= cellEnd; ++x, o += 3, sx += stepX, sy += stepY)
-                warpPixel(src, width, height, stride, sx, sy, o, outside);
+#if ADJUST_HAVE_AVX2_KERNELS
+        if (vector) {
+            warpSpanBlackAvx2(src, width, height, stride, out, y, static_cast<int>(x0), static_cast<int>(x1), grid);
+            continue;
         }
+#endif
+        warpSpan(src, width, height, stride, out, y, static_cast<int>(x0), static_cast<int>(x1), grid, outside);
+    }
+}
+
+void warpSpan(const uint8_t* src, int width, int height, int stride, uint8_t* out, int y, int x0, int x1,
+              const NodeGrid& grid, Outside outside)
+{
+    const int fy = y & 15;
+    const int32_t* top = grid.values + static_cast<ptrdiff_t>(y >> 4) * grid.cols * 2;
+    const int32_t* bottom = top + static_cast<ptrdiff_t>(grid.cols) * 2;
+    int x = x0;
+    while (x <= x1) {
+        // Along a cell's row the position is linear in fx: start and step.
+        const int cell = x >> 4;
+        const int32_t* t = top + cell * 2;
+        const int32_t* b = bottom + cell * 2;
+        const int64_t lx = static_cast<int64_t>(t[0]) * (16 - fy) + static_cast<int64_t>(b[0]) * fy;
+        const int64_t rx = static_cast<int64_t>(t[2]) * (16 - fy) + static_cast<int64_t>(b[2]) * fy;
+        const int64_t ly = static_cast<int64_t>(t[1]) * (16 - fy) + static_cast<int64_t>(b[1]) * fy;
+        const int64_t ry = static_cast<int64_t>(t[3]) * (16 - fy) + static_cast<int64_t>(b[3]) * fy;
+        const int fx0 = x & 15;
+        int64_t sx = lx * 16 + (rx - lx) * fx0;
+        int64_t sy = ly * 16 + (ry - ly) * fx0;
+        const int64_t stepX = rx - lx, stepY = ry - ly;
+        const int cellEnd = std::min(x1, (cell << 4) + 15);
+        uint8_t* o = out + static_cast<ptrdiff_t>(x) * 3;
+        for (; x <= cellEnd; ++x, o += 3, sx += stepX, sy += stepY)
+            warpPixel(src, width, height, stride, sx, sy, o, outside);
     }
 }
 
@@ -214,12 +230,6 @@ int buildVignetteTable(uint16_t table[4096], int* shiftOut, int width, int heigh
     return entries;
 }
 
-static inline uint8_t scaleByte(int v, int f)
-{
-    const int r = (v * f) >> 10;
-    return static_cast<uint8_t>(r > 255 ? 255 : r);
-}
-
 void vignetteRowsRef(uint8_t* bgr, int width, int height, int stride, const uint16_t* table, int shift)
 {
     const int64_t cx = centreOf(width), cy = centreOf(height);
@@ -227,15 +237,21 @@ void vignetteRowsRef(uint8_t* bgr, int width, int height, int stride, const uint
         uint8_t* p = rowAt(bgr, y, stride);
         for (int x = 0; x < width; ++x, p += 3) {
             const int64_t dx = x - cx, dy = y - cy;
-            const int f = table[(dx * dx + dy * dy) >> shift];
-            for (int c = 0; c < 3; ++c)
-                p[c] = scaleByte(p[c], f);
+            vignettePixel(p, table[(dx * dx + dy * dy) >> shift]);
         }
     }
 }
 
 void vignetteRows(uint8_t* bgr, int width, int height, int stride, const uint16_t* table, int shift)
 {
+#if ADJUST_HAVE_AVX2_KERNELS
+    // The vector form keeps squared distances in 32 bits.
+    const int64_t cx = centreOf(width), cy = centreOf(height);
+    if (cpuHasAvx2() && cx * cx + cy * cy <= INT32_MAX) {
+        vignetteRowsAvx2(bgr, width, height, stride, table, shift);
+        return;
+    }
+#endif
     vignetteRowsRef(bgr, width, height, stride, table, shift);
 }
 

@@ -4,6 +4,7 @@
 // the 12-bit linear-light tables.
 #include "adjust_common.h"
 #include "engine_size.h"
+#include "kernels_avx2.h"
 #include "white_balance_internal.h"
 
 #include <cmath>
@@ -362,23 +363,20 @@ void whiteBalanceRowsRef(uint8_t* bgr, int width, int height, int stride, const 
 {
     for (int y = 0; y < height; ++y) {
         uint8_t* p = rowAt(bgr, y, stride);
-        for (int x = 0; x < width; ++x, p += 3) {
-            int lin[3];
-            for (int c = 0; c < 3; ++c) {
-                const int v = decodeTable[p[c]];
-                lin[c] = v < t.clip[c] ? v : t.clip[c];
-            }
-            for (int k = 0; k < 3; ++k) {
-                const int out = (t.q[k][0] * lin[0] + t.q[k][1] * lin[1] + t.q[k][2] * lin[2]) >> 10;
-                p[k] = encodeTable[clampInt(out, 0, 4095)];
-            }
-        }
+        for (int x = 0; x < width; ++x, p += 3)
+            whiteBalancePixel(p, t, decodeTable, encodeTable);
     }
 }
 
 void whiteBalanceRows(uint8_t* bgr, int width, int height, int stride, const WhiteBalanceQ10& t,
                       const uint16_t* decodeTable, const uint8_t* encodeTable)
 {
+#if ADJUST_HAVE_AVX2_KERNELS
+    if (cpuHasAvx2() && whiteBalanceFitsAvx2(t)) {
+        whiteBalanceRowsAvx2(bgr, width, height, stride, t, decodeTable, encodeTable);
+        return;
+    }
+#endif
     // Each product q[k][j] * min(decode[byte], clip[j]) depends on one byte
     // only, so it comes from a table; the sums are the same integers.
     int32_t terms[3][3][256];

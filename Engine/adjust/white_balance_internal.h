@@ -64,6 +64,20 @@ struct WhiteBalanceQ10 {
     int clip[3];
 };
 WhiteBalanceQ10 whiteBalanceToQ10(const WhiteBalanceTransform& t);
+// One pixel through the fixed-point transform and the 8-bit transfer tables.
+inline void whiteBalancePixel(uint8_t* p, const WhiteBalanceQ10& t, const uint16_t* decodeTable,
+                              const uint8_t* encodeTable)
+{
+    int lin[3];
+    for (int c = 0; c < 3; ++c) {
+        const int v = decodeTable[p[c]];
+        lin[c] = v < t.clip[c] ? v : t.clip[c];
+    }
+    for (int k = 0; k < 3; ++k) {
+        const int out = (t.q[k][0] * lin[0] + t.q[k][1] * lin[1] + t.q[k][2] * lin[2]) >> 10;
+        p[k] = encodeTable[out < 0 ? 0 : (out > 4095 ? 4095 : out)];
+    }
+}
 // Applies a fixed-point transform through the 8-bit transfer tables.
 void whiteBalanceRows(uint8_t* bgr, int width, int height, int stride, const WhiteBalanceQ10& t,
                       const uint16_t* decodeTable, const uint8_t* encodeTable);

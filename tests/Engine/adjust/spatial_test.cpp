@@ -81,14 +81,26 @@ TEST(Warp, FastRowsMatchReferenceExactly)
         const int w = shape.width, h = shape.height, stride = w * 3 + shape.extraStride;
         NodeGrid grid;
         ASSERT_TRUE(nodeGridAlloc(&grid, w, h, 2));
-        for (int variant = 0; variant < 3; ++variant) {
-            // Fish-eye, barrel and pincushion coefficients.
-            const float rr = variant == 2 ? static_cast<float>(std::min(centreOf(w), centreOf(h)) * 3) : 40.0f;
-            const float c2 = variant == 1 ? 0.2f : (variant == 2 ? -0.1f : 0.0f);
-            const float c1 = variant == 0 ? 0.35f : 0.1f;
-            buildRadialWarp(&grid, w, h, rr, c2, c1, 1.0f - c2 - c1);
-            const int64_t radius2 = variant == 0 ? 30 : -1;
-            const Outside outside = variant == 0 ? Outside::Black : Outside::Keep;
+        // Fish-eye, barrel and pincushion coefficients, with and without a
+        // circle, black or untouched outside the source.
+        struct Variant {
+            float c2, c1;
+            bool smallRadius;
+            int64_t radius2;
+            Outside outside;
+        };
+        const Variant variants[] = {{0.0f, 0.35f, false, 30, Outside::Black},
+                                    {0.0f, 0.5f, false, -1, Outside::Black},
+                                    {0.0f, 0.2f, false, 900, Outside::Black},
+                                    {0.2f, 0.1f, false, -1, Outside::Black},
+                                    {-0.1f, 0.1f, true, -1, Outside::Keep},
+                                    {0.3f, -0.6f, true, -1, Outside::Black}};
+        for (const Variant& v : variants) {
+            const int variant = static_cast<int>(&v - variants);
+            const float rr = v.smallRadius ? static_cast<float>(std::min(centreOf(w), centreOf(h)) * 3) : 40.0f;
+            buildRadialWarp(&grid, w, h, rr, v.c2, v.c1, 1.0f - v.c2 - v.c1);
+            const int64_t radius2 = v.radius2;
+            const Outside outside = v.outside;
             Bgr src(w, h, stride, shape.misalign);
             Bgr fast(w, h, stride, shape.misalign + 1), ref(w, h, stride, 0);
             src.fillRandom(++seed);

@@ -124,6 +124,30 @@ TEST(Saturation, FastPathMatchesReferenceExactly)
         }
 }
 
+TEST(Saturation, EveryByteAndAmountAgreesWithReference)
+{
+    // Every byte value meets every saturation and a few contrasts, on rows
+    // long enough for the vector path.
+    Bgr img(256, 2), ref(256, 2);
+    for (int contrast : {0, 45, -100})
+        for (int s = -100; s <= 100; ++s) {
+            if (s == 0)
+                continue;
+            for (int j = 0; j < 256; ++j) {
+                img.px(j, 0)[0] = static_cast<uint8_t>(j);
+                img.px(j, 0)[1] = static_cast<uint8_t>(255 - j);
+                img.px(j, 0)[2] = 128;
+                img.px(j, 1)[0] = static_cast<uint8_t>(j / 2);
+                img.px(j, 1)[1] = static_cast<uint8_t>(j);
+                img.px(j, 1)[2] = static_cast<uint8_t>(j / 3);
+            }
+            ref.copyFrom(img);
+            ASSERT_EQ(contrastSaturationApply(img.data(), 256, 2, img.stride, contrast, s), 1);
+            adjust::contrastSaturationRowsRef(ref.data(), 256, 2, ref.stride, contrast, s);
+            ASSERT_TRUE(img.samePixels(ref)) << "contrast " << contrast << " saturation " << s;
+        }
+}
+
 TEST(Greyscale, LumaWeights)
 {
     Bgr img = rowOf({0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0});
