@@ -1,12 +1,12 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "Startup.h"
+
+#ifdef LUSTREL_HAVE_RAW_PLUGIN
+#include <QtPlugin>
+// Registers the camera RAW image plugin with Qt before main() runs.
+Q_IMPORT_PLUGIN(QRawPlugin)
+#endif
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel Lustrel"));
-    QMainWindow window;
-    window.resize(1171, 644);
-    window.show();
-    return app.exec();
+    return runLustrel(argc, argv);
 }

@@ -5,7 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR="${LUSTREL_TEST_BUILD_DIR:-build-tests}"
 SANITIZE="${LUSTREL_SANITIZE:-OFF}"
-JOBS="$(nproc)"
+JOBS="${LUSTREL_JOBS:-$(nproc)}"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DLUSTREL_BUILD_TESTS=ON -DLUSTREL_SANITIZE="$SANITIZE"
 cmake --build "$BUILD_DIR" -j"$JOBS"

@@ -1,0 +1,300 @@
+// Engine core: the records, status codes, memory wrappers, maths, colour
+// conversion, planes, pyramids and pools every image engine of the program is
+// built on. Qt-free; plain records and free functions, no exceptions.
+//
+// Conventions
+// - Routines return an EngineStatus (0 success, negative failure) and most take
+//   the memory context first; the context is handed on to memAlloc/memFree,
+//   which ignore it. The application passes null.
+// - Every buffer size is computed in 64 bits and refused when it would not fit
+//   the allocator (see engine_size.h); a refused allocation frees what the
+//   routine had taken and answers ENGINE_ERR_NO_MEMORY.
+// - A failed routine leaves its outputs untouched unless its comment says
+//   otherwise. The caller owns every pixel buffer it passes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Status codes
+// ---------------------------------------------------------------------------
+
+typedef int32_t EngineStatus;
+
+constexpr EngineStatus ENGINE_OK = 0;
+constexpr EngineStatus ENGINE_ERR_FAILED = -1;          // thread/mutex/condition call failed, null task pool
+constexpr EngineStatus ENGINE_ERR_NULL_ARG = -2;        // required argument null, or image smaller than 1 x 1
+constexpr EngineStatus ENGINE_ERR_INVALID_STATE = -3;   // task pool already shut down
+constexpr EngineStatus ENGINE_ERR_QUEUE_FULL = -4;      // task pool holds 32 queued tasks
+constexpr EngineStatus ENGINE_ERR_NO_DESTINATION = -100;
+constexpr EngineStatus ENGINE_ERR_FORMAT = -101;        // unsupported format or layout code
+constexpr EngineStatus ENGINE_ERR_SIZE = -102;          // sizes differ; also a pitch or stride too small for its row
+constexpr EngineStatus ENGINE_ERR_MISMATCH = -103;
+constexpr EngineStatus ENGINE_ERR_NULL_HANDLE = -200;
+constexpr EngineStatus ENGINE_ERR_NO_MEMORY = -201;
+constexpr EngineStatus ENGINE_ERR_COPY_SIZE = -202;
+constexpr EngineStatus ENGINE_ERR_MODE = -401;
+constexpr EngineStatus ENGINE_ERR_DEPTH = -701;         // unsupported SampleCode
+constexpr EngineStatus ENGINE_ERR_FILTER_FLAGS = -800;
+constexpr EngineStatus ENGINE_ERR_NO_POINTS = -904;
+constexpr EngineStatus ENGINE_ERR_NO_FACES = -905;
+constexpr EngineStatus ENGINE_NOTHING_TO_DO = -1001;
+constexpr EngineStatus ENGINE_ERR_NO_MASK = -1003;
+constexpr EngineStatus ENGINE_ERR_EMPTY_REGION = -1201;
+constexpr EngineStatus ENGINE_ERR_POINT_OUTSIDE = -1202;
+constexpr EngineStatus ENGINE_ERR_NO_LANDMARKS = -1301;
+constexpr EngineStatus ENGINE_ERR_LANDMARK_COUNT = -1302;
+constexpr EngineStatus ENGINE_ERR_LANDMARK_LAYOUT = -1411;
+constexpr EngineStatus ENGINE_ERR_ORIENTATION = -1412;
+constexpr EngineStatus ENGINE_ERR_FACE_INDEX = -1509;
+constexpr EngineStatus SKIN_ERR_EMPTY_FACE_BOX = -4000;
+constexpr EngineStatus SKIN_ERR_SCALE = -4001;
+constexpr EngineStatus SKIN_ERR_ARG = -4002;
+constexpr EngineStatus SKIN_ERR_NULL = -4003;
+constexpr EngineStatus SKIN_ERR_FORMAT = -4004;
+constexpr EngineStatus SKIN_ERR_NO_FACES = -4005;
+constexpr EngineStatus SKIN_ERR_GRAPH_TOO_LARGE = -4007;
+constexpr EngineStatus SKIN_ERR_TOO_MANY_FACES = -4008;
+constexpr EngineStatus SKIN_ERR_MASK_SIZE = -4009;
+constexpr EngineStatus SKIN_ERR_NO_FACE_BOXES = -4010;
+constexpr EngineStatus SKIN_ERR_EMPTY_WORK_REGION = -4012;
+
+// Memory-context handle: passed first to engine routines and on to the
+// allocation wrappers, which ignore it.
+typedef void* memCtx;
+
+// Progress of a long engine run: percent 0..100, reserved always 0, the
+// caller's pointer. A non-zero return stops the run, which returns that value.
+typedef int (*EngineProgressCallback)(int percent, int reserved, void* user);
+
+// ---------------------------------------------------------------------------
+// Memory wrappers
+// ---------------------------------------------------------------------------
+
+// size bytes from the heap (contents undefined), or null; a negative size gives
+// null. A size of 0 gives a valid block that must still be freed.
+void* memAlloc(memCtx ctx, int32_t size);
+// Returns a block from memAlloc; null does nothing.
+void memFree(memCtx ctx, void* block);
+// (n + 3) with the two low bits cleared: the row-padding rule of every plane.
+int32_t align4(int32_t n);
+// Copies n bytes between non-overlapping ranges; nothing for n <= 0.
+void memCopy(void* dst, const void* src, int32_t n);
+// Sets n bytes to the low byte of value; nothing for n <= 0.
+void memFill(void* dst, int32_t value, int32_t n);
+// Copies rowBytes bytes of `rows` rows, stepping each buffer by its stride
+// (strides may be negative). Nothing when dst == src, rows <= 0, rowBytes <= 0
+// or a pointer is null.
+void copyRows(uint8_t* dst, int32_t dstStride, const uint8_t* src, int32_t srcStride, int32_t rowBytes,
+              int32_t rows);
+// Largest size from 5,242,880 down to 0 in steps of 262,144 that the heap
+// grants (freed at once); 0 when none.
+int32_t memLargestBlock();
+
+// ---------------------------------------------------------------------------
+// Image records and layout codes
+// ---------------------------------------------------------------------------
+
+// Format codes of OffscreenImage.
+typedef uint32_t PublicFormatCode;
+constexpr PublicFormatCode FORMAT_YCC_PACKED = 0x401;  // Y, Cb, Cr, 3 bytes per pixel
+constexpr PublicFormatCode FORMAT_YUY2 = 0x501;        // packed 4:2:2 Y0 U Y1 V
+constexpr PublicFormatCode FORMAT_UYVY = 0x503;        // packed 4:2:2 U Y0 V Y1
+constexpr PublicFormatCode FORMAT_Y1VY0U = 0x506;      // packed 4:2:2 Y1 V Y0 U
+constexpr PublicFormatCode FORMAT_I420 = 0x601;        // Y, U, V planes 4:2:0
+constexpr PublicFormatCode FORMAT_I422 = 0x603;        // Y, U, V planes 4:2:2
+constexpr PublicFormatCode FORMAT_I444 = 0x604;        // Y, Cb, Cr planes 4:4:4
+constexpr PublicFormatCode FORMAT_PLANAR420_ALT = 0x605;
+constexpr PublicFormatCode FORMAT_NV12 = 0x801;        // Y + U,V pairs 4:2:0
+constexpr PublicFormatCode FORMAT_NV21 = 0x802;        // Y + V,U pairs 4:2:0
+constexpr PublicFormatCode FORMAT_NV16 = 0x803;        // Y + U,V pairs 4:2:2
+constexpr PublicFormatCode FORMAT_PACKED3_A = 0x201;
+constexpr PublicFormatCode FORMAT_PACKED3_B = 0x204;
+
+// The public image record at every engine entry point; the caller owns the pixels.
+struct OffscreenImage {
+    uint32_t format;     // PublicFormatCode
+    int32_t width;
+    int32_t height;
+    uint8_t* plane[4];   // first row of each plane; packed formats use plane[0]
+    int32_t pitch[4];    // bytes per row of each plane
+};
+
+// Pixel layout of an EngineImage: bits 0-3 samples per pixel, 4-7 bytes per
+// sample, 20-23 packed 3-byte order, 24-27 arrangement variant, bit 28
+// multi-plane, 29-31 chroma subsampling (1 = 4:2:2, 2 = 4:2:0).
+typedef uint32_t LayoutCode;
+constexpr LayoutCode LAYOUT_YCC = 0x13;               // packed Y, Cb, Cr
+constexpr LayoutCode LAYOUT_ORDER2 = 0x200013;        // packed 3 bytes, order 2
+constexpr LayoutCode LAYOUT_RGB = 0x400013;           // packed R, G, B
+constexpr LayoutCode LAYOUT_BGR = 0x500013;           // packed B, G, R (the engines' common colour layout)
+constexpr LayoutCode LAYOUT_ORDER6 = 0x600013;        // packed 3 bytes, order 6
+constexpr LayoutCode LAYOUT_RGB565 = 0x1400013;       // packed 5-6-5 words
+constexpr LayoutCode LAYOUT_PACKED16 = 0x2023;        // packed 3 samples of 2 bytes
+constexpr LayoutCode LAYOUT_YUY2 = 0x20000013;        // Y0 U Y1 V
+constexpr LayoutCode LAYOUT_UYVY = 0x21000013;        // U Y0 V Y1
+constexpr LayoutCode LAYOUT_GROUP8 = 0x22000013;      // Y0..Y7 U0..U3 V0..V3
+constexpr LayoutCode LAYOUT_YYUV = 0x23000013;        // Y0 Y1 U V
+constexpr LayoutCode LAYOUT_Y1VY0U = 0x24000013;      // Y1 V Y0 U
+constexpr LayoutCode LAYOUT_GREY = 0x10000011;        // one plane, addressed through data/pitch[0]
+constexpr LayoutCode LAYOUT_YUV444P = 0x10000013;     // Y, Cb, Cr planes
+constexpr LayoutCode LAYOUT_YUV444P_ORDER2 = 0x10200013;
+constexpr LayoutCode LAYOUT_I422 = 0x30000013;        // Y, U, V planes 4:2:2
+constexpr LayoutCode LAYOUT_NV16 = 0x35000013;        // Y + U,V pairs 4:2:2
+constexpr LayoutCode LAYOUT_I420 = 0x50000013;        // Y, U, V planes 4:2:0
+constexpr LayoutCode LAYOUT_NV12 = 0x51000013;        // Y + U,V pairs 4:2:0
+constexpr LayoutCode LAYOUT_NV21 = 0x52800013;        // Y + V,U pairs 4:2:0
+
+// Bit fields of a LayoutCode.
+inline uint32_t layoutSamples(LayoutCode l) { return l & 15u; }
+inline uint32_t layoutSampleBytes(LayoutCode l) { return (l >> 4) & 15u; }
+inline uint32_t layoutArrangement(LayoutCode l) { return l & 0xEF000000u; }
+inline bool layoutIsMultiPlane(LayoutCode l) { return (l & 0x10000000u) != 0; }
+inline uint32_t layoutSubsampling(LayoutCode l) { return l >> 29; }
+
+// The engines' internal image. An EngineImage owns at most one allocation
+// block (`block`); a byte-for-byte copy is a view that shares the pixels and is
+// never freed. Records wrapping caller memory set data/plane and leave block null.
+struct EngineImage {
+    int32_t width;
+    int32_t height;
+    uint32_t layout;     // LayoutCode
+    int32_t pitch[4];    // row stride of each plane in samples (bytes for 1-byte samples)
+    uint8_t* data;       // packed/grey pixels, or the start of a multi-plane block
+    uint8_t* plane[4];   // planes of a multi-plane image; null until laid out
+    uint8_t* block;      // the one allocation this record owns, or null
+};
+
+// Stores width, height and layout (kept on failure), computes pitch[0] and the
+// block size and allocates the block into data and block. A record passed in
+// starts zeroed. ENGINE_ERR_NULL_ARG for a null record or a size below 1 x 1,
+// ENGINE_ERR_FORMAT for an unknown arrangement, ENGINE_ERR_NO_MEMORY when the
+// size overflows or the heap refuses (data and block null).
+EngineStatus imageCreate(memCtx ctx, EngineImage* img, LayoutCode layout, int32_t width, int32_t height);
+// Releases the owned block and clears block and data; null or a second call is harmless.
+void imageFree(memCtx ctx, EngineImage* img);
+// Lays out the planes of a multi-plane image whose plane[0] is null. 0 without
+// change for packed layouts or when plane[0] is set; ENGINE_ERR_FORMAT for an
+// unknown multi-plane arrangement; ENGINE_ERR_NULL_ARG for a null record.
+EngineStatus imageLayoutPlanes(EngineImage* img);
+// Copies src's width x height pixels into dst of the same layout, plane by
+// plane. 0 at once for the same record; ENGINE_ERR_FORMAT for differing or
+// unknown layouts; ENGINE_ERR_SIZE when dst is smaller than src or a pitch is
+// smaller than its row; ENGINE_ERR_NULL_ARG for null records or pixels.
+// Neither record is changed.
+EngineStatus imageCopy(const EngineImage* src, EngineImage* dst);
+// Moves the pixel pointers so that (x, y) becomes the first pixel (width and
+// height unchanged). ENGINE_ERR_NULL_ARG for a null record, ENGINE_ERR_SIZE for
+// a position outside 0..width x 0..height (record unchanged), else 0.
+EngineStatus imageOffset(EngineImage* img, int32_t x, int32_t y);
+// The pixel's three samples as first << 16 | second << 8 | third; 0 for an
+// unknown layout or a position outside the image.
+uint32_t imageGetPixel(const EngineImage* img, int32_t x, int32_t y);
+// Writes bits 16-23, 8-15, 0-7 of value as the three samples; layouts it does
+// not handle and positions outside the image are left untouched.
+void imageSetPixel(EngineImage* img, int32_t x, int32_t y, uint32_t value);
+// imageGetPixel(...) >> 16.
+uint32_t imageGetFirstSample(const EngineImage* img, int32_t x, int32_t y);
+// The width a layout needs: multiple of 4 for 0x13 and multi-plane layouts, of
+// 8 for 0x22000013, of 2 for other layouts; 0 for a negative width.
+int32_t layoutAlignWidth(LayoutCode layout, int32_t width);
+
+// ---------------------------------------------------------------------------
+// Threads, events, worker pool, band runner, task pool
+// ---------------------------------------------------------------------------
+
+// Auto-reset event: a flag guarded by a mutex and a condition variable.
+struct EngineEvent;
+// A new event (flag clear), or null when out of memory or the mutex or
+// condition cannot be made. The context is ignored.
+EngineEvent* eventCreate(memCtx ctx = nullptr);
+// Destroys and frees the event: 0, or ENGINE_ERR_NULL_ARG for null.
+EngineStatus eventDestroy(memCtx ctx, EngineEvent* ev);
+EngineStatus eventDestroy(EngineEvent* ev);
+// Timeout -1 blocks until the flag is set; any other timeout does not block.
+// Either way the flag is then cleared. 0; ENGINE_ERR_FAILED when a mutex or
+// condition call failed; ENGINE_ERR_NULL_ARG for null.
+EngineStatus eventWait(EngineEvent* ev, int32_t timeout);
+// Sets the flag under the mutex and wakes one waiter.
+EngineStatus eventSignal(EngineEvent* ev);
+
+// Plain threads. A handle is pointer-sized; 0 means no thread.
+typedef uintptr_t EngineThread;
+typedef void* (*EngineThreadFn)(void* arg);
+// A joinable thread running fn(arg); 0 when fn is null or creation fails.
+EngineThread threadStart(EngineThreadFn fn, void* arg);
+// Waits for the thread to end and releases its handle; nothing for 0; returns 0.
+EngineStatus threadJoin(EngineThread thread);
+EngineStatus threadJoinAlias(EngineThread thread);
+
+// Task function of the pools and the band runner.
+typedef void (*EngineTaskFn)(void* arg);
+
+// Pool of four worker threads that take task indices from a shared counter.
+// One batch at a time; the calling thread waits (yielding) and runs no task.
+struct WorkPool;
+struct PoolLock;
+
+// Allocates and starts a pool; 0 with *out the pool. On failure *out is null
+// (nothing is left running): ENGINE_ERR_NO_MEMORY when memory is short,
+// ENGINE_ERR_FAILED when an event or a thread cannot be made, ENGINE_ERR_NULL_ARG
+// for a null out.
+EngineStatus workPoolCreate(memCtx ctx, WorkPool** out);
+EngineStatus workPoolCreateAlias(memCtx ctx, WorkPool** out);
+// Starts the workers of a zeroed pool record and returns when all are idle.
+// ENGINE_ERR_FAILED for a null pool or when an event or thread cannot be made,
+// ENGINE_ERR_NO_MEMORY when the lock or slots cannot be allocated; on failure
+// every worker already started is stopped and everything taken is released.
+EngineStatus workPoolStart(memCtx ctx, WorkPool* pool);
+// Runs fn once on each of args[0..count-1] and returns when all have finished.
+// Nothing for a null pool, a count below 1 or null args.
+void workPoolRun(WorkPool* pool, EngineTaskFn fn, void** args, int32_t count);
+void workPoolRunAlias(WorkPool* pool, EngineTaskFn fn, void** args, int32_t count);
+// General form: stride 0 runs table[0] for every task, stride 1 runs table[i]
+// for task i. A null entry skips its task and the worker that drew it takes no
+// further task of the batch.
+void workPoolRunTable(WorkPool* pool, const EngineTaskFn* table, int32_t stride, void** args, int32_t count);
+void workPoolRunEach(WorkPool* pool, const EngineTaskFn* table, void** args, int32_t count);
+// Fills every slot, wakes every worker and waits until all are idle again
+// (the run operations reset the task counter first).
+void workPoolDispatch(WorkPool* pool, const EngineTaskFn* table, int32_t stride, void** args, int32_t count);
+// Stops and joins every worker, destroys the events and the lock, frees the
+// slots; the record stays. Safe on a pool that was never started.
+void workPoolDestroy(WorkPool* pool);
+// workPoolDestroy, then frees the record; null does nothing.
+void workPoolFree(WorkPool* pool);
+void workPoolFreeAlias(WorkPool* pool);
+// Always 4.
+int32_t workPoolWorkerCount();
+
+EngineStatus poolLockCreate(memCtx ctx, PoolLock** out);
+EngineStatus poolLockDestroy(PoolLock* lock);
+EngineStatus poolLockAcquire(PoolLock* lock);
+EngineStatus poolLockRelease(PoolLock* lock);
+
+// Ticketed pool of 1 to 4 threads with rings of 32 queued tasks and 32
+// finished tickets.
+struct TaskPool;
+// n threads for n in 1..4, otherwise 4; null when memory or a thread cannot
+// be had, with nothing left running.
+TaskPool* taskPoolCreate(memCtx ctx, uint32_t n);
+// Queues fn(arg) and wakes the workers; returns the ticket (0..2,147,483,646,
+// then 0 again), ENGINE_ERR_QUEUE_FULL with 32 tasks queued, ENGINE_ERR_FAILED
+// for a null pool.
+int32_t taskPoolSubmit(TaskPool* pool, EngineTaskFn fn, void* arg);
+// Blocks until the ticket is among the finished ones and removes it; 0, or
+// ENGINE_ERR_FAILED for a null pool.
+EngineStatus taskPoolWait(TaskPool* pool, uint32_t ticket);
+// Shuts the pool down (queued tasks are dropped), joins its threads and frees
+// it. 0; ENGINE_ERR_INVALID_STATE when already shutting down; ENGINE_ERR_FAILED for null.
+EngineStatus taskPoolDestroy(TaskPool* pool);
+uint32_t taskPoolThreadCount(const TaskPool* pool);
+
+// Band runner: callers cut their work into parallelBandCount() bands; the jobs
+// run in order on the calling thread. The handle holds nothing.
+typedef void* BandRunner;
+EngineStatus parallelInit(memCtx ctx, BandRunner* runner);
+void parallelRelease(BandRunner runner);
+int32_t parallelBandCount();
+void parallelRunBands(BandRunner runner, EngineTaskFn job, void** jobs, int32_t count);

@@ -1,0 +1,95 @@
+#include "AppConfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+#include <QTranslator>
+
+#ifndef LUSTREL_UPDATE_FEED_URL
+#error "LUSTREL_UPDATE_FEED_URL must be set by the build"
+#endif
+#ifndef LUSTREL_RIGHTS_TEXT
+#error "LUSTREL_RIGHTS_TEXT must be set by the build"
+#endif
+
+QTranslator* appTranslator = new QTranslator;
+QTranslator* updateTranslator = new QTranslator;
+
+QLocale::Language systemLanguage()
+{
+    return QLocale().language();
+}
+
+QString languageSuffix(QLocale::Language language)
+{
+    switch (language) {
+    case QLocale::Arabic: return QStringLiteral("_ae");
+    case QLocale::Chinese: return QStringLiteral("_cn");
+    case QLocale::Danish: return QStringLiteral("_da");
+    case QLocale::Dutch: return QStringLiteral("_du");
+    case QLocale::French: return QStringLiteral("_fr");
+    case QLocale::German: return QStringLiteral("_de");
+    case QLocale::Greek: return QStringLiteral("_gr");
+    case QLocale::Italian: return QStringLiteral("_it");
+    case QLocale::Japanese: return QStringLiteral("_jp");
+    case QLocale::NorwegianBokmal: return QStringLiteral("_no");
+    case QLocale::Portuguese: return QStringLiteral("_pr");
+    case QLocale::Russian: return QStringLiteral("_ru");
+    case QLocale::Spanish: return QStringLiteral("_sp");
+    case QLocale::Swedish: return QStringLiteral("_sw");
+    case QLocale::Turkish: return QStringLiteral("_tk");
+    default: return QStringLiteral("_en");
+    }
+}
+
+void installTranslators()
+{
+    // The locale codec is left as the system sets it (UTF-8 on Linux), so file
+    // names with non-ASCII characters are encoded the way the file system stores them.
+    const QString suffix = languageSuffix(systemLanguage());
+    if (appTranslator->load(QStringLiteral(":/qm/lustrel") + suffix))
+        QCoreApplication::installTranslator(appTranslator);
+    if (updateTranslator->load(QStringLiteral(":/update/update") + suffix))
+        QCoreApplication::installTranslator(updateTranslator);
+}
+
+QString productName()
+{
+    return QStringLiteral("Quorvel Lustrel");
+}
+
+QString rightsText()
+{
+    return QStringLiteral(LUSTREL_RIGHTS_TEXT);
+}
+
+int updateChannel()
+{
+    return 1;
+}
+
+QString appSettingsPath()
+{
+    // Beside the executable, not the working directory: the feed address decides
+    // which installer may be offered, so it must not come from wherever the
+    // program happens to be started.
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Settings.ini"));
+}
+
+QSettings* appSettings()
+{
+    static QSettings* settings = new QSettings(appSettingsPath(), QSettings::IniFormat);
+    return settings;
+}
+
+QString defaultUpdateUrl()
+{
+    return QStringLiteral(LUSTREL_UPDATE_FEED_URL);
+}
+
+QString updateUrl()
+{
+    QSettings* settings = appSettings();
+    settings->sync(); // pick up edits made since the last read
+    return settings->value(QStringLiteral("checkupdate/url"), defaultUpdateUrl()).toString();
+}

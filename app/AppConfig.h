@@ -1,0 +1,27 @@
+#pragma once
+// Start-up configuration: translators, language choice, product texts and the
+// update-feed settings file.
+#include <QLocale>
+#include <QString>
+
+class QSettings;
+class QTranslator;
+
+// Created before main() runs; loaded and installed by installTranslators(); never deleted.
+extern QTranslator* appTranslator;
+extern QTranslator* updateTranslator;
+
+QLocale::Language systemLanguage();
+// The program's own file suffix for a language ("_de", "_du", ...); "_en" for the rest.
+QString languageSuffix(QLocale::Language language);
+void installTranslators();
+
+QString productName();
+QString rightsText();
+int updateChannel();
+
+// "Settings.ini" beside the executable. The caller must not delete it.
+QSettings* appSettings();
+QString appSettingsPath();
+QString defaultUpdateUrl();
+QString updateUrl();

@@ -1,0 +1,335 @@
+#include "MainWindow.h"
+
+#include "AppConfig.h"
+#include "FileDialogs.h"
+#include "IQEditingFrame.h"
+#include "IQGuideDialog.h"
+#include "IQSettings.h"
+#include "IQWizardFrame.h"
+#include "QSimpleUpdater.h"
+#include "WebLinks.h"
+#include "ui_MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent, Qt::WindowFlags()), ui(new Ui::MainWindow)
+{
+    loadStyleSheet();
+    createMenus();
+    ui->setupUi(this);
+
+    setAcceptDrops(true);
+    setWindowTitle(QApplication::applicationDisplayName());
+
+    wizard = new IQWizardFrame(this);
+    ui->horizontalLayout->addWidget(wizard);
+    connect(wizard, &IQWizardFrame::select_file, this, &MainWindow::openImageFile);
+
+    editor = new IQEditingFrame(this);
+    ui->horizontalLayout->addWidget(editor);
+    editor->hide();
+    editor->actualSizeAction = actualSizeAction;
+    editor->fitInAction = fitInAction;
+    editor->zoomInAction = zoomInAction;
+    editor->zoomOutAction = zoomOutAction;
+    connect(editor, &IQEditingFrame::imageChanged, this, &MainWindow::imageChanged);
+    connect(editor, &IQEditingFrame::zoomChanged, this, &MainWindow::zoomChanged);
+
+    fileState = 0;
+    updateActions();
+
+    updater = QSimpleUpdater::getInstance();
+    const QString url = updateUrl();
+    updater->setModuleName(url, productName());
+    updater->setModuleChannel(url, updateChannel());
+    const QString downloadDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    qDebug() << downloadDir;
+    updater->setDownloadDir(url, downloadDir);
+    connect(updater, &QSimpleUpdater::checkingFinished, this, &MainWindow::updateChangelog);
+}
+
+MainWindow::~MainWindow()
+{
+    delete editor;
+    delete wizard;
+    delete ui;
+}
+
+void MainWindow::loadStyleSheet()
+{
+    QFile file(QStringLiteral(":/qss/psblack.css"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    applyStyleSheet(file.readAll());
+    file.close();
+}
+
+void applyStyleSheet(const QByteArray& bytes)
+{
+    const int end = bytes.indexOf('\0');
+    const QString sheet = QString::fromLatin1(bytes.constData(), end < 0 ? bytes.size() : end);
+    // The sheet's first rule names the window colour at a fixed place.
+    qApp->setPalette(QPalette(QColor(sheet.mid(20, 7))));
+    qApp->setStyleSheet(sheet);
+}
+
+void MainWindow::createMenus()
+{
+    QMenu* fileMenu = menuBar()->addMenu(tr("IDS_FILE"));
+    openAction = fileMenu->addAction(tr("IDS_OPEN"), this, &MainWindow::open);
+    openAction->setShortcut(QKeySequence::Open);
+    openAction->setObjectName(QStringLiteral("openAction"));
+    saveAsAction = fileMenu->addAction(tr("IDS_SAVEAS"), this, &MainWindow::save);
+    saveAsAction->setShortcut(QKeySequence::Save);
+    saveAsAction->setObjectName(QStringLiteral("saveAsAction"));
+    fileMenu->addSeparator();
+    QAction* quit = fileMenu->addAction(tr("E&xit"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence(tr("Ctrl+Q"), QKeySequence::NativeText));
+    quit->setObjectName(QStringLiteral("quitAction"));
+
+    QMenu* viewMenu = menuBar()->addMenu(tr("IDS_VIEW"));
+    actualSizeAction = viewMenu->addAction(tr("IDS_MENU_ACTUALSIZE"), this, &MainWindow::zoomActual);
+    actualSizeAction->setShortcut(QKeySequence(tr("Ctrl+0"), QKeySequence::NativeText));
+    actualSizeAction->setObjectName(QStringLiteral("actualSizeAction"));
+    fitInAction = viewMenu->addAction(tr("IDS_MENU_FITIN"), this, &MainWindow::zoomFit);
+    fitInAction->setShortcut(QKeySequence(tr("Ctrl+9"), QKeySequence::NativeText));
+    fitInAction->setObjectName(QStringLiteral("fitInAction"));
+    zoomInAction = viewMenu->addAction(tr("IDS_MENU_ZOOMIN"), this, &MainWindow::zoomIn);
+    zoomInAction->setShortcut(QKeySequence::ZoomIn);
+    zoomInAction->setAutoRepeat(true);
+    zoomInAction->setObjectName(QStringLiteral("zoomInAction"));
+    zoomOutAction = viewMenu->addAction(tr("IDS_MENU_ZOOMOUT"), this, &MainWindow::zoomOut);
+    zoomOutAction->setShortcut(QKeySequence::ZoomOut);
+    zoomOutAction->setAutoRepeat(true);
+    zoomOutAction->setObjectName(QStringLiteral("zoomOutAction"));
+    viewMenu->addSeparator();
+    beforeAfterAction = viewMenu->addAction(tr("IDS_BEFORE_AFTER"), this, &MainWindow::beforeAfter);
+    beforeAfterAction->setShortcut(QKeySequence(tr("Ctrl+B"), QKeySequence::NativeText));
+    beforeAfterAction->setCheckable(true);
+    beforeAfterAction->setObjectName(QStringLiteral("beforeAfterAction"));
+
+    QMenu* helpMenu = menuBar()->addMenu(tr("IDS_HELP"));
+    QAction* help = helpMenu->addAction(tr("IDS_MENU_ONLINE_HELP"), this, &MainWindow::onlineHelp);
+    help->setShortcut(QKeySequence(tr("Ctrl+H"), QKeySequence::NativeText));
+    help->setObjectName(QStringLiteral("onlineHelpAction"));
+    helpMenu->addAction(tr("IDS_MENU_FAQ"), this, &MainWindow::faq)->setObjectName(QStringLiteral("faqAction"));
+    helpMenu->addAction(tr("IDS_MENU_CCS"), this, &MainWindow::ccs)->setObjectName(QStringLiteral("ccsAction"));
+    helpMenu->addSeparator();
+    helpMenu->addAction(tr("IDS_ABOUT"), this, &MainWindow::about)->setObjectName(QStringLiteral("aboutAction"));
+}
+
+void MainWindow::checkForUpdates()
+{
+    updater->checkForUpdates(updateUrl());
+}
+
+void MainWindow::updateChangelog(const QString& url)
+{
+    if (url == updateUrl())
+        qDebug() << "Changelog:" << updater->getChangelog(url);
+}
+
+void MainWindow::updateActions()
+{
+    if (fileState == 1) {
+        updateViewActions();
+        return;
+    }
+    for (QAction* a : {saveAsAction, actualSizeAction, fitInAction, zoomInAction, zoomOutAction, beforeAfterAction})
+        a->setEnabled(false);
+}
+
+void MainWindow::updateViewActions()
+{
+    if (editor->image().isNull()) {
+        for (QAction* a :
+             {saveAsAction, actualSizeAction, fitInAction, zoomInAction, zoomOutAction, beforeAfterAction})
+            a->setEnabled(false);
+        return;
+    }
+    const int z = editor->zoomState();
+    saveAsAction->setEnabled(true);
+    fitInAction->setEnabled(z != 0);
+    actualSizeAction->setEnabled(z != 1);
+    zoomInAction->setEnabled(z != 3);
+    zoomOutAction->setEnabled(z != 0 && z != 4);
+    beforeAfterAction->setEnabled(true);
+    beforeAfterAction->setChecked(editor->isBeforeAfter());
+}
+
+void MainWindow::open()
+{
+    openImageFile();
+}
+
+void MainWindow::save()
+{
+    editor->save();
+}
+
+void MainWindow::zoomFit()
+{
+    editor->zoomFit();
+    updateActions();
+}
+
+void MainWindow::zoomActual()
+{
+    editor->zoomActual();
+    updateActions();
+}
+
+void MainWindow::zoomIn()
+{
+    editor->zoomIn();
+    updateActions();
+}
+
+void MainWindow::zoomOut()
+{
+    editor->zoomOut();
+    updateActions();
+}
+
+void MainWindow::beforeAfter()
+{
+    editor->toggleBeforeAfter();
+    updateActions();
+}
+
+void MainWindow::onlineHelp()
+{
+    QDesktopServices::openUrl(QUrl(guideUrl(webLinks()), QUrl::TolerantMode));
+}
+
+void MainWindow::faq()
+{
+    QDesktopServices::openUrl(QUrl(faqUrl(webLinks()), QUrl::TolerantMode));
+}
+
+void MainWindow::ccs()
+{
+    QDesktopServices::openUrl(QUrl(supportUrl(webLinks()), QUrl::TolerantMode));
+}
+
+void MainWindow::about()
+{
+    const QString name = QApplication::applicationDisplayName();
+    QMessageBox::about(this, name,
+                       name + QStringLiteral("<p></p>") + QCoreApplication::applicationVersion()
+                           + QStringLiteral("<p></p>") + rightsText());
+}
+
+void MainWindow::imageChanged(const QImage*)
+{
+    updateActions();
+}
+
+void MainWindow::zoomChanged()
+{
+    updateActions();
+}
+
+void MainWindow::openImageFile()
+{
+    IQSettings* settings = IQSettings::instance();
+    QStringList selected;
+    if (openFilesDialog(this, &selected, settings->lastOpenDir(), QFileDialog::ExistingFiles) != 1)
+        return;
+    QStringList kept;
+    for (const QString& path : selected) {
+        if (isSupportedImageFile(path))
+            kept << path;
+    }
+    if (kept.isEmpty())
+        return;
+    wizard->close();
+    editor->show();
+    editor->addFiles(kept);
+    settings->setLastOpenDir(QFileInfo(kept.first()).path());
+    fileState = 1;
+    updateViewActions();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (!data->hasUrls())
+        return;
+    QStringList kept;
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.toLocalFile();
+        if (isSupportedImageFile(path))
+            kept << path;
+    }
+    if (kept.isEmpty())
+        return;
+    wizard->close();
+    editor->addFiles(kept);
+    editor->show();
+    fileState = 1;
+    updateActions();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!editor || !editor->modified) {
+        event->accept();
+        return;
+    }
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), tr("IDS_SAVE_PROMPT"),
+                    QMessageBox::NoButton, this);
+    // No button has the reject or no role, so the box has no escape button and
+    // closes only through one of its three buttons.
+    QPushButton* saveButton = box.addButton(tr("IDS_SAVE"), QMessageBox::AcceptRole);
+    QPushButton* cancelButton = box.addButton(tr("IDS_CANCEL"), QMessageBox::ActionRole);
+    box.addButton(tr("IDS_DONT_SAVE"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(saveButton);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (clicked == saveButton) {
+        if (editor->save() != 0)
+            event->accept();
+        else
+            event->ignore();
+    } else if (clicked == cancelButton) {
+        event->ignore();
+    } else {
+        event->accept();
+    }
+}
+
+void MainWindow::showGuideDialog()
+{
+    IQGuideDialog dialog;
+    dialog.exec();
+}
+
+QPoint centeredPosition(const QRect& desktop, const QRect& window)
+{
+    return QPoint((desktop.width() - window.width()) / 2, (desktop.height() - window.height()) / 2);
+}

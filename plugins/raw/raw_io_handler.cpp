@@ -1,0 +1,368 @@
+#include "raw_io_handler.h"
+#include "raw_io_handler_p.h"
+
+#include "engine_size.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QImage>
+#include <QImageReader>
+#include <QVariant>
+
+#include <libraw/libraw.h>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// Largest picture the handler decodes, in pixels, for the sensor area as well
+// as for the output. Generous for every camera made (the biggest sensors have
+// about 150 megapixels) while a damaged header that claims 65535 x 65535 is
+// refused before LibRaw allocates anything for it.
+constexpr int64_t kMaxPixels = 200 * 1000 * 1000;
+
+struct MemImageDeleter {
+    void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
+};
+using MemImage = std::unique_ptr<libraw_processed_image_t, MemImageDeleter>;
+
+// LibRaw reports damaged data on stderr by default; a damaged file is an
+// ordinary outcome here, told to the caller through the read result.
+void ignoreDataError(void*, const char*, const int) {}
+
+bool withinPixelCap(int64_t width, int64_t height)
+{
+    int64_t pixels = 0;
+    return width > 0 && height > 0 && engineSizeMul(&pixels, width, height, kMaxPixels);
+}
+
+// The size of the picture LibRaw's processing hands out, known right after
+// opening: the 45-degree sensor layout turned upright, non-square pixels
+// stretched square, then the camera's orientation (a transposing flip swaps
+// the sides). The steps and their rounding are those of LibRaw's processing.
+QSize uprightOutputSize(LibRaw& raw)
+{
+    const libraw_image_sizes_t& s = raw.imgdata.sizes;
+    int width = s.width;
+    int height = s.height;
+    const int fujiWidth = raw.is_fuji_rotated();
+    if (fujiWidth > 0) {
+        const double step = std::sqrt(0.5);
+        const int inset = fujiWidth - 1;
+        width = static_cast<unsigned short>(inset / step);
+        height = static_cast<unsigned short>((height - inset) / step);
+    }
+    const double aspect = s.pixel_aspect;
+    if (aspect > 0 && aspect != 1) {
+        if (aspect < 1)
+            height = static_cast<unsigned short>(height / aspect + 0.5);
+        else
+            width = static_cast<unsigned short>(width * aspect + 0.5);
+    }
+    if (s.flip & 4)
+        std::swap(width, height);
+    return QSize(width, height);
+}
+
+// Applies a LibRaw orientation code to an upright-less picture, the same way
+// LibRaw orients its processed output: bit 2 transposes, bit 1 flips the rows,
+// bit 0 flips the columns (3 = half turn, 5 = quarter turn counter-clockwise,
+// 6 = quarter turn clockwise).
+QImage orient(const QImage& source, int flip)
+{
+    flip &= 7;
+    if (flip == 0)
+        return source;
+    const int srcW = source.width();
+    const int srcH = source.height();
+    const bool transpose = flip & 4;
+    QImage out(transpose ? srcH : srcW, transpose ? srcW : srcH, QImage::Format_RGB32);
+    if (out.isNull())
+        return QImage();
+    for (int y = 0; y < out.height(); ++y) {
+        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            int row = y;
+            int col = x;
+            if (transpose)
+                std::swap(row, col);
+            if (flip & 2)
+                row = srcH - 1 - row;
+            if (flip & 1)
+                col = srcW - 1 - col;
+            dst[x] = reinterpret_cast<const QRgb*>(source.constScanLine(row))[col];
+        }
+    }
+    return out;
+}
+
+// LibRaw's 8-bit bitmap (rows packed, `colors` samples a pixel) as an RGB32
+// image. The header is checked against the data before a byte is read.
+QImage bitmapToImage(const libraw_processed_image_t& mem)
+{
+    if (mem.type != LIBRAW_IMAGE_BITMAP || mem.bits != 8 || mem.colors < 1)
+        return QImage();
+    if (!withinPixelCap(mem.width, mem.height))
+        return QImage();
+    int64_t rowBytes = 0;
+    int64_t needed = 0;
+    if (!engineSizeMul(&rowBytes, mem.width, mem.colors)
+        || !engineSizeMul(&needed, rowBytes, mem.height)
+        || needed > static_cast<int64_t>(mem.data_size))
+        return QImage();
+
+    QImage image(mem.width, mem.height, QImage::Format_RGB32);
+    if (image.isNull())
+        return QImage();
+    const int colors = mem.colors;
+    for (int y = 0; y < mem.height; ++y) {
+        const unsigned char* src = mem.data + static_cast<size_t>(y) * static_cast<size_t>(rowBytes);
+        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < mem.width; ++x, src += colors)
+            dst[x] = colors == 3 ? qRgb(src[0], src[1], src[2]) : qRgb(src[0], src[0], src[0]);
+    }
+    return image;
+}
+
+QImage jpegToImage(const libraw_processed_image_t& mem)
+{
+    if (mem.data_size == 0 || mem.data_size > static_cast<unsigned>(INT_MAX))
+        return QImage();
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mem.data),
+                                                     static_cast<int>(mem.data_size));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&buffer, "JPEG");
+    QImage image = reader.read();
+    if (image.isNull())
+        return QImage();
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// The camera's embedded preview, upright; a null image when it is missing,
+// too large, damaged or in a form LibRaw cannot hand out.
+QImage decodePreview(LibRaw& raw)
+{
+    const libraw_thumbnail_t& thumb = raw.imgdata.thumbnail;
+    if (!withinPixelCap(thumb.twidth, thumb.theight))
+        return QImage();
+    if (raw.unpack_thumb() != LIBRAW_SUCCESS)
+        return QImage();
+    int status = LIBRAW_SUCCESS;
+    const MemImage mem(raw.dcraw_make_mem_thumb(&status));
+    if (!mem || status != LIBRAW_SUCCESS)
+        return QImage();
+    QImage image;
+    if (mem->type == LIBRAW_IMAGE_JPEG)
+        image = jpegToImage(*mem);
+    else if (mem->type == LIBRAW_IMAGE_BITMAP)
+        image = bitmapToImage(*mem);
+    if (image.isNull())
+        return QImage();
+    return orient(image, raw.imgdata.sizes.flip);
+}
+
+// The raw sensor data, demosaiced and converted by LibRaw; LibRaw already
+// delivers it upright.
+QImage decodeRawData(LibRaw& raw, QSize expected)
+{
+    const libraw_image_sizes_t& s = raw.imgdata.sizes;
+    if (!withinPixelCap(s.raw_width, s.raw_height) || !withinPixelCap(expected.width(), expected.height()))
+        return QImage();
+    if (raw.unpack() != LIBRAW_SUCCESS)
+        return QImage();
+    if (raw.dcraw_process() != LIBRAW_SUCCESS)
+        return QImage();
+    int status = LIBRAW_SUCCESS;
+    const MemImage mem(raw.dcraw_make_mem_image(&status));
+    if (!mem || status != LIBRAW_SUCCESS)
+        return QImage();
+    return bitmapToImage(*mem);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+RawIOHandlerPrivate::RawIOHandlerPrivate(RawIOHandler* owner) : q(owner) {}
+
+RawIOHandlerPrivate::~RawIOHandlerPrivate()
+{
+    close();
+}
+
+void RawIOHandlerPrivate::close()
+{
+    // LibRaw reads through the stream, and the stream over the bytes.
+    raw.reset();
+    stream.reset();
+    buffer.clear();
+    decoded = false;
+}
+
+bool RawIOHandlerPrivate::openBuffer()
+{
+    raw.reset();
+    stream.reset();
+    decoded = false;
+    if (buffer.isEmpty())
+        return false;
+
+    stream = std::make_unique<LibRaw_buffer_datastream>(buffer.data(), static_cast<size_t>(buffer.size()));
+    raw = std::make_unique<LibRaw>(0);
+    libraw_output_params_t& params = raw->imgdata.params;
+    params.four_color_rgb = 1;
+    params.use_camera_wb = 1;
+    params.use_camera_matrix = 1;
+    params.output_color = 1;
+    params.output_tiff = 0;
+    params.use_fuji_rotate = 1;
+    params.green_matching = 1;
+    raw->set_dataerror_handler(ignoreDataError, nullptr);
+
+    QSize size;
+    if (raw->open_datastream(stream.get()) == LIBRAW_SUCCESS)
+        size = uprightOutputSize(*raw);
+    if (size.width() <= 0 || size.height() <= 0) {
+        raw.reset();
+        stream.reset();
+        return false;
+    }
+    imageSize = size;
+    return true;
+}
+
+bool RawIOHandlerPrivate::load(QIODevice* device)
+{
+    if (!device || device->isSequential())
+        return false;
+    const qint64 position = device->pos();
+    const bool rewound = device->seek(0);
+    if (raw)
+        return true; // opened before: the bytes are already here
+    if (!rewound)
+        return false;
+
+    buffer = device->readAll();
+    // A short read is an I/O failure, not a smaller file.
+    bool ok = !buffer.isEmpty() && buffer.size() == device->size();
+    if (ok) {
+        buffer.detach();
+        ok = openBuffer();
+    }
+    if (!ok) {
+        device->seek(position);
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool RawIOHandlerPrivate::reopen()
+{
+    if (openBuffer())
+        return true;
+    close();
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+RawIOHandler::RawIOHandler() : d(new RawIOHandlerPrivate(this)) {}
+
+RawIOHandler::~RawIOHandler()
+{
+    delete d;
+}
+
+bool RawIOHandler::canRead() const
+{
+    if (!canReadDevice(device()))
+        return false;
+    setFormat("raw");
+    return true;
+}
+
+bool RawIOHandler::canReadDevice(QIODevice* device)
+{
+    if (!device)
+        return false;
+    RawIOHandlerPrivate probe(nullptr);
+    return probe.load(device);
+}
+
+bool RawIOHandler::read(QImage* image)
+{
+    if (!image || !d->load(device()))
+        return false;
+
+    const bool scaled = d->scaledSize.width() >= 0 && d->scaledSize.height() >= 0;
+    const QSize target = scaled ? d->scaledSize : d->imageSize;
+
+    // The preview is worth using only when it has more pixels than asked for.
+    const libraw_thumbnail_t& thumb = d->raw->imgdata.thumbnail;
+    const bool usePreview = !(thumb.twidth <= target.width() && thumb.theight <= target.height());
+
+    QImage picture;
+    bool fromRawData = false;
+    if (usePreview) {
+        qDebug("Using thumbnail");
+        if (d->decoded && !d->reopen())
+            return false;
+        d->decoded = true;
+        picture = decodePreview(*d->raw);
+    }
+    if (picture.isNull()) {
+        // No usable preview: decode the sensor data (a damaged preview falls
+        // back here too, rather than giving an empty picture).
+        qDebug("Decoding raw data");
+        if (d->decoded && !d->reopen())
+            return false;
+        d->decoded = true;
+        picture = decodeRawData(*d->raw, d->imageSize);
+        if (picture.isNull())
+            return false;
+        fromRawData = true;
+        // What the processing really produced is the size from now on.
+        d->imageSize = picture.size();
+    }
+
+    // The raw data come out at their true size; only an explicit request
+    // scales them. A preview is brought to the picture's size.
+    const QSize deliver = scaled ? d->scaledSize : (fromRawData ? picture.size() : d->imageSize);
+    if (picture.size() != deliver)
+        picture = picture.scaled(deliver, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (picture.isNull())
+        return false;
+    *image = picture;
+    return true;
+}
+
+QVariant RawIOHandler::option(ImageOption option) const
+{
+    switch (option) {
+    case Size:
+        d->load(device());
+        return d->imageSize;
+    case ScaledSize:
+        return d->scaledSize;
+    case ImageFormat:
+        return static_cast<int>(QImage::Format_RGB32);
+    default:
+        return QVariant();
+    }
+}
+
+void RawIOHandler::setOption(ImageOption option, const QVariant& value)
+{
+    if (option == ScaledSize)
+        d->scaledSize = value.toSize();
+}
+
+bool RawIOHandler::supportsOption(ImageOption option) const
+{
+    return option == Size || option == ScaledSize || option == ImageFormat;
+}

@@ -1,0 +1,32 @@
+// Reads one camera RAW file for Qt's image readers, through LibRaw.
+//
+// The picture comes either from the raw sensor data (unpacked, demosaiced and
+// converted to sRGB by LibRaw) or, when it is larger than the size asked for,
+// from the camera's embedded preview, so thumbnails need no raw decode. Either
+// way the image is delivered upright: the handler applies the file's
+// orientation itself.
+#pragma once
+
+#include <QImageIOHandler>
+
+class RawIOHandlerPrivate;
+
+class RawIOHandler : public QImageIOHandler
+{
+public:
+    RawIOHandler();
+    ~RawIOHandler() override;
+
+    bool canRead() const override;
+    bool read(QImage* image) override;
+    QVariant option(ImageOption option) const override;
+    void setOption(ImageOption option, const QVariant& value) override;
+    bool supportsOption(ImageOption option) const override;
+
+    // True when LibRaw can open the content of `device` (a seekable device).
+    static bool canReadDevice(QIODevice* device);
+
+private:
+    RawIOHandlerPrivate* d;
+    Q_DISABLE_COPY(RawIOHandler)
+};

@@ -1,0 +1,67 @@
+#include "engine_core.h"
+#include "engine_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+TEST(Memory, AllocFreeAndInjectedFailure)
+{
+    EXPECT_EQ(memAlloc(nullptr, -1), nullptr);
+    void* zero = memAlloc(nullptr, 0);
+    EXPECT_NE(zero, nullptr) << "a zero size still yields a block";
+    memFree(nullptr, zero);
+    memFree(nullptr, nullptr);
+
+    memTestFailAfter(1);
+    void* a = memAlloc(nullptr, 16);
+    void* b = memAlloc(nullptr, 16);
+    void* c = memAlloc(nullptr, 16);
+    EXPECT_NE(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_NE(c, nullptr);
+    memFree(nullptr, a);
+    memFree(nullptr, c);
+    memTestFailAfter(-1);
+}
+
+TEST(Memory, Align4)
+{
+    const int32_t in[] = {0, 1, 4, 5, 7, 8};
+    const int32_t want[] = {0, 4, 4, 8, 8, 8};
+    for (size_t i = 0; i < sizeof(in) / sizeof(in[0]); ++i)
+        EXPECT_EQ(align4(in[i]), want[i]) << in[i];
+}
+
+TEST(Memory, CopyRows)
+{
+    std::vector<uint8_t> src(4 * 6), dst(4 * 6, 0xEE);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = uint8_t(i);
+
+    copyRows(dst.data(), 6, dst.data(), 6, 4, 4);                    // dst == src: nothing
+    copyRows(dst.data(), 6, src.data(), 6, 4, 0);                    // no rows: nothing
+    for (uint8_t v : dst)
+        EXPECT_EQ(v, 0xEE);
+
+    // Negative strides walk bottom-up: copy rows in reverse order.
+    copyRows(dst.data() + 3 * 6, -6, src.data(), 6, 5, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(dst[y * 6 + x], x < 5 ? src[(3 - y) * 6 + x] : 0xEE) << x << "," << y;
+}
+
+TEST(Memory, FillCopyAndLargestBlock)
+{
+    uint8_t buf[8];
+    memFill(buf, 0x1AB, 8);
+    for (uint8_t v : buf)
+        EXPECT_EQ(v, 0xAB);
+    const uint8_t src[4] = {1, 2, 3, 4};
+    memCopy(buf + 2, src, 4);
+    EXPECT_EQ(buf[1], 0xAB);
+    EXPECT_EQ(std::memcmp(buf + 2, src, 4), 0);
+    EXPECT_EQ(buf[6], 0xAB);
+    EXPECT_EQ(memLargestBlock(), 5242880);
+}

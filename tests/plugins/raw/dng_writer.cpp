@@ -1,0 +1,244 @@
+#include "dng_writer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace dngtest {
+
+const QRgb kQuadrants[4] = { qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255) };
+
+namespace {
+
+constexpr uint16_t kWhite = 4095;
+
+int quadrantAt(int x, int y, int width, int height)
+{
+    return (y * 2 >= height ? 2 : 0) + (x * 2 >= width ? 1 : 0);
+}
+
+// XYZ (D65) to linear sRGB: makes the camera's colour space linear sRGB.
+const float kColorMatrix[9] = { 3.2404542f, -1.5371385f, -0.4985314f,
+                                -0.9692660f, 1.8760108f, 0.0415560f,
+                                0.0556434f, -0.2040259f, 1.0572252f };
+
+bool writePreviewIfd(TIFF* tif, const DngSpec& spec)
+{
+    const QImage preview = patternImage(spec.previewWidth, spec.previewHeight);
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(spec.previewWidth));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(spec.previewHeight));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(spec.previewHeight));
+    if (spec.preview == Preview::Bitmap) {
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        std::vector<uint8_t> rgb;
+        for (int y = 0; y < preview.height(); ++y)
+            for (int x = 0; x < preview.width(); ++x) {
+                const QRgb p = preview.pixel(x, y);
+                rgb.insert(rgb.end(), { uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)) });
+            }
+        return TIFFWriteEncodedStrip(tif, 0, rgb.data(), tmsize_t(rgb.size())) >= 0;
+    }
+    // A JPEG preview is stored as the strip's raw bytes.
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(100);
+    if (!writer.write(preview))
+        return false;
+    if (spec.preview == Preview::BrokenJpeg) {
+        // Keep the start-of-image marker, wreck the headers after it.
+        for (int i = 2; i < jpeg.size(); ++i)
+            jpeg[i] = char(0x5A);
+    }
+    return TIFFWriteRawStrip(tif, 0, jpeg.data(), tmsize_t(jpeg.size())) >= 0;
+}
+
+void setCameraTags(TIFF* tif, const DngSpec& spec)
+{
+    const uint8_t version[4] = { 1, 4, 0, 0 };
+    TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
+    TIFFSetField(tif, TIFFTAG_MAKE, "Lustrel");
+    TIFFSetField(tif, TIFFTAG_MODEL, "Pattern");
+    TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Lustrel Pattern");
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(spec.orientation));
+    TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, kColorMatrix);
+    TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(21)); // D65
+    const float neutral[3] = { 1.0f, 1.0f, 1.0f };
+    TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+}
+
+bool writeRawIfd(TIFF* tif, const DngSpec& spec)
+{
+    const bool cfa = spec.mosaic == Mosaic::Cfa;
+    const int samples = cfa ? 1 : 3;
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(spec.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(spec.height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, cfa ? PHOTOMETRIC_CFA : 34892 /* linear raw */);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(spec.height));
+    if (cfa) {
+        const uint16_t dim[2] = { 2, 2 };
+        const uint8_t rggb[4] = { 0, 1, 1, 2 };
+        TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, dim);
+        TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, rggb);
+    }
+    const float black[1] = { 0.0f };
+    const uint32_t white[1] = { kWhite };
+    TIFFSetField(tif, TIFFTAG_BLACKLEVEL, 1, black);
+    TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, white);
+    if (spec.scaleX != 1.0f || spec.scaleY != 1.0f) {
+        const float scale[2] = { spec.scaleX, spec.scaleY };
+        TIFFSetField(tif, TIFFTAG_DEFAULTSCALE, scale);
+    }
+
+    std::vector<uint16_t> data;
+    data.reserve(size_t(spec.width) * spec.height * samples);
+    for (int y = 0; y < spec.height; ++y)
+        for (int x = 0; x < spec.width; ++x) {
+            const QRgb colour = kQuadrants[quadrantAt(x, y, spec.width, spec.height)];
+            const int rgb[3] = { qRed(colour), qGreen(colour), qBlue(colour) };
+            if (cfa) {
+                // RGGB: red on even rows and columns, blue on odd ones.
+                const int channel = (y & 1) ? ((x & 1) ? 2 : 1) : ((x & 1) ? 1 : 0);
+                data.push_back(rgb[channel] ? kWhite : 0);
+            } else {
+                for (int c = 0; c < 3; ++c)
+                    data.push_back(rgb[c] ? kWhite : 0);
+            }
+        }
+    return TIFFWriteEncodedStrip(tif, 0, data.data(), tmsize_t(data.size() * 2)) >= 0;
+}
+
+} // namespace
+
+QImage patternImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, kQuadrants[quadrantAt(x, y, width, height)]);
+    return image;
+}
+
+QByteArray writeDng(const DngSpec& spec)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pattern.dng"));
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    EXPECT_NE(tif, nullptr);
+    if (!tif)
+        return QByteArray();
+    bool ok = true;
+    if (spec.preview != Preview::None) {
+        // IFD 0 holds the preview and the camera tags; the raw data sit in its sub-IFD.
+        uint64_t subIfd = 0;
+        TIFFSetField(tif, TIFFTAG_SUBIFD, 1, &subIfd);
+        setCameraTags(tif, spec);
+        ok = writePreviewIfd(tif, spec) && TIFFWriteDirectory(tif);
+        ok = ok && writeRawIfd(tif, spec) && TIFFWriteDirectory(tif);
+    } else {
+        setCameraTags(tif, spec);
+        ok = writeRawIfd(tif, spec) && TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+    EXPECT_TRUE(ok) << "libtiff refused the DNG";
+    QFile file(path);
+    if (!ok || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+int orientedQuadrant(int orientation, int q)
+{
+    // Which source quadrant each displayed quadrant shows, per TIFF orientation.
+    static const int table[9][4] = {
+        { 0, 1, 2, 3 }, // (unused)
+        { 0, 1, 2, 3 }, // 1: as stored
+        { 1, 0, 3, 2 }, // 2: mirrored left to right
+        { 3, 2, 1, 0 }, // 3: half turn
+        { 2, 3, 0, 1 }, // 4: mirrored top to bottom
+        { 0, 2, 1, 3 }, // 5: transposed
+        { 2, 0, 3, 1 }, // 6: quarter turn clockwise
+        { 3, 1, 2, 0 }, // 7: transverse
+        { 1, 3, 0, 2 }, // 8: quarter turn counter-clockwise
+    };
+    return table[orientation >= 1 && orientation <= 8 ? orientation : 1][q];
+}
+
+bool showsPattern(const QImage& image, int orientation, int inset, int tolerance, QString* why)
+{
+    const int w = image.width();
+    const int h = image.height();
+    for (int q = 0; q < 4; ++q) {
+        const QRgb want = kQuadrants[orientedQuadrant(orientation, q)];
+        const int x0 = (q & 1) ? (w + 1) / 2 : 0;
+        const int x1 = (q & 1) ? w : w / 2;
+        const int y0 = (q & 2) ? (h + 1) / 2 : 0;
+        const int y1 = (q & 2) ? h : h / 2;
+        for (int y = y0 + inset; y < y1 - inset; ++y)
+            for (int x = x0 + inset; x < x1 - inset; ++x) {
+                const QRgb got = image.pixel(x, y);
+                if (std::abs(qRed(got) - qRed(want)) > tolerance
+                    || std::abs(qGreen(got) - qGreen(want)) > tolerance
+                    || std::abs(qBlue(got) - qBlue(want)) > tolerance) {
+                    if (why)
+                        *why = QStringLiteral("pixel (%1, %2) is %3, quadrant %4 wants %5")
+                                   .arg(x).arg(y).arg(got, 8, 16, QLatin1Char('0')).arg(q)
+                                   .arg(want, 8, 16, QLatin1Char('0'));
+                    return false;
+                }
+            }
+    }
+    return true;
+}
+
+int patchTag(QByteArray* tiff, unsigned tag, unsigned value)
+{
+    auto u16 = [&](int at) { return unsigned(uint8_t(tiff->at(at))) | unsigned(uint8_t(tiff->at(at + 1))) << 8; };
+    auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+    if (tiff->size() < 8 || !tiff->startsWith("II"))
+        return 0;
+    std::vector<unsigned> ifds { u32(4) };
+    int changed = 0;
+    for (size_t i = 0; i < ifds.size(); ++i) {
+        const int at = int(ifds[i]);
+        if (at <= 0 || at + 2 > tiff->size())
+            continue;
+        const unsigned count = u16(at);
+        for (unsigned e = 0; e < count; ++e) {
+            const int entry = at + 2 + int(e) * 12;
+            if (entry + 12 > tiff->size())
+                break;
+            const unsigned entryTag = u16(entry);
+            const unsigned type = u16(entry + 2);
+            if (entryTag == 330 && u32(entry + 4) == 1)
+                ifds.push_back(u32(entry + 8));
+            if (entryTag == tag && (type == 3 || type == 4)) {
+                for (int b = 0; b < (type == 3 ? 2 : 4); ++b)
+                    (*tiff)[entry + 8 + b] = char((value >> (8 * b)) & 0xFF);
+                ++changed;
+            }
+        }
+    }
+    return changed;
+}
+
+} // namespace dngtest

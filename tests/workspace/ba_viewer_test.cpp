@@ -1,0 +1,247 @@
+#include "IQBAImageFrame.h"
+#include "BAViewerWidget.h"
+#include "QDoubleSlider.h"
+#include "viewer_fixture.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct BAViewerTest : ::testing::Test {
+    QWidget host;
+    BAViewerWidget* ba = nullptr;
+    void SetUp() override
+    {
+        auto* l = new QHBoxLayout(&host);
+        l->setContentsMargins(0, 0, 0, 0);
+        ba = new BAViewerWidget;
+        l->addWidget(ba);
+        host.resize(801, 300);
+        host.show();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(BAViewerTest, EmptyWidgetAnswersActualScale)
+{
+    EXPECT_FLOAT_EQ(ba->currentScale(), 1.0f);
+    EXPECT_TRUE(ba->viewersConnected());
+    EXPECT_FALSE(ba->compareMode());
+    std::unique_ptr<QPixmap> none;
+    EXPECT_FALSE(ba->showImage(none));
+}
+
+TEST_F(BAViewerTest, OneZoomCommandIsOneStepForBothViews)
+{
+    ba->setCompareMode(true);
+    QApplication::processEvents();
+    auto p = solidPixmap(4000, 3000);
+    ASSERT_TRUE(ba->showImage(p));
+    ba->setFitMode(FitOriginal);
+    QSignalSpy scale(ba, &BAViewerWidget::scaleChanged);
+    ba->slotZoomIn();
+    EXPECT_FLOAT_EQ(ba->after()->currentScale(), 1.2f);
+    EXPECT_FLOAT_EQ(ba->before()->currentScale(), 1.2f);
+    EXPECT_EQ(scale.count(), 1);
+    ba->setFitMode(FitOriginal);
+    ba->slotZoomOut();
+    EXPECT_FLOAT_EQ(ba->after()->currentScale(), 0.8f);
+    EXPECT_FLOAT_EQ(ba->before()->currentScale(), 0.8f);
+    ba->slotZoom(2.5);
+    EXPECT_FLOAT_EQ(ba->after()->currentScale(), 2.5f);
+    EXPECT_FLOAT_EQ(ba->before()->currentScale(), 2.5f);
+}
+
+TEST_F(BAViewerTest, WheelOverBeforeViewMovesBothOneStep)
+{
+    ba->setCompareMode(true);
+    QApplication::processEvents();
+    auto p = solidPixmap(4000, 3000);
+    ba->showImage(p);
+    ba->setFitMode(FitOriginal);
+    QSignalSpy scale(ba, &BAViewerWidget::scaleChanged);
+    QWheelEvent w(QPointF(100, 100), ba->before()->mapToGlobal(QPoint(100, 100)), QPoint(), QPoint(0, 120),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(ba->before()->viewport(), &w);
+    EXPECT_FLOAT_EQ(ba->before()->currentScale(), 1.2f);
+    EXPECT_FLOAT_EQ(ba->after()->currentScale(), 1.2f);
+    EXPECT_EQ(scale.count(), 1);
+}
+
+TEST_F(BAViewerTest, ScrollingOneViewScrollsTheOther)
+{
+    ba->setCompareMode(true);
+    QApplication::processEvents();
+    auto p = solidPixmap(4000, 3000);
+    ba->showImage(p);
+    ba->setFitMode(FitOriginal);
+    QScrollBar* ah = ba->after()->horizontalScrollBar();
+    QScrollBar* bh = ba->before()->horizontalScrollBar();
+    ba->before()->scrollTo(bh->value() + 250, ba->before()->verticalScrollBar()->value() + 40);
+    EXPECT_EQ(ah->value(), bh->value());
+    EXPECT_EQ(ba->after()->verticalScrollBar()->value(), ba->before()->verticalScrollBar()->value());
+    ba->after()->scrollTo(ah->value() - 90, ba->after()->verticalScrollBar()->value());
+    EXPECT_EQ(ah->value(), bh->value());
+}
+
+TEST_F(BAViewerTest, ResultGoesToAfterViewOnlyAndKeepsZoom)
+{
+    ba->setCompareMode(true);
+    QApplication::processEvents();
+    auto p = solidPixmap(4000, 3000, Qt::green);
+    ba->showImage(p);
+    ba->slotZoom(1.5);
+    ba->after()->scrollTo(ba->after()->horizontalScrollBar()->value() + 120,
+                          ba->after()->verticalScrollBar()->value() + 60);
+    const QRect r = ba->after()->scaledImageRect();
+    auto res = solidPixmap(4000, 3000, Qt::magenta);
+    ba->setResultPixmap(res);
+    EXPECT_EQ(ba->after()->scaledImageRect(), r);
+    EXPECT_FLOAT_EQ(ba->after()->currentScale(), 1.5f);
+    EXPECT_EQ(ba->after()->pixmap()->toImage().pixelColor(5, 5), QColor(Qt::magenta));
+    EXPECT_EQ(ba->before()->pixmap()->toImage().pixelColor(5, 5), QColor(Qt::green));
+}
+
+TEST_F(BAViewerTest, CompareModeIgnoredWhileHidden)
+{
+    ba->setCompareMode(true);
+    EXPECT_TRUE(ba->compareMode());
+    EXPECT_TRUE(ba->before()->isVisible());
+    ba->setCompareMode(false);
+    ba->closeAndHide();
+    ba->setCompareMode(true);
+    EXPECT_FALSE(ba->compareMode());
+    auto p = solidPixmap(100, 100);
+    ba->showImage(p);
+    ba->setCompareMode(true);
+    EXPECT_TRUE(ba->compareMode());
+}
+
+// ---------------------------------------------------------------------------
+// Host: zoom actions and slider
+
+struct HostTest : ::testing::Test {
+    QWidget window;
+    IQBAImageFrame* frame = nullptr;
+    QDoubleSlider* slider = nullptr;
+    QAction actual{ nullptr }, fit{ nullptr }, in{ nullptr }, out{ nullptr };
+    void SetUp() override
+    {
+        auto* l = new QHBoxLayout(&window);
+        frame = new IQBAImageFrame;
+        l->addWidget(frame);
+        auto* inner = new QHBoxLayout(frame);
+        inner->setContentsMargins(0, 0, 0, 0);
+        slider = new QDoubleSlider(&window);
+        frame->setViewerLayout(inner);
+        frame->setZoomSlider(slider);
+        frame->actualSizeAction = &actual;
+        frame->fitInAction = &fit;
+        frame->zoomInAction = &in;
+        frame->zoomOutAction = &out;
+        window.resize(800, 600);
+        window.show();
+        QApplication::processEvents();
+    }
+    QString states() const
+    {
+        return QString("%1%2%3%4").arg(fit.isEnabled()).arg(actual.isEnabled()).arg(in.isEnabled()).arg(out.isEnabled());
+    }
+};
+
+TEST_F(HostTest, ZoomActionsFollowZoomState)
+{
+    frame->updateZoomActions();
+    EXPECT_EQ(states(), "0000"); // no image
+    EXPECT_EQ(frame->zoomState(), 0);
+
+    QImage img(4000, 3000, QImage::Format_ARGB32);
+    img.fill(Qt::gray);
+    frame->setSourceImage(img);
+    EXPECT_EQ(states(), "0110"); // fit window: Fit In and Zoom Out off
+
+    frame->zoomActual();
+    EXPECT_EQ(frame->zoomState(), 1);
+    EXPECT_EQ(states(), "1011");
+
+    frame->zoomIn();
+    EXPECT_EQ(frame->zoomState(), 2);
+    EXPECT_EQ(states(), "1111");
+    for (int i = 0; i < 30; ++i)
+        frame->zoomIn();
+    EXPECT_EQ(frame->zoomState(), 3);
+    EXPECT_EQ(states(), "1101");
+    frame->zoomFit();
+    EXPECT_EQ(states(), "0110");
+
+    frame->baViewer()->setFitMode(FitWidth);
+    frame->baViewer()->after()->zoomIn(); // refresh through a scale change
+    frame->baViewer()->setFitMode(FitWidth);
+    EXPECT_EQ(frame->zoomState(), 2);
+}
+
+TEST_F(HostTest, ActualSizeOfSmallPictureIsStateOne)
+{
+    QImage img(100, 80, QImage::Format_ARGB32);
+    img.fill(Qt::gray);
+    frame->setSourceImage(img);
+    frame->zoomActual();
+    EXPECT_EQ(frame->zoomState(), 1);
+    EXPECT_TRUE(out.isEnabled());
+}
+
+TEST_F(HostTest, SliderZoomsWithoutFeedback)
+{
+    QImage img(4000, 3000, QImage::Format_ARGB32);
+    img.fill(Qt::gray);
+    frame->setSourceImage(img);
+    const double minScale = frame->baViewer()->minScale();
+    EXPECT_NEAR(slider->minimum(), minScale, 1e-4);
+    EXPECT_NEAR(slider->maximum(), 10.0, 1e-4);
+    EXPECT_NEAR(slider->value(), frame->currentScale(), 1e-4);
+
+    slider->QSlider::setValue(20000); // the user drags to 2.0
+    EXPECT_FLOAT_EQ(frame->baViewer()->after()->currentScale(), 2.0f);
+    EXPECT_EQ(slider->QSlider::value(), 20000);
+
+    frame->zoomIn();
+    EXPECT_EQ(slider->QSlider::value(), int(2.4f * 10000));
+    EXPECT_FALSE(slider->signalsBlocked());
+}
+
+TEST_F(HostTest, ResultKeepsZoomAndBecomesCurrentImage)
+{
+    QImage img(4000, 3000, QImage::Format_ARGB32);
+    img.fill(Qt::gray);
+    frame->setSourceImage(img);
+    frame->zoomActual();
+    frame->zoomIn();
+    const QString st = states();
+    QImage res(4000, 3000, QImage::Format_RGB888);
+    res.fill(Qt::red);
+    frame->setResultImage(res);
+    EXPECT_EQ(frame->image().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_FLOAT_EQ(frame->baViewer()->after()->currentScale(), 1.2f);
+    EXPECT_EQ(states(), st);
+}
+
+TEST_F(HostTest, NullSourceClosesBothViews)
+{
+    QImage img(400, 300, QImage::Format_ARGB32);
+    img.fill(Qt::gray);
+    frame->setSourceImage(img);
+    ASSERT_TRUE(frame->baViewer()->after()->hasImage());
+    frame->setSourceImage(QImage());
+    EXPECT_FALSE(frame->baViewer()->after()->hasImage());
+    EXPECT_FALSE(frame->baViewer()->before()->hasImage());
+    EXPECT_TRUE(frame->image().isNull());
+    EXPECT_EQ(states(), "0000");
+}
+
+} // namespace

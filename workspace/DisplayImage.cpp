@@ -1,0 +1,117 @@
+#include "DisplayImage.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <sys/mman.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct LargeBlock {
+    void* data = nullptr;
+};
+
+void freeLargeBlock(void* info)
+{
+    auto* block = static_cast<LargeBlock*>(info);
+    std::free(block->data);
+    delete block;
+}
+
+// Keeps the source image alive while another QImage views its pixels.
+void releaseViewedImage(void* info)
+{
+    delete static_cast<QImage*>(info);
+}
+
+bool isOpaque(const QImage& img)
+{
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        uint32_t all = 0xFF000000u;
+        for (int x = 0; x < img.width(); ++x)
+            all &= row[x];
+        if ((all & 0xFF000000u) != 0xFF000000u)
+            return false;
+    }
+    return true;
+}
+
+// Rows are split among a few threads: converting a large picture is bound by
+// memory traffic, which one core does not saturate.
+void rgb888ToRgb32(const QImage& src, QImage& dst)
+{
+    const int h = src.height();
+    const int w = src.width();
+    const uchar* sbase = src.constBits();
+    uchar* dbase = dst.bits();
+    const qsizetype sbpl = src.bytesPerLine();
+    const qsizetype dbpl = dst.bytesPerLine();
+    auto rows = [=](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uchar* s = sbase + y * sbpl;
+            uint32_t* d = reinterpret_cast<uint32_t*>(dbase + y * dbpl);
+            for (int x = 0; x < w; ++x, s += 3)
+                d[x] = 0xFF000000u | (uint32_t(s[0]) << 16) | (uint32_t(s[1]) << 8) | uint32_t(s[2]);
+        }
+    };
+    const int parts = qint64(w) * h >= (1 << 20) ? 4 : 1;
+    std::vector<std::thread> workers;
+    for (int i = 1; i < parts; ++i)
+        workers.emplace_back(rows, h * i / parts, h * (i + 1) / parts);
+    rows(0, h / parts);
+    for (std::thread& t : workers)
+        t.join();
+}
+
+} // namespace
+
+QImage allocateLargeImage(int width, int height, QImage::Format format)
+{
+    if (width <= 0 || height <= 0)
+        return QImage();
+    const uint64_t bpl = uint64_t(width) * 4u;
+    const uint64_t bytes = bpl * uint64_t(height);
+    if (bpl > uint64_t(std::numeric_limits<int>::max()) || bytes > uint64_t(std::numeric_limits<qsizetype>::max()))
+        return QImage();
+    const size_t huge = size_t(2) << 20;
+    const size_t rounded = (size_t(bytes) + huge - 1) / huge * huge;
+    void* p = nullptr;
+    if (posix_memalign(&p, huge, rounded) != 0 || !p)
+        return QImage();
+#ifdef MADV_HUGEPAGE
+    madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    auto* block = new LargeBlock{ p };
+    return QImage(static_cast<uchar*>(p), width, height, int(bpl), format, freeLargeBlock, block);
+}
+
+QImage displayImage(const QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return image;
+    case QImage::Format_ARGB32: {
+        if (!isOpaque(image))
+            break;
+        auto* keep = new QImage(image);
+        return QImage(keep->constBits(), keep->width(), keep->height(), keep->bytesPerLine(),
+                      QImage::Format_RGB32, releaseViewedImage, keep);
+    }
+    case QImage::Format_RGB888: {
+        QImage out = allocateLargeImage(image.width(), image.height(), QImage::Format_RGB32);
+        if (out.isNull())
+            break;
+        rgb888ToRgb32(image, out);
+        return out;
+    }
+    default:
+        break;
+    }
+    if (image.isNull())
+        return image;
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
