@@ -13,10 +13,11 @@
 //    or a value the operation documents as refused); a refused call leaves
 //    every buffer as it was. A width or height of 0 or less is an empty image:
 //    nothing is touched and the answer is 1;
-//  - the context routines (white balance, brightness) answer 0 on success,
-//    -2 for a null context, image or settings record, an unsupported layout
-//    or a bad buffer geometry, -201 when memory runs out and -401 for a white
-//    balance mode outside 0..8.
+//  - the context routines (white balance, brightness, sharpening) answer an
+//    EngineStatus (engine_core.h): 0 on success, -2 for a null context,
+//    image, settings record or pixel buffer or an unsupported layout, -102
+//    for rows shorter than their pixels or sizes that overflow, -201 when
+//    memory runs out and -401 for a white balance mode outside 0..8.
 //
 // Nothing here is thread-safe beyond what each routine states: the white
 // balance keeps one process-wide transform, and a context serves one caller.

@@ -13,9 +13,10 @@ Geometry checkGeometry(const void* data, int width, int height, int stride, int 
         return Geometry::Empty;
     int64_t rowBytes = 0;
     int64_t total = 0;
-    if (!data || !engineSizeMul(&rowBytes, width, bytesPerPixel)
-        || !engineSizeRows(&total, rowBytes, stride, height))
-        return Geometry::Bad;
+    if (!engineSizeMul(&rowBytes, width, bytesPerPixel) || !engineSizeRows(&total, rowBytes, stride, height))
+        return Geometry::BadSize;
+    if (!data)
+        return Geometry::NullData;
     return Geometry::Ok;
 }
 

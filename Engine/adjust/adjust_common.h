@@ -3,17 +3,12 @@
 #pragma once
 
 #include "adjust.h"
+#include "engine_core.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace adjust {
-
-// Status codes of the context routines (the engine's common values).
-constexpr int kOk = 0;
-constexpr int kErrArg = -2;
-constexpr int kErrNoMemory = -201;
-constexpr int kErrMode = -401;
 
 // Luma weights in Q10 (sum 1024).
 constexpr int kLumaR = 306;
@@ -21,10 +16,20 @@ constexpr int kLumaG = 601;
 constexpr int kLumaB = 117;
 
 enum class Geometry {
-    Empty, // width or height <= 0: nothing to do
+    Empty,    // width or height <= 0: nothing to do
     Ok,
-    Bad,   // null data, stride shorter than a row, or a size that overflows
+    NullData, // pixels to do but no buffer
+    BadSize,  // stride shorter than a row, or a size that overflows
 };
+inline bool isBad(Geometry g)
+{
+    return g == Geometry::NullData || g == Geometry::BadSize;
+}
+// The status of a bad geometry for the routines that answer an EngineStatus.
+inline EngineStatus geometryStatus(Geometry g)
+{
+    return g == Geometry::NullData ? ENGINE_ERR_NULL_ARG : (g == Geometry::BadSize ? ENGINE_ERR_SIZE : ENGINE_OK);
+}
 
 // Checks rows of `width` pixels of `bytesPerPixel` bytes, `stride` bytes apart,
 // `height` rows from `data`; the whole block (height * stride bytes) must stay

@@ -97,7 +97,7 @@ static bool checkPair(const uint8_t* src, int width, int height, int stride, con
 {
     const Geometry geo = checkGeometry(src, width, height, stride, 3);
     *empty = geo == Geometry::Empty;
-    return geo != Geometry::Bad && (geo == Geometry::Empty || dst);
+    return !isBad(geo) && (geo == Geometry::Empty || dst);
 }
 
 // The radial weights use 16-pixel cells; their rows and columns fit an int

@@ -18,14 +18,16 @@ struct Walk {
     uint32_t layout;
 };
 
-// kErrArg for an unknown layout or a bad geometry; *empty when there are no pixels.
+// ENGINE_ERR_NULL_ARG for an unknown layout or no buffer, ENGINE_ERR_SIZE for
+// rows shorter than their pixels or sizes that overflow; *empty when there
+// are no pixels.
 static int checkWalk(const Walk& w, bool* empty)
 {
     if (layoutBytesPerPixel(w.layout) == 0)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     const Geometry geo = checkGeometry(w.data, w.width, w.height, w.stride, layoutBytesPerPixel(w.layout));
     *empty = geo == Geometry::Empty;
-    return geo == Geometry::Bad ? kErrArg : kOk;
+    return geometryStatus(geo);
 }
 
 static inline uint16_t load16(const uint8_t* p)
@@ -99,15 +101,18 @@ static void clearHistograms(BrightnessContext* ctx)
 static int histogramsImpl(BrightnessContext* ctx, const Walk& w, int fullWidth, int fullHeight, bool clear)
 {
     bool empty = false;
-    if (!ctx || (w.layout != ADJUST_LAYOUT_BGR8 && w.layout != ADJUST_LAYOUT_GRAY8) || checkWalk(w, &empty) != kOk)
-        return kErrArg;
+    if (!ctx || (w.layout != ADJUST_LAYOUT_BGR8 && w.layout != ADJUST_LAYOUT_GRAY8))
+        return ENGINE_ERR_NULL_ARG;
+    const int status = checkWalk(w, &empty);
+    if (status != ENGINE_OK)
+        return status;
     ctx->width = fullWidth;
     ctx->height = fullHeight;
     if (clear)
         clearHistograms(ctx);
     if (!empty)
         histogramsWalk(ctx, w);
-    return kOk;
+    return ENGINE_OK;
 }
 
 // Largest bin b in 0..254 with more than t samples in the bins above it; 0 if none.
@@ -203,12 +208,13 @@ static void applyBrightnessWalk(BrightnessContext* ctx, int amount, const Walk& 
 static int applyImpl(BrightnessContext* ctx, int amount, const Walk& w)
 {
     bool empty = false;
-    if (!ctx || checkWalk(w, &empty) != kOk)
-        return kErrArg;
-    if (amount == 0 || empty)
-        return kOk;
+    if (!ctx)
+        return ENGINE_ERR_NULL_ARG;
+    const int status = checkWalk(w, &empty);
+    if (status != ENGINE_OK || amount == 0 || empty)
+        return status;
     applyBrightnessWalk(ctx, amount, w);
-    return kOk;
+    return ENGINE_OK;
 }
 
 static void autoApplyWalk(BrightnessContext* ctx, const Walk& w)
@@ -246,11 +252,14 @@ static void autoApplyWalk(BrightnessContext* ctx, const Walk& w)
 static int autoApplyImpl(BrightnessContext* ctx, const Walk& w)
 {
     bool empty = false;
-    if (!ctx || (w.layout != ADJUST_LAYOUT_BGR8 && w.layout != ADJUST_LAYOUT_GRAY8) || checkWalk(w, &empty) != kOk)
-        return kErrArg;
+    if (!ctx || (w.layout != ADJUST_LAYOUT_BGR8 && w.layout != ADJUST_LAYOUT_GRAY8))
+        return ENGINE_ERR_NULL_ARG;
+    const int status = checkWalk(w, &empty);
+    if (status != ENGINE_OK)
+        return status;
     if (!empty)
         autoApplyWalk(ctx, w);
-    return kOk;
+    return ENGINE_OK;
 }
 
 static void buildContrast8(uint8_t* table, int amount)
@@ -277,10 +286,11 @@ static void buildContrast16(uint16_t* table, int amount)
 static int contrastImpl(BrightnessContext* ctx, int amount, const Walk& w)
 {
     bool empty = false;
-    if (!ctx || checkWalk(w, &empty) != kOk)
-        return kErrArg;
-    if (amount == 0 || empty)
-        return kOk;
+    if (!ctx)
+        return ENGINE_ERR_NULL_ARG;
+    const int status = checkWalk(w, &empty);
+    if (status != ENGINE_OK || amount == 0 || empty)
+        return status;
     if (w.layout == ADJUST_LAYOUT_BGR8 || w.layout == ADJUST_LAYOUT_GRAY8) {
         buildContrast8(ctx->contrastTable, amount);
         mapSamples(w, ctx->contrastTable, nullptr);
@@ -288,7 +298,7 @@ static int contrastImpl(BrightnessContext* ctx, int amount, const Walk& w)
         buildContrast16(ctx->contrastTable16, amount);
         mapSamples(w, nullptr, ctx->contrastTable16);
     }
-    return kOk;
+    return ENGINE_OK;
 }
 
 static Walk walkOf(const AdjustImage* img)
@@ -307,10 +317,10 @@ using namespace adjust;
 int brightnessCreate(BrightnessContext** out)
 {
     if (!out)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     auto* ctx = static_cast<BrightnessContext*>(std::calloc(1, sizeof(BrightnessContext)));
     if (!ctx)
-        return kErrNoMemory;
+        return ENGINE_ERR_NO_MEMORY;
     ctx->encodeTable = static_cast<uint8_t*>(std::calloc(4096, 1));
     ctx->decodeTable = static_cast<uint16_t*>(std::calloc(256, sizeof(uint16_t)));
     ctx->encodeTable16 = static_cast<uint16_t*>(std::calloc(65536, sizeof(uint16_t)));
@@ -328,7 +338,7 @@ int brightnessCreate(BrightnessContext** out)
         || !ctx->brightnessTable || !ctx->contrastTable || !ctx->brightnessTable16 || !ctx->contrastTable16
         || !ctx->histBlue || !ctx->histGreen || !ctx->histRed || !ctx->histLuma) {
         brightnessDestroy(ctx); // frees whatever was allocated
-        return kErrNoMemory;
+        return ENGINE_ERR_NO_MEMORY;
     }
     buildDecodeTable8(ctx->decodeTable);
     buildEncodeTable8(ctx->encodeTable);
@@ -336,13 +346,13 @@ int brightnessCreate(BrightnessContext** out)
     buildEncodeTable16(ctx->encodeTable16);
     ctx->autoGain = 1.0;
     *out = ctx;
-    return kOk;
+    return ENGINE_OK;
 }
 
 int brightnessDestroy(BrightnessContext* ctx)
 {
     if (!ctx)
-        return kOk;
+        return ENGINE_OK;
     std::free(ctx->encodeTable);
     std::free(ctx->decodeTable);
     std::free(ctx->encodeTable16);
@@ -357,27 +367,27 @@ int brightnessDestroy(BrightnessContext* ctx)
     std::free(ctx->histRed);
     std::free(ctx->histLuma);
     std::free(ctx);
-    return kOk;
+    return ENGINE_OK;
 }
 
 int brightnessHistograms(BrightnessContext* ctx, const AdjustImage* image)
 {
     if (!image)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     return histogramsImpl(ctx, walkOf(image), image->width, image->height, true);
 }
 
 int brightnessHistogramsRegion(BrightnessContext* ctx, const AdjustRegion* region, int clear)
 {
     if (!region)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     return histogramsImpl(ctx, walkOf(region), region->width, region->height, clear != 0);
 }
 
 int brightnessAnalyze(BrightnessContext* ctx)
 {
     if (!ctx)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     const int64_t pixels = static_cast<int64_t>(ctx->width > 0 ? ctx->width : 0) * (ctx->height > 0 ? ctx->height : 0);
     const int64_t t = pixels / 100; // one per cent of the pixels
     const uint32_t* hists[4] = {ctx->histBlue, ctx->histGreen, ctx->histRed, ctx->histLuma};
@@ -395,79 +405,79 @@ int brightnessAnalyze(BrightnessContext* ctx)
     }
     ctx->autoGain = k;
     buildAutoCurve(ctx->autoCurve, k);
-    return kOk;
+    return ENGINE_OK;
 }
 
 int brightnessCurve(uint16_t* table, int amount)
 {
     if (!table)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     buildBrightnessCurve(table, 4095, amount);
-    return kOk;
+    return ENGINE_OK;
 }
 
 int brightnessCurve16(uint16_t* table, int amount)
 {
     if (!table)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     buildBrightnessCurve(table, 65535, amount);
-    return kOk;
+    return ENGINE_OK;
 }
 
 int contrastCurve8(uint8_t* table, int amount)
 {
     if (!table)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     buildContrast8(table, amount);
-    return kOk;
+    return ENGINE_OK;
 }
 
 int contrastCurve16(uint16_t* table, int amount)
 {
     if (!table)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     buildContrast16(table, amount);
-    return kOk;
+    return ENGINE_OK;
 }
 
 int brightnessApply(BrightnessContext* ctx, int amount, AdjustImage* image)
 {
     if (!image)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     return applyImpl(ctx, amount, walkOf(image));
 }
 
 int brightnessApplyRegion(BrightnessContext* ctx, int amount, AdjustRegion* region)
 {
     if (!region)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     return applyImpl(ctx, amount, walkOf(region));
 }
 
 int brightnessAutoApply(BrightnessContext* ctx, AdjustImage* image)
 {
     if (!image)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     return autoApplyImpl(ctx, walkOf(image));
 }
 
 int brightnessAutoApplyRegion(BrightnessContext* ctx, AdjustRegion* region)
 {
     if (!region)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     return autoApplyImpl(ctx, walkOf(region));
 }
 
 int contrastApply(BrightnessContext* ctx, int amount, AdjustImage* image)
 {
     if (!image)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     return contrastImpl(ctx, amount, walkOf(image));
 }
 
 int contrastApplyRegion(BrightnessContext* ctx, int amount, AdjustRegion* region)
 {
     if (!region)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     return contrastImpl(ctx, amount, walkOf(region));
 }

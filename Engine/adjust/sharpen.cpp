@@ -10,20 +10,20 @@ using namespace adjust;
 int unsharpMask(uint8_t* bgr, int width, int height, int stride, int amount)
 {
     const Geometry geo = checkGeometry(bgr, width, height, stride, 3);
-    if (geo == Geometry::Bad)
-        return kErrArg;
+    if (isBad(geo))
+        return geometryStatus(geo);
     if (geo == Geometry::Empty || amount == 0)
-        return kOk;
+        return ENGINE_OK;
     // Scratch: the luma plane and five rows of its horizontal blur.
     int64_t lumaBytes = 0, ringBytes = 0;
     if (!engineSizeMul(&lumaBytes, width, height) || !engineSizeMul(&ringBytes, width, 5))
-        return kErrNoMemory;
+        return ENGINE_ERR_NO_MEMORY;
     auto* luma = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(lumaBytes)));
     auto* ring = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(ringBytes)));
     if (!luma || !ring) {
         std::free(luma);
         std::free(ring);
-        return kErrNoMemory;
+        return ENGINE_ERR_NO_MEMORY;
     }
     for (int y = 0; y < height; ++y) {
         const uint8_t* p = rowAt(bgr, y, stride);
@@ -65,13 +65,13 @@ int unsharpMask(uint8_t* bgr, int width, int height, int stride, int amount)
     }
     std::free(luma);
     std::free(ring);
-    return kOk;
+    return ENGINE_OK;
 }
 
 int unsharpMaskImage(void* unused, int amount, AdjustImage* image)
 {
     (void)unused;
     if (!image)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     return unsharpMask(image->data, image->width, image->height, image->stride, amount);
 }

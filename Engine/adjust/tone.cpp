@@ -47,7 +47,7 @@ using namespace adjust;
 int contrastSaturationApply(uint8_t* bgr, int width, int height, int stride, int contrast, int saturation)
 {
     const Geometry geo = checkGeometry(bgr, width, height, stride, 3);
-    if (geo == Geometry::Bad)
+    if (isBad(geo))
         return 0;
     const bool saturationValid = saturation >= -100 && saturation <= 100;
     if (geo == Geometry::Empty)
@@ -84,7 +84,7 @@ int contrastSaturationApply(uint8_t* bgr, int width, int height, int stride, int
 int grayscaleApply(uint8_t* bgr, int width, int height, int stride)
 {
     const Geometry geo = checkGeometry(bgr, width, height, stride, 3);
-    if (geo == Geometry::Bad)
+    if (isBad(geo))
         return 0;
     if (geo == Geometry::Empty)
         return 1;
@@ -101,7 +101,7 @@ int grayscaleApply(uint8_t* bgr, int width, int height, int stride)
 int lookLutApply(uint8_t* bgr, int width, int height, int stride)
 {
     const Geometry geo = checkGeometry(bgr, width, height, stride, 3);
-    if (geo == Geometry::Bad)
+    if (isBad(geo))
         return 0;
     if (geo == Geometry::Empty)
         return 1;
@@ -135,7 +135,7 @@ int colorFilterApply(uint8_t* bgr, int width, int height, int stride,
                      uint8_t r, uint8_t g, uint8_t b, int opacity, int preserveLuma)
 {
     const Geometry geo = checkGeometry(bgr, width, height, stride, 3);
-    if (geo == Geometry::Bad)
+    if (isBad(geo))
         return 0;
     // Opacity beyond 0..100 is taken as the nearest end.
     const int amount = clampInt(opacity, 0, 100);
@@ -153,7 +153,7 @@ int colorFilterApply(uint8_t* bgr, int width, int height, int stride,
 static int applyCurveImage(uint8_t* bgr, int width, int height, int stride, double (*curve)(double))
 {
     const Geometry geo = checkGeometry(bgr, width, height, stride, 3);
-    if (geo == Geometry::Bad)
+    if (isBad(geo))
         return 0;
     if (geo == Geometry::Empty)
         return 1;

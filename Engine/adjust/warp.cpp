@@ -267,7 +267,7 @@ static bool warpSizeOk(int width, int height)
 int fishEyeApply(const uint8_t* src, int width, int height, int stride, uint8_t* dst, int amount)
 {
     const Geometry geo = checkGeometry(src, width, height, stride, 3);
-    if (geo == Geometry::Bad || (geo == Geometry::Ok && !dst) || amount < 0 || amount > 100)
+    if (isBad(geo) || (geo == Geometry::Ok && !dst) || amount < 0 || amount > 100)
         return 0;
     if (geo == Geometry::Empty)
         return 1;
@@ -295,7 +295,7 @@ int fishEyeApply(const uint8_t* src, int width, int height, int stride, uint8_t*
 int lensDistortionApply(const uint8_t* src, int width, int height, int stride, uint8_t* dst, int k1, int k2)
 {
     const Geometry geo = checkGeometry(src, width, height, stride, 3);
-    if (geo == Geometry::Bad || (geo == Geometry::Ok && !dst))
+    if (isBad(geo) || (geo == Geometry::Ok && !dst))
         return 0;
     if (geo == Geometry::Empty)
         return 1;
@@ -334,7 +334,7 @@ int lensDistortionApply(const uint8_t* src, int width, int height, int stride, u
 int axisDistortionApply(const uint8_t* src, int width, int height, int stride, uint8_t* dst, int ax, int ay)
 {
     const Geometry geo = checkGeometry(src, width, height, stride, 3);
-    if (geo == Geometry::Bad || (geo == Geometry::Ok && !dst))
+    if (isBad(geo) || (geo == Geometry::Ok && !dst))
         return 0;
     if (geo == Geometry::Empty)
         return 1;
@@ -386,7 +386,7 @@ int axisDistortionApply(const uint8_t* src, int width, int height, int stride, u
 int vignetteApply(uint8_t* bgr, int width, int height, int stride, int amount)
 {
     const Geometry geo = checkGeometry(bgr, width, height, stride, 3);
-    if (geo == Geometry::Bad)
+    if (isBad(geo))
         return 0;
     if (geo == Geometry::Empty || amount == 0)
         return 1;

@@ -218,7 +218,7 @@ int whiteBalanceSetTemperature(int temperature, int tint)
             g_transform.levels[i] = 1.0;
         }
     }
-    return kOk;
+    return ENGINE_OK;
 }
 
 int whiteBalanceEstimate(double* gainB, double* gainG, double* gainR, const uint8_t* data, int width,
@@ -232,10 +232,10 @@ int whiteBalanceEstimate(double* gainB, double* gainG, double* gainR, const uint
     if (blocks > 0) {
         int64_t bytes = 0;
         if (!engineSizeMul3(&bytes, blocks, 3, sizeof(double)))
-            return kErrNoMemory;
+            return ENGINE_ERR_NO_MEMORY;
         sums = static_cast<double*>(std::calloc(1, static_cast<size_t>(bytes)));
         if (!sums)
-            return kErrNoMemory;
+            return ENGINE_ERR_NO_MEMORY;
     }
     for (int by = 0; by < bh; ++by)
         for (int bx = 0; bx < bw; ++bx) {
@@ -295,7 +295,7 @@ int whiteBalanceEstimate(double* gainB, double* gainG, double* gainR, const uint
     *gainB = m / avg[0];
     *gainG = m / avg[1];
     *gainR = m / avg[2];
-    return kOk;
+    return ENGINE_OK;
 }
 
 void whiteBalanceFromGains(int* temperature, int* tint, double gainR, double gainG, double gainB)
@@ -315,13 +315,13 @@ int whiteBalanceAutoTarget(int* temperature, int* tint, const uint8_t* data, int
 {
     double gb = 1, gg = 1, gr = 1;
     const int status = whiteBalanceEstimate(&gb, &gg, &gr, data, width, height, stride, decodeTable);
-    if (status != kOk)
+    if (status != ENGINE_OK)
         return status;
     int t = 5000, tn = 10;
     whiteBalanceFromGains(&t, &tn, gr, gg, gb);
     *temperature = clampInt(t, 3800, 8500);
     *tint = tn < 0 ? 0 : tn;
-    return kOk;
+    return ENGINE_OK;
 }
 
 int whiteBalanceSetTarget(uint32_t mode, int temperature, int tint, const uint8_t* data, int width,
@@ -333,7 +333,7 @@ int whiteBalanceSetTarget(uint32_t mode, int temperature, int tint, const uint8_
     case WB_MODE_AUTO: {
         int t = 5000, tn = 10;
         const int status = whiteBalanceAutoTarget(&t, &tn, data, width, height, stride, decodeTable);
-        return status != kOk ? status : whiteBalanceSetTemperature(t, tn);
+        return status != ENGINE_OK ? status : whiteBalanceSetTemperature(t, tn);
     }
     case WB_MODE_CUSTOM:
         return whiteBalanceSetTemperature(clampInt(temperature, 2000, 12000), clampInt(tint, -150, 150));
@@ -342,7 +342,7 @@ int whiteBalanceSetTarget(uint32_t mode, int temperature, int tint, const uint8_
             const Preset& p = kPresets[mode - 2];
             return whiteBalanceSetTemperature(p.temperature, p.tint);
         }
-        return kErrMode;
+        return ENGINE_ERR_MODE;
     }
 }
 
@@ -420,7 +420,7 @@ using namespace adjust;
 int whiteBalanceCreate(WhiteBalanceContext** out)
 {
     if (!out)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     auto* ctx = static_cast<WhiteBalanceContext*>(std::calloc(1, sizeof(WhiteBalanceContext)));
     uint16_t* dec = static_cast<uint16_t*>(std::malloc(256 * sizeof(uint16_t)));
     uint8_t* enc = static_cast<uint8_t*>(std::malloc(4096));
@@ -428,14 +428,14 @@ int whiteBalanceCreate(WhiteBalanceContext** out)
         std::free(ctx);
         std::free(dec);
         std::free(enc);
-        return kErrNoMemory;
+        return ENGINE_ERR_NO_MEMORY;
     }
     buildDecodeTable8(dec);
     buildEncodeTable8(enc);
     ctx->decodeTable = dec;
     ctx->encodeTable = enc;
     *out = ctx;
-    return kOk;
+    return ENGINE_OK;
 }
 
 int whiteBalanceDestroy(WhiteBalanceContext* context)
@@ -445,26 +445,26 @@ int whiteBalanceDestroy(WhiteBalanceContext* context)
         std::free(context->encodeTable);
         std::free(context);
     }
-    return kOk;
+    return ENGINE_OK;
 }
 
 int whiteBalanceApply(WhiteBalanceContext* context, const WhiteBalanceSettings* settings, AdjustImage* image)
 {
     if (!context || !settings || !image)
-        return kErrArg;
+        return ENGINE_ERR_NULL_ARG;
     const Geometry geo = checkGeometry(image->data, image->width, image->height, image->stride, 3);
-    if (geo == Geometry::Bad)
-        return kErrArg;
+    if (isBad(geo))
+        return geometryStatus(geo);
     const int status = whiteBalanceSetTarget(settings->mode, settings->temperature, settings->tint, image->data,
                                              image->width, image->height, image->stride, context->decodeTable);
-    if (status != kOk || geo == Geometry::Empty)
+    if (status != ENGINE_OK || geo == Geometry::Empty)
         return status;
     const WhiteBalanceQ10 q = whiteBalanceToQ10(g_transform);
     if (isIdentity(q, context->decodeTable, context->encodeTable))
-        return kOk; // every byte would come back unchanged
+        return ENGINE_OK; // every byte would come back unchanged
     whiteBalanceRows(image->data, image->width, image->height, image->stride, q, context->decodeTable,
                      context->encodeTable);
-    return kOk;
+    return ENGINE_OK;
 }
 
 const WhiteBalanceTransform* whiteBalanceCurrentTransform()
@@ -476,5 +476,5 @@ int whiteBalanceBuildPresetPair()
 {
     whiteBalanceSetTemperature(2850, 0);
     whiteBalanceSetTemperature(7500, 10);
-    return kOk;
+    return ENGINE_OK;
 }

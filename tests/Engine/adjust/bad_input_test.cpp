@@ -23,8 +23,10 @@ using Call = std::function<int(uint8_t* data, int width, int height, int stride,
 struct Routine {
     std::string name;
     Call call;
-    int refused; // answer to a bad geometry
+    int refused; // answer to a bad geometry (a missing buffer for the EngineStatus routines)
     int empty;   // answer to an empty image
+    // Answer to rows shorter than their pixels or sizes that overflow.
+    int badSize() const { return refused == -2 ? -102 : refused; }
 };
 
 AdjustImage img(uint8_t* d, int w, int h, int s)
@@ -99,7 +101,8 @@ TEST_F(BadInput, RefusedGeometryTouchesNothing)
             src.fillRandom(1);
             dst.fillRandom(2);
             const std::vector<uint8_t> s0 = src.bytes(), d0 = dst.bytes();
-            EXPECT_EQ(r.call(g.nullData ? nullptr : src.data(), g.width, g.height, g.stride, dst.data()), r.refused)
+            EXPECT_EQ(r.call(g.nullData ? nullptr : src.data(), g.width, g.height, g.stride, dst.data()),
+                      g.nullData ? r.refused : r.badSize())
                 << r.name << ": " << g.what;
             EXPECT_EQ(src.bytes(), s0) << r.name << ": " << g.what;
             EXPECT_EQ(dst.bytes(), d0) << r.name << ": " << g.what;

@@ -216,7 +216,7 @@ TEST_F(WhiteBalance, RefusedRequestsChangeNothing)
     EXPECT_EQ(whiteBalanceApply(ctx_, nullptr, &view), -2);
     EXPECT_EQ(whiteBalanceApply(ctx_, &s, nullptr), -2);
     AdjustImage shortRows{img.width, img.height, ADJUST_LAYOUT_BGR8, img.width * 3 - 1, img.data()};
-    EXPECT_EQ(whiteBalanceApply(ctx_, &s, &shortRows), -2);
+    EXPECT_EQ(whiteBalanceApply(ctx_, &s, &shortRows), -102);
     AdjustImage noData{img.width, img.height, ADJUST_LAYOUT_BGR8, img.stride, nullptr};
     EXPECT_EQ(whiteBalanceApply(ctx_, &s, &noData), -2);
     EXPECT_EQ(img.bytes(), before);
