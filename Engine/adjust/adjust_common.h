@@ -41,6 +41,10 @@ int layoutBytesPerPixel(uint32_t layout);
 // Samples per pixel (3 or 1) of a known layout.
 int layoutChannels(uint32_t layout);
 
+// The runtime allocator, with a failure hook for the tests (adjust_testing.h).
+void* adjustMalloc(size_t bytes);
+void* adjustCalloc(size_t count, size_t size);
+
 inline uint8_t* rowAt(uint8_t* base, int y, int stride)
 {
     return base + static_cast<ptrdiff_t>(y) * stride;

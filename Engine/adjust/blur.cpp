@@ -25,7 +25,7 @@ public:
         int64_t bytes = 0;
         if (n_ == kMax || !engineSizeMul(&bytes, count, size))
             return nullptr;
-        void* p = std::malloc(static_cast<size_t>(bytes > 0 ? bytes : 1));
+        void* p = adjustMalloc(static_cast<size_t>(bytes > 0 ? bytes : 1));
         if (p)
             blocks_[n_++] = p;
         return p;

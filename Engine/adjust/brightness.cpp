@@ -318,22 +318,22 @@ int brightnessCreate(BrightnessContext** out)
 {
     if (!out)
         return ENGINE_ERR_NULL_ARG;
-    auto* ctx = static_cast<BrightnessContext*>(std::calloc(1, sizeof(BrightnessContext)));
+    auto* ctx = static_cast<BrightnessContext*>(adjustCalloc(1, sizeof(BrightnessContext)));
     if (!ctx)
         return ENGINE_ERR_NO_MEMORY;
-    ctx->encodeTable = static_cast<uint8_t*>(std::calloc(4096, 1));
-    ctx->decodeTable = static_cast<uint16_t*>(std::calloc(256, sizeof(uint16_t)));
-    ctx->encodeTable16 = static_cast<uint16_t*>(std::calloc(65536, sizeof(uint16_t)));
-    ctx->decodeTable16 = static_cast<uint16_t*>(std::calloc(65536, sizeof(uint16_t)));
-    ctx->autoCurve = static_cast<uint16_t*>(std::calloc(4096, sizeof(uint16_t)));
-    ctx->brightnessTable = static_cast<uint16_t*>(std::calloc(4096, sizeof(uint16_t)));
-    ctx->contrastTable = static_cast<uint8_t*>(std::calloc(256, 1));
-    ctx->brightnessTable16 = static_cast<uint16_t*>(std::calloc(65536, sizeof(uint16_t)));
-    ctx->contrastTable16 = static_cast<uint16_t*>(std::calloc(65536, sizeof(uint16_t)));
-    ctx->histBlue = static_cast<uint32_t*>(std::calloc(256, sizeof(uint32_t)));
-    ctx->histGreen = static_cast<uint32_t*>(std::calloc(256, sizeof(uint32_t)));
-    ctx->histRed = static_cast<uint32_t*>(std::calloc(256, sizeof(uint32_t)));
-    ctx->histLuma = static_cast<uint32_t*>(std::calloc(256, sizeof(uint32_t)));
+    ctx->encodeTable = static_cast<uint8_t*>(adjustCalloc(4096, 1));
+    ctx->decodeTable = static_cast<uint16_t*>(adjustCalloc(256, sizeof(uint16_t)));
+    ctx->encodeTable16 = static_cast<uint16_t*>(adjustCalloc(65536, sizeof(uint16_t)));
+    ctx->decodeTable16 = static_cast<uint16_t*>(adjustCalloc(65536, sizeof(uint16_t)));
+    ctx->autoCurve = static_cast<uint16_t*>(adjustCalloc(4096, sizeof(uint16_t)));
+    ctx->brightnessTable = static_cast<uint16_t*>(adjustCalloc(4096, sizeof(uint16_t)));
+    ctx->contrastTable = static_cast<uint8_t*>(adjustCalloc(256, 1));
+    ctx->brightnessTable16 = static_cast<uint16_t*>(adjustCalloc(65536, sizeof(uint16_t)));
+    ctx->contrastTable16 = static_cast<uint16_t*>(adjustCalloc(65536, sizeof(uint16_t)));
+    ctx->histBlue = static_cast<uint32_t*>(adjustCalloc(256, sizeof(uint32_t)));
+    ctx->histGreen = static_cast<uint32_t*>(adjustCalloc(256, sizeof(uint32_t)));
+    ctx->histRed = static_cast<uint32_t*>(adjustCalloc(256, sizeof(uint32_t)));
+    ctx->histLuma = static_cast<uint32_t*>(adjustCalloc(256, sizeof(uint32_t)));
     if (!ctx->encodeTable || !ctx->decodeTable || !ctx->encodeTable16 || !ctx->decodeTable16 || !ctx->autoCurve
         || !ctx->brightnessTable || !ctx->contrastTable || !ctx->brightnessTable16 || !ctx->contrastTable16
         || !ctx->histBlue || !ctx->histGreen || !ctx->histRed || !ctx->histLuma) {

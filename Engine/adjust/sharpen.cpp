@@ -18,8 +18,8 @@ int unsharpMask(uint8_t* bgr, int width, int height, int stride, int amount)
     int64_t lumaBytes = 0, ringBytes = 0;
     if (!engineSizeMul(&lumaBytes, width, height) || !engineSizeMul(&ringBytes, width, 5))
         return ENGINE_ERR_NO_MEMORY;
-    auto* luma = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(lumaBytes)));
-    auto* ring = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(ringBytes)));
+    auto* luma = static_cast<uint8_t*>(adjustMalloc(static_cast<size_t>(lumaBytes)));
+    auto* ring = static_cast<uint8_t*>(adjustMalloc(static_cast<size_t>(ringBytes)));
     if (!luma || !ring) {
         std::free(luma);
         std::free(ring);

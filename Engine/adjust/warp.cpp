@@ -27,7 +27,7 @@ bool nodeGridAlloc(NodeGrid* grid, int width, int height, int perNode)
     int64_t bytes = 0;
     if (!engineSizeMul4(&bytes, grid->cols, grid->rows, perNode, sizeof(int32_t)))
         return false;
-    grid->values = static_cast<int32_t*>(std::malloc(static_cast<size_t>(bytes)));
+    grid->values = static_cast<int32_t*>(adjustMalloc(static_cast<size_t>(bytes)));
     return grid->values != nullptr;
 }
 
@@ -342,7 +342,7 @@ int axisDistortionApply(const uint8_t* src, int width, int height, int stride, u
     int64_t bytes = 0;
     if (!engineSizeMul(&bytes, static_cast<int64_t>(cx) + cy + 2, sizeof(int32_t)))
         return 0;
-    auto* tx = static_cast<int32_t*>(std::malloc(static_cast<size_t>(bytes)));
+    auto* tx = static_cast<int32_t*>(adjustMalloc(static_cast<size_t>(bytes)));
     if (!tx)
         return 0;
     int32_t* ty = tx + cx + 1;

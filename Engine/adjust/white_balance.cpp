@@ -233,7 +233,7 @@ int whiteBalanceEstimate(double* gainB, double* gainG, double* gainR, const uint
         int64_t bytes = 0;
         if (!engineSizeMul3(&bytes, blocks, 3, sizeof(double)))
             return ENGINE_ERR_NO_MEMORY;
-        sums = static_cast<double*>(std::calloc(1, static_cast<size_t>(bytes)));
+        sums = static_cast<double*>(adjustCalloc(1, static_cast<size_t>(bytes)));
         if (!sums)
             return ENGINE_ERR_NO_MEMORY;
     }
@@ -421,9 +421,9 @@ int whiteBalanceCreate(WhiteBalanceContext** out)
 {
     if (!out)
         return ENGINE_ERR_NULL_ARG;
-    auto* ctx = static_cast<WhiteBalanceContext*>(std::calloc(1, sizeof(WhiteBalanceContext)));
-    uint16_t* dec = static_cast<uint16_t*>(std::malloc(256 * sizeof(uint16_t)));
-    uint8_t* enc = static_cast<uint8_t*>(std::malloc(4096));
+    auto* ctx = static_cast<WhiteBalanceContext*>(adjustCalloc(1, sizeof(WhiteBalanceContext)));
+    uint16_t* dec = static_cast<uint16_t*>(adjustMalloc(256 * sizeof(uint16_t)));
+    uint8_t* enc = static_cast<uint8_t*>(adjustMalloc(4096));
     if (!ctx || !dec || !enc) {
         std::free(ctx);
         std::free(dec);
