@@ -4,13 +4,15 @@
 
 #include <cstring>
 
+struct DenoiseTileState;
+
 namespace {
 
 constexpr int32_t kWorkers = 4;
 
 // One tile of a run (the run owns an array of them).
 struct DenoiseTileTask {
-    struct DenoiseTileState* state;
+    DenoiseTileState* state;
     memCtx ctx;
     const EngineImage* source;
     EngineImage* dest;

@@ -45,12 +45,23 @@ struct Sliders {
 };
 
 // Slider levels for each noise strength (the tab's luminance, chrominance and
-// sharpness); "default" is every slider at its middle.
+// sharpness), found by a sweep over these photos: full strength at the
+// profile's own thresholds (50), with some sharpening for light noise and none
+// for heavy noise. "default" is the engine's own settings (every slider at its
+// middle) in the application's mode.
 Sliders tunedFor(int sigma)
 {
     if (sigma <= 10)
-        return {"tuned", 70, 70, 20};
-    return {"tuned", 95, 90, 0};
+        return {"tuned", 50, 50, 25};
+    return {"tuned", 50, 50, 0};
+}
+
+// OpenCV's filter strength h (= hColor) for each noise strength: the best of
+// 0.55 to 1.2 sigma on these photos (its PSNR drops on either side), so the
+// peer runs at its own best setting as ours does.
+float openCvStrength(int sigma)
+{
+    return sigma <= 10 ? 0.7f * sigma : 0.85f * sigma;
 }
 
 double psnr(const cv::Mat& a, const cv::Mat& b)
@@ -79,8 +90,11 @@ double ssim(const cv::Mat& a, const cv::Mat& b)
     s1 -= mu1sq;
     s2 -= mu2sq;
     s12 -= mu1mu2;
-    cv::Mat num = (2 * mu1mu2 + c1).mul(2 * s12 + c2);
-    cv::Mat den = (mu1sq + mu2sq + c1).mul(s1 + s2 + c2);
+    // Scalar::all: a plain number would only be added to the first channel.
+    const cv::Scalar k1 = cv::Scalar::all(c1);
+    const cv::Scalar k2 = cv::Scalar::all(c2);
+    cv::Mat num = (2 * mu1mu2 + k1).mul(2 * s12 + k2);
+    cv::Mat den = (mu1sq + mu2sq + k1).mul(s1 + s2 + k2);
     cv::Mat map;
     cv::divide(num, den, map);
     const cv::Scalar m = cv::mean(map);
@@ -220,23 +234,21 @@ int main(int argc, char** argv)
     std::vector<std::string> small;
     std::vector<std::string> large;
     int repeats = 2;
-    double hFactor = 1.0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if ((a == "--small" || a == "--large") && i + 1 < argc)
             (a == "--small" ? small : large).push_back(argv[++i]);
         else if (a == "--repeats" && i + 1 < argc)
             repeats = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--cv-h" && i + 1 < argc)
-            hFactor = std::atof(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: denoise_bench --small photo ... --large photo ... [--repeats N] [--cv-h F]\n");
+            std::fprintf(stderr, "usage: denoise_bench --small photo ... --large photo ... [--repeats N]\n");
             return 2;
         }
     }
     cv::setNumThreads(4);
-    std::printf("noise reduction vs OpenCV fastNlMeansDenoisingColored (h = hColor = %.2f sigma, 7, 21, 4 threads)\n",
-                hFactor);
+    std::printf("noise reduction vs OpenCV fastNlMeansDenoisingColored (h = hColor = %.1f at sigma 10, %.1f at "
+                "sigma 20; windows 7 and 21; 4 threads)\n",
+                openCvStrength(10), openCvStrength(20));
     std::printf("%-34s %5s %-7s | %6s %6s | %6s %6s %6s %6s %7s %7s %4s | %6s %6s %6s %7s\n", "photo", "sigma",
                 "setting", "noisy", "ssim", "ours", "gain", "ssim", "dssim", "first", "later", "same", "cv",
                 "gain", "ssim", "cv s");
@@ -269,7 +281,7 @@ int main(int argc, char** argv)
 
                 cv::Mat cvOut;
                 const Clock::time_point t0 = Clock::now();
-                const float h = static_cast<float>(hFactor * sigma);
+                const float h = openCvStrength(sigma);
                 cv::fastNlMeansDenoisingColored(noisy, cvOut, h, h, 7, 21);
                 const double cvSeconds = secondsSince(t0);
                 const double pCv = psnr(cvOut, clean);

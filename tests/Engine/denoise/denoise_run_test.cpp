@@ -139,7 +139,9 @@ TEST(DenoiseSettings, CreateCleansUpAfterEveryFailedAllocation)
             denoiseDestroy(ctx);
             continue;
         }
-        EXPECT_EQ(st, -201) << n;
+        // -201 for memory; the pool answers -1 when an event or thread of
+        // its own could not be made.
+        EXPECT_TRUE(st == -201 || st == -1) << n << ": " << st;
         EXPECT_EQ(ctx, nullptr) << n;
         EXPECT_EQ(memTestOutstanding(), before) << n;
     }
@@ -417,30 +419,35 @@ TEST(DenoiseBadInput, EveryFailedAllocationIsReportedAndNothingLeaks)
 
 TEST(DenoiseEdges, OddLastRowAndColumnAreCopiedNotLeftUnwritten)
 {
+    // Large enough for the estimator to find a noise level (tiny images keep
+    // all-zero curves and are not filtered).
+    const int W = 161;
+    const int H = 121;
     for (uint32_t format : {0x501u, 0x601u, 0x801u}) {
-        Record src(format, 65, 35, yuvtest::noisyFlat(100, 120, 130, 8, 4));
-        Record dst(format, 65, 35);
+        Record src(format, W, H, yuvtest::noisyFlat(100, 120, 130, 8, 4));
+        Record dst(format, W, H);
         Handle h;
         ASSERT_EQ(denoiseProcess(h.ctx, &src.rec, &dst.rec, nullptr, nullptr), 0) << std::hex << format;
-        for (int x = 0; x < 65; ++x)
-            ASSERT_EQ(dst.Y(x, 34), src.Y(x, 34)) << std::hex << format << " x " << x;
-        for (int y = 0; y < 35; ++y)
-            ASSERT_EQ(dst.Y(64, y), src.Y(64, y)) << std::hex << format << " y " << y;
+        for (int x = 0; x < W; ++x)
+            ASSERT_EQ(dst.Y(x, H - 1), src.Y(x, H - 1)) << std::hex << format << " x " << x;
+        for (int y = 0; y < H; ++y)
+            ASSERT_EQ(dst.Y(W - 1, y), src.Y(W - 1, y)) << std::hex << format << " y " << y;
         // The even part is filtered.
         EXPECT_LT(lumaDeviation(dst, 100), lumaDeviation(src, 100));
         // Nothing past the rows.
-        for (int y = 0; y < 35; ++y) {
-            const int rowBytes = format == 0x501 ? 130 : 65;
+        for (int y = 0; y < H; ++y) {
+            const int rowBytes = format == 0x501 ? 2 * W : W;
             for (int x = rowBytes; x < dst.rec.pitch[0]; ++x)
                 ASSERT_EQ(dst.row(0, y)[x], yuvtest::kSpare);
         }
     }
     // In place the last row is simply not changed.
-    Record img(0x501, 64, 33, yuvtest::noisyFlat(100, 120, 130, 8, 5));
+    Record img(0x501, 160, H, yuvtest::noisyFlat(100, 120, 130, 8, 5));
     const Record orig(img);
     Handle h;
     ASSERT_EQ(denoiseProcess(h.ctx, &img.rec, &img.rec, nullptr, nullptr), 0);
-    EXPECT_EQ(0, std::memcmp(img.row(0, 32), orig.row(0, 32), 128));
+    EXPECT_EQ(0, std::memcmp(img.row(0, H - 1), orig.row(0, H - 1), 320));
+    EXPECT_NE(0, std::memcmp(img.row(0, 10), orig.row(0, 10), 320));
 }
 
 TEST(DenoiseEdges, ImagesWithNothingLeftAfterTheEvenRuleAreCopied)

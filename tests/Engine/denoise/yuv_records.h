@@ -180,7 +180,7 @@ inline PixelFn noisyFlat(int yv, int uv, int vv, int a, uint32_t seed)
 {
     return [=](int x, int y) {
         uint32_t s = seed ^ (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
-        auto next = [&s]() {
+        auto next = [&s, a]() {
             s ^= s << 13;
             s ^= s >> 17;
             s ^= s << 5;
