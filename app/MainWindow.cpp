@@ -76,13 +76,17 @@ void MainWindow::loadStyleSheet()
     QFile file(QStringLiteral(":/qss/psblack.css"));
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray bytes = file.readAll();
+    applyStyleSheet(file.readAll());
+    file.close();
+}
+
+void applyStyleSheet(const QByteArray& bytes)
+{
     const int end = bytes.indexOf('\0');
     const QString sheet = QString::fromLatin1(bytes.constData(), end < 0 ? bytes.size() : end);
     // The sheet's first rule names the window colour at a fixed place.
     qApp->setPalette(QPalette(QColor(sheet.mid(20, 7))));
     qApp->setStyleSheet(sheet);
-    file.close();
 }
 
 void MainWindow::createMenus()

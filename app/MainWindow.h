@@ -67,6 +67,11 @@ private:
     IQEditingFrame* editor = nullptr;
 };
 
+// Applies a dark style sheet to the whole application: the palette from the
+// colour at characters 20 to 26 of its first rule, then the sheet itself. The
+// text ends at the first zero byte.
+void applyStyleSheet(const QByteArray& bytes);
+
 // Top-left position that centres a window of the given size on the desktop; may be
 // negative when the window is larger than the desktop.
 QPoint centeredPosition(const QRect& desktop, const QRect& window);

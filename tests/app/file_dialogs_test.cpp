@@ -1,0 +1,224 @@
+#include "FileDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtPlugin>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+Q_IMPORT_PLUGIN(QRawPlugin)
+
+namespace {
+
+const char* const kPluginKeys[] = {"crw", "cr2", "cr3", "arw", "sr2", "srf", "orf", "nef",
+                                   "nrw", "dng", "rw2", "raw", "pef", "mrw", "raf"};
+const char* const kPluginMimeTypes[] = {
+    "image/x-canon-crw",   "image/x-canon-cr2",     "image/x-canon-cr3",   "image/x-sony-arw",
+    "image/x-sony-sr2",    "image/x-sony-srf",      "image/x-olympus-orf", "image/x-nikon-nef",
+    "image/x-nikon-nrw",   "image/x-adobe-dng",     "image/x-panasonic-rw2", "image/x-panasonic-raw",
+    "image/x-pentax-pef",  "image/x-minolta-mrw",   "image/x-fuji-raf"};
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+// Runs action on the file dialog once it is shown.
+void whenDialogShows(std::function<void(QFileDialog*)> action)
+{
+    QTimer::singleShot(0, [action] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        action(dialog);
+    });
+}
+
+// Picks a filter the way a user does, through the dialog's file-type box.
+void chooseFilterAsUser(QFileDialog* dialog, const QString& filter)
+{
+    auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(combo, nullptr);
+    const int index = combo->findText(filter);
+    ASSERT_GE(index, 0);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    emit combo->textActivated(filter);
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+    emit combo->activated(filter); // the overload the dialog listens to in Qt 5
+QT_WARNING_POP
+}
+
+} // namespace
+
+TEST(RawSuffixes, NineCameraSuffixesInAnyLetterCase)
+{
+    const struct {
+        const char* name;
+        bool raw;
+    } table[] = {
+        {"IMG_0001.CR2", true}, {"a.arw", true},   {"b.sr2", true},  {"c.SRF", true},   {"d.nef", true},
+        {"e.Dng", true},        {"f.orf", true},   {"g.crw", true},  {"h.cr3", true},   {"/x/y.z/a.NEF", true},
+        {"a.jpg", false},       {"a.heic", false}, {"a.raf", false}, {"nef", false},    {"a.nef.jpg", false},
+        {"", false},            {"a.", false},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(isRawFile(QString::fromLatin1(row.name)), row.raw) << row.name;
+
+    for (const char* name : {"a.heic", "a.HEIF", "a.heics", "a.heifs"})
+        EXPECT_TRUE(isHeifFile(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(isHeifFile(QStringLiteral("a.jpg")));
+}
+
+TEST(SupportedFiles, ImageReadersAndCameraRawDecideWhatOpens)
+{
+    QTemporaryDir dir;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString jpeg = dir.filePath(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(image.save(jpeg));
+    const QString png = dir.filePath(QStringLiteral("noext"));
+    ASSERT_TRUE(image.save(png, "PNG"));
+    EXPECT_TRUE(isSupportedImageFile(jpeg));
+    EXPECT_TRUE(isSupportedImageFile(png)) << "recognised by its contents";
+
+    EXPECT_FALSE(isSupportedImageFile(writeFile(dir, QStringLiteral("notes.txt"), "just text\n")));
+    EXPECT_FALSE(isSupportedImageFile(writeFile(dir, QStringLiteral("tool.bin"), QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(57, '\0'))));
+    EXPECT_FALSE(isSupportedImageFile(QString()));
+    EXPECT_FALSE(isSupportedImageFile(dir.filePath(QStringLiteral("missing.txt"))));
+
+    // Every camera RAW key opens, whatever the bytes say: the suffix decides,
+    // through the plugin's MIME type or the camera-suffix list. The one exception
+    // is "raw": the MIME database calls it image/x-panasonic-rw, which no reader
+    // lists, and it is not a camera suffix of the open dialog either.
+    for (const char* key : kPluginKeys) {
+        const bool opens = qstrcmp(key, "raw") != 0;
+        for (const QString& suffix : {QString::fromLatin1(key), QString::fromLatin1(key).toUpper()}) {
+            const QString path = writeFile(dir, QStringLiteral("shot.") + suffix, QByteArray(32, '\0'));
+            EXPECT_EQ(isSupportedImageFile(path), opens) << suffix.toStdString();
+        }
+    }
+}
+
+TEST(SupportedFiles, RawPluginTypesAreAmongTheReadableOnes)
+{
+    const QList<QByteArray> mimeTypes = QImageReader::supportedMimeTypes();
+    for (const char* type : kPluginMimeTypes)
+        EXPECT_TRUE(mimeTypes.contains(type)) << type;
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    for (const char* key : kPluginKeys)
+        EXPECT_TRUE(formats.contains(key)) << key;
+}
+
+TEST(SaveDialog, FiltersAndDefaultSuffixes)
+{
+    EXPECT_EQ(saveFileFilters(),
+              QStringLiteral("JPEG Image (*.jpeg *.jpg);;PNG image (*.png);;Windows BMP image (*.bmp)"));
+    EXPECT_EQ(saveFilterSuffix(QStringLiteral("JPEG Image (*.jpeg *.jpg)")), QStringLiteral("jpg"));
+    EXPECT_EQ(saveFilterSuffix(QStringLiteral("PNG image (*.png)")), QStringLiteral("png"));
+    EXPECT_EQ(saveFilterSuffix(QStringLiteral("Windows BMP image (*.bmp)")), QStringLiteral("bmp"));
+    EXPECT_TRUE(saveFilterSuffix(QStringLiteral("GIF image (*.gif)")).isEmpty());
+    EXPECT_EQ(openFileFilter().size(), 128);
+}
+
+TEST(SaveDialog, TypedNameGetsTheChosenFormatsSuffix)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* filter; // empty: keep the preselected one
+        const char* typed;
+        const char* expected;
+    } cases[] = {
+        {"", "photo", "photo.jpg"},
+        {"PNG image (*.png)", "photo", "photo.png"},
+        {"Windows BMP image (*.bmp)", "photo", "photo.bmp"},
+        {"JPEG Image (*.jpeg *.jpg)", "photo.bmp", "photo.bmp"},
+    };
+    for (const auto& c : cases) {
+        QString preselected;
+        whenDialogShows([&](QFileDialog* d) {
+            preselected = d->selectedNameFilter();
+            if (*c.filter)
+                chooseFilterAsUser(d, QString::fromLatin1(c.filter));
+            d->selectFile(QString::fromLatin1(c.typed));
+            static_cast<QDialog*>(d)->accept();
+        });
+        QString path = QStringLiteral("unchanged");
+        EXPECT_EQ(saveImageDialog(nullptr, &path, dir.path(), QString()), 1);
+        EXPECT_EQ(preselected, QStringLiteral("JPEG Image (*.jpeg *.jpg)"));
+        EXPECT_EQ(path, dir.filePath(QString::fromLatin1(c.expected))) << c.typed;
+    }
+}
+
+TEST(SaveDialog, OverwriteQuestionSeesTheNameWithItsSuffix)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QImage(2, 2, QImage::Format_RGB32).save(dir.filePath(QStringLiteral("photo.png"))));
+    QString question;
+    whenDialogShows([&](QFileDialog* d) {
+        chooseFilterAsUser(d, QStringLiteral("PNG image (*.png)"));
+        d->selectFile(QStringLiteral("photo"));
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr) << "the dialog must ask before replacing photo.png";
+            question = box->text();
+            box->button(QMessageBox::No)->click(); // keep the file, back to the dialog
+            QTimer::singleShot(0, [] { qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject(); });
+        });
+        static_cast<QDialog*>(d)->accept();
+    });
+    QString path = QStringLiteral("unchanged");
+    EXPECT_EQ(saveImageDialog(nullptr, &path, dir.path(), QString()), 0);
+    EXPECT_TRUE(question.contains(QStringLiteral("photo.png"))) << question.toStdString();
+    EXPECT_EQ(path, QStringLiteral("unchanged")) << "a cancelled dialog leaves the caller's path";
+}
+
+TEST(OpenDialog, AcceptedSelectionReplacesTheListCancelKeepsIt)
+{
+    QTemporaryDir dir;
+    const QString a = writeFile(dir, QStringLiteral("a.jpg"), "x");
+    const QString b = writeFile(dir, QStringLiteral("b.png"), "y");
+    QStringList files{QStringLiteral("old")};
+    QString startDir;
+    whenDialogShows([&](QFileDialog* d) {
+        startDir = d->directory().absolutePath();
+        EXPECT_EQ(d->nameFilters(), QStringList{openFileFilter()});
+        d->selectFile(QStringLiteral("\"a.jpg\" \"b.png\""));
+        static_cast<QDialog*>(d)->accept();
+    });
+    EXPECT_EQ(openFilesDialog(nullptr, &files, dir.path(), QFileDialog::ExistingFiles), 1);
+    EXPECT_EQ(startDir, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(files, (QStringList{a, b}));
+
+    whenDialogShows([](QFileDialog* d) { d->reject(); });
+    EXPECT_EQ(openFilesDialog(nullptr, &files, dir.path(), QFileDialog::ExistingFiles), 0);
+    EXPECT_EQ(files, (QStringList{a, b}));
+}
+
+TEST(UniqueFilePath, CountsUpPastExistingFiles)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    EXPECT_EQ(uniqueFilePath(QStringLiteral("a.jpg"), d), d + QStringLiteral("/a.jpg"));
+    writeFile(dir, QStringLiteral("a.jpg"), "1");
+    writeFile(dir, QStringLiteral("a_1.jpg"), "1");
+    EXPECT_EQ(uniqueFilePath(QStringLiteral("a.jpg"), d), d + QStringLiteral("/a_2.jpg"));
+    EXPECT_EQ(uniqueFilePath(QStringLiteral("x.tar.gz"), d), d + QStringLiteral("/x.tar.gz"));
+    writeFile(dir, QStringLiteral("noext"), "1");
+    EXPECT_EQ(uniqueFilePath(QStringLiteral("noext"), d), d + QStringLiteral("/noext_1"));
+}

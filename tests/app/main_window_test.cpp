@@ -1,0 +1,271 @@
+#include "AppConfig.h"
+#include "IQEditingFrame.h"
+#include "IQSettings.h"
+#include "IQWizardFrame.h"
+#include "MainWindow.h"
+#include "isolated_user_folders.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QImage>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        isolateUserFolders();
+        QApplication::setApplicationDisplayName(QStringLiteral("Quorvel Lustrel"));
+        window = std::make_unique<MainWindow>();
+        window->show();
+        editor = window->findChild<IQEditingFrame*>();
+        wizard = window->findChild<IQWizardFrame*>();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(wizard, nullptr);
+        ASSERT_TRUE(dir.isValid());
+        jpeg = dir.filePath(QStringLiteral("holiday.jpg"));
+        QImage image(16, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        ASSERT_TRUE(image.save(jpeg));
+        text = dir.filePath(QStringLiteral("notes.txt"));
+        QFile f(text);
+        f.open(QIODevice::WriteOnly);
+        f.write("not a picture\n");
+    }
+
+    QAction* action(const char* name) { return window->findChild<QAction*>(QLatin1String(name)); }
+
+    // Drags data over the window and drops it there, as the system does.
+    bool drop(QMimeData* data)
+    {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &event);
+        return event.isAccepted();
+    }
+
+    // Runs action on the next modal widget, once the event loop shows it.
+    static void whenModalShows(std::function<void(QWidget*)> action)
+    {
+        QTimer::singleShot(0, [action] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            action(modal);
+        });
+    }
+
+    static void clickButton(QWidget* box, const QString& text)
+    {
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+            if (b->text() == text) {
+                b->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << text.toStdString();
+    }
+
+    QTemporaryDir dir;
+    QString jpeg, text;
+    std::unique_ptr<MainWindow> window;
+    IQEditingFrame* editor = nullptr;
+    IQWizardFrame* wizard = nullptr;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, StartsOnTheImportPageWithOnlyFileAndHelpEntriesEnabled)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quorvel Lustrel"));
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_FALSE(editor->isVisible());
+    for (const char* on : {"openAction", "quitAction", "onlineHelpAction", "faqAction", "ccsAction", "aboutAction"})
+        EXPECT_TRUE(action(on)->isEnabled()) << on;
+    for (const char* off : {"saveAsAction", "actualSizeAction", "fitInAction", "zoomInAction", "zoomOutAction",
+                            "beforeAfterAction"})
+        EXPECT_FALSE(action(off)->isEnabled()) << off;
+    EXPECT_TRUE(action("beforeAfterAction")->isCheckable());
+    EXPECT_EQ(action("quitAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(action("actualSizeAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+0")));
+    EXPECT_EQ(action("openAction")->shortcut(), QKeySequence(QKeySequence::Open));
+    // The editing page got the window's zoom entries.
+    EXPECT_EQ(editor->zoomInAction, action("zoomInAction"));
+    EXPECT_EQ(editor->fitInAction, action("fitInAction"));
+    // The dark style is on.
+    EXPECT_EQ(qApp->palette().color(QPalette::Window), QColor(0x22, 0x22, 0x22));
+}
+
+TEST_F(MainWindowTest, DroppedPicturesOpenTheEditingPageOthersAreIgnored)
+{
+    const QString rememberedBefore = IQSettings::instance()->lastOpenDir();
+
+    auto plain = new QMimeData;
+    plain->setText(QStringLiteral("hello"));
+    drop(plain);
+    delete plain;
+    auto notPictures = std::make_unique<QMimeData>();
+    notPictures->setUrls({QUrl::fromLocalFile(text), QUrl(QStringLiteral("https://example.org/a.jpg"))});
+    drop(notPictures.get());
+    EXPECT_TRUE(wizard->isVisible()) << "nothing to open";
+    EXPECT_FALSE(editor->isVisible());
+
+    auto mixed = std::make_unique<QMimeData>();
+    mixed->setUrls({QUrl::fromLocalFile(text), QUrl::fromLocalFile(jpeg)});
+    drop(mixed.get());
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(IQSettings::instance()->lastOpenDir(), rememberedBefore) << "a drop does not move the open folder";
+}
+
+TEST_F(MainWindowTest, DragWithoutFilesIsRefused)
+{
+    QMimeData textOnly;
+    textOnly.setText(QStringLiteral("hello"));
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &textOnly, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(jpeg)});
+    QDragEnterEvent accepted(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &accepted);
+    EXPECT_TRUE(accepted.isAccepted());
+}
+
+TEST_F(MainWindowTest, ImportButtonOpensTheChosenPicturesAndRemembersTheirFolder)
+{
+    QString startFolder;
+    whenModalShows([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFiles);
+        d->setDirectory(dir.path());
+        d->selectFile(QStringLiteral("\"notes.txt\" \"holiday.jpg\""));
+        static_cast<QDialog*>(d)->accept();
+    });
+    wizard->findChild<QPushButton*>(QStringLiteral("importButn"))->click();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_EQ(IQSettings::instance()->lastOpenDir(), dir.path());
+
+    // A cancelled dialog changes nothing.
+    whenModalShows([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    action("openAction")->trigger();
+    EXPECT_TRUE(editor->isVisible());
+}
+
+TEST_F(MainWindowTest, OpenDialogWithOnlyUnsupportedFilesChangesNothing)
+{
+    whenModalShows([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        d->setDirectory(dir.path());
+        d->selectFile(QStringLiteral("notes.txt"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    action("openAction")->trigger();
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_FALSE(editor->isVisible());
+}
+
+TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsks)
+{
+    // Nothing edited: closes at once.
+    EXPECT_TRUE(window->close());
+    window->show();
+
+    editor->modified = true;
+    const struct {
+        const char* button;
+        bool closes;
+    } answers[] = {
+        {"IDS_CANCEL", false},
+        {"IDS_SAVE", false}, // the save does not happen (cancelled dialog), so the window stays
+        {"IDS_DONT_SAVE", true},
+    };
+    for (const auto& a : answers) {
+        QString question;
+        bool escapeIgnored = false;
+        whenModalShows([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            question = box->text();
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Quorvel Lustrel"));
+            EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("IDS_SAVE"));
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(box, &escape);
+            escapeIgnored = box->isVisible();
+            clickButton(box, QLatin1String(a.button));
+        });
+        EXPECT_EQ(window->close(), a.closes) << a.button;
+        EXPECT_EQ(question, QStringLiteral("IDS_SAVE_PROMPT"));
+        EXPECT_TRUE(escapeIgnored) << "the question closes only through its buttons";
+        window->show();
+    }
+}
+
+TEST_F(MainWindowTest, QuitBehavesLikeClosing)
+{
+    editor->modified = true;
+    whenModalShows([&](QWidget* w) { clickButton(w, QStringLiteral("IDS_CANCEL")); });
+    action("quitAction")->trigger();
+    EXPECT_TRUE(window->isVisible());
+    editor->modified = false;
+    action("quitAction")->trigger();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, AboutShowsNameVersionAndRights)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.3.0.66"));
+    QString text;
+    whenModalShows([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Quorvel Lustrel"));
+        box->accept();
+    });
+    action("aboutAction")->trigger();
+    EXPECT_EQ(text, QStringLiteral("Quorvel Lustrel<p></p>1.3.0.66<p></p>") + rightsText());
+}
+
+TEST(MainWindowLanguage, GermanSystemGivesGermanMenus)
+{
+    isolateUserFolders();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    installTranslators();
+    {
+        MainWindow window;
+        QStringList titles;
+        for (QAction* a : window.menuBar()->actions())
+            titles << a->text();
+        EXPECT_EQ(titles, (QStringList{QStringLiteral("Datei"), QStringLiteral("Ansicht"), QStringLiteral("Hilfe")}));
+        IQWizardFrame* wizard = window.findChild<IQWizardFrame*>();
+        EXPECT_EQ(wizard->findChild<QPushButton*>(QStringLiteral("importButn"))->text(), QStringLiteral("Importieren"));
+        EXPECT_EQ(window.findChild<QAction*>(QStringLiteral("quitAction"))->text(), QStringLiteral("Beenden"));
+    }
+    QCoreApplication::removeTranslator(appTranslator);
+    QCoreApplication::removeTranslator(updateTranslator);
+    QLocale::setDefault(QLocale::c());
+}

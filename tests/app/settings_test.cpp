@@ -1,0 +1,93 @@
+#include "IQSettings.h"
+#include "isolated_user_folders.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+IQSettings* settings()
+{
+    isolateUserFolders();
+    return IQSettings::instance();
+}
+
+QString fallbackFolder()
+{
+    const QStringList pictures = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation);
+    return pictures.isEmpty() ? QDir::currentPath() : pictures.last();
+}
+
+QString storedValue(const QString& key)
+{
+    return QSettings(settings()->fileName(), QSettings::IniFormat).value(key).toString();
+}
+
+} // namespace
+
+TEST(UserSettings, FileLivesInTheApplicationDataFolder)
+{
+    const QString file = settings()->fileName();
+    EXPECT_TRUE(file.startsWith(isolateUserFolders()));
+    EXPECT_EQ(file, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/IQSettings.ini"));
+    EXPECT_EQ(settings(), IQSettings::instance()) << "one object per process";
+}
+
+TEST(UserSettings, FoldersAreRememberedAndFallBackWhenGone)
+{
+    IQSettings* s = settings();
+    struct Folder {
+        const char* key;
+        QString (IQSettings::*get)() const;
+        void (IQSettings::*set)(const QString&);
+    };
+    const Folder folders[] = {
+        {"/app/lastOpenDir", &IQSettings::lastOpenDir, &IQSettings::setLastOpenDir},
+        {"/app/lastSaveDir", &IQSettings::lastSaveDir, &IQSettings::setLastSaveDir},
+        {"/app/lastBatchDir", &IQSettings::lastBatchDir, &IQSettings::setLastBatchDir},
+    };
+    for (const Folder& f : folders) {
+        auto tmp = std::make_unique<QTemporaryDir>();
+        const QString dir = tmp->path() + QStringLiteral("/Urlaub Fotos é");
+        ASSERT_TRUE(QDir().mkpath(dir));
+
+        (s->*f.set)(dir);
+        EXPECT_EQ((s->*f.get)(), dir) << f.key;
+        EXPECT_EQ(storedValue(QLatin1String(f.key)), dir) << "written at once";
+
+        // A file is no folder, and a deleted folder falls back without losing the stored value.
+        tmp.reset();
+        EXPECT_EQ((s->*f.get)(), fallbackFolder()) << f.key;
+        EXPECT_EQ(storedValue(QLatin1String(f.key)), dir);
+
+        (s->*f.set)(QString());
+        EXPECT_EQ((s->*f.get)(), fallbackFolder());
+    }
+}
+
+TEST(UserSettings, RememberedPathThatIsAFileFallsBack)
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("a.jpg"));
+    QFile(file).open(QIODevice::WriteOnly);
+    settings()->setLastSaveDir(file);
+    EXPECT_EQ(settings()->lastSaveDir(), fallbackFolder());
+}
+
+TEST(UserSettings, ShowGuideDefaultsToOne)
+{
+    IQSettings* s = settings();
+    QSettings raw(s->fileName(), QSettings::IniFormat);
+    raw.remove(QStringLiteral("/app/showGuide"));
+    raw.sync();
+    EXPECT_EQ(s->showGuide(), 1);
+    s->setShowGuide(2);
+    EXPECT_EQ(s->showGuide(), 2);
+    EXPECT_EQ(storedValue(QStringLiteral("/app/showGuide")), QStringLiteral("2"));
+    s->setShowGuide(0);
+    EXPECT_EQ(s->showGuide(), 0);
+}

@@ -1,0 +1,329 @@
+// Starts real processes around SingleApplication and talks to the primary's
+// local server directly, to check roles, framing and recovery.
+#include "SingleInstanceProtocol.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSharedMemory>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Each test uses its own key, so tests and parallel runs never meet.
+QString uniqueData(const char* test)
+{
+    return QStringLiteral("%1-%2").arg(QLatin1String(test)).arg(QCoreApplication::applicationPid());
+}
+
+class Probe
+{
+public:
+    explicit Probe(const QStringList& args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.setProgram(QStringLiteral(PROBE_PATH));
+        process.setArguments(args);
+        process.start();
+    }
+    ~Probe()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    // Waits for a stdout line starting with prefix; returns it, or an empty string.
+    QString waitForLine(const QString& prefix, int msecs = 8000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            while (process.canReadLine()) {
+                const QString line = QString::fromLocal8Bit(process.readLine()).trimmed();
+                lines << line;
+                if (line.startsWith(prefix))
+                    return line;
+            }
+            if (timer.elapsed() > msecs)
+                return QString();
+            if (!process.waitForReadyRead(50) && process.state() == QProcess::NotRunning && !process.canReadLine())
+                return QString();
+        }
+    }
+
+    // Collects output for a while and counts lines starting with prefix.
+    int countLines(const QString& prefix, int msecs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < msecs) {
+            process.waitForReadyRead(20);
+            while (process.canReadLine())
+                lines << QString::fromLocal8Bit(process.readLine()).trimmed();
+        }
+        int n = 0;
+        for (const QString& l : lines)
+            n += l.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+
+    bool running() const { return process.state() == QProcess::Running; }
+
+    QProcess process;
+    QStringList lines;
+};
+
+// Time-outs are generous: the probes may run slowly on a loaded machine or
+// under the sanitizers, and a start that gives up early would not be seen.
+QStringList probeArgs(const QString& data, const QStringList& extra = {})
+{
+    return QStringList{QStringLiteral("--data"), data, QStringLiteral("--timeout"), QStringLiteral("8000")} + extra;
+}
+
+QString keyOf(const QString& roleLine)
+{
+    return roleLine.section(QLatin1Char(' '), -1);
+}
+
+// A raw client that speaks the framing by hand.
+class RawClient
+{
+public:
+    explicit RawClient(const QString& key)
+    {
+        socket.connectToServer(key);
+        connected = socket.waitForConnected(3000);
+    }
+    void send(const QByteArray& bytes)
+    {
+        socket.write(bytes);
+        socket.flush();
+    }
+    // True when one acknowledgement byte arrives within msecs.
+    bool ack(int msecs = 2000)
+    {
+        if (socket.bytesAvailable() < 1 && !socket.waitForReadyRead(msecs))
+            return false;
+        return socket.read(1) == QByteArray("\n");
+    }
+    bool droppedByServer(int msecs = 3000)
+    {
+        if (socket.state() == QLocalSocket::UnconnectedState)
+            return true;
+        return socket.waitForDisconnected(msecs);
+    }
+
+    QLocalSocket socket;
+    bool connected = false;
+};
+
+} // namespace
+
+TEST(SingleInstance, SecondStartExitsWithZeroAndThePrimaryIsTold)
+{
+    const QString data = uniqueData("second");
+    Probe first(probeArgs(data));
+    ASSERT_FALSE(first.waitForLine(QStringLiteral("primary")).isEmpty());
+
+    Probe second(probeArgs(data));
+    ASSERT_TRUE(second.process.waitForFinished(15000));
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_TRUE(second.process.readAllStandardOutput().isEmpty()) << "the second start built nothing";
+
+    EXPECT_FALSE(first.waitForLine(QStringLiteral("started")).isEmpty());
+    EXPECT_TRUE(first.running());
+}
+
+TEST(SingleInstance, ConcurrentStartsElectExactlyOnePrimary)
+{
+    const QString data = uniqueData("concurrent");
+    std::vector<std::unique_ptr<Probe>> probes;
+    for (int i = 0; i < 4; ++i)
+        probes.push_back(std::make_unique<Probe>(probeArgs(data)));
+    // Wait until all but one have ended.
+    QElapsedTimer timer;
+    timer.start();
+    auto finished = [&] {
+        int n = 0;
+        for (auto& p : probes)
+            n += p->process.state() == QProcess::NotRunning;
+        return n;
+    };
+    while (finished() < 3 && timer.elapsed() < 30000) {
+        for (auto& p : probes)
+            p->process.waitForFinished(50);
+    }
+    int exitedWithZero = 0;
+    Probe* primary = nullptr;
+    for (auto& p : probes) {
+        if (p->process.state() == QProcess::NotRunning)
+            exitedWithZero += (p->process.exitStatus() == QProcess::NormalExit && p->process.exitCode() == 0);
+        else
+            primary = p.get();
+    }
+    EXPECT_EQ(exitedWithZero, 3);
+    ASSERT_NE(primary, nullptr);
+    EXPECT_FALSE(primary->waitForLine(QStringLiteral("primary"), 2000).isEmpty());
+    EXPECT_EQ(primary->countLines(QStringLiteral("started"), 300), 3) << "every other start was announced";
+}
+
+TEST(SingleInstance, StartAfterThePrimaryWasKilledBecomesPrimary)
+{
+    const QString data = uniqueData("killed");
+    auto first = std::make_unique<Probe>(probeArgs(data));
+    ASSERT_FALSE(first->waitForLine(QStringLiteral("primary")).isEmpty());
+    first->process.kill(); // SIGKILL: no release of the shared block
+    ASSERT_TRUE(first->process.waitForFinished(5000));
+    first.reset();
+
+    Probe next(probeArgs(data));
+    EXPECT_FALSE(next.waitForLine(QStringLiteral("primary"), 10000).isEmpty());
+    EXPECT_TRUE(next.running());
+
+    // And it serves later starts as usual.
+    Probe third(probeArgs(data));
+    ASSERT_TRUE(third.process.waitForFinished(15000));
+    EXPECT_EQ(third.process.exitCode(), 0);
+    EXPECT_FALSE(next.waitForLine(QStringLiteral("started")).isEmpty());
+}
+
+TEST(SingleInstance, BlockLeftInconsistentIsReclaimedAfterFiveSeconds)
+{
+    const QString data = uniqueData("inconsistent");
+    auto first = std::make_unique<Probe>(probeArgs(data));
+    const QString role = first->waitForLine(QStringLiteral("primary"));
+    ASSERT_FALSE(role.isEmpty());
+    const QString key = keyOf(role);
+
+    // Stay attached so the block outlives the primary, then spoil its checksum.
+    QSharedMemory memory(key);
+    ASSERT_TRUE(memory.attach());
+    first->process.kill();
+    ASSERT_TRUE(first->process.waitForFinished(5000));
+    first.reset();
+    ASSERT_TRUE(memory.lock());
+    static_cast<InstanceBlock*>(memory.data())->checksum ^= 0x5555;
+    memory.unlock();
+
+    QElapsedTimer timer;
+    timer.start();
+    Probe next(probeArgs(data));
+    EXPECT_FALSE(next.waitForLine(QStringLiteral("primary"), 12000).isEmpty());
+    EXPECT_GE(timer.elapsed(), 5000);
+    EXPECT_TRUE(next.process.readAllStandardError().contains("inconsistent state"));
+}
+
+TEST(SingleInstance, GarbageOnTheSocketIsDroppedAndThePrimaryKeepsServing)
+{
+    const QString data = uniqueData("garbage");
+    Probe primary(probeArgs(data));
+    const QString role = primary.waitForLine(QStringLiteral("primary"));
+    ASSERT_FALSE(role.isEmpty());
+    const QString key = keyOf(role);
+
+    { // negative length
+        RawClient c(key);
+        ASSERT_TRUE(c.connected);
+        c.send(headerFrame(-5));
+        EXPECT_TRUE(c.droppedByServer());
+    }
+    { // oversized init message
+        RawClient c(key);
+        ASSERT_TRUE(c.connected);
+        c.send(headerFrame(qint64(1) << 40));
+        EXPECT_TRUE(c.droppedByServer());
+    }
+    { // a complete but invalid init body: header acknowledged, body not
+        RawClient c(key);
+        ASSERT_TRUE(c.connected);
+        c.send(headerFrame(55));
+        EXPECT_TRUE(c.ack());
+        c.send(QByteArray(55, '\x7f'));
+        EXPECT_TRUE(c.droppedByServer());
+        EXPECT_FALSE(c.ack(200));
+    }
+    { // a header in pieces is only read once all 8 bytes are there
+        RawClient c(key);
+        ASSERT_TRUE(c.connected);
+        const QByteArray header = headerFrame(55);
+        c.send(header.left(3));
+        EXPECT_FALSE(c.ack(300));
+        c.send(header.mid(3));
+        EXPECT_TRUE(c.ack());
+        // then a truncated body and the peer goes away
+        c.send(QByteArray(10, 'x'));
+        c.socket.disconnectFromServer();
+    }
+    { // raw bytes that never form a frame, then the peer goes away
+        RawClient c(key);
+        ASSERT_TRUE(c.connected);
+        c.send("abc");
+        c.socket.abort();
+    }
+
+    Probe second(probeArgs(data));
+    ASSERT_TRUE(second.process.waitForFinished(15000));
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_EQ(primary.countLines(QStringLiteral("started"), 500), 1);
+    EXPECT_EQ(primary.countLines(QStringLiteral("message"), 0), 0) << "no garbage was delivered as a message";
+    EXPECT_TRUE(primary.running());
+}
+
+TEST(SingleInstance, MessagesAfterAReconnectInitArriveWhole)
+{
+    const QString data = uniqueData("message");
+    Probe primary(probeArgs(data));
+    const QString role = primary.waitForLine(QStringLiteral("primary"));
+    ASSERT_FALSE(role.isEmpty());
+    const QString key = keyOf(role);
+
+    RawClient c(key);
+    ASSERT_TRUE(c.connected);
+    const QByteArray init = buildInitMessage(key, Reconnect, 9);
+    c.send(headerFrame(init.size()));
+    ASSERT_TRUE(c.ack());
+    c.send(init);
+    ASSERT_TRUE(c.ack()) << "a valid init message is acknowledged";
+
+    c.send(headerFrame(6));
+    ASSERT_TRUE(c.ack());
+    c.send("hel");
+    EXPECT_FALSE(c.ack(300)) << "half a message is not delivered";
+    c.send("lo!");
+    EXPECT_TRUE(c.ack());
+    EXPECT_EQ(primary.waitForLine(QStringLiteral("message")), QStringLiteral("message 9 68656c6c6f21"));
+    EXPECT_EQ(primary.countLines(QStringLiteral("started"), 300), 0) << "a reconnect is no new start";
+}
+
+TEST(SingleInstance, AnnouncingSecondaryGetsANumberAndSendsWithoutSecondInit)
+{
+    const QString data = uniqueData("secondary");
+    const QStringList extra{QStringLiteral("--secondary"), QStringLiteral("--notify")};
+    Probe primary(probeArgs(data, extra));
+    ASSERT_FALSE(primary.waitForLine(QStringLiteral("primary")).isEmpty());
+
+    Probe secondary(probeArgs(data, extra + QStringList{QStringLiteral("--send"), QStringLiteral("hi")}));
+    EXPECT_TRUE(secondary.waitForLine(QStringLiteral("secondary")).startsWith(QStringLiteral("secondary 1 ")));
+    EXPECT_EQ(secondary.waitForLine(QStringLiteral("sent")), QStringLiteral("sent 1"));
+    EXPECT_FALSE(primary.waitForLine(QStringLiteral("started")).isEmpty());
+    EXPECT_EQ(primary.waitForLine(QStringLiteral("message")), QStringLiteral("message 1 6869"));
+    EXPECT_EQ(primary.countLines(QStringLiteral("started"), 300), 1);
+}
+
+TEST(SingleInstance, PrimaryDoesNotSendMessages)
+{
+    const QString data = uniqueData("primarysend");
+    Probe primary(probeArgs(data, {QStringLiteral("--send"), QStringLiteral("x")}));
+    EXPECT_EQ(primary.waitForLine(QStringLiteral("sent")), QStringLiteral("sent 0"));
+}

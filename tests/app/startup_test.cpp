@@ -1,0 +1,193 @@
+#include "AppConfig.h"
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPalette>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+namespace {
+
+struct LocaleGuard
+{
+    explicit LocaleGuard(const QLocale& l) { QLocale::setDefault(l); }
+    ~LocaleGuard()
+    {
+        QLocale::setDefault(QLocale::c());
+        QCoreApplication::removeTranslator(appTranslator);
+        QCoreApplication::removeTranslator(updateTranslator);
+    }
+};
+
+const char* const kSuffixes[] = {"_ae", "_cn", "_da", "_du", "_fr", "_de", "_gr", "_it",
+                                  "_jp", "_no", "_pr", "_ru", "_sp", "_sw", "_tk", "_en"};
+
+} // namespace
+
+TEST(Languages, SuffixTable)
+{
+    const struct {
+        QLocale::Language language;
+        const char* suffix;
+    } table[] = {
+        {QLocale::Arabic, "_ae"},   {QLocale::Chinese, "_cn"},    {QLocale::Danish, "_da"},
+        {QLocale::Dutch, "_du"},    {QLocale::French, "_fr"},     {QLocale::German, "_de"},
+        {QLocale::Greek, "_gr"},    {QLocale::Italian, "_it"},    {QLocale::Japanese, "_jp"},
+        {QLocale::NorwegianBokmal, "_no"}, {QLocale::Portuguese, "_pr"}, {QLocale::Russian, "_ru"},
+        {QLocale::Spanish, "_sp"},  {QLocale::Swedish, "_sw"},    {QLocale::Turkish, "_tk"},
+        {QLocale::English, "_en"},  {QLocale::Korean, "_en"},     {QLocale::NorwegianNynorsk, "_en"},
+        {QLocale::AnyLanguage, "_en"}, {QLocale::C, "_en"},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(languageSuffix(row.language), QLatin1String(row.suffix)) << QLocale::languageToString(row.language).toStdString();
+}
+
+TEST(Languages, InstallsBothTranslatorsOfTheSystemLanguage)
+{
+    const struct {
+        QLocale locale;
+        const char* fileLanguage; // the language the loaded files declare
+        const char* fileMenu;
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "de", "Datei"},
+        {QLocale(QLocale::NorwegianBokmal, QLocale::Norway), "nb", "Fil"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "en", "File"},
+        {QLocale(QLocale::Korean, QLocale::SouthKorea), "en", "File"},
+        {QLocale(QLocale::NorwegianNynorsk, QLocale::Norway), "en", "File"},
+    };
+    for (const auto& c : cases) {
+        LocaleGuard guard(c.locale);
+        EXPECT_EQ(systemLanguage(), c.locale.language());
+        installTranslators();
+        EXPECT_EQ(appTranslator->language(), QLatin1String(c.fileLanguage));
+        EXPECT_EQ(updateTranslator->language(), QLatin1String(c.fileLanguage));
+        EXPECT_EQ(QCoreApplication::translate("MainWindow", "IDS_FILE"), QString::fromUtf8(c.fileMenu));
+    }
+}
+
+TEST(Languages, EveryFileTranslatesEveryKey)
+{
+    // The keys the shell shows, with their translation contexts.
+    const std::pair<const char*, const char*> appKeys[] = {
+        {"MainWindow", "IDS_FILE"}, {"MainWindow", "IDS_OPEN"}, {"MainWindow", "IDS_SAVEAS"},
+        {"MainWindow", "E&xit"}, {"MainWindow", "IDS_VIEW"}, {"MainWindow", "IDS_MENU_ACTUALSIZE"},
+        {"MainWindow", "IDS_MENU_FITIN"}, {"MainWindow", "IDS_MENU_ZOOMIN"}, {"MainWindow", "IDS_MENU_ZOOMOUT"},
+        {"MainWindow", "IDS_BEFORE_AFTER"}, {"MainWindow", "IDS_HELP"}, {"MainWindow", "IDS_MENU_ONLINE_HELP"},
+        {"MainWindow", "IDS_MENU_FAQ"}, {"MainWindow", "IDS_MENU_CCS"}, {"MainWindow", "IDS_ABOUT"},
+        {"MainWindow", "IDS_SAVE_PROMPT"}, {"MainWindow", "IDS_SAVE"}, {"MainWindow", "IDS_CANCEL"},
+        {"MainWindow", "IDS_DONT_SAVE"}, {"IQWizardFrame", "IDS_IMPORT"}, {"IQWizardFrame", "IDS_OR"},
+        {"IQWizardFrame", "IDS_DARGDROP"}, {"IQGuideDialog", "IDS_AC_DONTSHOWAGAIN"},
+        {"IQGuideDialog", "IDS_AC_CLOSE"}, {"QObject", "IDS_SAVE_FILE"},
+    };
+    for (const char* sfx : kSuffixes) {
+        QTranslator app;
+        ASSERT_TRUE(app.load(QStringLiteral(":/qm/lustrel") + QLatin1String(sfx))) << sfx;
+        for (const auto& key : appKeys)
+            EXPECT_FALSE(app.translate(key.first, key.second).isEmpty()) << sfx << " " << key.second;
+        QTranslator update;
+        ASSERT_TRUE(update.load(QStringLiteral(":/update/update") + QLatin1String(sfx))) << sfx;
+        EXPECT_FALSE(update.translate("Downloader", "Downloading updates").isEmpty()) << sfx;
+        EXPECT_FALSE(update.translate("Updater", "Version %1 of %2 has been released!").isEmpty()) << sfx;
+    }
+
+    QTranslator en;
+    ASSERT_TRUE(en.load(QStringLiteral(":/qm/lustrel_en")));
+    EXPECT_EQ(en.translate("MainWindow", "E&xit"), QStringLiteral("Quit"));
+    EXPECT_EQ(en.translate("MainWindow", "IDS_SAVE_PROMPT"),
+              QStringLiteral("Your changes will be lost if you don\u2019t save them."));
+    EXPECT_EQ(en.translate("IQWizardFrame", "IDS_DARGDROP"), QStringLiteral("Drag your photos here"));
+}
+
+TEST(StyleSheet, FirstRulesCarryThePaletteColourAndEveryImageExists)
+{
+    QFile file(QStringLiteral(":/qss/psblack.css"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString sheet = QString::fromLatin1(file.readAll());
+    EXPECT_TRUE(sheet.startsWith(QStringLiteral("QPalette{background:#222222;}*{outline:0px;color:#DCDCDC;}")));
+    EXPECT_EQ(sheet.mid(20, 7), QStringLiteral("#222222"));
+
+    const char* const images[] = {
+        "add_bottom", "add_left", "add_right", "add_top", "branch_close", "branch_open", "calendar_nextmonth",
+        "calendar_prevmonth", "checkbox_checked", "checkbox_checked_disable", "checkbox_parcial",
+        "checkbox_parcial_disable", "checkbox_unchecked", "checkbox_unchecked_disable", "radiobutton_checked",
+        "radiobutton_checked_disable", "radiobutton_unchecked", "radiobutton_unchecked_disable"};
+    for (const char* name : images) {
+        const QString path = QStringLiteral(":/qss/psblack/%1.png").arg(QLatin1String(name));
+        EXPECT_TRUE(sheet.contains(QStringLiteral("url(%1)").arg(path))) << name << " is used by the sheet";
+        EXPECT_FALSE(QImage(path).isNull()) << name;
+    }
+    // And nothing the sheet names is missing.
+    const QRegularExpression url(QStringLiteral("url\\(([^)]*)\\)"));
+    for (auto it = url.globalMatch(sheet); it.hasNext();) {
+        const QString target = it.next().captured(1);
+        EXPECT_TRUE(QFile::exists(target)) << target.toStdString();
+    }
+}
+
+TEST(StyleSheet, PaletteFollowsCharacters20To26AndTextEndsAtZeroByte)
+{
+    const QPalette saved = qApp->palette();
+    QByteArray sheet("QPalette{background:#123456;}*{color:#DCDCDC;}");
+    sheet.append('\0');
+    sheet.append("QLabel{color:red;}");
+    applyStyleSheet(sheet);
+    EXPECT_EQ(qApp->palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(qApp->styleSheet(), QStringLiteral("QPalette{background:#123456;}*{color:#DCDCDC;}"));
+    qApp->setStyleSheet(QString());
+    qApp->setPalette(saved);
+}
+
+TEST(Resources, TabAndUpdaterIconsWithDoubleSizeVariants)
+{
+    const char* const tabs[] = {"adjustment", "facial", "denoise", "color", "film", "effects"};
+    for (const char* tab : tabs) {
+        for (const char* state : {"", "_highlight"}) {
+            const QString base = QStringLiteral(":/ql/icon/icon_%1%2").arg(QLatin1String(tab), QLatin1String(state));
+            const QImage normal(base + QStringLiteral(".png"));
+            const QImage twice(base + QStringLiteral("@2x.png"));
+            ASSERT_FALSE(normal.isNull()) << base.toStdString();
+            EXPECT_EQ(normal.size(), QSize(24, 24));
+            EXPECT_EQ(twice.size(), QSize(48, 48));
+        }
+    }
+    EXPECT_EQ(QImage(QStringLiteral(":/icons/update.png")).size(), QSize(64, 64));
+}
+
+TEST(Startup, WindowIsCentredOnTheDesktopEvenWhenLarger)
+{
+    EXPECT_EQ(centeredPosition(QRect(0, 0, 1024, 768), QRect(0, 0, 1171, 644)), QPoint(-73, 62));
+    EXPECT_EQ(centeredPosition(QRect(0, 0, 1920, 1080), QRect(5, 5, 1171, 644)), QPoint(374, 218));
+    EXPECT_EQ(centeredPosition(QRect(0, 0, 1000, 600), QRect(0, 0, 1003, 605)), QPoint(-1, -2));
+}
+
+TEST(Startup, NonAsciiFileNamesOpenAndSave)
+{
+    installTranslators(); // must leave the file-name encoding alone
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Fotó Škoda 写真 фото.png"));
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(path));
+    EXPECT_EQ(QImage(path).size(), QSize(8, 6));
+    // The name on disk is the UTF-8 spelling, as other programs expect.
+    QByteArray onDisk;
+    if (DIR* d = opendir(QFile::encodeName(dir.path()).constData())) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] != '.')
+                onDisk = e->d_name;
+        }
+        closedir(d);
+    }
+    EXPECT_EQ(onDisk, QStringLiteral("Fotó Škoda 写真 фото.png").toUtf8());
+    QCoreApplication::removeTranslator(appTranslator);
+    QCoreApplication::removeTranslator(updateTranslator);
+}
