@@ -1,5 +1,6 @@
 #include "PixmapButton.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -50,6 +51,17 @@ void PixmapButton::setColor(const QColor& c)
 {
     color = c;
     update();
+}
+
+// The button paints itself, so a style sheet's button padding and minimum
+// height must not change its size: the fixed size is applied again after
+// every polish.
+bool PixmapButton::event(QEvent* event)
+{
+    const bool handled = QPushButton::event(event);
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        QPushButton::setFixedSize(fixed);
+    return handled;
 }
 
 void PixmapButton::mousePressEvent(QMouseEvent* event)

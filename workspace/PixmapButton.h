@@ -35,7 +35,10 @@ public:
     double pictureScale() const { return pixmapScale; }
     bool drawsHighDpi() const { return highDpi; }
 
+    QSize sizeHint() const override { return fixed; }
+
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;

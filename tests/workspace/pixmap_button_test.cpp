@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +118,27 @@ TEST(PixmapButtonTest, PictureAtOrdinaryDensityIsHalfSizeAndCentred)
     EXPECT_NE(img.pixelColor(42, 32), QColor(Qt::blue));
     EXPECT_EQ(b.pixmap().size(), QSize(40, 40));
     EXPECT_TRUE(PixmapButton().pixmap().isNull());
+}
+
+} // namespace
+
+namespace {
+
+// The application's style sheet gives push buttons padding and a minimum
+// height; a button that paints itself keeps its fixed size all the same.
+TEST(PixmapButtonTest, FixedSizeSurvivesTheStyleSheet)
+{
+    QWidget host;
+    host.setStyleSheet(QStringLiteral("QPushButton{padding:5px 12px;min-height:15px;border:1px solid #242424;}"));
+    auto* layout = new QVBoxLayout(&host);
+    auto* b = new PixmapTextButton(&host);
+    b->setFixedSize(220, 56);
+    layout->addWidget(b);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(b->size(), QSize(220, 56));
+    EXPECT_EQ(b->minimumSize(), QSize(220, 56));
+    EXPECT_EQ(b->maximumSize(), QSize(220, 56));
 }
 
 } // namespace
