@@ -1,0 +1,411 @@
+#include "IQEffectEngine.h"
+
+#include <QColor>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+inline int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+// Runs f (QRgb -> QRgb) over every pixel of a deep copy of `source`, with the
+// semantics of QImage::pixel / QImage::setPixel. The common 24- and 32-bit
+// formats are walked through their scan lines, which gives the same values
+// as the per-pixel calls at a fraction of the cost.
+template <class F>
+QImage mapPixels(const QImage& source, F f)
+{
+    QImage out = source.copy();
+    if (out.isNull())
+        return out;
+    const int w = out.width();
+    const int h = out.height();
+    switch (out.format()) {
+    case QImage::Format_RGB888:
+        for (int y = 0; y < h; ++y) {
+            uchar* p = out.scanLine(y);
+            for (int x = 0; x < w; ++x, p += 3) {
+                const QRgb o = f(qRgb(p[0], p[1], p[2]));
+                p[0] = static_cast<uchar>(qRed(o));
+                p[1] = static_cast<uchar>(qGreen(o));
+                p[2] = static_cast<uchar>(qBlue(o));
+            }
+        }
+        break;
+    case QImage::Format_RGB32:
+        for (int y = 0; y < h; ++y) {
+            auto* p = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                p[x] = 0xff000000u | f(0xff000000u | p[x]);
+        }
+        break;
+    case QImage::Format_ARGB32:
+        for (int y = 0; y < h; ++y) {
+            auto* p = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                p[x] = f(p[x]);
+        }
+        break;
+    default:
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                out.setPixel(x, y, f(out.pixel(x, y)));
+        break;
+    }
+    return out;
+}
+
+// Grey level of each pixel of a (greyscale) image, read as its red component.
+std::vector<int> redPlane(const QImage& img)
+{
+    const int w = img.width();
+    const int h = img.height();
+    std::vector<int> g(static_cast<size_t>(w) * static_cast<size_t>(h));
+    const QImage rgb = img.format() == QImage::Format_RGB888 ? img : img.convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y) {
+        const uchar* p = rgb.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            g[static_cast<size_t>(y) * w + x] = p[3 * x];
+    }
+    return g;
+}
+
+inline void setRgb888(QImage& img, int x, int y, int r, int g, int b)
+{
+    uchar* p = img.scanLine(y) + 3 * x;
+    p[0] = static_cast<uchar>(r);
+    p[1] = static_cast<uchar>(g);
+    p[2] = static_cast<uchar>(b);
+}
+
+} // namespace
+
+int max3(int a, int b, int c) { return std::max(a, std::max(b, c)); }
+int min3(int a, int b, int c) { return std::min(a, std::min(b, c)); }
+int clampInt(int lo, int x, int hi) { return x > hi ? hi : std::max(x, lo); }
+
+QImage effectWarm(const QImage& source, int amount)
+{
+    return mapPixels(source, [amount](QRgb c) {
+        return qRgba(clamp255(qRed(c) + amount), clamp255(qGreen(c) + amount), qBlue(c), 255);
+    });
+}
+
+QImage effectCool(const QImage& source, int amount)
+{
+    return mapPixels(source, [amount](QRgb c) {
+        return qRgba(qRed(c), qGreen(c), clamp255(qBlue(c) + amount), 255);
+    });
+}
+
+QImage effectGreyscale(const QImage& source)
+{
+    return mapPixels(source, [](QRgb c) {
+        const int y = (299 * qRed(c) + 587 * qGreen(c) + 114 * qBlue(c) + 500) / 1000;
+        return qRgba(y, y, y, 255);
+    });
+}
+
+QImage effectOldPhoto(const QImage& source)
+{
+    // Each sum in double, then to float, then truncated: the rounding steps are
+    // part of the look and decide values at the clamp boundary.
+    return mapPixels(source, [](QRgb c) {
+        const double r = qRed(c), g = qGreen(c), b = qBlue(c);
+        const float nr = static_cast<float>(0.393 * r + 0.769 * g + 0.189 * b);
+        const float ng = static_cast<float>(0.349 * r + 0.686 * g + 0.168 * b);
+        const float nb = static_cast<float>(0.272 * r + 0.534 * g + 0.131 * b);
+        return qRgba(clamp255(static_cast<int>(nr)), clamp255(static_cast<int>(ng)),
+                     clamp255(static_cast<int>(nb)), 255);
+    });
+}
+
+QImage effectSepia(const QImage& source)
+{
+    return mapPixels(source, [](QRgb c) {
+        const int m = (qRed(c) + qGreen(c) + qBlue(c)) / 3;
+        const int r = std::min(static_cast<int>(std::floor(1.176 * m)), 255);
+        const int g = std::min(static_cast<int>(std::floor(0.837 * m)), 255);
+        const int b = std::min(static_cast<int>(std::floor(0.558 * m)), 255);
+        return qRgba(r, g, b, qAlpha(c));
+    });
+}
+
+QImage effectBrighten(const QImage& source, int offset)
+{
+    return mapPixels(source, [offset](QRgb c) {
+        return qRgba(clamp255(qRed(c) + offset), clamp255(qGreen(c) + offset),
+                     clamp255(qBlue(c) + offset), qAlpha(c));
+    });
+}
+
+QImage effectMetal(const QImage& source)
+{
+    if (source.isNull())
+        return QImage();
+    const QImage grey = effectGreyscale(effectBrighten(source, -100));
+    QImage out = source.copy();
+    QPainter painter(&out);
+    painter.setOpacity(0.5);
+    painter.drawImage(0, 0, grey);
+    painter.end();
+    return out;
+}
+
+QImage effectContour(const QImage& source)
+{
+    if (source.isNull())
+        return QImage();
+    static const int k1[3][3] = {{1, 0, -1}, {2, 0, -2}, {1, 0, -1}};
+    static const int k2[3][3] = {{-1, -2, -1}, {0, 0, 0}, {1, 2, 1}};
+    const int w = source.width();
+    const int h = source.height();
+    const std::vector<int> grey = redPlane(effectGreyscale(source));
+    std::vector<float> mag(grey.size());
+    float maxMag = 0.0f;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int gx = 0, gy = 0;
+            for (int r = 0; r < 3; ++r) {
+                const int ty = y + 2 - r;
+                if (ty >= h)
+                    continue;
+                for (int c = 0; c < 3; ++c) {
+                    const int tx = x + 2 - c;
+                    if (tx >= w)
+                        continue;
+                    const int v = grey[static_cast<size_t>(ty) * w + tx];
+                    gx += k1[r][c] * v;
+                    gy += k2[r][c] * v;
+                }
+            }
+            const float m = static_cast<float>(std::fabs(static_cast<double>(gx)) + std::fabs(static_cast<double>(gy)));
+            mag[static_cast<size_t>(y) * w + x] = m;
+            maxMag = std::max(maxMag, m);
+        }
+    }
+    QImage out(w, h, QImage::Format_RGB888);
+    if (out.isNull())
+        return out;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int level = 0;
+            if (maxMag > 0.0f)
+                level = 255 - static_cast<int>(static_cast<double>(mag[static_cast<size_t>(y) * w + x]) * 255.0 / maxMag);
+            QColor col;
+            col.setHsv(0, 0, level, 255);
+            setRgb888(out, x, y, col.red(), col.green(), col.blue());
+        }
+    }
+    return out;
+}
+
+QImage effectGreyAverage(const QImage& source)
+{
+    return mapPixels(source, [](QRgb c) {
+        const int m = (qRed(c) + qGreen(c) + qBlue(c)) / 3;
+        return qRgba(m, m, m, 255);
+    });
+}
+
+QImage effectLevels(const QImage& source, int percent, int offset)
+{
+    return mapPixels(source, [percent, offset](QRgb c) {
+        auto level = [&](int v) {
+            return clamp255(static_cast<int>(std::floor(v * percent / 100.0 - 150 + offset)));
+        };
+        return qRgba(level(qRed(c)), level(qGreen(c)), level(qBlue(c)), 255);
+    });
+}
+
+QImage effectInvert(const QImage& source)
+{
+    return mapPixels(source, [](QRgb c) {
+        return qRgba(255 - qRed(c), 255 - qGreen(c), 255 - qBlue(c), 255);
+    });
+}
+
+QImage effectThreshold(const QImage& source)
+{
+    const bool alpha = source.hasAlphaChannel();
+    return mapPixels(source, [alpha](QRgb c) {
+        const int v = qRed(c) + qGreen(c) + qBlue(c) >= 384 ? 255 : 0;
+        return qRgba(v, v, v, alpha ? qAlpha(c) : 255);
+    });
+}
+
+QImage effectSharpen(const QImage& source)
+{
+    if (source.isNull())
+        return QImage();
+    const QImage src = source.convertToFormat(QImage::Format_RGB888);
+    const int w = src.width();
+    const int h = src.height();
+    QImage out(w, h, QImage::Format_RGB888);
+    if (out.isNull())
+        return out;
+    // Edge pixels repeat outwards so the border keeps its level.
+    auto at = [&](int x, int y, int ch) {
+        x = std::min(std::max(x, 0), w - 1);
+        y = std::min(std::max(y, 0), h - 1);
+        return static_cast<int>(src.constScanLine(y)[3 * x + ch]);
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int v[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                const int c = at(x, y, ch);
+                v[ch] = clamp255(c + 4 * c - at(x - 1, y, ch) - at(x + 1, y, ch) - at(x, y - 1, ch) - at(x, y + 1, ch));
+            }
+            setRgb888(out, x, y, v[0], v[1], v[2]);
+        }
+    return out;
+}
+
+QImage effectBinarize(const QImage& source)
+{
+    if (source.isNull())
+        return QImage();
+    const int w = source.width();
+    const int h = source.height();
+    QImage out(w, h, QImage::Format_RGB888);
+    if (out.isNull())
+        return out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = source.pixel(x, y);
+            const int v = 16 * qGreen(c) + 11 * qRed(c) + 5 * qBlue(c) < 4128 ? 0 : 255;
+            setRgb888(out, x, y, v, v, v);
+        }
+    return out;
+}
+
+QImage effectOutline(const QImage& source)
+{
+    const QImage bin = effectBinarize(source);
+    if (bin.isNull())
+        return bin;
+    const int w = bin.width();
+    const int h = bin.height();
+    auto black = [&](int x, int y) { return bin.constScanLine(y)[3 * x] == 0; };
+    QImage out(w, h, QImage::Format_RGB888);
+    if (out.isNull())
+        return out;
+    out.fill(Qt::white);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!black(x, y))
+                continue;
+            bool edge = false;
+            for (int dy = -1; dy <= 1 && !edge; ++dy)
+                for (int dx = -1; dx <= 1 && !edge; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if ((dx || dy) && nx >= 0 && ny >= 0 && nx < w && ny < h && !black(nx, ny))
+                        edge = true;
+                }
+            if (edge)
+                setRgb888(out, x, y, 0, 0, 0);
+        }
+    return out;
+}
+
+QImage effectSaturation(const QImage& source, int percent)
+{
+    const int k = percent * 128 / 100;
+    return mapPixels(source, [k](QRgb c) {
+        const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+        const int mx = max3(r, g, b), mn = min3(r, g, b);
+        if (mx == mn)
+            return c;
+        const int mid = (mx + mn) >> 1;
+        const int sum = mx + mn;
+        const int s = ((mx - mn) << 7) / (sum >= 256 ? 510 - sum : sum);
+        const int f = k >= 0 ? 16384 / (s + k >= 128 ? s : 128 - k) - 128 : k;
+        // Arithmetic shift: the product can be negative.
+        auto adjust = [&](int v) {
+            const int d = (v - mid) * f;
+            return clamp255(v + (d >= 0 ? d >> 7 : -((-d + 127) >> 7)));
+        };
+        return qRgba(adjust(r), adjust(g), adjust(b), qAlpha(c));
+    });
+}
+
+QImage effectSetAlpha(int alpha, const QImage& source)
+{
+    if (source.isNull())
+        return QImage();
+    QImage out = source.convertToFormat(QImage::Format_ARGB32);
+    const int a = clamp255(alpha);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* p = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            p[x] = qRgba(qRed(p[x]), qGreen(p[x]), qBlue(p[x]), a);
+    }
+    return out;
+}
+
+QImage effectMirrorHorizontal(const QImage& source) { return source.mirrored(true, false); }
+QImage effectMirrorVertical(const QImage& source) { return source.mirrored(false, true); }
+
+IQEffectEngine::IQEffectEngine() = default;
+IQEffectEngine::~IQEffectEngine() = default;
+
+void IQEffectEngine::setEffect(int e)
+{
+    effect.store(e);
+}
+
+void IQEffectEngine::setSource(const uint8_t* bgr, int width, int height, int stride)
+{
+    if (!bgr || width <= 0 || height <= 0 || stride < 3 * width) {
+        source = QImage();
+        return;
+    }
+    const QImage view(bgr, width, height, stride, QImage::Format_RGB888);
+    source = view.rgbSwapped();
+}
+
+void IQEffectEngine::setSourceImage(const QImage& image)
+{
+    source = image;
+}
+
+QImage IQEffectEngine::apply(const QImage& source, int effect)
+{
+    switch (effect) {
+    case NoEffect: return source;
+    case Warm: return effectWarm(source, 30);
+    case Cool: return effectCool(source, 30);
+    case Greyscale: return effectGreyscale(source);
+    case OldPhoto: return effectOldPhoto(source);
+    case Sepia: return effectSepia(source);
+    case Metal: return effectMetal(source);
+    case Contour: return effectContour(source);
+    default: return QImage();
+    }
+}
+
+int IQEffectEngine::processToBuffer(uint8_t* bgr, int width, int height, int stride)
+{
+    QImage result = apply(source, effect.load());
+    if (result.isNull() || !bgr)
+        return 0;
+    if (result.format() != QImage::Format_RGB888)
+        result = result.convertToFormat(QImage::Format_RGB888);
+    const int rows = std::min(height, result.height());
+    const int cols = std::min(width, result.width());
+    for (int y = 0; y < rows; ++y) {
+        const uchar* s = result.constScanLine(y);
+        uint8_t* d = bgr + static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; x < cols; ++x) {
+            d[3 * x] = s[3 * x + 2];
+            d[3 * x + 1] = s[3 * x + 1];
+            d[3 * x + 2] = s[3 * x];
+        }
+    }
+    return 0;
+}

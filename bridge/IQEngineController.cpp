@@ -1,0 +1,552 @@
+#include "IQEngineController.h"
+
+#include "IQBGRData.h"
+#include "IQDenoiseEngine.h"
+#include "IQEffectEngine.h"
+#include "IQFilmEngine.h"
+#include "IQImageConvert.h"
+#include "IQLomoEngine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+
+#include <libyuv/convert_from_argb.h>
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+bool isBgrOperation(int op)
+{
+    return op == OperationAdjustment || op == OperationColorFilter || op == OperationFilm || op == OperationEffect;
+}
+
+bool isYuvOperation(int op)
+{
+    return op == OperationPortrait || op == OperationDenoise;
+}
+
+bool isOperation(int op)
+{
+    return op >= 0 && op < OperationCount;
+}
+
+// Monotonic milliseconds and Qt timers.
+class SystemClock : public IQEngineClock {
+public:
+    SystemClock() { timer_.start(); }
+    qint64 nowMs() override { return timer_.elapsed(); }
+    void callAfter(QObject* context, int ms, std::function<void()> fn) override
+    {
+        QTimer::singleShot(ms, context, std::move(fn));
+    }
+
+private:
+    QElapsedTimer timer_;
+};
+
+// A buffer of the given geometry, reusing `buf` when it already has it.
+bool ensureBgr(IQBGRData*& buf, int width, int height)
+{
+    if (buf && buf->width == width && buf->height == height)
+        return true;
+    delete buf;
+    buf = IQBGRData::create(width, height);
+    return buf != nullptr;
+}
+
+} // namespace
+
+IQEngineClock::~IQEngineClock() = default;
+
+// ---------------------------------------------------------------------------
+
+IQEngineController::OwnedRecord::~OwnedRecord()
+{
+    release();
+}
+
+bool IQEngineController::OwnedRecord::allocate(uint32_t format, int width, int height)
+{
+    if (isAllocated() && rec.format == format && rec.width == width && rec.height == height)
+        return true;
+    release();
+    rec.format = format;
+    rec.width = width;
+    rec.height = height;
+    return allocOffscreenImage(&rec);
+}
+
+void IQEngineController::OwnedRecord::release()
+{
+    releaseOffscreenImage(&rec);
+}
+
+// ---------------------------------------------------------------------------
+
+IQEngineController::IQEngineController()
+{
+    init(new SystemClock);
+}
+
+IQEngineController::IQEngineController(IQEngineClock* clock)
+{
+    init(clock ? clock : new SystemClock);
+}
+
+void IQEngineController::init(IQEngineClock* clock)
+{
+    clock_.reset(clock);
+    pool_.setMaxThreadCount(1);
+    lastStart_ = clock_->nowMs();
+}
+
+IQEngineController::~IQEngineController()
+{
+    ++generation_;
+    cancelTrailing();
+    pool_.waitForDone();
+    QMutexLocker lock(&mutex_);
+    releaseAll();
+}
+
+void IQEngineController::releaseAll()
+{
+    delete faceEngine_;
+    delete filmEngine_;
+    delete lomoEngine_;
+    delete denoiseEngine_;
+    delete effectEngine_;
+    faceEngine_ = nullptr;
+    filmEngine_ = nullptr;
+    lomoEngine_ = nullptr;
+    denoiseEngine_ = nullptr;
+    effectEngine_ = nullptr;
+    delete source_;
+    delete work_;
+    delete bgrScratch_;
+    source_ = work_ = bgrScratch_ = nullptr;
+    sourceRec_.release();
+    resultRec_.release();
+    yuvScratch_.release();
+    faces_.clear();
+    imageWidth_ = imageHeight_ = 0;
+    fresh_ = Fresh::None;
+    bgrStale_ = recordStale_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void IQEngineController::setImage(const QImage& image)
+{
+    // Runs still queued for the previous photo see the new generation and do
+    // nothing; the running one is waited for before anything is freed.
+    ++generation_;
+    cancelTrailing();
+    pool_.waitForDone();
+
+    QMutexLocker lock(&mutex_);
+    releaseAll();
+    if (image.isNull() || image.width() < 1 || image.height() < 1)
+        return;
+
+    QImage argb = image;
+    if (argb.format() != QImage::Format_ARGB32 && argb.format() != QImage::Format_RGB32)
+        argb = image.convertToFormat(QImage::Format_ARGB32);
+    const int w = argb.width();
+    const int h = argb.height();
+    const int engineWidth = engineWidthFor(w);
+
+    source_ = IQBGRData::create(w, h);
+    if (!source_ || engineWidth < 0 || !sourceRec_.allocate(FORMAT_YUY2, engineWidth, h)) {
+        qWarning("IQEngineController: no memory for a %d x %d photo", w, h);
+        releaseAll();
+        return;
+    }
+    // Alpha is dropped: the engines work on opaque pixels.
+    libyuv::ARGBToRGB24(argb.constBits(), argb.bytesPerLine(), source_->data, source_->bytesPerLine, w, h);
+    if (!imageToOffscreen(argb, &sourceRec_.rec)) {
+        qWarning("IQEngineController: no memory to convert a %d x %d photo", w, h);
+        releaseAll();
+        return;
+    }
+    imageWidth_ = w;
+    imageHeight_ = h;
+
+    faces_ = detectFaces(&sourceRec_.rec);
+    for (const std::shared_ptr<IQFace>& face : faces_)
+        face->thumbnail = argb.copy(face->rect);
+}
+
+// ---------------------------------------------------------------------------
+// Starting and the throttle
+
+void IQEngineController::startProcess(int operation, bool force)
+{
+    if (!hasImage() || !isOperation(operation))
+        return;
+    const qint64 elapsed = clock_->nowMs() - lastStart_;
+    if (elapsed < kThrottleMs && !force) {
+        // Held back; the latest settings run once the window is over.
+        trailingOperation_ = operation;
+        armTrailing(elapsed);
+        return;
+    }
+    accept(operation);
+}
+
+void IQEngineController::accept(int operation)
+{
+    // This run renders the settings in force, which makes a held-back start
+    // of the same operation pointless.
+    if (trailingOperation_ == operation)
+        trailingOperation_ = -1;
+    ensureWrapper(operation);
+    pool_.start(new IQEngineThread(this, operation, generation_.load()), 0);
+    lastStart_ = clock_->nowMs();
+}
+
+void IQEngineController::armTrailing(qint64 elapsed)
+{
+    if (trailingArmed_)
+        return;
+    trailingArmed_ = true;
+    const quint64 token = trailingToken_;
+    const qint64 wait = kThrottleMs - (elapsed < 0 ? 0 : elapsed);
+    clock_->callAfter(this, static_cast<int>(wait), [this, token]() { trailingDue(token); });
+}
+
+void IQEngineController::trailingDue(quint64 token)
+{
+    if (token != trailingToken_)
+        return;
+    trailingArmed_ = false;
+    if (trailingOperation_ < 0 || !hasImage())
+        return;
+    const qint64 elapsed = clock_->nowMs() - lastStart_;
+    if (elapsed < kThrottleMs) {
+        // A forced start moved the window on: wait for its end.
+        armTrailing(elapsed);
+        return;
+    }
+    accept(trailingOperation_);
+}
+
+void IQEngineController::cancelTrailing()
+{
+    ++trailingToken_;
+    trailingArmed_ = false;
+    trailingOperation_ = -1;
+}
+
+void IQEngineController::waitForDone()
+{
+    pool_.waitForDone();
+    // Hand over the results the runs posted, in order, before going on.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+// ---------------------------------------------------------------------------
+// Committing on a tab change
+
+void IQEngineController::switchOperation(int from, int to)
+{
+    if (!hasImage() || !isOperation(from) || !isOperation(to))
+        return;
+    // The user's last change must not be lost with the tab: a held-back run
+    // goes now, and everything started is finished and shown first.
+    const int trailing = trailingOperation_;
+    cancelTrailing();
+    if (trailing >= 0)
+        accept(trailing);
+    waitForDone();
+
+    QMutexLocker lock(&mutex_);
+    // Only a result that a successful run made since the last commit is
+    // committed; the other form of the photo is brought up to date from it
+    // when an operation next needs that form.
+    if (fresh_ == Fresh::Bgr) {
+        std::swap(source_, work_);
+        bgrStale_ = false;
+        recordStale_ = true;
+    } else if (fresh_ == Fresh::Yuv) {
+        std::swap(sourceRec_.rec, resultRec_.rec);
+        recordStale_ = false;
+        bgrStale_ = true;
+    }
+    fresh_ = Fresh::None;
+
+    if (isBgrOperation(to) && !syncBgrSource())
+        qWarning("IQEngineController: no memory to bring the photo up to date");
+    if (isYuvOperation(to) && !syncRecordSource())
+        qWarning("IQEngineController: no memory to bring the photo up to date");
+    // Film and effects keep their own copy of the source: give them the
+    // committed photo when their tab is entered.
+    if (to == OperationFilm && filmEngine_) {
+        filmEngine_->release();
+        filmEngine_->init(source_->data, source_->width, source_->height, source_->bytesPerLine, 0);
+    }
+    if (to == OperationEffect && effectEngine_)
+        effectEngine_->setSource(source_->data, source_->width, source_->height, source_->bytesPerLine);
+
+    ++generation_;
+}
+
+bool IQEngineController::syncBgrSource()
+{
+    if (!bgrStale_)
+        return true;
+    if (!offscreenToBgr(&sourceRec_.rec, source_))
+        return false;
+    bgrStale_ = false;
+    return true;
+}
+
+bool IQEngineController::syncRecordSource()
+{
+    if (!recordStale_)
+        return true;
+    if (!bgrToOffscreen(source_, &sourceRec_.rec))
+        return false;
+    recordStale_ = false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Running
+
+IQEngineThread::IQEngineThread(IQEngineController* controller, int operation, quint64 generation)
+    : controller_(controller), operation_(operation), generation_(generation)
+{
+    setAutoDelete(true);
+}
+
+void IQEngineThread::run()
+{
+    IQEngineController::Result r = controller_->execute(operation_, generation_);
+    if (r.skipped)
+        return;
+    IQEngineController* c = controller_;
+    QMetaObject::invokeMethod(
+        c, [c, r]() { c->deliver(r); }, Qt::QueuedConnection);
+}
+
+int IQEngineController::process(int operation)
+{
+    return execute(operation, generation_.load()).status;
+}
+
+IQEngineController::Result IQEngineController::execute(int operation, quint64 generation)
+{
+    Result r;
+    r.operation = operation;
+    r.generation = generation;
+    QMutexLocker lock(&mutex_);
+    if (generation != generation_.load()) {
+        r.skipped = true;
+        return r;
+    }
+    if (!isOperation(operation))
+        return r;
+    if (!source_) {
+        r.status = ENGINE_ERR_NULL_ARG;
+        return r;
+    }
+    r.status = isBgrOperation(operation) ? runBgr(operation, &r) : runYuv(operation, &r);
+    if (r.status != 0)
+        r.image = QImage();
+    return r;
+}
+
+int IQEngineController::runBgr(int operation, Result* out)
+{
+    if (!syncBgrSource() || !ensureBgr(bgrScratch_, imageWidth_, imageHeight_))
+        return ENGINE_ERR_NO_MEMORY;
+    IQBGRData* target = bgrScratch_;
+    const size_t bytes = static_cast<size_t>(target->height) * static_cast<size_t>(target->bytesPerLine);
+    int status = 0;
+    switch (operation) {
+    case OperationAdjustment:
+    case OperationColorFilter: {
+        // Every run starts again from the committed photo: settings are absolute.
+        std::memcpy(target->data, source_->data, bytes);
+        const int rc = lomoEngineLocked()->process(target->data, target->width, target->height, target->bytesPerLine);
+        status = rc < 0 ? rc : 0;
+        break;
+    }
+    case OperationFilm:
+        status = filmEngineLocked()->process(target->data, target->width, target->height, target->bytesPerLine);
+        break;
+    case OperationEffect: {
+        IQEffectEngine* fx = effectEngineLocked();
+        // A render that draws nothing (no source, an unknown effect) must not
+        // pass for a result.
+        if (fx->source.isNull() || !IQEffectEngine::isValidEffect(fx->effect.load()))
+            status = ENGINE_ERR_FAILED;
+        else
+            status = fx->processToBuffer(target->data, target->width, target->height, target->bytesPerLine);
+        break;
+    }
+    }
+    if (status != 0)
+        return status;
+    QImage image = bgrToImage(target);
+    if (image.isNull())
+        return ENGINE_ERR_NO_MEMORY;
+    std::swap(work_, bgrScratch_);
+    fresh_ = Fresh::Bgr;
+    out->image = image;
+    return 0;
+}
+
+bool IQEngineController::ensureRecord(OwnedRecord* r)
+{
+    return r->allocate(sourceRec_.rec.format, sourceRec_.rec.width, sourceRec_.rec.height);
+}
+
+int IQEngineController::runYuv(int operation, Result* out)
+{
+    if (!syncRecordSource() || !ensureRecord(&yuvScratch_))
+        return ENGINE_ERR_NO_MEMORY;
+    // The engines may leave parts of their output unwritten (an odd last row,
+    // or everything after a failure): start from a copy of the source.
+    copyOffscreenImage(&sourceRec_.rec, &yuvScratch_.rec);
+    int status;
+    if (operation == OperationPortrait) {
+        IQFaceEngine* face = faceEngineLocked();
+        face->analyzeFaces(&sourceRec_.rec);
+        status = face->process(&sourceRec_.rec, &yuvScratch_.rec);
+    } else {
+        status = denoiseEngineLocked()->process(&sourceRec_.rec, &yuvScratch_.rec);
+    }
+    if (status != 0)
+        return status;
+    QImage image = offscreenToImage(&yuvScratch_.rec, imageWidth_);
+    if (image.isNull())
+        return ENGINE_ERR_NO_MEMORY;
+    std::swap(resultRec_.rec, yuvScratch_.rec);
+    fresh_ = Fresh::Yuv;
+    out->image = image;
+    return 0;
+}
+
+void IQEngineController::deliver(const Result& r)
+{
+    if (r.generation != generation_.load())
+        return;
+    emit processFinished(r.image, r.status);
+}
+
+// ---------------------------------------------------------------------------
+// Wrappers
+
+IQLomoEngine* IQEngineController::makeLomoEngine(int width, int height)
+{
+    return new IQLomoEngine(width, height);
+}
+
+IQDenoiseEngine* IQEngineController::makeDenoiseEngine()
+{
+    return new IQDenoiseEngine(nullptr);
+}
+
+void IQEngineController::ensureWrapper(int operation)
+{
+    switch (operation) {
+    case OperationAdjustment:
+    case OperationColorFilter: lomoEngine(); break;
+    case OperationPortrait: faceEngine(); break;
+    case OperationDenoise: denoiseEngine(); break;
+    case OperationFilm: filmEngine(); break;
+    case OperationEffect: effectEngine(); break;
+    }
+}
+
+// The getters run on the GUI thread. Wrappers are made and dropped only there
+// (or by a run that finds one missing, under the same mutex), so a wrapper
+// that exists can be handed out without waiting for a running operation.
+
+IQFaceEngine* IQEngineController::faceEngine()
+{
+    if (faceEngine_)
+        return faceEngine_;
+    QMutexLocker lock(&mutex_);
+    return faceEngineLocked();
+}
+
+IQFilmEngine* IQEngineController::filmEngine()
+{
+    if (filmEngine_)
+        return filmEngine_;
+    QMutexLocker lock(&mutex_);
+    return filmEngineLocked();
+}
+
+IQLomoEngine* IQEngineController::lomoEngine()
+{
+    if (lomoEngine_)
+        return lomoEngine_;
+    QMutexLocker lock(&mutex_);
+    return lomoEngineLocked();
+}
+
+IQDenoiseEngine* IQEngineController::denoiseEngine()
+{
+    if (denoiseEngine_)
+        return denoiseEngine_;
+    QMutexLocker lock(&mutex_);
+    return denoiseEngineLocked();
+}
+
+IQEffectEngine* IQEngineController::effectEngine()
+{
+    if (effectEngine_)
+        return effectEngine_;
+    QMutexLocker lock(&mutex_);
+    return effectEngineLocked();
+}
+
+IQFaceEngine* IQEngineController::faceEngineLocked()
+{
+    if (!faceEngine_)
+        faceEngine_ = new IQFaceEngine(faces_);
+    return faceEngine_;
+}
+
+IQFilmEngine* IQEngineController::filmEngineLocked()
+{
+    if (!filmEngine_) {
+        filmEngine_ = new IQFilmEngine;
+        if (source_ && syncBgrSource())
+            filmEngine_->init(source_->data, source_->width, source_->height, source_->bytesPerLine, 0);
+    }
+    return filmEngine_;
+}
+
+IQLomoEngine* IQEngineController::lomoEngineLocked()
+{
+    if (!lomoEngine_)
+        lomoEngine_ = makeLomoEngine(imageWidth_, imageHeight_);
+    return lomoEngine_;
+}
+
+IQDenoiseEngine* IQEngineController::denoiseEngineLocked()
+{
+    if (!denoiseEngine_)
+        denoiseEngine_ = makeDenoiseEngine();
+    return denoiseEngine_;
+}
+
+IQEffectEngine* IQEngineController::effectEngineLocked()
+{
+    if (!effectEngine_) {
+        effectEngine_ = new IQEffectEngine;
+        if (source_ && syncBgrSource())
+            effectEngine_->setSource(source_->data, source_->width, source_->height, source_->bytesPerLine);
+    }
+    return effectEngine_;
+}

@@ -1,0 +1,84 @@
+// Faces found in the loaded photo, the Portrait tab's per-face settings and
+// the portrait wrapper that holds them.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QMutex>
+#include <QRect>
+
+#include <memory>
+#include <vector>
+
+struct OffscreenImage;
+
+// One detected face, shared between the controller's face list and the
+// portrait wrapper.
+struct IQFace {
+    QRect rect;          // in image pixels; null until set
+    float angle = 0.0f;  // roll in degrees
+    QImage thumbnail;    // the part of the photo under rect
+    int reserved = 0;
+};
+
+using IQFaceList = std::vector<std::shared_ptr<IQFace>>;
+
+// Roll angle in degrees of a detector orientation code 1..12; 0 for any other.
+float faceAngleForCode(int code);
+
+// Finds the faces in a loaded photo, in the detector's order. The record's
+// width and height are the same afterwards. No face detector is part of the
+// program yet, so no face is found.
+IQFaceList detectFaces(OffscreenImage* image);
+
+// The portrait settings of one face.
+struct IQFaceSalonParameters {
+    bool spotRemoval = false;
+    bool underEyeLighten = false;
+    int32_t soften = 0;
+    int32_t whiten = 0;
+    int32_t retouchStrength = 0;
+    int32_t retouchLevel = 45;
+    int32_t tintAmount = 0;
+    QColor tintColor = Qt::white;
+    int32_t mouthWhiten = 0;
+    int32_t eyeSmooth = 0;
+    int32_t warp1 = 0;
+    int32_t warp2 = 0;
+    int32_t warp3 = 0;
+    int32_t warp4 = 0;
+    int32_t warp5 = 0;
+
+    // The tint colour is not compared.
+    bool isDefault() const;
+};
+
+class IQFaceEngine {
+public:
+    // Copies the face list and gives every face the default settings.
+    explicit IQFaceEngine(const IQFaceList& faces);
+    ~IQFaceEngine();
+    IQFaceEngine(const IQFaceEngine&) = delete;
+    IQFaceEngine& operator=(const IQFaceEngine&) = delete;
+
+    const IQFaceList& faces() const { return faces_; }
+    int faceCount() const { return static_cast<int>(faces_.size()); }
+
+    // Copies p into the settings of that face for the next run; ignored for
+    // an index outside the faces. Safe to call while a run is going.
+    void setParameters(const IQFaceSalonParameters& p, int face);
+    IQFaceSalonParameters parameters(int face) const;
+
+    // Prepares the faces on the image: 2 when there is no face or no
+    // portrait engine.
+    int analyzeFaces(const OffscreenImage* image);
+    // Retouches src into dst. Without faces ENGINE_ERR_NO_FACES and dst is not
+    // written; without a portrait engine the reason it could not be made.
+    int process(const OffscreenImage* src, OffscreenImage* dst);
+
+private:
+    IQFaceList faces_;
+    mutable QMutex paramLock_;
+    std::vector<IQFaceSalonParameters> params_;
+    int createStatus_;
+};

@@ -1,0 +1,79 @@
+// The film-look wrapper of the film tab and the tab's settings record.
+#pragma once
+
+#include "IQSettingQueue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+struct FilmImage;
+
+// The film tab's settings.
+struct IQFilmEngineParam {
+    int32_t filmType = 0;   // 0 none, 1 colour positive, 2 colour negative, 3 black and white, 4 cross processed
+    int32_t filmGrain = 0;  // grain number in force (0 none, 1..23)
+    int32_t grain = 1;      // grain choice: 0 none, 1 the film's own grain, n >= 2 grain number n - 1
+    int32_t intensity = 100; // grain intensity (the tab's slider, 0..200)
+    double grainSize = 1.0;  // grain size factor, at least 1.0
+    double grainScale[3] = {1.0, 1.0, 1.0}; // size-derived grain factors; no operation reads them
+    int32_t contrast = 0;   // contrast grade 0..4
+    int32_t saturation = 0; // saturation grade 0..4
+    int32_t special = 0;    // special toning 0..7
+    int32_t profileIndex = 0; // index of the profile in force in the tab's list
+
+    static std::shared_ptr<IQFilmEngineParam> create();
+    // True while the tab shows no look: grain choice, grain size and the
+    // size-derived factors are not compared.
+    bool isDefault() const;
+};
+
+class IQFilmEngine {
+public:
+    // Loads the compiled-in film data into the film library. When it cannot be
+    // read the engine still binds sources, but every render reports failure.
+    IQFilmEngine();
+    virtual ~IQFilmEngine();
+    IQFilmEngine(const IQFilmEngine&) = delete;
+    IQFilmEngine& operator=(const IQFilmEngine&) = delete;
+
+    // Binds the engine to a B,G,R source (the library keeps its own copy) with
+    // every setting at its default and the grain scale for the image's size.
+    // Returns 0 or the film library's status.
+    int init(const uint8_t* bgr, int width, int height, int stride, int noFlip);
+    // Drops the binding and all settings. Returns the film library's status.
+    int release();
+    // Renders the look of the bound source into bgr, which must have the
+    // bound geometry. Returns 0, or a negative status with bgr untouched.
+    int process(uint8_t* bgr, int width, int height, int stride);
+
+    // Setters. Each takes effect at the start of the next render, so it can be
+    // called while a render runs; -1 when no source is bound, else 0.
+    int setFilmType(int type);
+    int selectLut(int lut);
+    int selectGrain(int grain);
+    int setContrast(int grade);
+    int setSaturation(int grade);
+    int setSpecial(int special);
+    int setGrainAmount(int amount);
+    int setGrainScale(double scale);
+
+    // release(), then drops the film library's film data.
+    void destroy();
+    // Grain scale of the bound size for the large-grain mode.
+    int grainScaleForSize(double* out);
+
+    bool hasFilmData() const { return dataLoaded_; }
+    bool isBound() const { return bound_; }
+
+private:
+    enum Setting { Type, Lut, Grain, Contrast, Saturation, Special, Amount, Scale };
+
+    FilmImage* record_;
+    bool dataLoaded_ = false;
+    std::atomic<bool> bound_{false};
+    IQSettingQueue pending_;
+
+    int queue(Setting what, int value, double real = 0.0);
+    int applyPending();
+};

@@ -1,0 +1,197 @@
+#include "IQLomoEngine.h"
+
+#include "engine_core.h"
+#include "engine_size.h"
+
+#include <cstdlib>
+#include <cstring>
+
+std::shared_ptr<IQLomoEngineParam> IQLomoEngineParam::create()
+{
+    return std::make_shared<IQLomoEngineParam>();
+}
+
+bool IQLomoEngineParam::operator==(const IQLomoEngineParam& o) const
+{
+    return lookMode == o.lookMode && filterBlue == o.filterBlue && filterGreen == o.filterGreen &&
+           filterRed == o.filterRed && filterOpacity == o.filterOpacity && preserveLuma == o.preserveLuma &&
+           contrast == o.contrast && saturation == o.saturation && vignetting == o.vignetting &&
+           blurSigma == o.blurSigma && blurStrength == o.blurStrength && fishEye == o.fishEye &&
+           brightness == o.brightness && temperature == o.temperature && tint == o.tint;
+}
+
+bool IQLomoEngineParam::isDefault() const
+{
+    return *this == IQLomoEngineParam();
+}
+
+#if __has_include("adjust.h")
+#include "adjust.h"
+
+// The library's context routines take an image record; the chain hands them
+// its B,G,R rows.
+static AdjustImage adjustView(uint8_t* bgr, int width, int height, int stride)
+{
+    return AdjustImage{width, height, ADJUST_LAYOUT_BGR8, stride, bgr};
+}
+
+static int analyzeBrightness(BrightnessContext* ctx, uint8_t* bgr, int width, int height, int stride)
+{
+    const AdjustImage view = adjustView(bgr, width, height, stride);
+    const int rc = brightnessHistograms(ctx, &view);
+    return rc != 0 ? rc : brightnessAnalyze(ctx);
+}
+
+static int applyBrightness(BrightnessContext* ctx, int amount, uint8_t* bgr, int width, int height, int stride)
+{
+    AdjustImage view = adjustView(bgr, width, height, stride);
+    return brightnessApply(ctx, amount, &view);
+}
+
+static int applyWhiteBalance(WhiteBalanceContext* ctx, int temperature, int tint, uint8_t* bgr, int width,
+                             int height, int stride)
+{
+    AdjustImage view = adjustView(bgr, width, height, stride);
+    const WhiteBalanceSettings settings = {WB_MODE_CUSTOM, temperature, tint};
+    return whiteBalanceApply(ctx, &settings, &view);
+}
+
+const IQLomoOps& IQLomoOps::library()
+{
+    static const IQLomoOps ops = {
+        ::contrastSaturationApply, ::brightnessCreate, analyzeBrightness,   applyBrightness,
+        ::brightnessDestroy,       ::whiteBalanceCreate, applyWhiteBalance, ::whiteBalanceDestroy,
+        ::lookLutApply,            ::grayscaleApply,   ::colorFilterApply,  ::radialBlurApply,
+        ::fishEyeApply,            ::vignetteApply,
+    };
+    return ops;
+}
+
+#else
+
+const IQLomoOps& IQLomoOps::library()
+{
+    static const IQLomoOps ops = {};
+    return ops;
+}
+
+#endif
+
+IQLomoEngine::IQLomoEngine(int /*width*/, int /*height*/, const IQLomoOps& ops) : ops_(ops)
+{
+}
+
+IQLomoEngine::~IQLomoEngine()
+{
+    std::free(scratch_);
+    if (brightness_)
+        ops_.brightnessDestroy(brightness_);
+    if (whiteBalance_)
+        ops_.whiteBalanceDestroy(whiteBalance_);
+}
+
+void IQLomoEngine::setParam(const IQLomoEngineParam& p)
+{
+    QMutexLocker lock(&paramLock_);
+    param_ = p;
+}
+
+void IQLomoEngine::setParam(const IQLomoEngineParam* p)
+{
+    if (p)
+        setParam(*p);
+}
+
+IQLomoEngineParam IQLomoEngine::param() const
+{
+    QMutexLocker lock(&paramLock_);
+    return param_;
+}
+
+uint8_t* IQLomoEngine::scratch(size_t bytes)
+{
+    if (scratchBytes_ < bytes) {
+        std::free(scratch_);
+        scratch_ = static_cast<uint8_t*>(std::malloc(bytes));
+        scratchBytes_ = scratch_ ? bytes : 0;
+    }
+    return scratch_;
+}
+
+// A context of the adjustment library, or null with *status set to the
+// failure; a partly made context is released at once.
+template <class Ctx>
+static Ctx* makeContext(int (*create)(Ctx**), int (*destroy)(Ctx*), int* status)
+{
+    Ctx* ctx = nullptr;
+    const int rc = create(&ctx);
+    if (rc == 0 && ctx)
+        return ctx;
+    if (ctx)
+        destroy(ctx);
+    *status = rc < 0 ? rc : ENGINE_ERR_FAILED;
+    return nullptr;
+}
+
+int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride)
+{
+    if (!ops_.contrastSaturation)
+        return ENGINE_ERR_FAILED; // no adjustment library in this build
+    const IQLomoEngineParam p = param();
+    int status = 1;
+
+    ops_.contrastSaturation(bgr, width, height, stride, p.contrast, p.saturation);
+
+    if (p.brightness != 0) {
+        if (!brightness_) {
+            // The analysis belongs to the first run with a brightness on this
+            // image and is kept for every later one.
+            brightness_ = makeContext(ops_.brightnessCreate, ops_.brightnessDestroy, &status);
+            if (brightness_)
+                ops_.brightnessAnalyze(brightness_, bgr, width, height, stride);
+        }
+        if (brightness_)
+            ops_.brightnessApply(brightness_, p.brightness, bgr, width, height, stride);
+    }
+
+    if (!whiteBalance_)
+        whiteBalance_ = makeContext(ops_.whiteBalanceCreate, ops_.whiteBalanceDestroy, &status);
+    if (whiteBalance_)
+        ops_.whiteBalanceApply(whiteBalance_, p.temperature, p.tint, bgr, width, height, stride);
+
+    if (p.lookMode == 1)
+        ops_.lookLut(bgr, width, height, stride);
+    else if (p.lookMode == 2)
+        ops_.grayscale(bgr, width, height, stride);
+
+    if (p.filterRed != 255 || p.filterGreen != 255 || p.filterBlue != 255)
+        ops_.colorFilter(bgr, width, height, stride, static_cast<uint8_t>(p.filterRed),
+                         static_cast<uint8_t>(p.filterGreen), static_cast<uint8_t>(p.filterBlue), p.filterOpacity,
+                         p.preserveLuma ? 1 : 0);
+
+    // The blur and the fish-eye read a copy of the image and write it back.
+    int64_t bytes = 0;
+    const bool sized = width > 0 && height > 0 && engineSizeRows(&bytes, 3LL * width, stride, height);
+    auto copyToScratch = [&]() -> const uint8_t* {
+        uint8_t* s = sized ? scratch(static_cast<size_t>(bytes)) : nullptr;
+        if (!s) {
+            status = ENGINE_ERR_NO_MEMORY;
+            return nullptr;
+        }
+        std::memcpy(s, bgr, static_cast<size_t>(bytes));
+        return s;
+    };
+    if (p.blurSigma > 0) {
+        if (const uint8_t* s = copyToScratch())
+            ops_.radialBlur(s, width, height, stride, bgr, static_cast<double>(p.blurSigma), p.blurStrength);
+    }
+    if (p.fishEye > 0) {
+        if (const uint8_t* s = copyToScratch())
+            ops_.fishEye(s, width, height, stride, bgr, p.fishEye);
+    }
+
+    if (p.vignetting != 0)
+        ops_.vignette(bgr, width, height, stride, p.vignetting);
+
+    return status;
+}

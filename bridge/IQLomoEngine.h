@@ -1,0 +1,95 @@
+// The adjustment chain of the Adjustment and colour-filter tabs, and its
+// settings record.
+#pragma once
+
+#include <QMutex>
+
+#include <cstdint>
+#include <memory>
+
+struct BrightnessContext;
+struct WhiteBalanceContext;
+
+// Settings of the adjustment chain. Each tab owns one record and writes only
+// its own fields; the other fields keep their defaults.
+struct IQLomoEngineParam {
+    int32_t lookMode = 0;       // 0 none, 1 built-in look, 2 greyscale
+    int32_t filterBlue = 255;   // filter colour; 255, 255, 255 is no filter
+    int32_t filterGreen = 255;
+    int32_t filterRed = 255;
+    int32_t filterOpacity = 50; // 0..100
+    bool preserveLuma = true;   // the filter keeps each pixel's luminance
+    int32_t contrast = 0;       // -100..100
+    int32_t saturation = 0;     // -100..100
+    int32_t vignetting = 0;     // positive darkens the corners
+    int32_t blurSigma = 0;      // radial blur; 0 = none
+    int32_t blurStrength = 50;  // 0..100
+    int32_t fishEye = 0;        // 0..100
+    int32_t brightness = 0;     // -100..100
+    int32_t temperature = 5000; // white balance, kelvin
+    int32_t tint = 10;
+
+    static std::shared_ptr<IQLomoEngineParam> create();
+    bool isDefault() const;
+    bool operator==(const IQLomoEngineParam& o) const;
+    bool operator!=(const IQLomoEngineParam& o) const { return !(*this == o); }
+};
+
+// The adjustment library's functions the chain calls, on B,G,R rows. A test
+// can hand the engine its own table to watch the calls.
+struct IQLomoOps {
+    int (*contrastSaturation)(uint8_t* bgr, int width, int height, int stride, int contrast, int saturation);
+    int (*brightnessCreate)(BrightnessContext** out);
+    int (*brightnessAnalyze)(BrightnessContext* ctx, uint8_t* bgr, int width, int height, int stride);
+    int (*brightnessApply)(BrightnessContext* ctx, int amount, uint8_t* bgr, int width, int height, int stride);
+    int (*brightnessDestroy)(BrightnessContext* ctx);
+    int (*whiteBalanceCreate)(WhiteBalanceContext** out);
+    // Custom temperature (kelvin) and tint.
+    int (*whiteBalanceApply)(WhiteBalanceContext* ctx, int temperature, int tint, uint8_t* bgr, int width,
+                             int height, int stride);
+    int (*whiteBalanceDestroy)(WhiteBalanceContext* ctx);
+    int (*lookLut)(uint8_t* bgr, int width, int height, int stride);
+    int (*grayscale)(uint8_t* bgr, int width, int height, int stride);
+    int (*colorFilter)(uint8_t* bgr, int width, int height, int stride, uint8_t r, uint8_t g, uint8_t b,
+                       int opacity, int preserveLuma);
+    int (*radialBlur)(const uint8_t* src, int width, int height, int stride, uint8_t* dst, double sigma,
+                      int strength);
+    int (*fishEye)(const uint8_t* src, int width, int height, int stride, uint8_t* dst, int amount);
+    int (*vignette)(uint8_t* bgr, int width, int height, int stride, int amount);
+
+    // The adjustment library's own functions; an empty table when the library
+    // is not part of the build.
+    static const IQLomoOps& library();
+};
+
+class IQLomoEngine {
+public:
+    // Made for an image of width x height; the scratch block of the blur and
+    // fish-eye steps is sized from the rows each run is given.
+    IQLomoEngine(int width, int height, const IQLomoOps& ops = IQLomoOps::library());
+    ~IQLomoEngine();
+    IQLomoEngine(const IQLomoEngine&) = delete;
+    IQLomoEngine& operator=(const IQLomoEngine&) = delete;
+
+    // Copies the record for the next run. Safe to call while a run is going:
+    // the run works with the record it took when it began.
+    void setParam(const IQLomoEngineParam& p);
+    void setParam(const IQLomoEngineParam* p);
+    IQLomoEngineParam param() const;
+
+    // Applies the whole chain in place on B,G,R rows with the settings in
+    // force. Returns 1, or a negative status when a context or the scratch
+    // block could not be made (the image may then be partly adjusted).
+    int process(uint8_t* bgr, int width, int height, int stride);
+
+private:
+    const IQLomoOps& ops_;
+    BrightnessContext* brightness_ = nullptr;
+    WhiteBalanceContext* whiteBalance_ = nullptr;
+    uint8_t* scratch_ = nullptr;
+    size_t scratchBytes_ = 0;
+    mutable QMutex paramLock_;
+    IQLomoEngineParam param_;
+
+    uint8_t* scratch(size_t bytes);
+};

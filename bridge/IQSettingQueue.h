@@ -1,0 +1,29 @@
+// Setting changes of an engine wrapper, made on the GUI thread while the
+// engine thread may be running with the same engine. They are queued here and
+// applied by the engine thread at the start of its next run, in the order they
+// were made, so a setter never waits for a run and never changes an engine
+// under a running operation.
+#pragma once
+
+#include <QMutex>
+
+#include <vector>
+
+class IQSettingQueue {
+public:
+    struct Call {
+        int what;
+        int value;
+        double real;
+    };
+
+    // A call of the same kind right after another replaces it: both set the
+    // same state, so only the later one counts.
+    void push(int what, int value, double real = 0.0);
+    std::vector<Call> take();
+    void clear();
+
+private:
+    QMutex lock_;
+    std::vector<Call> calls_;
+};
