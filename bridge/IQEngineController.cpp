@@ -14,6 +14,7 @@
 
 #include <libyuv/convert_from_argb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -113,7 +114,7 @@ IQEngineController::~IQEngineController()
     releaseAll();
 }
 
-void IQEngineController::releaseAll()
+void IQEngineController::releaseEngines()
 {
     delete faceEngine_;
     delete filmEngine_;
@@ -125,6 +126,14 @@ void IQEngineController::releaseAll()
     lomoEngine_ = nullptr;
     denoiseEngine_ = nullptr;
     effectEngine_ = nullptr;
+    faces_.clear();
+    fresh_ = Fresh::None;
+    bgrStale_ = recordStale_ = false;
+}
+
+void IQEngineController::releaseAll()
+{
+    releaseEngines();
     delete source_;
     delete work_;
     delete bgrScratch_;
@@ -132,10 +141,8 @@ void IQEngineController::releaseAll()
     sourceRec_.release();
     resultRec_.release();
     yuvScratch_.release();
-    faces_.clear();
+    imagePool_.clear();
     imageWidth_ = imageHeight_ = 0;
-    fresh_ = Fresh::None;
-    bgrStale_ = recordStale_ = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -150,7 +157,14 @@ void IQEngineController::setImage(const QImage& image)
     pool_.waitForDone();
 
     QMutexLocker lock(&mutex_);
-    releaseAll();
+    const bool sameSize = source_ && image.width() == imageWidth_ && image.height() == imageHeight_;
+    if (sameSize) {
+        // A photo of the same size (the next one of a series) reuses the
+        // buffers of the last: large fresh blocks are costly to touch.
+        releaseEngines();
+    } else {
+        releaseAll();
+    }
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return;
 
@@ -161,7 +175,8 @@ void IQEngineController::setImage(const QImage& image)
     const int h = argb.height();
     const int engineWidth = engineWidthFor(w);
 
-    source_ = IQBGRData::create(w, h);
+    if (!sameSize)
+        source_ = IQBGRData::create(w, h);
     if (!source_ || engineWidth < 0 || !sourceRec_.allocate(FORMAT_YUY2, engineWidth, h)) {
         qWarning("IQEngineController: no memory for a %d x %d photo", w, h);
         releaseAll();
@@ -394,7 +409,8 @@ int IQEngineController::runBgr(int operation, Result* out)
     }
     if (status != 0)
         return status;
-    QImage image = bgrToImage(target);
+    QImage image = handOverImage(imageWidth_, imageHeight_, QImage::Format_RGB888,
+                                 [target](QImage* img) { return bgrToImage(target, img); });
     if (image.isNull())
         return ENGINE_ERR_NO_MEMORY;
     std::swap(work_, bgrScratch_);
@@ -425,13 +441,38 @@ int IQEngineController::runYuv(int operation, Result* out)
     }
     if (status != 0)
         return status;
-    QImage image = offscreenToImage(&yuvScratch_.rec, imageWidth_);
+    const OffscreenImage* result = &yuvScratch_.rec;
+    QImage image = handOverImage(imageWidth_, imageHeight_, QImage::Format_ARGB32,
+                                 [result](QImage* img) { return offscreenToImage(result, img); });
     if (image.isNull())
         return ENGINE_ERR_NO_MEMORY;
     std::swap(resultRec_.rec, yuvScratch_.rec);
     fresh_ = Fresh::Yuv;
     out->image = image;
     return 0;
+}
+
+QImage IQEngineController::handOverImage(int width, int height, QImage::Format format,
+                                         const std::function<bool(QImage*)>& fill)
+{
+    // A handed-over image that its receivers have all let go of again is
+    // held only here: its pixels can carry the next result (filled while
+    // unshared, so nothing is copied). Fresh blocks of this size cost more
+    // to touch the first time than to fill.
+    for (QImage& img : imagePool_)
+        if (img.isDetached() && img.width() == width && img.height() == height && img.format() == format)
+            return fill(&img) ? img : QImage();
+    QImage img(width, height, format);
+    if (img.isNull() || !fill(&img))
+        return QImage();
+    if (imagePool_.size() >= kImagePoolSize) {
+        auto unused = std::find_if(imagePool_.begin(), imagePool_.end(), [](const QImage& i) { return i.isDetached(); });
+        if (unused == imagePool_.end())
+            return img; // all in use: this one is not kept
+        imagePool_.erase(unused);
+    }
+    imagePool_.push_back(img);
+    return img;
 }
 
 void IQEngineController::deliver(const Result& r)

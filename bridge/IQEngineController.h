@@ -17,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IQBGRData;
 class IQDenoiseEngine;
@@ -128,7 +129,9 @@ private:
     enum class Fresh { None, Bgr, Yuv };
 
     void init(IQEngineClock* clock);
+    void releaseEngines();
     void releaseAll();
+    QImage handOverImage(int width, int height, QImage::Format format, const std::function<bool(QImage*)>& fill);
     void accept(int operation);
     void armTrailing(qint64 elapsed);
     void trailingDue(quint64 token);
@@ -165,6 +168,9 @@ private:
     OwnedRecord resultRec_;           // last successful 4:2:2 result
     OwnedRecord yuvScratch_;          // render target of the 4:2:2 operations
     IQFaceList faces_;
+    // Images handed over lately, reused once nobody else holds them.
+    static constexpr size_t kImagePoolSize = 2;
+    std::vector<QImage> imagePool_;
     int imageWidth_ = 0;
     int imageHeight_ = 0;
     Fresh fresh_ = Fresh::None;  // which result a successful run made since the last commit

@@ -274,16 +274,29 @@ bool offscreenToBgr(const OffscreenImage* src, IQBGRData* dst)
     return true;
 }
 
+bool bgrToImage(const IQBGRData* src, QImage* dst)
+{
+    if (!src || !src->data || !dst || dst->format() != QImage::Format_RGB888 || dst->width() != src->width ||
+        dst->height() != src->height)
+        return false;
+    // B,G,R into R,G,B: the byte swap is its own inverse.
+    libyuv::RAWToRGB24(src->data, src->bytesPerLine, dst->bits(), dst->bytesPerLine(), src->width, src->height);
+    return true;
+}
+
 QImage bgrToImage(const IQBGRData* src)
 {
-    if (!src || !src->data || src->width < 1 || src->height < 1)
+    if (!src || src->width < 1 || src->height < 1)
         return QImage();
     QImage out(src->width, src->height, QImage::Format_RGB888);
-    if (out.isNull())
-        return out;
-    // B,G,R into R,G,B: the byte swap is its own inverse.
-    libyuv::RAWToRGB24(src->data, src->bytesPerLine, out.bits(), out.bytesPerLine(), src->width, src->height);
-    return out;
+    return bgrToImage(src, &out) ? out : QImage();
+}
+
+bool offscreenToImage(const OffscreenImage* src, QImage* dst)
+{
+    if (!dst || dst->format() != QImage::Format_ARGB32 || !validRecord(src) || dst->height() != src->height)
+        return false;
+    return offscreenToBgra(dst->bits(), dst->bytesPerLine(), src, dst->width());
 }
 
 QImage offscreenToImage(const OffscreenImage* src, int width)
@@ -291,9 +304,7 @@ QImage offscreenToImage(const OffscreenImage* src, int width)
     if (!validRecord(src) || width < 1 || width > src->width)
         return QImage();
     QImage out(width, src->height, QImage::Format_ARGB32);
-    if (out.isNull() || !offscreenToBgra(out.bits(), out.bytesPerLine(), src, width))
-        return QImage();
-    return out;
+    return offscreenToImage(src, &out) ? out : QImage();
 }
 
 double scaleToFit(int* w, int* h, int boxW, int boxH)

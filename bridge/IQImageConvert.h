@@ -60,11 +60,15 @@ bool offscreenToBgra(uint8_t* dst, int dstPitch, const OffscreenImage* src, int 
 // fit, the format is not read, or the temporary rows cannot be had.
 bool offscreenToBgr(const OffscreenImage* src, IQBGRData* dst);
 
-// Deep copies as Qt images with the colours in Qt's order: a 24-bit buffer as
+// Copies as Qt images with the colours in Qt's order: a 24-bit buffer as
 // Format_RGB888, the first `width` columns of a record as Format_ARGB32. A
 // null image when the source is empty or the memory is refused.
 QImage bgrToImage(const IQBGRData* src);
 QImage offscreenToImage(const OffscreenImage* src, int width);
+// The same into an existing unshared image of the right size and format
+// (RGB888 for the buffer, ARGB32 for the record; the record may be wider).
+bool bgrToImage(const IQBGRData* src, QImage* dst);
+bool offscreenToImage(const OffscreenImage* src, QImage* dst);
 
 // Size fitting, pure arithmetic on numbers.
 // Scales (*w, *h) to fill the box as far as the aspect ratio allows; returns

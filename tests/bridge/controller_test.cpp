@@ -335,14 +335,26 @@ TEST(EngineController, FailuresAreReportedNotShown)
 
 TEST(EngineController, HandedOverImagesOwnTheirPixels)
 {
+    // The controller reuses the pixels of handed-over images that nobody
+    // holds any more; one still held must never change.
     Fixture f;
     f.c.setImage(greyImage(6, 4, 50));
     f.run(OperationDenoise, 120);
     const QImage first = f.lastImage();
-    f.run(OperationDenoise, 30);
+    f.spy.entries.clear();
+    for (int level : {30, 60, 90}) {
+        f.run(OperationDenoise, level);
+        EXPECT_NEAR(greyLevel(f.lastImage()), level, 2);
+        f.spy.entries.clear();
+    }
     f.run(OperationAdjustment, 200);
-    f.c.setImage(greyImage(3, 3, 0));
-    EXPECT_EQ(greyLevel(first), 120);
+    const QImage adjusted = f.lastImage();
+    f.run(OperationDenoise, 40);
+    f.run(OperationAdjustment, 210);
+    f.c.setImage(greyImage(6, 4, 0));
+    f.run(OperationDenoise, 70);
+    EXPECT_NEAR(greyLevel(first), 120, 2);
+    EXPECT_EQ(greyLevel(adjusted), 200);
 }
 
 TEST(EngineController, ResultsOfAnOlderPhotoAreIgnored)

@@ -1,0 +1,174 @@
+// How much the bridge adds to the engines' work on a 12-megapixel photo:
+// loading a photo into the controller (copies and the 4:2:2 conversion), one
+// adjustment run and one quick effect from start until the result image is
+// handed over. The engine's own time for the same work is measured in the same
+// run; the bridge's overhead is the difference.
+#include "IQBGRData.h"
+#include "IQEffectEngine.h"
+#include "IQEngineController.h"
+#include "IQLomoEngine.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+constexpr int kRounds = 5;
+constexpr double kMegapixels = kWidth * double(kHeight) / 1e6;
+
+QImage makePhoto()
+{
+    QImage img(kWidth, kHeight, QImage::Format_ARGB32);
+    uint32_t s = 12345;
+    for (int y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < kWidth; ++x) {
+            s = s * 1664525u + 1013904223u;
+            const int n = static_cast<int>(s >> 28);
+            row[x] = qRgb((x / 16 + n) & 255, (y / 12 + n) & 255, ((x + y) / 28 + n) & 255);
+        }
+    }
+    return img;
+}
+
+template <class F>
+double timeMs(F f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+template <class F>
+double bestMs(F f)
+{
+    double best = 1e300;
+    for (int i = 0; i < kRounds; ++i)
+        best = std::min(best, timeMs(f));
+    return best;
+}
+
+// Starts an operation and waits until its result has been handed over.
+class EndToEnd {
+public:
+    explicit EndToEnd(IQEngineController& c) : c_(c)
+    {
+        QObject::connect(&c, &IQEngineController::processFinished, [this](QImage image, int status) {
+            ++received_;
+            last_ = status == 0 ? image : QImage();
+        });
+    }
+    double run(int op)
+    {
+        const int before = received_;
+        const double ms = timeMs([&] {
+            c_.startProcess(op, true);
+            c_.waitForDone();
+        });
+        if (received_ != before + 1 || last_.isNull())
+            std::fprintf(stderr, "operation %d gave no result\n", op);
+        return ms;
+    }
+
+private:
+    IQEngineController& c_;
+    int received_ = 0;
+    QImage last_;
+};
+
+// Best times of the engine alone and of the same work end to end, measured
+// in turns so that both see the same load on the machine.
+struct Pair {
+    double engine = 1e300;
+    double endToEnd = 1e300;
+};
+
+template <class Engine, class Whole>
+Pair measure(Engine engine, Whole whole)
+{
+    Pair p;
+    for (int i = 0; i < kRounds; ++i) {
+        p.engine = std::min(p.engine, engine());
+        p.endToEnd = std::min(p.endToEnd, whole());
+    }
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    const QImage photo = makePhoto();
+    IQEngineController c;
+    EndToEnd e2e(c);
+
+    // The first photo touches fresh memory; later photos of the same size
+    // reuse the controller's buffers.
+    const double firstLoadMs = timeMs([&] { c.setImage(photo); });
+    const double loadMs = bestMs([&] { c.setImage(photo); });
+
+    // Adjustment: the chain alone on a copy of the 24-bit photo, then the
+    // same settings through the controller.
+    IQLomoEngineParam p;
+    p.contrast = 20;
+    p.saturation = 15;
+    p.brightness = 10;
+    p.temperature = 6200;
+    std::unique_ptr<IQBGRData> source(IQBGRData::create(kWidth, kHeight));
+    std::unique_ptr<IQBGRData> work(IQBGRData::create(kWidth, kHeight));
+    for (int y = 0; y < kHeight; ++y) {
+        const uchar* s = photo.constScanLine(y);
+        uint8_t* d = source->data + static_cast<size_t>(y) * source->bytesPerLine;
+        for (int x = 0; x < kWidth; ++x)
+            std::memcpy(d + 3 * x, s + 4 * x, 3);
+    }
+    IQLomoEngine lomo(kWidth, kHeight);
+    lomo.setParam(p);
+    c.lomoEngine()->setParam(p);
+    const size_t bytes = static_cast<size_t>(source->bytesPerLine) * kHeight;
+    std::memcpy(work->data, source->data, bytes);
+    const Pair adjust = measure(
+        [&] {
+            std::memcpy(work->data, source->data, bytes);
+            return timeMs([&] { lomo.process(work->data, kWidth, kHeight, work->bytesPerLine); });
+        },
+        [&] { return e2e.run(OperationAdjustment); });
+
+    // Quick effect: the effect render alone, then through the controller.
+    const QImage effectSource = c.effectEngine()->source;
+    c.effectEngine()->setEffect(IQEffectEngine::Sepia);
+    const Pair effect = measure(
+        [&] { return timeMs([&] { IQEffectEngine::apply(effectSource, IQEffectEngine::Sepia); }); },
+        [&] { return e2e.run(OperationEffect); });
+
+    const double adjustMs = adjust.endToEnd, adjustEngine = adjust.engine;
+    const double effectMs = effect.endToEnd, effectEngineMs = effect.engine;
+    const double adjustOverhead = adjustMs - adjustEngine;
+    const double effectOverhead = effectMs - effectEngineMs;
+
+    std::printf("photo %d x %d (%.1f MP)\n", kWidth, kHeight, kMegapixels);
+    std::printf("first photo into controller %6.2f ms  %6.2f ms/MP\n", firstLoadMs, firstLoadMs / kMegapixels);
+    std::printf("next photo into controller  %6.2f ms  %6.2f ms/MP\n", loadMs, loadMs / kMegapixels);
+    std::printf("adjustment end to end     %8.2f ms  %6.2f ms/MP\n", adjustMs, adjustMs / kMegapixels);
+    std::printf("  adjustment engine       %8.2f ms  %6.2f ms/MP\n", adjustEngine, adjustEngine / kMegapixels);
+    std::printf("  bridge overhead         %8.2f ms  %6.2f ms/MP\n", adjustOverhead, adjustOverhead / kMegapixels);
+    std::printf("quick effect end to end   %8.2f ms  %6.2f ms/MP\n", effectMs, effectMs / kMegapixels);
+    std::printf("  effect render           %8.2f ms  %6.2f ms/MP\n", effectEngineMs, effectEngineMs / kMegapixels);
+    std::printf("  bridge overhead         %8.2f ms  %6.2f ms/MP\n", effectOverhead, effectOverhead / kMegapixels);
+    std::printf("goal adjustment_overhead ratio=%.3f target<=0.25\n", adjustOverhead / adjustEngine);
+    std::printf("goal effect_overhead ratio=%.3f target<=0.25\n", effectOverhead / effectEngineMs);
+    return 0;
+}

@@ -1,0 +1,242 @@
+#include "engine_core.h"
+#include "engine_testing.h"
+#include "test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct SetGuard {
+    PyramidSet set{};
+    ~SetGuard() { pyrFree(nullptr, &set); }
+};
+
+struct ImageGuard {
+    EngineImage img{};
+    ~ImageGuard() { imageFree(nullptr, &img); }
+};
+
+// Smooth content with a little seeded texture: no difference band saturates.
+void fillSmooth(EngineImage& img, uint32_t seed)
+{
+    testimg::Rng rng(seed);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const int base = 60 + (x * 2 + y * 3) % 120;
+            const uint32_t v = uint32_t(base + rng.uniform(-6, 6));
+            const uint32_t c1 = uint32_t(100 + (x + y) % 40), c2 = uint32_t(140 - (x * 3) % 50);
+            imageSetPixel(&img, x, y, v << 16 | c1 << 8 | c2);
+        }
+}
+
+void fillAll(EngineImage& img, uint8_t value)
+{
+    EngineImage c = img;
+    imageLayoutPlanes(&c);
+    int64_t total = 0;
+    if (!layoutIsMultiPlane(c.layout)) {
+        total = int64_t(c.pitch[0]) * c.height * layoutSampleBytes(c.layout);
+    } else {
+        // The block runs from plane 0 to the end of the last plane.
+        int last = 0;
+        while (last < 3 && c.plane[last + 1])
+            ++last;
+        const int rows = layoutSubsampling(c.layout) == 2 && last > 0 ? c.height / 2 : c.height;
+        total = (c.plane[last] - c.data) + int64_t(rows) * c.pitch[last];
+    }
+    std::memset(c.data, value, size_t(total));
+}
+
+} // namespace
+
+TEST(Pyramid, LevelGeometryWorkedExample)
+{
+    SetGuard g;
+    const int32_t size[2] = {200, 100};
+    const int32_t m[4] = {64, 64, 64, 64}, d[4] = {8, 8, 8, 8};
+    ASSERT_EQ(pyrSetInitLevels(nullptr, &g.set, LAYOUT_YUY2, 640, 480, size, m, d, 4, 4, 1), ENGINE_OK);
+    pyrLevelGeometry(&g.set, 64, 33, 200, 100, 640, 480);
+    ASSERT_EQ(g.set.planeCount, 3);
+    const PlanePyramid& y = g.set.planes[0];
+    ASSERT_EQ(y.levelCount, 4);
+    EXPECT_EQ(y.levels[0].width, 328);
+    EXPECT_EQ(y.levels[0].height, 228);
+    EXPECT_EQ(y.levels[0].stride, 328);
+    EXPECT_EQ(y.levels[0].originX, 64);
+    EXPECT_EQ(y.levels[0].originY, 33);
+    EXPECT_EQ(y.levels[1].width, 164);
+    EXPECT_EQ(y.levels[1].height, 114);
+    EXPECT_EQ(y.levels[1].originX, 32);
+    EXPECT_EQ(y.levels[1].originY, 16);
+    EXPECT_EQ(y.levels[1].extentWidth, 320);
+    EXPECT_EQ(y.levels[1].extentHeight, 240);
+    EXPECT_EQ(y.levels[2].width, 82);
+    EXPECT_EQ(y.levels[2].height, 57);
+    EXPECT_EQ(y.levels[2].stride, 84);
+    EXPECT_EQ(y.levels[2].marginLeft, 16);
+    EXPECT_EQ(y.levels[3].width, 41);
+    EXPECT_EQ(y.levels[3].height, 28);
+    EXPECT_EQ(y.levels[3].stride, 44);
+    EXPECT_EQ(y.levels[3].marginTop, 8);
+    EXPECT_EQ(y.details[0].width, 216);
+    EXPECT_EQ(y.details[0].height, 116);
+    EXPECT_EQ(y.details[0].code, uint32_t(SAMPLE_S8));
+    EXPECT_EQ(y.details[0].data, y.levels[0].data + 56 * 328 + 56);
+    const SamplePlane& c = g.set.planes[1].levels[0];
+    EXPECT_EQ(c.width, 164);
+    EXPECT_EQ(c.height, 228);
+    EXPECT_EQ(c.marginLeft, 32);
+    EXPECT_EQ(c.marginTop, 64);
+    EXPECT_EQ(c.marginRight, 32);
+    EXPECT_EQ(c.marginBottom, 64);
+    EXPECT_EQ(c.originX, 32);
+    EXPECT_EQ(c.originY, 33);
+    EXPECT_EQ(c.extentWidth, 320);
+    EXPECT_EQ(c.extentHeight, 480);
+}
+
+TEST(Pyramid, PlaneCountsAndSubsampling)
+{
+    const int32_t size[2] = {20, 12}, m[4] = {8, 8, 8, 8}, d[4] = {4, 4, 4, 4};
+    {
+        SetGuard g;
+        ASSERT_EQ(pyrSetInitLevels(nullptr, &g.set, LAYOUT_YUY2, 64, 40, size, m, d, 3, 0, 1), ENGINE_OK);
+        EXPECT_EQ(g.set.planeCount, 1) << "no chroma levels: luma only";
+        EXPECT_EQ(pyrBuildAll(nullptr, &g.set), ENGINE_OK);
+    }
+    {
+        SetGuard g;
+        ASSERT_EQ(pyrSetInitLevels(nullptr, &g.set, LAYOUT_I420, 64, 40, size, m, d, 3, 2, 0), ENGINE_OK);
+        ASSERT_EQ(g.set.planeCount, 3);
+        const SamplePlane& c = g.set.planes[2].levels[0];
+        EXPECT_EQ(c.extentWidth, 32);
+        EXPECT_EQ(c.extentHeight, 20);
+        EXPECT_EQ(c.marginLeft, 4);
+        EXPECT_EQ(c.marginBottom, 4);
+        EXPECT_EQ(c.width, 4 + 10 + 4);
+        EXPECT_EQ(g.set.planes[2].details[0].marginLeft, 4) << "band margins are not scaled";
+        EXPECT_EQ(g.set.planes[2].levelCount, 2);
+        EXPECT_NE(g.set.planes[0].details[0].data, g.set.planes[0].levels[0].data) << "own band buffers";
+    }
+    // Bad layouts and a set asked to grow.
+    SetGuard g;
+    EXPECT_EQ(pyrSetInitLevels(nullptr, &g.set, 0x70000013u, 64, 40, size, m, d, 3, 2, 1), ENGINE_ERR_FORMAT);
+    EXPECT_EQ(pyrSetInitLevels(nullptr, &g.set, 0x20000010u, 64, 40, size, m, d, 3, 2, 1), ENGINE_ERR_FORMAT);
+    ASSERT_EQ(pyrSetInitLevels(nullptr, &g.set, LAYOUT_YUY2, 64, 40, size, m, d, 3, 0, 1), ENGINE_OK);
+    EXPECT_EQ(pyrSetInitLevels(nullptr, &g.set, LAYOUT_YUY2, 64, 40, size, m, d, 3, 2, 1), ENGINE_ERR_SIZE);
+    EXPECT_EQ(pyrSetInitLevels(nullptr, &g.set, LAYOUT_YUY2, 64, 40, size, m, d, 4, 0, 1), ENGINE_ERR_SIZE);
+    EXPECT_EQ(pyrSetInitLevels(nullptr, &g.set, LAYOUT_YUY2, 64, 40, size, m, d, 2, 0, 1), ENGINE_OK);
+    EXPECT_EQ(g.set.planes[0].levelCount, 2);
+}
+
+TEST(Pyramid, OneLevelAndFreeing)
+{
+    const int64_t before = memTestOutstanding();
+    {
+        PyramidSet set{};
+        const int32_t size[2] = {16, 8};
+        ASSERT_EQ(pyrSetInitLevels(nullptr, &set, LAYOUT_YUY2, 32, 16, size, nullptr, nullptr, 1, 1, 1), ENGINE_OK);
+        EXPECT_EQ(pyrCollapsePlane(nullptr, &set.planes[0]), ENGINE_OK);
+        EXPECT_EQ(pyrBuild(nullptr, &set.planes[0], nullptr), ENGINE_OK);
+        pyrFree(nullptr, &set);
+        EXPECT_EQ(set.planes, nullptr);
+        EXPECT_EQ(set.planeCount, 0);
+    }
+    {
+        PyramidSet set{};
+        const int32_t size[2] = {16, 8}, m[4] = {8, 8, 8, 8}, d[4] = {2, 2, 2, 2};
+        ASSERT_EQ(pyrSetInitLevels(nullptr, &set, LAYOUT_YUY2, 32, 16, size, m, d, 3, 2, 1), ENGINE_OK);
+        // Re-preparing keeps arrays and buffers; freeing releases every one once.
+        ASSERT_EQ(pyrSetAllocLevels(nullptr, &set, LAYOUT_YUY2, 32, 16, size, m, d, 3, 2, 1), ENGINE_OK);
+        pyrFree(nullptr, &set);
+        EXPECT_EQ(set.planes, nullptr);
+    }
+    EXPECT_EQ(memTestOutstanding(), before);
+
+    // An allocation refused part-way: what was made is released by pyrFree.
+    for (int fail = 0; fail < 12; ++fail) {
+        PyramidSet set{};
+        const int32_t size[2] = {16, 8}, m[4] = {8, 8, 8, 8}, d[4] = {2, 2, 2, 2};
+        memTestFailAfter(fail);
+        const EngineStatus st = pyrSetInitLevels(nullptr, &set, LAYOUT_YUY2, 32, 16, size, m, d, 3, 2, 0);
+        memTestFailAfter(-1);
+        EXPECT_TRUE(st == ENGINE_ERR_NO_MEMORY || st == ENGINE_OK) << st;
+        pyrFree(nullptr, &set);
+        EXPECT_EQ(memTestOutstanding(), before) << "fail at " << fail;
+    }
+}
+
+// Loading a band, building, collapsing without change and storing gives back
+// the band's pixels exactly and writes nothing outside the band.
+TEST(Pyramid, BuildCollapseRoundTripIsExact)
+{
+    struct Band {
+        int x, y, w, h;
+    };
+    const LayoutCode layouts[] = {LAYOUT_YUY2, LAYOUT_UYVY, LAYOUT_Y1VY0U, LAYOUT_GROUP8, LAYOUT_I420,
+                                  LAYOUT_NV21, LAYOUT_NV16, LAYOUT_I422,  LAYOUT_YUV444P, LAYOUT_YCC,
+                                  LAYOUT_BGR};
+    const Band bands[] = {{8, 6, 24, 16}, {0, 0, 24, 12}, {40, 24, 24, 16}, {0, 0, 64, 40}, {16, 0, 48, 40}};
+    for (LayoutCode layout : layouts) {
+        for (int share = 0; share < 2; ++share) {
+            for (const Band& b : bands) {
+                for (int chroma = 0; chroma < 2; ++chroma) {
+                    SCOPED_TRACE(testing::Message() << std::hex << layout << std::dec << " band " << b.x << ","
+                                                    << b.y << " " << b.w << "x" << b.h << " share " << share
+                                                    << " chroma " << chroma);
+                    const int W = 64, H = 40, L = 3;
+                    ImageGuard src, dst;
+                    ASSERT_EQ(imageCreate(nullptr, &src.img, layout, W, H), ENGINE_OK);
+                    ASSERT_EQ(imageCreate(nullptr, &dst.img, layout, W, H), ENGINE_OK);
+                    fillAll(src.img, 0);
+                    fillSmooth(src.img, uint32_t(layout + b.x));
+                    fillAll(dst.img, 0xEE);
+                    EngineImage sentinel{};
+                    ASSERT_EQ(imageCreate(nullptr, &sentinel, layout, W, H), ENGINE_OK);
+                    fillAll(sentinel, 0xEE);
+
+                    SetGuard g;
+                    const int32_t size[2] = {b.w, b.h}, m[4] = {16, 16, 16, 16}, d[4] = {4, 4, 4, 4};
+                    ASSERT_EQ(pyrSetInitLevels(nullptr, &g.set, layout, W, H, size, m, d, L, chroma ? 2 : 0, share),
+                              ENGINE_OK);
+                    pyrLevelGeometry(&g.set, b.x, b.y, b.w, b.h, W, H);
+                    ASSERT_EQ(pyrImageTransfer(&g.set, &src.img, 1), ENGINE_OK);
+                    ASSERT_EQ(pyrBuildAll(nullptr, &g.set), ENGINE_OK);
+                    for (int p = 0; p < g.set.planeCount; ++p)
+                        ASSERT_EQ(pyrCollapsePlane(nullptr, &g.set.planes[p]), ENGINE_OK);
+                    ASSERT_EQ(pyrImageTransfer(&g.set, &dst.img, 0), ENGINE_OK);
+
+                    const bool allPlanes = uint32_t(g.set.planeCount) == layoutSamples(layout);
+                    for (int y = 0; y < H; ++y)
+                        for (int x = 0; x < W; ++x) {
+                            const bool inside = x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
+                            const uint32_t got = imageGetPixel(&dst.img, x, y);
+                            if (!inside) {
+                                ASSERT_EQ(got, imageGetPixel(&sentinel, x, y)) << "outside " << x << "," << y;
+                                continue;
+                            }
+                            const uint32_t want = imageGetPixel(&src.img, x, y);
+                            if (allPlanes) {
+                                ASSERT_EQ(got, want) << x << "," << y;
+                            } else if (layout == LAYOUT_BGR) {
+                                // Luma only: storing the unchanged luma leaves the pixel as the sentinel's
+                                // colour moved by the luma difference; compare the luma instead.
+                                const uint32_t r = (want >> 0) & 255, gg = (want >> 8) & 255, bb = (want >> 16) & 255;
+                                const uint32_t luma = (9798 * r + 19235 * gg + 3736 * bb + 16384) >> 15;
+                                const uint32_t gr = (got >> 0) & 255, ggr = (got >> 8) & 255, gb = (got >> 16) & 255;
+                                const uint32_t gl = (9798 * gr + 19235 * ggr + 3736 * gb + 16384) >> 15;
+                                ASSERT_NEAR(double(gl), double(luma), 1.0) << x << "," << y;
+                            } else {
+                                ASSERT_EQ(got >> 16, want >> 16) << "luma " << x << "," << y;
+                                ASSERT_EQ(got & 0xFFFF, imageGetPixel(&sentinel, x, y) & 0xFFFF) << "chroma kept";
+                            }
+                        }
+                    imageFree(nullptr, &sentinel);
+                }
+            }
+        }
+    }
+}
