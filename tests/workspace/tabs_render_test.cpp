@@ -15,11 +15,11 @@
 #include "QColorWidget.h"
 #include "QContinuesSlider.h"
 #include "QSliderWidget.h"
+#include "tab_fixture.h"
 
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,7 +66,9 @@ struct Rendered : QObject {
 };
 
 struct RenderRig {
-    IQEngineController controller;
+    // Time moves on by a second before every action, so no start is held back.
+    StillClock* clock = new StillClock;
+    IQEngineController controller{ clock };
     QImage photo = texturedPhoto();
     Rendered out;
     RenderRig()
@@ -82,10 +84,12 @@ struct RenderRig {
     QImage after(const std::function<void()>& action)
     {
         out.count = 0;
+        clock->now += 1000;
         action();
         controller.waitForDone();
         EXPECT_GT(out.count, 0);
         EXPECT_EQ(out.status, 0);
+        EXPECT_FALSE(out.last.isNull());
         return out.last;
     }
 };
@@ -136,9 +140,7 @@ TEST(TabsRender, ColourFilterControlsChangeThePhotoAndRestoreBringsItBack)
     EXPECT_EQ(maxDiff(r.after([&] { restoreOf(&tab)->click(); }), r.photo), 0);
     EXPECT_EQ(colour->color().rgb(), QColor(Qt::white).rgb());
     // Opacity acts on a filter colour.
-    emit colour->colorChanged(QColor(0, 0, 255));
-    r.controller.waitForDone();
-    const QImage half = r.out.last;
+    const QImage half = r.after([&] { emit colour->colorChanged(QColor(0, 0, 255)); });
     EXPECT_GT(maxDiff(r.after([&] { commit(tab, "colorOpacityWidget", 100); }), half), 2);
     EXPECT_EQ(maxDiff(r.after([&] { restoreOf(&tab)->click(); }), r.photo), 0);
     for (const char* name : { "vignettingWidget", "fishEyeWidget" }) {
@@ -174,8 +176,8 @@ TEST(TabsRender, FilmControlsChangeThePhotoAndRestoreBringsItBack)
     tab.setSource(&r.photo, &r.controller);
     auto combo = [&](const char* name) { return tab.findChild<QComboBox*>(QString::fromLatin1(name)); };
     auto slider = [&](const char* name) { return tab.findChild<QContinuesSlider*>(QString::fromLatin1(name)); };
-    const QImage plain = r.after([&] { restoreOf(&tab)->click(); });
-    EXPECT_EQ(maxDiff(plain, r.photo), 0);
+    // The film look at its defaults leaves the photo as it is.
+    const QImage& plain = r.photo;
     struct Move {
         const char* what;
         std::function<void()> act;
@@ -184,6 +186,7 @@ TEST(TabsRender, FilmControlsChangeThePhotoAndRestoreBringsItBack)
         { "film type", [&] { combo("colorProfileCombo")->setCurrentIndex(3); } },
         { "profile", [&] { combo("colorProfileCombo")->setCurrentIndex(1);
                            r.controller.waitForDone();
+                           r.clock->now += 1000;
                            combo("colorProfileFilmCombo")->setCurrentIndex(6); } },
         { "contrast", [&] { combo("contrastCombo")->setCurrentIndex(1); } },
         { "saturation", [&] { combo("saturationCombo")->setCurrentIndex(1); } },
@@ -191,21 +194,14 @@ TEST(TabsRender, FilmControlsChangeThePhotoAndRestoreBringsItBack)
         { "grain", [&] { combo("grainCombo")->setCurrentIndex(14); } },
     };
     for (const Move& m : moves) {
-        // Starts from this tab are unforced: wait out the window first.
-        QTest::qWait(320);
         EXPECT_GT(maxDiff(r.after(m.act), plain), 2) << m.what;
         EXPECT_EQ(maxDiff(r.after([&] { restoreOf(&tab)->click(); }), plain), 0) << m.what;
         EXPECT_EQ(combo("colorProfileCombo")->currentIndex(), 0);
     }
     // Intensity and size change the grain of a grained film.
-    QTest::qWait(320);
-    combo("grainCombo")->setCurrentIndex(14);
-    r.controller.waitForDone();
-    const QImage grained = r.out.last;
-    QTest::qWait(320);
-    EXPECT_GT(maxDiff(r.after([&] { slider("intensitySlider")->setValue(200); }), grained), 2);
-    QTest::qWait(320);
-    const QImage stronger = r.out.last;
+    const QImage grained = r.after([&] { combo("grainCombo")->setCurrentIndex(14); });
+    const QImage stronger = r.after([&] { slider("intensitySlider")->setValue(200); });
+    EXPECT_GT(maxDiff(stronger, grained), 2);
     EXPECT_GT(maxDiff(r.after([&] { slider("sizeSlider")->setValue(60); }), stronger), 2);
     EXPECT_EQ(maxDiff(r.after([&] { restoreOf(&tab)->click(); }), plain), 0);
     EXPECT_EQ(slider("sizeSlider")->value(), 10);
