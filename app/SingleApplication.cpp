@@ -354,8 +354,8 @@ SingleApplication::SingleApplication(int& argc, char* argv[], bool allowSecondar
     }
 
     if (d->primaryRecordedButGone()) {
-        qWarning() << "SingleApplication: the recorded primary instance (pid" << d->block()->primaryPid
-                   << ") is no longer running; taking over as primary.";
+        qWarning().nospace() << "SingleApplication: the recorded primary instance (pid " << d->block()->primaryPid
+                             << ") is no longer running; taking over as primary.";
         d->initializeMemoryBlock();
     }
 

@@ -93,6 +93,59 @@ void copyRows(uint8_t* dst, int32_t dstStride, const uint8_t* src, int32_t srcSt
 int32_t memLargestBlock();
 
 // ---------------------------------------------------------------------------
+// Selection routines and table-driven maths
+// ---------------------------------------------------------------------------
+
+// One quickselect partition step over a[lo..hi] with a[hi] as pivot; returns
+// the pivot's final index.
+int32_t partitionU8(uint8_t* a, int32_t lo, int32_t hi);
+int32_t partitionU16(uint16_t* a, int32_t lo, int32_t hi);
+// The element at index count/2 of the sorted order (the array is reordered):
+// sample code 16 for u8 arrays, 32 for u16; -1 (array untouched) for other
+// codes, a null array or a count below 1.
+int32_t arrayMedian(void* a, int32_t count, int32_t sampleCode);
+// Index of the first largest entry; -1 when sampleCode is not 32 or hist is
+// null; 0 when count is below 2.
+int32_t histogramArgMax(const uint16_t* hist, int32_t count, int32_t sampleCode);
+
+// Single-precision maths from constant tables, for set-up code (angles in radians).
+float fastExp(float x);          // |x| < 89, relative error below 2e-6
+float fastExpClamped(float x);   // 0 below -88
+float fastLog(float x);          // 2^-30 .. 2^30, absolute error below 1e-5
+float fastLogInt(int32_t n);     // ln n for n >= 2, 0 below
+float fastPow(float x, float y); // 0 for x = 0, 1 for y = 0; integer powers for negative x
+float fastSqrt(float x);         // x > 0
+float fastSqrtSafe(float x);     // 0 below 1e-6
+float fastAcos(float x);         // quarter-degree steps, 0 .. pi
+float fastAtan(float x);         // quarter-degree steps, with the sign of x
+float fastSin(float r);          // |r| < 1e8
+float fastCos(float r);          // |r| < 1e8
+// Floor of the square root (bitwise); 0 for negative n.
+int32_t intSqrt(int32_t n);
+// Square root rounded to the nearest integer.
+uint32_t intSqrtRound(uint32_t n);
+// Seeded pseudo-random int; advances the seed.
+int32_t lcgRand(int32_t* seed);
+
+// Signed 64-bit numbers as two 32-bit words, low word first.
+struct Int64Pair {
+    uint32_t lo;
+    uint32_t hi;
+};
+constexpr int32_t INT64_OK = 10;
+constexpr int32_t INT64_OVERFLOW = -10;
+int32_t mul32To64(uint32_t a, uint32_t b, Int64Pair* out);
+void int64FromInt(int32_t v, Int64Pair* out);
+// Arithmetic shift right by n (1..31); in and out may be the same.
+void int64ShiftRight(const Int64Pair* in, int32_t n, Int64Pair* out);
+// out = a + b (a - b) modulo 2^64; returns the sign of out (-1, 0, 1).
+int32_t int64Add(Int64Pair a, Int64Pair b, Int64Pair* out);
+int32_t int64Sub(Int64Pair a, Int64Pair b, Int64Pair* out);
+int32_t int64Abs(Int64Pair a, Int64Pair* out);
+// out = a x b and INT64_OK, or INT64_OVERFLOW with out unchanged.
+int32_t int64Mul(Int64Pair a, Int64Pair b, Int64Pair* out);
+
+// ---------------------------------------------------------------------------
 // Image records and layout codes
 // ---------------------------------------------------------------------------
 
@@ -557,3 +610,91 @@ void convRgb565Luma(uint8_t* packed, int32_t packedStride, uint8_t* plane, int32
 // 255), 255 where G >= R.
 void ycbcrGreenRatio(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
                      int32_t height);
+
+// ---------------------------------------------------------------------------
+// Colour conversion: full-range BT.601 in Q15
+// ---------------------------------------------------------------------------
+
+// Y << 16 | Cb << 8 | Cr  ->  R << 16 | G << 8 | B (bits 24-31 ignored / 0).
+void ycbcrToRgbPixel(uint32_t ycc, uint32_t* out);
+// R << 16 | G << 8 | B  ->  Y << 16 | Cb << 8 | Cr.
+void rgbToYcbcrPixel(uint32_t rgb, uint32_t* out);
+// Writes and returns the luma of one pixel.
+uint8_t rgbToGrayPixel(uint8_t r, uint8_t g, uint8_t b, uint8_t* out);
+
+// Row converters between packed B,G,R (0x500013) and the other layouts.
+// Pitches in bytes; they trust their arguments (sizes, pitches, pointers) and
+// write only the destination samples of the pixels they cover: pixel pairs
+// leave an odd last column, 8-pixel groups the last width mod 8 columns, 2 x 2
+// blocks an odd last column and row.
+void bgrToYuv444(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+                 uint32_t height);
+void yuv444ToBgr(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+                 uint32_t height);
+void bgrToGray(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+               uint32_t height);
+void bgrToRgb565(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+                 uint32_t height);
+void rgb565ToBgr(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+                 uint32_t height);
+void bgrToRgb(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+              uint32_t height);
+void rgbToBgr(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+              uint32_t height);
+void rgbToRgb565(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+                 uint32_t height);
+void bgrToYuy2(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+               uint32_t height);
+void bgrToUyvy(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+               uint32_t height);
+void bgrToYyuv(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+               uint32_t height);
+void bgrToY1vY0u(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+                 uint32_t height);
+// The packed 4:2:2 to B,G,R converters work from the last row and pair to the
+// first, so a destination starting at the source's first byte with the larger
+// pitch can be converted in place.
+void yuy2ToBgr(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+               uint32_t height);
+void uyvyToBgr(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+               uint32_t height);
+void yyuvToBgr(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+               uint32_t height);
+void y1vY0uToBgr(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+                 uint32_t height);
+void bgrToYuvGroup8(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+                    uint32_t height);
+void yuvGroup8ToBgr(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+                    uint32_t height);
+// Multi-plane sides pass the plane pointers and pitches of their EngineImage.
+void bgrToNv16(const uint8_t* src, uint32_t srcPitch, uint8_t* const planes[], const uint32_t pitches[],
+               uint32_t width, uint32_t height);
+void nv16ToBgr(const uint8_t* const planes[], const uint32_t pitches[], uint8_t* dst, uint32_t dstPitch,
+               uint32_t width, uint32_t height);
+void bgrToYuv444Planar(const uint8_t* src, uint32_t srcPitch, uint8_t* const planes[], const uint32_t pitches[],
+                       uint32_t width, uint32_t height);
+void yuv444PlanarToBgr(const uint8_t* const planes[], const uint32_t pitches[], uint8_t* dst, uint32_t dstPitch,
+                       uint32_t width, uint32_t height);
+void bgrToI422(const uint8_t* src, uint32_t srcPitch, uint8_t* const planes[], const uint32_t pitches[],
+               uint32_t width, uint32_t height);
+void i422ToBgr(const uint8_t* const planes[], const uint32_t pitches[], uint8_t* dst, uint32_t dstPitch,
+               uint32_t width, uint32_t height);
+void bgrToNv12(const uint8_t* src, uint32_t srcPitch, uint8_t* const planes[], const uint32_t pitches[],
+               uint32_t width, uint32_t height);
+void nv12ToBgr(const uint8_t* const planes[], const uint32_t pitches[], uint8_t* dst, uint32_t dstPitch,
+               uint32_t width, uint32_t height);
+void bgrToNv21(const uint8_t* src, uint32_t srcPitch, uint8_t* const planes[], const uint32_t pitches[],
+               uint32_t width, uint32_t height);
+void nv21ToBgr(const uint8_t* const planes[], const uint32_t pitches[], uint8_t* dst, uint32_t dstPitch,
+               uint32_t width, uint32_t height);
+void bgrToI420(const uint8_t* src, uint32_t srcPitch, uint8_t* const planes[], const uint32_t pitches[],
+               uint32_t width, uint32_t height);
+void i420ToBgr(const uint8_t* const planes[], const uint32_t pitches[], uint8_t* dst, uint32_t dstPitch,
+               uint32_t width, uint32_t height);
+
+// Converts src into dst by the pair of layouts: equal layouts are copied,
+// every layout to and from packed B,G,R, and R,G,B to 5-6-5. Neither record
+// is changed. ENGINE_ERR_FORMAT for a pair without a converter,
+// ENGINE_ERR_NULL_ARG for missing records or pixels, ENGINE_ERR_SIZE when dst
+// is smaller than src or a pitch is smaller than its row.
+EngineStatus convertImage(const EngineImage* src, EngineImage* dst);

@@ -101,6 +101,10 @@ TEST(SupportedFiles, ImageReadersAndCameraRawDecideWhatOpens)
     EXPECT_FALSE(isSupportedImageFile(writeFile(dir, QStringLiteral("tool.bin"), QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(57, '\0'))));
     EXPECT_FALSE(isSupportedImageFile(QString()));
     EXPECT_FALSE(isSupportedImageFile(dir.filePath(QStringLiteral("missing.txt"))));
+    // Paths far beyond the system's limit are judged by name and do not fail.
+    const QString longName = QStringLiteral("/tmp/") + QString(5000, QLatin1Char('d')) + QStringLiteral("/p.");
+    EXPECT_TRUE(isSupportedImageFile(longName + QStringLiteral("jpg")));
+    EXPECT_FALSE(isSupportedImageFile(longName + QStringLiteral("txt")));
 
     // Every camera RAW key opens, whatever the bytes say: the suffix decides,
     // through the plugin's MIME type or the camera-suffix list. The one exception

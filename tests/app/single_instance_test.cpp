@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <csignal>
+#include <sys/types.h>
 #include <vector>
 
 namespace {
@@ -319,6 +321,27 @@ TEST(SingleInstance, AnnouncingSecondaryGetsANumberAndSendsWithoutSecondInit)
     EXPECT_FALSE(primary.waitForLine(QStringLiteral("started")).isEmpty());
     EXPECT_EQ(primary.waitForLine(QStringLiteral("message")), QStringLiteral("message 1 6869"));
     EXPECT_EQ(primary.countLines(QStringLiteral("started"), 300), 1);
+}
+
+TEST(SingleInstance, FrozenPrimaryDoesNotHoldUpASecondStart)
+{
+    const QString data = uniqueData("frozen");
+    Probe primary(probeArgs(data));
+    ASSERT_FALSE(primary.waitForLine(QStringLiteral("primary")).isEmpty());
+    const qint64 pid = primary.process.processId();
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+
+    // The connection is accepted by the system but never answered: the start
+    // gives up after its time-out and still ends quietly.
+    QElapsedTimer timer;
+    timer.start();
+    Probe second(QStringList{QStringLiteral("--data"), data, QStringLiteral("--timeout"), QStringLiteral("1000")});
+    const bool ended = second.process.waitForFinished(20000);
+    ::kill(static_cast<pid_t>(pid), SIGCONT);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_LT(timer.elapsed(), 15000);
+    EXPECT_TRUE(primary.running());
 }
 
 TEST(SingleInstance, PrimaryDoesNotSendMessages)
