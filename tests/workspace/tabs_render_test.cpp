@@ -17,7 +17,9 @@
 #include "QSliderWidget.h"
 #include "tab_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -239,6 +241,32 @@ TEST(TabsRender, EditsInDifferentTabsAccumulate)
     const QImage undone = r.after([&] { effect->button(0)->click(); });
     EXPECT_EQ(maxDiff(undone, saturated), 0) << "No Effect shows the adjusted photo, not the original";
     EXPECT_GT(maxDiff(warm, saturated), 2);
+}
+
+// The tabs take the height the panel leaves them; asking for more would make
+// the window grow with every resize.
+TEST(TabsRender, PanelWithTheTabsKeepsItsHeight)
+{
+    RenderRig r;
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    layout->addWidget(new QWidget, 1);
+    auto* panel = new IQAdjustingFrame;
+    layout->addWidget(panel);
+    window.resize(1000, 700);
+    window.show();
+    panel->setImage(&r.photo, &r.controller);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    const int height = window.height();
+    for (int id : { 4, 5, 0 }) {
+        panel->tabButton(id)->click();
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+    }
+    EXPECT_EQ(window.height(), height);
+    EXPECT_LE(height, 700);
+    EXPECT_EQ(panel->frame(3)->minimumHeight(), panel->frame(0)->minimumHeight());
 }
 
 } // namespace
