@@ -822,3 +822,59 @@ struct MaskCentroid {
 MaskCentroid planeCentroid(const MaskPlane* plane, uint8_t threshold);
 // Skin masker: pixel (x, y) becomes the old (x - dx, y - dy), 0 outside; ROI zeroed.
 EngineStatus planeShift(memCtx ctx, MaskPlane* plane, int32_t dx, int32_t dy);
+
+// ---------------------------------------------------------------------------
+// Packed luma kernels and further transfer helpers
+// ---------------------------------------------------------------------------
+
+// The 2x-reduced luma of a packed 4:2:2 image over a window (destination
+// coordinates, base at image position 0): 1-2-1 by 1-2-1 with (s + 8) >> 4,
+// the edge sample standing in for a missing outer tap. Y0 U Y1 V, U Y0 V Y1
+// (F21) and Y1 V Y0 U (F24). Return 0.
+EngineStatus pyrReduceLuma422(const uint8_t* packed, int32_t packedStride, int32_t width, int32_t height, int32_t x0,
+                              int32_t x1, int32_t y0, int32_t y1, uint8_t* dst, int32_t dstStride);
+EngineStatus pyrReduceLuma422F21(const uint8_t* packed, int32_t packedStride, int32_t width, int32_t height,
+                                 int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint8_t* dst, int32_t dstStride);
+EngineStatus pyrReduceLuma422F24(const uint8_t* packed, int32_t packedStride, int32_t width, int32_t height,
+                                 int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint8_t* dst, int32_t dstStride);
+// Blends a half-size luma plane (halfWidth x halfHeight), expanded with
+// rounding, into the luma of a packed 4:2:2 image under a mask read in cells
+// of sx by sy pixels: where m > 1, Y = ((Y - t)(256 - m) + (t << 8) + 128) >> 8.
+void pyrBlendLuma422(uint8_t* packed, int32_t packedStride, int32_t width, int32_t height, const uint8_t* half,
+                     int32_t halfStride, int32_t halfWidth, int32_t halfHeight, const uint8_t* mask,
+                     int32_t maskStride, int32_t sx, int32_t sy);
+void pyrBlendLuma422F21(uint8_t* packed, int32_t packedStride, int32_t width, int32_t height, const uint8_t* half,
+                        int32_t halfStride, int32_t halfWidth, int32_t halfHeight, const uint8_t* mask,
+                        int32_t maskStride, int32_t sx, int32_t sy);
+void pyrBlendLuma422F24(uint8_t* packed, int32_t packedStride, int32_t width, int32_t height, const uint8_t* half,
+                        int32_t halfStride, int32_t halfWidth, int32_t halfHeight, const uint8_t* mask,
+                        int32_t maskStride, int32_t sx, int32_t sy);
+// The same into a luma plane; 2 x 2 blocks whose mask value is below 6 are skipped.
+void pyrBlendLumaPlanar(uint8_t* luma, int32_t stride, int32_t width, int32_t height, const uint8_t* half,
+                        int32_t halfStride, int32_t halfWidth, int32_t halfHeight, const uint8_t* mask,
+                        int32_t maskStride, int32_t sx, int32_t sy);
+// pyrReduce8 and pyrExpand8 with the planes and the window given as
+// rectangles (left, top, right, bottom) in the finer level's coordinates: a
+// coarse plane's sample (i, j) stands at (rect left + 2i, rect top + 2j).
+// Corners of coarse rectangles and of the fine source must be even.
+EngineStatus pyrReduce8Rect(memCtx ctx, const uint8_t* src, int32_t srcStride, const int32_t srcRect[4], uint8_t* dst,
+                            int32_t dstStride, const int32_t dstRect[4], const int32_t window[4], uint32_t code);
+EngineStatus pyrExpand8Rect(uint8_t* dst, int32_t dstStride, const int32_t dstRect[4], const uint8_t* child,
+                            int32_t childStride, const int32_t childRect[4], const int32_t window[4], uint32_t code);
+// Green-to-red ratio of one Y, Cb, Cr pixel (as ycbcrGreenRatio), and of
+// packed Y0 U Y1 V and Y1 V Y0 U images, one output per pixel of each pair.
+uint8_t ycbcrGreenRatioPixel(uint8_t y, uint8_t cb, uint8_t cr);
+void yuyvGreenRatio(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
+                    int32_t height);
+void y1vy0uGreenRatio(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
+                      int32_t height);
+// Fills a half-size luma level straight from an image (multi-plane layouts:
+// pyrReduce8 of plane 0; packed 4:2:2 orders: the packed luma reduce), over
+// the plane's valid area, then mirror-pads it. ENGINE_ERR_FORMAT for other
+// layouts, ENGINE_ERR_DEPTH for a level that is not 8-bit.
+EngineStatus pyrLumaLevel1(memCtx ctx, SamplePlane* level1, const EngineImage* img);
+// Blends such a level (covering the whole half-size image) back into the
+// image's luma under a mask of sx by sy cells. ENGINE_ERR_FORMAT for other
+// layouts, ENGINE_ERR_SIZE when the level does not cover the image.
+EngineStatus pyrLumaBlend(memCtx ctx, EngineImage* img, const SamplePlane* level1, const uint8_t* mask,
+                          int32_t maskStride, int32_t sx, int32_t sy);
