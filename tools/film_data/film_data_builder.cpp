@@ -461,8 +461,8 @@ struct Toner {
 static const Toner kToners[6] = {
     {258.0, 238.0, 34.0, 0.45, 1.00},  // Ferric sulfate: iron (Prussian) blue
     {285.0, 262.0, 11.0, 0.32, 1.04},  // Gold: cool blue-black
-    {-8.0, 30.0, 13.0, 0.22, 1.08},    // Selenium: aubergine shadows, neutral highlights
-    {42.0, 58.0, 30.0, 0.50, 1.03},    // Sepia terra: red-brown terracotta
+    {-4.0, 48.0, 10.0, 0.20, 1.08},    // Selenium: aubergine shadows, neutral highlights
+    {46.0, 62.0, 27.0, 0.48, 1.03},    // Sepia terra: red-brown terracotta
     {62.0, 86.0, 34.0, 0.60, 0.97},    // Sepia gold: golden
     {64.0, 76.0, 22.0, 0.50, 0.98},    // Sepia: classic brown
 };

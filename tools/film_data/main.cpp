@@ -10,6 +10,8 @@
 #include "contact_sheet.h"
 #include "film_data_builder.h"
 
+#include "film.h"
+
 #include <QFile>
 #include <QGuiApplication>
 
@@ -71,22 +73,45 @@ static bool identitySelfTest(const std::string& clutDir)
     return true;
 }
 
-static void renderRow(const std::vector<uint8_t>& data, int table, int grain, QImage* rgb)
+// Renders a row of the contact sheet with the film library itself: the
+// colour table as the film tab would select it, or a grain on its own.
+static bool renderRow(int table, int grain, QImage* rgb)
 {
-    if (table < 0)
-        return;
-    const uint8_t* lut = data.data() + static_cast<size_t>(table) * filmdata::kLutBytes;
-    for (int y = 0; y < rgb->height(); ++y) {
-        uint8_t* px = rgb->scanLine(y);
-        for (int x = 0; x < rgb->width(); ++x, px += 3) {
-            const uint8_t in[3] = {px[2], px[1], px[0]};
-            uint8_t out[3];
-            filmdata::lutLookup(lut, in, out);
-            px[0] = out[2];
-            px[1] = out[1];
-            px[2] = out[0];
+    const int w = rgb->width(), h = rgb->height();
+    const int stride = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> bgr(static_cast<size_t>(stride) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* s = rgb->constScanLine(y) + 3 * x;
+            uint8_t* d = bgr.data() + static_cast<size_t>(y) * stride + 3 * x;
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
         }
-    }
+    FilmImage img{};
+    bool ok = filmInit(&img) == FILM_OK && filmSetSource(&img, bgr.data(), w, h, stride, 0) == FILM_OK;
+    if (ok && table >= 0 && table < filmdata::kFirstContrast)
+        ok = filmSetFilmType(&img, 1) == FILM_OK && filmSelectLut(&img, table + 1) == FILM_OK;
+    else if (ok && table >= filmdata::kFirstContrast && table < filmdata::kFirstSaturation)
+        ok = filmSelectContrast(&img, table - filmdata::kFirstContrast + 1) == FILM_OK;
+    else if (ok && table >= filmdata::kFirstSaturation && table < filmdata::kSpecialMono)
+        ok = filmSelectSaturation(&img, table - filmdata::kFirstSaturation + 1) == FILM_OK;
+    else if (ok && table >= filmdata::kSpecialMono)
+        ok = filmSelectSpecial(&img, table - filmdata::kSpecialMono + 1) == FILM_OK;
+    if (ok && grain > 0)
+        ok = filmSelectGrainTable(&img, grain) == FILM_OK;
+    ok = ok && filmRender(&img) == FILM_OK;
+    if (ok)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* s = img.data + static_cast<size_t>(y) * stride + 3 * x;
+                uint8_t* d = rgb->scanLine(y) + 3 * x;
+                d[0] = s[2];
+                d[1] = s[1];
+                d[2] = s[0];
+            }
+    filmRelease(&img);
+    return ok;
 }
 
 static int writeSheet(const std::vector<uint8_t>& data, const std::string& sheet, const std::string& photoPath)
@@ -97,9 +122,16 @@ static int writeSheet(const std::vector<uint8_t>& data, const std::string& sheet
     if (!photoPath.empty() && !photo.load(QString::fromStdString(photoPath)))
         std::fprintf(stderr, "cannot read the photo %s; the sheet goes without it\n", photoPath.c_str());
     std::string error;
-    const auto render = [&data](int table, int grain, QImage* rgb) { renderRow(data, table, grain, rgb); };
-    if (!filmdata::drawContactSheet(data, photo, render, QString::fromStdString(sheet), &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (filmLoadData(data.data(), static_cast<int>(data.size())) != FILM_OK) {
+        std::fprintf(stderr, "the film library does not take the data\n");
+        return 1;
+    }
+    bool rendered = true;
+    const auto render = [&rendered](int table, int grain, QImage* rgb) { rendered = renderRow(table, grain, rgb) && rendered; };
+    const bool drawn = filmdata::drawContactSheet(data, photo, render, QString::fromStdString(sheet), &error);
+    filmFreeData();
+    if (!drawn || !rendered) {
+        std::fprintf(stderr, "%s\n", drawn ? "a row of the contact sheet failed to render" : error.c_str());
         return 1;
     }
     std::printf("contact sheet: %s\n", sheet.c_str());

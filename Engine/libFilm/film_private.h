@@ -1,0 +1,92 @@
+// Internals of the film look library, shared by its sources and its tests.
+#pragma once
+
+#include "film.h"
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int kFilmNodes = 17;
+constexpr int kFilmEntries = kFilmNodes * kFilmNodes * kFilmNodes; // 4913
+
+struct FilmState {
+    uint8_t* source;          // copy of the source pixels (rows reversed unless noFlip)
+    int32_t width, height, stride;
+    int32_t filmType;         // 0 none, 1 positive, 2 negative, 3 B&W, 4 cross
+    int32_t filmLut;          // film LUT number, 0 none, 1..28
+    int32_t grain;            // grain number, 0 none, 1..23
+    int32_t contrast;         // contrast grade, 0 none, 1..4
+    int32_t saturation;       // saturation grade, 0 none, 1..4
+    int32_t special;          // special look, 0 none, 1..7
+    int32_t grainAmount;      // grain intensity, 100 after filmInit
+    double grainScale;        // grain size factor, 1.0 after filmInit
+    uint8_t* filmLutData;     // copy of the selected film table
+    uint8_t* grainTable;      // copy of the selected grain-colour table
+    uint8_t* contrastLut;
+    uint8_t* saturationLut;
+    uint8_t* specialLut;
+    int32_t workingLutValid;
+    uint8_t* workingLut;      // the composed table
+    uint8_t toneCurve[256];   // tone curve of the contrast grade
+
+    // Whether each table buffer has ever received a table: a buffer that was
+    // allocated but never filled is not applied.
+    bool filmLutHeld, grainTableHeld, contrastHeld, saturationHeld, specialHeld;
+    size_t outputBytes;       // size of the record's output buffer
+};
+
+// The process-wide film data (null when none is loaded).
+const uint8_t* filmData();
+
+FilmState* filmState(FilmImage* img);
+
+// Tone curve of the contrast grade into state->toneCurve; nothing when contrast is 0.
+void filmBuildToneCurve(FilmState* st);
+// Composes the working table from the selected tables (-2 when out of memory).
+int filmBuildLut(FilmState* st);
+// first = second applied after first (-2 when out of memory, first unchanged).
+int filmComposeLut(uint8_t* first, const uint8_t* second);
+void filmLutApplyCurve(uint8_t* lut, const uint8_t curve[256]);
+// Trilinear lookup of one pixel, exactly as the render does it.
+void filmLutLookup(const uint8_t* lut, const uint8_t in[3], uint8_t out[3]);
+// Applies a table in place to height rows of width 3-byte pixels: the plain
+// reference and the optimised kernel, which give identical bytes.
+void filmApplyLut(const uint8_t* lut, uint8_t* pixels, int width, int height, int stride);
+void filmApplyLutReference(const uint8_t* lut, uint8_t* pixels, int width, int height, int stride);
+void filmFlipRows(uint8_t* buffer, int height, int stride);
+
+// The optimised kernel works from a prepared form of the table: for every node,
+// per plane the node and its neighbours along byte 0, byte 1 and both, so one
+// 16-byte load brings the four corners of a cell face in every plane.
+struct FilmPackedLut {
+    alignas(16) uint8_t quads[kFilmEntries][16];
+};
+void filmPackLut(const uint8_t* lut, FilmPackedLut* packed);
+// Maps `width` pixels from src to dst (which may be the same row): the SIMD
+// kernel where the processor has it, else the plain form of the same sums.
+void filmApplyPackedRow(const FilmPackedLut* packed, const uint8_t* src, uint8_t* dst, int width);
+void filmApplyPackedRowPlain(const FilmPackedLut* packed, const uint8_t* src, uint8_t* dst, int width);
+
+// Grain.
+// The grain's own generator: the classic 15-bit linear congruential sequence
+// (x = x * 214013 + 2531011 mod 2^32, output (x >> 16) & 0x7FFF), process-wide.
+void grainSrand(uint32_t seed);
+int grainRand();
+double gaussRandom();
+double bsplineKernel(double x);
+int filmMakeGrain(int16_t* field, int width, int height, int grainNumber, int amount, double scale);
+int grainResize(int16_t* field, int width, int height, double factor, int channels);
+int grainResizeBilinear(int16_t* field, int width, int height, double factor, int channels);
+int filmAddGrain(FilmState* st, uint8_t* pixels, int width, int height, int stride);
+// The field of filmMakeGrain one row at a time, without holding the whole
+// field (what the render uses). Rows may be asked for in any order; a row
+// stays valid until the next call.
+struct GrainStream;
+int grainStreamOpen(GrainStream** out, int width, int height, int grainNumber, int amount, double scale);
+const int16_t* grainStreamRow(GrainStream* gs, int y);
+void grainStreamClose(GrainStream* gs);
+// Adds one row of a grain field (width x 3 samples) to width pixels of src
+// into dst (which may be src).
+void filmAddGrainRow(const uint8_t* gains, const int16_t* field, const uint8_t* src, uint8_t* dst, int width);
+// Bytes of a width x height grain field, or 0 when that does not fit a block.
+size_t filmGrainFieldBytes(int width, int height);
