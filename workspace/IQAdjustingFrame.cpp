@@ -1,8 +1,14 @@
 #include "IQAdjustingFrame.h"
 
+#include "IQAdjustingProcessingFrame.h"
+#include "IQColorFilterProcessFrame.h"
+#include "IQDenoiseProcessFrame.h"
 #include "IQEditingFrame.h"
+#include "IQEffectProcessFrame.h"
 #include "IQEngineController.h"
+#include "IQFilmProcessingFrame.h"
 #include "IQProcessingFrame.h"
+#include "IQSkinProcessingFrame.h"
 #include "ui_IQAdjustingFrame.h"
 
 #include <QButtonGroup>
@@ -65,10 +71,17 @@ QRadioButton* IQAdjustingFrame::tabButton(int id) const
 
 bool IQAdjustingFrame::saveEnabled() const { return ui->saveButton->isEnabled(); }
 
-IQProcessingFrame* IQAdjustingFrame::createFrame(int, QWidget*)
+IQProcessingFrame* IQAdjustingFrame::createFrame(int id, QWidget* parent)
 {
-    // The tabs' own frames are added here as they are built.
-    return nullptr;
+    switch (id) {
+    case OperationAdjustment: return new IQAdjustingProcessingFrame(parent);
+    case OperationPortrait: return new IQSkinProcessingFrame(parent);
+    case OperationDenoise: return new IQDenoiseProcessFrame(parent);
+    case OperationColorFilter: return new IQColorFilterProcessFrame(parent);
+    case OperationFilm: return new IQFilmProcessingFrame(parent);
+    case OperationEffect: return new IQEffectProcessFrame(parent);
+    default: return nullptr;
+    }
 }
 
 void IQAdjustingFrame::initFrames(const FrameFactory& factory)
@@ -152,11 +165,21 @@ void IQAdjustingFrame::setImage(const QImage* image, IQEngineController* c)
 void IQAdjustingFrame::resizeEvent(QResizeEvent*)
 {
     const int total = height();
-    const int a = ui->imageThumbLabel->height();
+    int a = ui->imageThumbLabel->height();
     int b = ui->saveButton->height();
     if (!ui->idPhotoButton->isHidden())
         b += ui->idPhotoButton->height() + 12;
     b += 12 + 12;
+    // Once laid out, a and b are what lies above and below the frames' area,
+    // so that total - a - b is exactly that area: the thumbnail's and the save
+    // area's heights alone leave out the layout's lines and spacing, and a
+    // frame asking for more than the area would make the panel grow again
+    // with every resize.
+    const QRect area = ui->subFrameLayout->geometry();
+    if (area.isValid()) {
+        a = area.top();
+        b = total - area.bottom() - 1;
+    }
     for (IQProcessingFrame* f : frames) {
         if (f)
             f->adjustHeight(total, a, b);
