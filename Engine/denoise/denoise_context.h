@@ -1,0 +1,20 @@
+// The noise-reduction handle.
+#pragma once
+
+#include "denoise_params.h"
+#include "denoise_tiles.h"
+#include "noise_profile.h"
+
+struct DenoiseContext {
+    memCtx mem;
+    void* reserved;
+    WorkPool* pool;
+    NoiseProfileStore stored;      // plane count 0: no profile, runs estimate
+    uint8_t* profileBuffer;        // the handle's serialised copy (4096 bytes)
+    uint32_t modeCode;             // default 6
+    DenoiseChannelSettings luma;
+    DenoiseChannelSettings chroma;
+    int32_t lumaLevels;            // of the last run
+    int32_t chromaLevels;
+    DenoiseScratch scratch;        // ends with the working profile
+};

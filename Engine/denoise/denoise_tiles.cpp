@@ -1,0 +1,642 @@
+#include "denoise_tiles.h"
+
+#include "denoise_kernels.h"
+
+#include <cstring>
+
+struct DenoiseTileState;
+
+namespace {
+
+constexpr int32_t kWorkers = 4;
+
+// One tile of a run (the run owns an array of them).
+struct DenoiseTileTask {
+    DenoiseTileState* state;
+    memCtx ctx;
+    const EngineImage* source;
+    EngineImage* dest;
+    int32_t tileWidth;
+    int32_t tileHeight;
+    int32_t x;
+    int32_t y;
+    const NoiseProfileStore* profile;
+    const DenoiseParams* params;
+    int32_t index;
+    EngineStatus status;
+};
+
+} // namespace
+
+// Made by a tile's analysis pass, released by its filter pass (or by the run).
+struct DenoiseTileState {
+    memCtx ctx;
+    PyramidSet set;
+    ThresholdMap* maps;
+    int32_t lumaLevels;
+    int32_t chromaLevels;
+    const DenoiseParams* params;
+    int32_t index;
+    EngineStatus status;
+};
+
+int32_t denoiseChromaShiftX(LayoutCode layout)
+{
+    return (layout >> 29) != 0 ? 1 : 0;
+}
+
+int32_t denoiseChromaShiftY(LayoutCode layout)
+{
+    return ((layout & 0xEF000000u) == 0x20000000u || (layout >> 29) == 2) ? 1 : 0;
+}
+
+uint32_t denoiseKernelWord(const uint8_t kernels[4])
+{
+    return static_cast<uint32_t>(kernels[0]) | (static_cast<uint32_t>(kernels[1]) << 8) |
+           (static_cast<uint32_t>(kernels[2]) << 16) | (static_cast<uint32_t>(kernels[3]) << 24);
+}
+
+static inline int32_t maxi(int32_t a, int32_t b) { return a > b ? a : b; }
+static inline int32_t mini(int32_t a, int32_t b) { return a < b ? a : b; }
+
+// ---------------------------------------------------------------------------
+// Tile size and memory estimates
+// ---------------------------------------------------------------------------
+
+int64_t denoisePyramidMemory(int32_t tw, int32_t th, int32_t L, int32_t Lc, int32_t border, LayoutCode layout)
+{
+    auto levelSize = [&](int32_t i) -> int64_t {
+        const int32_t m = maxi((2 * border) >> i, 16);
+        return static_cast<int64_t>(align4((tw >> i) + m)) * ((th >> i) + m);
+    };
+    int64_t total = 0;
+    for (int32_t i = 0; i < L; ++i)
+        total += levelSize(i);
+    const uint32_t sub = layout >> 29;
+    const bool halfBoth = (layout & 0xEF000000u) == 0x20000000u || sub == 2;
+    for (int32_t i = 0; i < Lc; ++i) {
+        const int64_t s = levelSize(i);
+        total += sub == 0 ? 2 * s : (halfBoth ? s / 2 : s);
+    }
+    const int32_t bps = maxi(static_cast<int32_t>((layout >> 4) & 15u), 1);
+    return total * bps;
+}
+
+int64_t denoiseTileMemory(int32_t tw, int32_t th, int32_t L, int32_t Lc, uint32_t lumaKernels,
+                          uint32_t chromaKernels, int32_t border, LayoutCode layout)
+{
+    const int32_t K = maxi(L, Lc);
+    const int32_t u = 1 << (K - 1);
+    const int32_t b = mini(8 * u, border);
+    int64_t total = denoisePyramidMemory(tw, th, L, Lc, b, layout);
+    total += static_cast<int64_t>((tw >> (L - 1)) + 16) * ((th >> (L - 1)) + 16);
+    total += 16384;
+    const int64_t map = static_cast<int64_t>(align4(tw / u + 8)) * (th / u + 8);
+    for (int32_t l = 0; l < L && l < 4; ++l) {
+        if ((lumaKernels >> (8 * l)) & 0xFFu)
+            total += map;
+    }
+    for (int32_t l = 0; l < Lc && l < 4; ++l) {
+        if ((chromaKernels >> (8 * l)) & 0xFFu)
+            total += 2 * map;
+    }
+    return total;
+}
+
+void denoiseTileSize(int32_t width, int32_t height, int32_t workers, int32_t L, int32_t Lc, uint32_t lumaKernels,
+                     uint32_t chromaKernels, LayoutCode layout, int32_t* tileWidth, int32_t* tileHeight)
+{
+    const int32_t K = maxi(L, Lc);
+    const int32_t unit = 1 << K;
+    int64_t n = static_cast<int64_t>(width) * height / 16384 + 1;
+    if (n > workers)
+        n = workers;
+    int32_t cw = width;
+    int32_t ch = height;
+    while (n > 1) {
+        int64_t p = 2;
+        if (n % 2 != 0) {
+            p = 3;
+            while (n % p != 0)
+                ++p;
+        }
+        n /= p;
+        if (ch < cw)
+            cw = static_cast<int32_t>(cw / p);
+        else
+            ch = static_cast<int32_t>(ch / p);
+    }
+    int32_t tw = 0;
+    int32_t th = 0;
+    const int32_t border = 8 * (1 << (K - 1));
+    for (;;) {
+        tw = maxi((cw + unit - 1) / unit * unit, unit);
+        th = maxi((ch + unit - 1) / unit * unit, unit);
+        if (denoiseTileMemory(tw, th, L, Lc, lumaKernels, chromaKernels, border, layout) <= kTileMemoryLimit)
+            break;
+        if (tw <= unit && th <= unit)
+            break; // the smallest tile; its estimate is far below the limit
+        if (tw <= th)
+            ch = th - unit;
+        else
+            cw = tw - unit;
+    }
+    *tileWidth = mini(tw, width);
+    *tileHeight = mini(th, height);
+}
+
+bool denoiseTileNext(int32_t* x, int32_t* y, int32_t tileWidth, int32_t tileHeight, int32_t width, int32_t height)
+{
+    *x += tileWidth;
+    if (*x < width)
+        return true;
+    *x = 0;
+    *y += tileHeight;
+    return *y < height;
+}
+
+// ---------------------------------------------------------------------------
+// Scratch
+// ---------------------------------------------------------------------------
+
+static int32_t mapRecordIndex(int32_t plane, int32_t level, int32_t L, int32_t Lc)
+{
+    return plane == 0 ? level : L + (plane - 1) * Lc + level;
+}
+
+EngineStatus denoiseScratchCreate(memCtx ctx, DenoiseScratch* scratch, const EngineImage* source, int32_t L,
+                                  int32_t Lc, uint32_t lumaKernels, uint32_t chromaKernels)
+{
+    int32_t tw = 0;
+    int32_t th = 0;
+    denoiseTileSize(source->width, source->height, kWorkers, L, Lc, lumaKernels, chromaKernels, source->layout, &tw,
+                    &th);
+    scratch->workerCount = kWorkers;
+    const int32_t coarseW = tw >> (L - 1);
+    const int32_t coarseH = th >> (L - 1);
+    for (int32_t s = 0; s < kWorkers; ++s) {
+        EdgeMap& e = scratch->edgeMaps[s];
+        if (!e.data) {
+            if (samplePlaneAlloc(ctx, &e, 16, coarseW + 16, coarseH + 16) != ENGINE_OK) {
+                denoiseScratchFree(ctx, scratch);
+                return ENGINE_ERR_NO_MEMORY;
+            }
+            memFill(e.data, 0, e.stride * e.height);
+        }
+    }
+    if (!scratch->profile.planes && noiseProfileCreate(ctx, &scratch->profile) != ENGINE_OK) {
+        denoiseScratchFree(ctx, scratch);
+        return ENGINE_ERR_NO_MEMORY;
+    }
+    const int32_t components = static_cast<int32_t>(source->layout & 15u);
+    const int32_t records = Lc > 0 ? L + (components - 1) * Lc : L;
+    const int32_t mapW = coarseW + 8;
+    const int32_t mapH = coarseH + 8;
+    for (int32_t s = 0; s < kWorkers; ++s) {
+        if (scratch->maps[s])
+            continue;
+        ThresholdMap* maps = static_cast<ThresholdMap*>(memAlloc(ctx, static_cast<int32_t>(sizeof(ThresholdMap)) * records));
+        if (!maps) {
+            denoiseScratchFree(ctx, scratch);
+            return ENGINE_ERR_NO_MEMORY;
+        }
+        memFill(maps, 0, static_cast<int32_t>(sizeof(ThresholdMap)) * records);
+        scratch->maps[s] = maps;
+        scratch->mapCount = records;
+        const int32_t sx = denoiseChromaShiftX(source->layout);
+        const int32_t sy = denoiseChromaShiftY(source->layout);
+        for (int32_t p = 0; p < (Lc > 0 ? components : 1); ++p) {
+            const int32_t levels = p == 0 ? L : Lc;
+            const uint32_t word = p == 0 ? lumaKernels : chromaKernels;
+            for (int32_t l = 0; l < levels; ++l) {
+                ThresholdMap& m = maps[mapRecordIndex(p, l, L, Lc)];
+                m.xShift = L - 1 - l - (p > 0 ? sx : 0);
+                m.yShift = L - 1 - l - (p > 0 ? sy : 0);
+                if (((word >> (8 * (l & 3))) & 0xFFu) == 0)
+                    continue;
+                m.width = mapW;
+                m.height = mapH;
+                m.stride = align4(mapW);
+                m.data = static_cast<uint8_t*>(memAlloc(ctx, m.stride * mapH));
+                if (!m.data) {
+                    denoiseScratchFree(ctx, scratch);
+                    return ENGINE_ERR_NO_MEMORY;
+                }
+                memFill(m.data, 0, m.stride * mapH);
+            }
+        }
+    }
+    return ENGINE_OK;
+}
+
+void denoiseScratchFree(memCtx ctx, DenoiseScratch* scratch)
+{
+    if (!scratch)
+        return;
+    for (int32_t s = 0; s < 4; ++s) {
+        if (scratch->maps[s]) {
+            for (int32_t i = 0; i < scratch->mapCount; ++i)
+                memFree(ctx, scratch->maps[s][i].data);
+            memFree(ctx, scratch->maps[s]);
+        }
+        samplePlaneFree(ctx, &scratch->edgeMaps[s]);
+    }
+    noiseProfileFree(ctx, &scratch->profile);
+    std::memset(scratch, 0, sizeof *scratch);
+}
+
+// ---------------------------------------------------------------------------
+// Tile pyramids
+// ---------------------------------------------------------------------------
+
+static inline uint8_t* innerStart(const SamplePlane* p)
+{
+    return p->data + static_cast<ptrdiff_t>(p->marginTop) * p->stride + p->marginLeft;
+}
+
+// Import (direction 1) or export (0) of the packed Y0 U Y1 V layout with chroma
+// kept at half height: the same pattern as the engine core's transfer of packed
+// layouts, through the 4:2:0 converter.
+static void transferYuyv420(PyramidSet* set, EngineImage* image, int32_t direction)
+{
+    SamplePlane* p[3] = {&set->planes[0].levels[0], &set->planes[1].levels[0], &set->planes[2].levels[0]};
+    if (direction) {
+        SamplePlane view[3];
+        for (int i = 0; i < 3; ++i) {
+            view[i] = *p[i];
+            samplePlaneSetOrigin(&view[i], maxi(p[i]->originX - p[i]->marginLeft, 0),
+                                 maxi(p[i]->originY - p[i]->marginTop, 0));
+        }
+        const int32_t x = view[0].originX;
+        const int32_t y = view[0].originY;
+        const int32_t w = mini(view[0].originX - view[0].marginLeft + view[0].width, view[0].extentWidth) - x;
+        const int32_t h = mini(view[0].originY - view[0].marginTop + view[0].height, view[0].extentHeight) - y;
+        if (w > 0 && h > 0) {
+            convYuyvPlanar420(image->data + static_cast<ptrdiff_t>(y) * image->pitch[0] + 2 * x, image->pitch[0],
+                              innerStart(&view[0]), view[0].stride, innerStart(&view[1]), view[1].stride,
+                              innerStart(&view[2]), view[2].stride, w, h, 1);
+        }
+        for (int i = 0; i < 3; ++i)
+            samplePlanePad(&view[i], 0, 0);
+        return;
+    }
+    const int32_t w = p[0]->width - p[0]->marginLeft - p[0]->marginRight;
+    const int32_t h = p[0]->height - p[0]->marginTop - p[0]->marginBottom;
+    if (w <= 0 || h <= 0)
+        return;
+    convYuyvPlanar420(image->data + static_cast<ptrdiff_t>(p[0]->originY) * image->pitch[0] + 2 * p[0]->originX,
+                      image->pitch[0], innerStart(p[0]), p[0]->stride, innerStart(p[1]), p[1]->stride,
+                      innerStart(p[2]), p[2]->stride, w, h, 0);
+}
+
+static void tileTransfer(PyramidSet* set, EngineImage* image, int32_t direction)
+{
+    if (set->planeCount == 3 && image->layout == 0x20000013u)
+        transferYuyv420(set, image, direction);
+    else
+        pyrImageTransfer(set, image, direction);
+}
+
+void denoiseTilePyramidFree(memCtx ctx, PyramidSet* set)
+{
+    pyrFree(ctx, set);
+}
+
+EngineStatus denoiseTilePyramidBuild(memCtx ctx, PyramidSet* set, const EngineImage* image,
+                                     const TilePyramidSpec* spec)
+{
+    const int32_t W = image->width;
+    const int32_t H = image->height;
+    const int32_t x = spec->x;
+    const int32_t y = spec->y;
+    const int32_t tw = spec->tileWidth;
+    const int32_t th = spec->tileHeight;
+    // Context per side, cut to what the image has there; a tile reaching past
+    // the image keeps the full context on that side.
+    int32_t margins[4];
+    margins[0] = mini(spec->context, x);
+    margins[1] = mini(spec->context, y);
+    const int32_t right = W - (x + tw);
+    const int32_t bottom = H - (y + th);
+    margins[2] = right >= 0 ? mini(spec->context, right) : spec->context;
+    margins[3] = bottom >= 0 ? mini(spec->context, bottom) : spec->context;
+    const int32_t border[4] = {spec->minBorder, spec->minBorder, spec->minBorder, spec->minBorder};
+
+    const int32_t components = static_cast<int32_t>(image->layout & 15u);
+    const int32_t planes = spec->chromaLevels > 0 ? components : 1;
+    EngineStatus st = pyrSetAlloc(ctx, set, planes, spec->lumaLevels, spec->chromaLevels);
+    if (st != ENGINE_OK) {
+        pyrFree(ctx, set);
+        return st;
+    }
+    if (!set->planes || !set->planes[0].levels || (spec->lumaLevels > 1 && !set->planes[0].details)) {
+        pyrFree(ctx, set);
+        return ENGINE_ERR_FAILED;
+    }
+    const int32_t sx = denoiseChromaShiftX(image->layout);
+    const int32_t sy = denoiseChromaShiftY(image->layout);
+    for (int32_t p = 0; p < planes && st == ENGINE_OK; ++p) {
+        const int32_t cx = p == 0 ? 0 : sx;
+        const int32_t cy = p == 0 ? 0 : sy;
+        const int32_t size[2] = {tw >> cx, th >> cy};
+        const int32_t m[4] = {margins[0] >> cx, margins[1] >> cy, margins[2] >> cx, margins[3] >> cy};
+        st = pyrLevelsAlloc(ctx, &set->planes[p], 16, W >> cx, H >> cy, size, m, border,
+                            p == 0 ? spec->lumaLevels : spec->chromaLevels, 1);
+    }
+    if (st != ENGINE_OK) {
+        pyrFree(ctx, set);
+        return st;
+    }
+    // Start from zeroed buffers: an image smaller than a margin leaves part of
+    // a mirrored border without a source, and it must not hold stale bytes.
+    for (int32_t p = 0; p < planes; ++p) {
+        const PlanePyramid& pp = set->planes[p];
+        for (int32_t i = 0; i < pp.levelCount; ++i)
+            memFill(pp.levels[i].data, 0, pp.levels[i].stride * pp.levels[i].height);
+    }
+    pyrLevelGeometry(set, x, y, tw, th, W, H);
+    tileTransfer(set, const_cast<EngineImage*>(image), 1);
+    st = pyrBuildAll(ctx, set);
+    if (st != ENGINE_OK)
+        pyrFree(ctx, set);
+    return st;
+}
+
+void denoiseTileExport(PyramidSet* set, EngineImage* image)
+{
+    tileTransfer(set, image, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Analysis and filter passes
+// ---------------------------------------------------------------------------
+
+void denoiseFilterArgsFill(const DenoiseParams* p, int32_t plane, int32_t level, int32_t tileIndex,
+                           DenoiseFilterArgs* args)
+{
+    const int32_t strength = plane == 0 ? p->lumaStrength[level] : p->chromaStrength[level];
+    // A negative strength means no filtering, never a blend past the original.
+    args->keepWeight = strength >= 256 ? 0 : (strength <= 0 ? 256 : 256 - strength);
+    args->plane = plane;
+    args->level = level;
+    args->kernel = plane == 0 ? p->lumaKernels[level] : p->chromaKernels[level];
+    args->floorFlag = static_cast<int32_t>(p->floorFlag);
+    args->coarser = nullptr;
+    const int32_t workers = p->scratch ? static_cast<int32_t>(p->scratch->workerCount) : kWorkers;
+    args->edgeMap = p->scratch ? &p->scratch->edgeMaps[tileIndex % workers] : nullptr;
+}
+
+static void fillThresholdMap(ThresholdMap* map, const SamplePlane* coarse, const NoiseCurve* curve)
+{
+    const int32_t winW = coarse->width - coarse->marginLeft - coarse->marginRight;
+    const int32_t winH = coarse->height - coarse->marginTop - coarse->marginBottom;
+    const int32_t shift = 8 - static_cast<int32_t>(curve->log2Size);
+    const int32_t w = mini(winW + 8, map->width);
+    const int32_t h = mini(winH + 8, map->height);
+    const uint8_t* src = coarse->data + static_cast<ptrdiff_t>(coarse->marginTop - 4) * coarse->stride +
+                         (coarse->marginLeft - 4);
+    for (int32_t j = 0; j < h; ++j) {
+        const uint8_t* s = src + static_cast<ptrdiff_t>(j) * coarse->stride;
+        uint8_t* d = map->data + static_cast<ptrdiff_t>(j) * map->stride;
+        for (int32_t i = 0; i < w; ++i)
+            d[i] = curve->entries[s[i] >> shift];
+    }
+    map->left = 4;
+    map->top = 4;
+    map->right = map->width - winW - 4;
+    map->bottom = map->height - winH - 4;
+    map->curveIndex = curve->index;
+}
+
+static void fillEdgeMap(EdgeMap* edge, const SamplePlane* coarse)
+{
+    edge->width = coarse->width;
+    edge->height = coarse->height;
+    edge->marginLeft = coarse->marginLeft;
+    edge->marginTop = coarse->marginTop;
+    edge->marginRight = coarse->marginRight;
+    edge->marginBottom = coarse->marginBottom;
+    const int32_t cs = coarse->stride;
+    for (int32_t yy = 1; yy + 1 < coarse->height; ++yy) {
+        const uint8_t* r0 = coarse->data + static_cast<ptrdiff_t>(yy - 1) * cs;
+        const uint8_t* r1 = r0 + cs;
+        const uint8_t* r2 = r1 + cs;
+        uint8_t* out = edge->data + static_cast<ptrdiff_t>(yy) * edge->stride;
+        for (int32_t xx = 1; xx + 1 < coarse->width; ++xx) {
+            const int32_t a = r0[xx - 1], b = r0[xx], c = r0[xx + 1];
+            const int32_t d = r1[xx - 1], e = r1[xx], f = r1[xx + 1];
+            const int32_t g = r2[xx - 1], h = r2[xx], i = r2[xx + 1];
+            const int32_t d2y = (a + 2 * b + c) + (g + 2 * h + i) - 2 * (d + 2 * e + f);
+            const int32_t d2x = (a + 2 * d + g) + (c + 2 * f + i) - 2 * (b + 2 * e + h);
+            const int32_t v = (d2x < 0 ? -d2x : d2x) + (d2y < 0 ? -d2y : d2y);
+            out[xx] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+    }
+}
+
+static void releaseTileState(DenoiseTileTask* task)
+{
+    DenoiseTileState* s = task->state;
+    if (!s)
+        return;
+    denoiseTilePyramidFree(s->ctx, &s->set);
+    memFree(s->ctx, s);
+    task->state = nullptr;
+}
+
+static EngineStatus denoiseAnalyseTile(DenoiseTileTask* task)
+{
+    const DenoiseParams* p = task->params;
+    DenoiseScratch* scratch = p->scratch;
+    DenoiseTileState* s = static_cast<DenoiseTileState*>(memAlloc(task->ctx, sizeof(DenoiseTileState)));
+    if (!s)
+        return ENGINE_ERR_NO_MEMORY;
+    std::memset(s, 0, sizeof *s);
+    s->ctx = task->ctx;
+    s->lumaLevels = p->lumaLevels;
+    s->chromaLevels = p->chromaLevels;
+    s->params = p;
+    s->index = task->index;
+    const int32_t slot = task->index % static_cast<int32_t>(scratch->workerCount);
+    s->maps = scratch->maps[slot];
+    task->state = s;
+
+    const int32_t L = p->lumaLevels;
+    const int32_t Lc = p->chromaLevels;
+    const int32_t K = maxi(L, Lc);
+    TilePyramidSpec spec;
+    spec.x = task->x;
+    spec.y = task->y;
+    spec.tileWidth = task->tileWidth;
+    spec.tileHeight = task->tileHeight;
+    spec.lumaLevels = L;
+    spec.chromaLevels = Lc;
+    spec.minBorder = 8;
+    spec.context = 8 * (1 << (K - 1));
+    EngineStatus st = denoiseTilePyramidBuild(task->ctx, &s->set, task->source, &spec);
+    if (st != ENGINE_OK)
+        return st;
+
+    const SamplePlane* coarse = &s->set.planes[0].levels[L - 1];
+    const NoiseProfileStore* profile = task->profile;
+    for (int32_t pl = 0; pl < s->set.planeCount; ++pl) {
+        PlanePyramid& pp = s->set.planes[pl];
+        const uint8_t* kernels = pl == 0 ? p->lumaKernels : p->chromaKernels;
+        const int32_t* detail = pl == 0 ? p->lumaDetail : p->chromaDetail;
+        for (int32_t l = pp.levelCount - 1; l >= 0; --l) {
+            if (kernels[l] != 0)
+                fillThresholdMap(&s->maps[mapRecordIndex(pl, l, L, Lc)], coarse, &profile->planes[pl].curves[l]);
+            if (pl == 0 && l == pp.levelCount - 1)
+                fillEdgeMap(&scratch->edgeMaps[slot], coarse);
+            if (l > 0 && detail[l - 1] != 256) {
+                SamplePlane& band = pp.details[l - 1];
+                bandGain(band.data, band.stride, band.data, band.stride, band.width, band.height, detail[l - 1]);
+            }
+        }
+    }
+    return ENGINE_OK;
+}
+
+static EngineStatus denoiseFilterLevels(memCtx ctx, PyramidSet* set, ThresholdMap* maps, int32_t tileIndex,
+                                        const DenoiseParams* params)
+{
+    const int32_t L = params->lumaLevels;
+    const int32_t Lc = params->chromaLevels;
+    for (int32_t pl = 0; pl < set->planeCount; ++pl) {
+        PlanePyramid& pp = set->planes[pl];
+        const int32_t top = pp.levelCount - 1;
+        for (int32_t l = top; l >= 0; --l) {
+            DenoiseFilterArgs args;
+            denoiseFilterArgsFill(params, pl, l, tileIndex, &args);
+            const ThresholdMap* map = &maps[mapRecordIndex(pl, l, L, Lc)];
+            EngineStatus st;
+            if (pl == 0 || l == top) {
+                if (l < top) {
+                    st = pyrLevelAt(ctx, &pp.levels[l], &pp.details[l], &pp.levels[l + 1]);
+                    if (st != ENGINE_OK)
+                        return st;
+                    args.coarser = &pp.levels[l + 1];
+                }
+                st = denoisePatchFilter(ctx, &pp.levels[l], map, &args, &pp.levels[l]);
+            } else {
+                st = denoisePatchFilter(ctx, &pp.details[l], map, &args, &pp.details[l]);
+                if (st == ENGINE_OK)
+                    st = pyrLevelAt(ctx, &pp.levels[l], &pp.details[l], &pp.levels[l + 1]);
+            }
+            if (st != ENGINE_OK)
+                return st;
+        }
+    }
+    return ENGINE_OK;
+}
+
+static void denoiseAnalyseTask(void* arg)
+{
+    DenoiseTileTask* task = static_cast<DenoiseTileTask*>(arg);
+    task->status = denoiseAnalyseTile(task);
+}
+
+static void denoiseFilterTask(void* arg)
+{
+    DenoiseTileTask* task = static_cast<DenoiseTileTask*>(arg);
+    DenoiseTileState* s = task->state;
+    EngineStatus st = denoiseFilterLevels(s->ctx, &s->set, s->maps, s->index, s->params);
+    if (st == ENGINE_OK)
+        denoiseTileExport(&s->set, task->dest);
+    releaseTileState(task);
+    task->status = st;
+}
+
+// Runs one pass over tasks [first, first + count) and returns the first
+// non-zero status in task order.
+static EngineStatus runPass(WorkPool* pool, void (*fn)(void*), void** args, int32_t first, int32_t count,
+                            DenoiseTileTask* tasks)
+{
+    if (pool) {
+        workPoolRun(pool, fn, args + first, count);
+    } else {
+        for (int32_t i = 0; i < count; ++i)
+            fn(args[first + i]);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (tasks[first + i].status != ENGINE_OK)
+            return tasks[first + i].status;
+    }
+    return ENGINE_OK;
+}
+
+EngineStatus denoiseRunTiles(memCtx ctx, const EngineImage* source, EngineImage* dest,
+                             const NoiseProfileStore* profile, const DenoiseParams* params,
+                             EngineProgressCallback callback, void* user)
+{
+    const int32_t workers = workPoolWorkerCount();
+    const int32_t W = source->width;
+    const int32_t H = source->height;
+    int32_t tw = 0;
+    int32_t th = 0;
+    denoiseTileSize(W, H, workers, params->lumaLevels, params->chromaLevels, denoiseKernelWord(params->lumaKernels),
+                    denoiseKernelWord(params->chromaKernels), source->layout, &tw, &th);
+    const int32_t tilesX = (W + tw - 1) / tw;
+    const int32_t tilesY = (H + th - 1) / th;
+    const int32_t tiles = tilesX * tilesY;
+    const int32_t step = tiles == 1 ? 50 : maxi(1, workers * 100 / tiles);
+
+    EngineStatus status = ENGINE_OK;
+    DenoiseTileTask* tasks = static_cast<DenoiseTileTask*>(memAlloc(ctx, static_cast<int32_t>(sizeof(DenoiseTileTask)) * tiles));
+    void** args = static_cast<void**>(memAlloc(ctx, static_cast<int32_t>(sizeof(void*)) * tiles));
+    memCtx slots[4] = {nullptr, nullptr, nullptr, nullptr};
+    void* budget[4] = {nullptr, nullptr, nullptr, nullptr};
+    bool ok = tasks && args;
+    for (int32_t i = 0; i < workers && i < 4 && ok; ++i) {
+        budget[i] = memAlloc(ctx, kTileWorkerBudget);
+        ok = budget[i] != nullptr;
+    }
+    if (!ok) {
+        status = ENGINE_ERR_NO_MEMORY;
+    } else {
+        int32_t x = 0;
+        int32_t y = 0;
+        for (int32_t i = 0; i < tiles; ++i) {
+            DenoiseTileTask& t = tasks[i];
+            std::memset(&t, 0, sizeof t);
+            t.ctx = slots[i % 4];
+            t.source = source;
+            t.dest = dest;
+            t.tileWidth = tw;
+            t.tileHeight = th;
+            t.x = x;
+            t.y = y;
+            t.profile = profile;
+            t.params = params;
+            t.index = i;
+            args[i] = &t;
+            denoiseTileNext(&x, &y, tw, th, W, H);
+        }
+        int32_t done = 0;
+        int32_t progress = 0;
+        while (status == ENGINE_OK && tiles - done >= workers) {
+            status = runPass(params->pool, denoiseAnalyseTask, args, done, workers, tasks);
+            if (status == ENGINE_OK)
+                status = runPass(params->pool, denoiseFilterTask, args, done, workers, tasks);
+            done += workers;
+            if (status == ENGINE_OK && callback) {
+                progress = mini(progress + step, 100);
+                status = callback(progress, 0, user);
+            }
+        }
+        if (status == ENGINE_OK && done < tiles) {
+            status = runPass(params->pool, denoiseAnalyseTask, args, done, tiles - done, tasks);
+            if (status == ENGINE_OK)
+                status = runPass(params->pool, denoiseFilterTask, args, done, tiles - done, tasks);
+        }
+        for (int32_t i = 0; i < tiles; ++i)
+            releaseTileState(&tasks[i]);
+    }
+    for (int32_t i = 0; i < 4; ++i)
+        memFree(ctx, budget[i]);
+    memFree(ctx, args);
+    memFree(ctx, tasks);
+    if (callback)
+        callback(100, 0, user);
+    return status;
+}

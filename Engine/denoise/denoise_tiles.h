@@ -1,0 +1,71 @@
+// The tile pipeline: cuts the image into tiles whose working memory fits a
+// fixed per-worker budget and filters them four at a time on the handle's pool,
+// each batch in an analysis pass (pyramid, band gains, threshold and edge maps)
+// and a filter pass (patch filter from the coarsest level down, write-back).
+#pragma once
+
+#include "denoise_params.h"
+#include "engine_core.h"
+#include "noise_profile.h"
+#include "patch_filter.h"
+
+constexpr int32_t kTileWorkerBudget = 0x380000;     // bytes reserved per worker
+constexpr int64_t kTileMemoryLimit = 3661824;       // estimate one tile may reach
+
+// Scratch of one run, kept in the handle: one slot per worker.
+struct DenoiseScratch {
+    uint32_t workerCount;
+    ThresholdMap* maps[4];   // per slot: L luma records, then Lc per further plane
+    EdgeMap edgeMaps[4];
+    int32_t mapCount;        // records per slot
+    NoiseProfileStore profile; // the run's working profile
+};
+
+// Geometry of one tile pyramid.
+struct TilePyramidSpec {
+    int32_t x;
+    int32_t y;
+    int32_t tileWidth;   // unclipped
+    int32_t tileHeight;
+    int32_t lumaLevels;
+    int32_t chromaLevels; // 0: luma plane only
+    int32_t minBorder;
+    int32_t context;      // wanted context per side at level 0, before cutting to the image
+};
+
+// Chroma subsampling of the tile planes: the packed Y0 U Y1 V layout keeps
+// chroma at half width and half height, like the 4:2:0 layouts.
+int32_t denoiseChromaShiftX(LayoutCode layout);
+int32_t denoiseChromaShiftY(LayoutCode layout);
+
+// Allocates, places, imports (mirror-padded) and builds the pyramid of one tile;
+// on failure everything is released. -201 out of memory, -1 without level arrays.
+EngineStatus denoiseTilePyramidBuild(memCtx ctx, PyramidSet* set, const EngineImage* image,
+                                     const TilePyramidSpec* spec);
+void denoiseTilePyramidFree(memCtx ctx, PyramidSet* set);
+// Writes the level-0 windows of the tile back into the image.
+void denoiseTileExport(PyramidSet* set, EngineImage* image);
+
+int64_t denoisePyramidMemory(int32_t tw, int32_t th, int32_t L, int32_t Lc, int32_t border, LayoutCode layout);
+int64_t denoiseTileMemory(int32_t tw, int32_t th, int32_t L, int32_t Lc, uint32_t lumaKernels,
+                          uint32_t chromaKernels, int32_t border, LayoutCode layout);
+void denoiseTileSize(int32_t width, int32_t height, int32_t workers, int32_t L, int32_t Lc, uint32_t lumaKernels,
+                     uint32_t chromaKernels, LayoutCode layout, int32_t* tileWidth, int32_t* tileHeight);
+// Kernel bytes of four levels packed into a word, level 0 in the low byte.
+uint32_t denoiseKernelWord(const uint8_t kernels[4]);
+
+EngineStatus denoiseScratchCreate(memCtx ctx, DenoiseScratch* scratch, const EngineImage* source, int32_t L,
+                                  int32_t Lc, uint32_t lumaKernels, uint32_t chromaKernels);
+void denoiseScratchFree(memCtx ctx, DenoiseScratch* scratch);
+
+// Moves the origin one tile on; false after the last tile.
+bool denoiseTileNext(int32_t* x, int32_t* y, int32_t tileWidth, int32_t tileHeight, int32_t width, int32_t height);
+
+void denoiseFilterArgsFill(const DenoiseParams* p, int32_t plane, int32_t level, int32_t tileIndex,
+                           DenoiseFilterArgs* args);
+
+// The whole pipeline. The callback receives progress after each full batch of
+// four tiles and always a final 100.
+EngineStatus denoiseRunTiles(memCtx ctx, const EngineImage* source, EngineImage* dest,
+                             const NoiseProfileStore* profile, const DenoiseParams* params,
+                             EngineProgressCallback callback, void* user);

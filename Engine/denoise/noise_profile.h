@@ -1,0 +1,93 @@
+// Noise profiles: one curve per image plane and pyramid level mapping a coarse
+// luma intensity (0..255) to a noise level, the 4096-byte serialised form the
+// engine bridge keeps between runs, and the estimator that measures a profile
+// from an image.
+#pragma once
+
+#include "engine_core.h"
+
+struct NoiseCurve {
+    uint32_t log2Size; // 8: 256 entries
+    uint32_t index;    // pyramid level the curve belongs to
+    uint8_t* entries;  // 2^log2Size bytes
+};
+
+struct NoiseProfilePlane {
+    NoiseCurve* curves;
+    uint32_t curveCount;
+};
+
+// Always made with room for 3 planes of 4 curves of 256 entries; the counts in
+// use may be smaller. planeCount 0 means "no profile".
+struct NoiseProfileStore {
+    NoiseProfilePlane* planes;
+    uint32_t planeCount;
+};
+
+constexpr int32_t kProfileMaxPlanes = 3;
+constexpr int32_t kProfileMaxCurves = 4;
+constexpr int32_t kProfileMaxLog2 = 8;
+
+// Histograms of local variance per intensity: per plane and curve, 256
+// intensity rows of 64 counters. The counters are 32-bit so that large smooth
+// photos cannot overflow them.
+struct NoiseHistogramSet {
+    uint32_t planeCount;
+    uint32_t curveCount[kProfileMaxPlanes];
+    uint32_t* hist[kProfileMaxPlanes][kProfileMaxCurves]; // 256 * 64 counters each
+};
+
+EngineStatus noiseProfileCreate(memCtx ctx, NoiseProfileStore* store);
+void noiseProfileFree(memCtx ctx, NoiseProfileStore* store);
+// Counts clamp to the store's capacity.
+void noiseProfileSetCounts(NoiseProfileStore* store, int32_t planes, int32_t lumaCurves, int32_t lumaLog2,
+                           int32_t chromaCurves, int32_t chromaLog2);
+void noiseProfileCopy(const NoiseProfileStore* src, NoiseProfileStore* dst);
+// Serialised size of the store in bytes (4 + 4 P + sum of 8 + 2^n per curve).
+int32_t noiseProfileBytes(const NoiseProfileStore* store);
+// Writes the serialised form into a 4096-byte buffer (bytes past the last curve are zeroed).
+void noiseProfileWrite(uint8_t* buffer, const NoiseProfileStore* store);
+// Reads a serialised profile. The buffer is checked first: more than 3 planes,
+// more than 4 curves in a plane, a curve of more than 256 entries, a curve
+// index above 3 or counts that run past 4096 bytes answer -101 and leave the
+// store untouched.
+EngineStatus noiseProfileRead(const uint8_t* buffer, NoiseProfileStore* store);
+void noiseProfileFloor(NoiseProfileStore* store, int32_t floor);
+// Q8 scaling of every curve by the gain of its position (plane 0 luma gains,
+// other planes chroma gains): e = 0 with g > 256 gives (g - 128) >> 8, else
+// (e * g + 128) >> 8; capped at 255.
+void noiseProfileScale(NoiseProfileStore* store, const uint32_t lumaGains[4], const uint32_t chromaGains[4]);
+// True when the store has a curve of at least 1 entry for every plane and level a
+// run of `components` planes with lumaLevels / chromaLevels needs.
+bool noiseProfileCovers(const NoiseProfileStore* store, int32_t components, int32_t lumaLevels,
+                        int32_t chromaLevels);
+
+// Sets the store's counts (plane count = the layout's components, L curves for
+// luma, Lc for the others) and estimates over the whole image. On failure the
+// store keeps its earlier counts and curves.
+EngineStatus noiseEstimateLevels(memCtx ctx, NoiseProfileStore* store, const EngineImage* image, int32_t L,
+                                 int32_t Lc);
+// Estimates with the counts the store already has.
+EngineStatus noiseEstimate(memCtx ctx, NoiseProfileStore* store, const EngineImage* image);
+
+// Estimation pieces, exposed for tests.
+EngineStatus noiseHistCreate(memCtx ctx, NoiseHistogramSet* set, const NoiseProfileStore* shape);
+void noiseHistFree(memCtx ctx, NoiseHistogramSet* set);
+// Tile size of the estimation for an image (keeps the tile's working memory under 3,538,944 bytes).
+void noiseEstimateTileSize(int32_t width, int32_t height, LayoutCode layout, int32_t L, int32_t Lc,
+                           int32_t* tileWidth, int32_t* tileHeight);
+int64_t noiseEstimateMemory(int32_t tileWidth, int32_t tileHeight, LayoutCode layout, int32_t L, int32_t Lc,
+                            int32_t border, int32_t workers);
+// Adds one signed (272) or unsigned (16) band into a histogram: every sample of
+// the band's window whose 8x8 local variance (scaled by 2^level) is below 64
+// counts at the intensity found at (x >> xShift, y >> yShift) of the intensity
+// plane's window.
+void noiseHistAccumulate(uint32_t* hist, const SamplePlane* band, int32_t level, const SamplePlane* intensity,
+                         int32_t xShift, int32_t yShift, uint16_t* sums, uint32_t* squares);
+// Robust mode of one 64-bin row: bin and count.
+void noiseHistMode(const uint32_t* row, int32_t* bin, uint32_t* count);
+// Fits one curve of 2^log2Size entries from its histogram, freely (prior null)
+// or as a scaled copy of a prior curve.
+void estimateNoiseCurve(NoiseCurve* curve, const uint32_t* hist, const NoiseCurve* prior);
+// Fits every curve of the store from the histograms; pixels = the image's pixel count.
+void noiseFitCurves(NoiseProfileStore* store, const NoiseHistogramSet* set, int64_t pixels);
