@@ -100,5 +100,10 @@ EngineStatus channelStepCopy(uint8_t* packed, int32_t packedStride, uint8_t* pla
                              int32_t width, int32_t height, int32_t step, int32_t offset, uint32_t code,
                              int32_t direction)
 {
-    return channelInterleave(packed, packedStride, plane, planeStride, width, height, step, offset, code, direction);
+    // This copy counts strides in bytes, the core's interleave in samples.
+    const int32_t bytes = static_cast<int32_t>((code >> 4) & 15u);
+    if (bytes != 1 && bytes != 2)
+        return ENGINE_ERR_DEPTH;
+    return channelInterleave(packed, packedStride / bytes, plane, planeStride / bytes, width, height, step, offset,
+                             code, direction);
 }

@@ -121,6 +121,18 @@ TEST(DenoiseKernels, ChannelStepCopyRefusesSamplesItCannotMove)
     EXPECT_EQ(channelStepCopy(packed, 16, plane, 8, 4, 1, 2, 1, 16, 1), 0);
     EXPECT_EQ(plane[0], 1);
     EXPECT_EQ(plane[3], 7);
+    // 16-bit samples, strides in bytes: the second row starts 16 bytes on.
+    uint16_t words[16];
+    uint16_t out[8] = {};
+    for (int i = 0; i < 16; ++i)
+        words[i] = static_cast<uint16_t>(1000 + i);
+    EXPECT_EQ(channelStepCopy(reinterpret_cast<uint8_t*>(words), 16, reinterpret_cast<uint8_t*>(out), 8, 2, 2, 3, 2,
+                              32, 1),
+              0);
+    EXPECT_EQ(out[0], 1002);
+    EXPECT_EQ(out[1], 1005);
+    EXPECT_EQ(out[4], 1010);
+    EXPECT_EQ(out[5], 1013);
 }
 
 TEST(DenoiseKernels, Yuyv420RoundTripKeepsLumaAndSharesTheFirstRowsChroma)

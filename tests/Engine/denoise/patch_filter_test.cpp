@@ -486,3 +486,20 @@ TEST(PatchKernels, DistanceAndStatisticsKnownValues)
     // 64 * sum(i^2) - sum^2 = 64 * 85344 - 2016^2
     EXPECT_EQ(q, 64u * 85344u - 2016u * 2016u);
 }
+
+TEST(PatchFilter, SumsAreWidenedOnceMoreThanSixteenCandidatesContribute)
+{
+    // With K = 0 a block becomes its weighted mean. On a constant 255 plane
+    // every candidate weighs 16: 15 candidates (0x22) sum to 61,200 and fit the
+    // 16-bit sums; 18 (0x17) reach 73,440 and 49 (0x10) 199,920, which only the
+    // sums widened at the 17th candidate hold. Every mean must stay 255.
+    for (int kernel : {0x22, 0x17, 0x10}) {
+        TestPlane t(16, 16, kSampleU8, 255);
+        TestMap map(16, 16, 40);
+        DenoiseFilterArgs a = args(kernel, 0, 2, 0); // luma level 2: no flat test in either family
+        ASSERT_EQ(denoisePatchFilter(nullptr, &t.p, &map.m, &a, &t.p), 0);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(t.at(x, y), 255) << std::hex << kernel << std::dec << " at " << x << "," << y;
+    }
+}
