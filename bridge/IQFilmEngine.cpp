@@ -99,6 +99,14 @@ int IQFilmEngine::grainScaleForSize(double* out)
     return filmScaleForSize(out, record_->width, record_->height, 1);
 }
 
+double IQFilmEngine::grainSizeFactor() const
+{
+    double factor = 1.0;
+    if (bound_)
+        filmScaleForSize(&factor, record_->width, record_->height, 0);
+    return factor;
+}
+
 int IQFilmEngine::queue(Setting what, int value, double real)
 {
     if (!bound_)
@@ -157,4 +165,3 @@ int IQFilmEngine::process(uint8_t* bgr, int width, int height, int stride)
     std::memcpy(bgr, record_->data, static_cast<size_t>(height) * static_cast<size_t>(stride));
     return 0;
 }
-
