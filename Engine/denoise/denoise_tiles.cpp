@@ -303,33 +303,33 @@ void denoiseTilePyramidFree(memCtx ctx, PyramidSet* set)
 }
 
 EngineStatus denoiseTilePyramidBuild(memCtx ctx, PyramidSet* set, const EngineImage* image,
-                                     const TilePyramidSpec* spec)
+                                     const TilePyramidGeometry* geom)
 {
     const int32_t W = image->width;
     const int32_t H = image->height;
-    const int32_t x = spec->x;
-    const int32_t y = spec->y;
-    const int32_t tw = spec->tileWidth;
-    const int32_t th = spec->tileHeight;
+    const int32_t x = geom->x;
+    const int32_t y = geom->y;
+    const int32_t tw = geom->tileWidth;
+    const int32_t th = geom->tileHeight;
     // Context per side, cut to what the image has there; a tile reaching past
     // the image keeps the full context on that side.
     int32_t margins[4];
-    margins[0] = mini(spec->context, x);
-    margins[1] = mini(spec->context, y);
+    margins[0] = mini(geom->context, x);
+    margins[1] = mini(geom->context, y);
     const int32_t right = W - (x + tw);
     const int32_t bottom = H - (y + th);
-    margins[2] = right >= 0 ? mini(spec->context, right) : spec->context;
-    margins[3] = bottom >= 0 ? mini(spec->context, bottom) : spec->context;
-    const int32_t border[4] = {spec->minBorder, spec->minBorder, spec->minBorder, spec->minBorder};
+    margins[2] = right >= 0 ? mini(geom->context, right) : geom->context;
+    margins[3] = bottom >= 0 ? mini(geom->context, bottom) : geom->context;
+    const int32_t border[4] = {geom->minBorder, geom->minBorder, geom->minBorder, geom->minBorder};
 
     const int32_t components = static_cast<int32_t>(image->layout & 15u);
-    const int32_t planes = spec->chromaLevels > 0 ? components : 1;
-    EngineStatus st = pyrSetAlloc(ctx, set, planes, spec->lumaLevels, spec->chromaLevels);
+    const int32_t planes = geom->chromaLevels > 0 ? components : 1;
+    EngineStatus st = pyrSetAlloc(ctx, set, planes, geom->lumaLevels, geom->chromaLevels);
     if (st != ENGINE_OK) {
         pyrFree(ctx, set);
         return st;
     }
-    if (!set->planes || !set->planes[0].levels || (spec->lumaLevels > 1 && !set->planes[0].details)) {
+    if (!set->planes || !set->planes[0].levels || (geom->lumaLevels > 1 && !set->planes[0].details)) {
         pyrFree(ctx, set);
         return ENGINE_ERR_FAILED;
     }
@@ -341,7 +341,7 @@ EngineStatus denoiseTilePyramidBuild(memCtx ctx, PyramidSet* set, const EngineIm
         const int32_t size[2] = {tw >> cx, th >> cy};
         const int32_t m[4] = {margins[0] >> cx, margins[1] >> cy, margins[2] >> cx, margins[3] >> cy};
         st = pyrLevelsAlloc(ctx, &set->planes[p], 16, W >> cx, H >> cy, size, m, border,
-                            p == 0 ? spec->lumaLevels : spec->chromaLevels, 1);
+                            p == 0 ? geom->lumaLevels : geom->chromaLevels, 1);
     }
     if (st != ENGINE_OK) {
         pyrFree(ctx, set);
@@ -464,16 +464,16 @@ static EngineStatus denoiseAnalyseTile(DenoiseTileTask* task)
     const int32_t L = p->lumaLevels;
     const int32_t Lc = p->chromaLevels;
     const int32_t K = maxi(L, Lc);
-    TilePyramidSpec spec;
-    spec.x = task->x;
-    spec.y = task->y;
-    spec.tileWidth = task->tileWidth;
-    spec.tileHeight = task->tileHeight;
-    spec.lumaLevels = L;
-    spec.chromaLevels = Lc;
-    spec.minBorder = 8;
-    spec.context = 8 * (1 << (K - 1));
-    EngineStatus st = denoiseTilePyramidBuild(task->ctx, &s->set, task->source, &spec);
+    TilePyramidGeometry geom;
+    geom.x = task->x;
+    geom.y = task->y;
+    geom.tileWidth = task->tileWidth;
+    geom.tileHeight = task->tileHeight;
+    geom.lumaLevels = L;
+    geom.chromaLevels = Lc;
+    geom.minBorder = 8;
+    geom.context = 8 * (1 << (K - 1));
+    EngineStatus st = denoiseTilePyramidBuild(task->ctx, &s->set, task->source, &geom);
     if (st != ENGINE_OK)
         return st;
 

@@ -22,7 +22,7 @@ struct DenoiseScratch {
 };
 
 // Geometry of one tile pyramid.
-struct TilePyramidSpec {
+struct TilePyramidGeometry {
     int32_t x;
     int32_t y;
     int32_t tileWidth;   // unclipped
@@ -41,7 +41,7 @@ int32_t denoiseChromaShiftY(LayoutCode layout);
 // Allocates, places, imports (mirror-padded) and builds the pyramid of one tile;
 // on failure everything is released. -201 out of memory, -1 without level arrays.
 EngineStatus denoiseTilePyramidBuild(memCtx ctx, PyramidSet* set, const EngineImage* image,
-                                     const TilePyramidSpec* spec);
+                                     const TilePyramidGeometry* geom);
 void denoiseTilePyramidFree(memCtx ctx, PyramidSet* set);
 // Writes the level-0 windows of the tile back into the image.
 void denoiseTileExport(PyramidSet* set, EngineImage* image);

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-namespace {
-
-const LayoutCode kFormatTable[15] = {
+// Format index -> LayoutCode; 0 marks an index without a layout.
+const LayoutCode denoiseFormatTable[kDenoiseFormatCount] = {
     0,           // 0: none
     0x500013,    // 1: packed B, G, R
     0x21000013,  // 2: packed U Y0 V Y1
@@ -21,6 +20,8 @@ const LayoutCode kFormatTable[15] = {
     0x22000013,  // 13: packed Y0..Y7 U0..U3 V0..V3
     0x52800013,  // 14: Y + interleaved V,U 4:2:0
 };
+
+namespace {
 
 // Planes taken from the public record for each accepted format.
 struct PublicFormat {
@@ -43,7 +44,7 @@ int32_t bytesPerSample(LayoutCode layout)
 
 LayoutCode denoiseFormatLayout(uint32_t formatIndex)
 {
-    return formatIndex < 15 ? kFormatTable[formatIndex] : 0;
+    return formatIndex < static_cast<uint32_t>(kDenoiseFormatCount) ? denoiseFormatTable[formatIndex] : 0;
 }
 
 EngineStatus denoiseMapFormat(const OffscreenImage* image, DenoiseView* view)

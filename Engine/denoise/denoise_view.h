@@ -14,6 +14,10 @@ struct DenoiseView {
     uint8_t* plane[4];    // packed layouts use plane[0]
 };
 
+// Format index (1..14) -> LayoutCode; index 0 and the indices without a layout hold 0.
+constexpr int32_t kDenoiseFormatCount = 15;
+extern const LayoutCode denoiseFormatTable[kDenoiseFormatCount];
+
 // Format index -> LayoutCode (0 for an index without a layout or outside 1..14).
 LayoutCode denoiseFormatLayout(uint32_t formatIndex);
 

@@ -592,23 +592,23 @@ EngineStatus noiseEstimate(memCtx ctx, NoiseProfileStore* store, const EngineIma
         return ENGINE_ERR_NO_MEMORY;
     }
 
-    TilePyramidSpec spec;
-    std::memset(&spec, 0, sizeof spec);
-    spec.tileWidth = tw;
-    spec.tileHeight = th;
-    spec.lumaLevels = L + 1;
-    spec.chromaLevels = chroma ? Lc + 1 : 0;
-    spec.minBorder = 4;
-    spec.context = 4 * u;
+    TilePyramidGeometry geom;
+    std::memset(&geom, 0, sizeof geom);
+    geom.tileWidth = tw;
+    geom.tileHeight = th;
+    geom.lumaLevels = L + 1;
+    geom.chromaLevels = chroma ? Lc + 1 : 0;
+    geom.minBorder = 4;
+    geom.context = 4 * u;
     const int32_t cx = denoiseChromaShiftX(layout);
     const int32_t cy = denoiseChromaShiftY(layout);
     for (int32_t y = 0; y < image->height && st == ENGINE_OK; y += th) {
         for (int32_t x = 0; x < image->width && st == ENGINE_OK; x += tw) {
-            spec.x = x;
-            spec.y = y;
+            geom.x = x;
+            geom.y = y;
             PyramidSet set;
             std::memset(&set, 0, sizeof set);
-            st = denoiseTilePyramidBuild(ctx, &set, image, &spec);
+            st = denoiseTilePyramidBuild(ctx, &set, image, &geom);
             if (st != ENGINE_OK)
                 break;
             const SamplePlane* intensity = &set.planes[0].levels[L];
