@@ -1,6 +1,7 @@
 #include "denoise_tiles.h"
 
 #include "denoise_kernels.h"
+#include "engine_size.h"
 
 #include <cstring>
 
@@ -57,6 +58,16 @@ uint32_t denoiseKernelWord(const uint8_t kernels[4])
 }
 
 static inline int32_t maxi(int32_t a, int32_t b) { return a > b ? a : b; }
+
+// count * size bytes through the engine's checked size arithmetic; null when
+// the size does not fit or the heap refuses.
+static void* allocArray(memCtx ctx, int64_t count, int64_t size)
+{
+    int64_t bytes = 0;
+    if (!engineSizeMul(&bytes, count, size))
+        return nullptr;
+    return memAlloc(ctx, static_cast<int32_t>(bytes));
+}
 static inline int32_t mini(int32_t a, int32_t b) { return a < b ? a : b; }
 
 // ---------------------------------------------------------------------------
@@ -195,7 +206,7 @@ EngineStatus denoiseScratchCreate(memCtx ctx, DenoiseScratch* scratch, const Eng
     for (int32_t s = 0; s < kWorkers; ++s) {
         if (scratch->maps[s])
             continue;
-        ThresholdMap* maps = static_cast<ThresholdMap*>(memAlloc(ctx, static_cast<int32_t>(sizeof(ThresholdMap)) * records));
+        ThresholdMap* maps = static_cast<ThresholdMap*>(allocArray(ctx, records, sizeof(ThresholdMap)));
         if (!maps) {
             denoiseScratchFree(ctx, scratch);
             return ENGINE_ERR_NO_MEMORY;
@@ -217,7 +228,7 @@ EngineStatus denoiseScratchCreate(memCtx ctx, DenoiseScratch* scratch, const Eng
                 m.width = mapW;
                 m.height = mapH;
                 m.stride = align4(mapW);
-                m.data = static_cast<uint8_t*>(memAlloc(ctx, m.stride * mapH));
+                m.data = static_cast<uint8_t*>(allocArray(ctx, m.stride, mapH));
                 if (!m.data) {
                     denoiseScratchFree(ctx, scratch);
                     return ENGINE_ERR_NO_MEMORY;
@@ -576,14 +587,16 @@ EngineStatus denoiseRunTiles(memCtx ctx, const EngineImage* source, EngineImage*
     int32_t th = 0;
     denoiseTileSize(W, H, workers, params->lumaLevels, params->chromaLevels, denoiseKernelWord(params->lumaKernels),
                     denoiseKernelWord(params->chromaKernels), source->layout, &tw, &th);
-    const int32_t tilesX = (W + tw - 1) / tw;
-    const int32_t tilesY = (H + th - 1) / th;
-    const int32_t tiles = tilesX * tilesY;
-    const int32_t step = tiles == 1 ? 50 : maxi(1, workers * 100 / tiles);
+    const int64_t tilesX = (static_cast<int64_t>(W) + tw - 1) / tw;
+    const int64_t tilesY = (static_cast<int64_t>(H) + th - 1) / th;
+    int64_t tileCount = 0;
+    const bool countFits = engineSizeMul(&tileCount, tilesX, tilesY);
+    const int32_t tiles = countFits ? static_cast<int32_t>(tileCount) : 0;
+    const int32_t step = tiles == 1 ? 50 : maxi(1, workers * 100 / maxi(tiles, 1));
 
     EngineStatus status = ENGINE_OK;
-    DenoiseTileTask* tasks = static_cast<DenoiseTileTask*>(memAlloc(ctx, static_cast<int32_t>(sizeof(DenoiseTileTask)) * tiles));
-    void** args = static_cast<void**>(memAlloc(ctx, static_cast<int32_t>(sizeof(void*)) * tiles));
+    DenoiseTileTask* tasks = countFits ? static_cast<DenoiseTileTask*>(allocArray(ctx, tiles, sizeof(DenoiseTileTask))) : nullptr;
+    void** args = countFits ? static_cast<void**>(allocArray(ctx, tiles, sizeof(void*))) : nullptr;
     memCtx slots[4] = {nullptr, nullptr, nullptr, nullptr};
     void* budget[4] = {nullptr, nullptr, nullptr, nullptr};
     bool ok = tasks && args;
