@@ -3,29 +3,13 @@
 #include "denoise_kernels.h"
 #include "engine_size.h"
 
+#include <chrono>
 #include <cstring>
-
-struct DenoiseTileState;
+#include <thread>
 
 namespace {
 
 constexpr int32_t kWorkers = 4;
-
-// One tile of a run (the run owns an array of them).
-struct DenoiseTileTask {
-    DenoiseTileState* state;
-    memCtx ctx;
-    const EngineImage* source;
-    EngineImage* dest;
-    int32_t tileWidth;
-    int32_t tileHeight;
-    int32_t x;
-    int32_t y;
-    const NoiseProfileStore* profile;
-    const DenoiseParams* params;
-    int32_t index;
-    EngineStatus status;
-};
 
 } // namespace
 
@@ -558,6 +542,17 @@ static void denoiseFilterTask(void* arg)
     task->status = st;
 }
 
+void denoiseAnalyseFilterTask(void* arg)
+{
+    DenoiseTileTask* task = static_cast<DenoiseTileTask*>(arg);
+    denoiseAnalyseTask(task);
+    if (task->status == ENGINE_OK) {
+        denoiseFilterTask(task);
+    } else {
+        releaseTileState(task);
+    }
+}
+
 // Runs one pass over tasks [first, first + count) and returns the first
 // non-zero status in task order.
 static EngineStatus runPass(WorkPool* pool, void (*fn)(void*), void** args, int32_t first, int32_t count,
@@ -652,4 +647,206 @@ EngineStatus denoiseRunTiles(memCtx ctx, const EngineImage* source, EngineImage*
     if (callback)
         callback(100, 0, user);
     return status;
+}
+
+// ---------------------------------------------------------------------------
+// Further pieces of the same family
+// ---------------------------------------------------------------------------
+
+EngineStatus denoisePyramidCollapse(memCtx ctx, PlanePyramid* pyramid)
+{
+    if (!pyramid || !pyramid->levels)
+        return ENGINE_ERR_NULL_ARG;
+    if (pyramid->levelCount > 1 && !pyramid->details)
+        return ENGINE_ERR_NULL_ARG;
+    for (int32_t l = pyramid->levelCount - 2; l >= 0; --l) {
+        const EngineStatus st = pyrLevelAt(ctx, &pyramid->levels[l], &pyramid->details[l], &pyramid->levels[l + 1]);
+        if (st != ENGINE_OK)
+            return st;
+    }
+    return ENGINE_OK;
+}
+
+void denoisePlaneInner(SamplePlane* view, const SamplePlane* plane)
+{
+    samplePlaneInner(view, plane);
+}
+
+int64_t denoiseEdgeMapMemory(int32_t tw, int32_t th, int32_t L)
+{
+    return static_cast<int64_t>((tw >> (L - 1)) + 16) * ((th >> (L - 1)) + 16) + 16384;
+}
+
+void denoiseSleep(int32_t milliseconds)
+{
+    if (milliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// Reflects an index into 0..n-1 without repeating the edge sample; indices
+// beyond one reflection stay at the far end.
+static int32_t mirrorIndex(int64_t i, int32_t n)
+{
+    if (n <= 1)
+        return 0;
+    if (i < 0)
+        i = -i;
+    if (i >= n)
+        i = 2 * static_cast<int64_t>(n - 1) - i;
+    return static_cast<int32_t>(i < 0 ? 0 : (i >= n ? n - 1 : i));
+}
+
+EngineStatus denoiseSidePlaneInit(DenoiseSidePlane* plane, uint8_t* image, int32_t imageStride, int32_t imageWidth,
+                                  int32_t imageHeight, int32_t x, int32_t y, int32_t width, int32_t height,
+                                  const int32_t margins[4])
+{
+    if (!plane || !image || !margins || imageWidth < 1 || imageHeight < 1 || imageStride < imageWidth)
+        return ENGINE_ERR_NULL_ARG;
+    for (int i = 0; i < 4; ++i) {
+        if (margins[i] < 0)
+            return ENGINE_ERR_NULL_ARG;
+    }
+    const int64_t x0 = x > 0 ? x : 0;
+    const int64_t y0 = y > 0 ? y : 0;
+    const int64_t x1 = static_cast<int64_t>(x) + width < imageWidth ? static_cast<int64_t>(x) + width : imageWidth;
+    const int64_t y1 = static_cast<int64_t>(y) + height < imageHeight ? static_cast<int64_t>(y) + height : imageHeight;
+    if (x0 >= x1 || y0 >= y1)
+        return ENGINE_ERR_NULL_ARG;
+    std::memset(plane, 0, sizeof *plane);
+    plane->image = image;
+    plane->imageStride = imageStride;
+    plane->imageWidth = imageWidth;
+    plane->imageHeight = imageHeight;
+    plane->x = static_cast<int32_t>(x0);
+    plane->y = static_cast<int32_t>(y0);
+    plane->width = static_cast<int32_t>(x1 - x0);
+    plane->height = static_cast<int32_t>(y1 - y0);
+    for (int i = 0; i < 4; ++i)
+        plane->margin[i] = margins[i];
+    return ENGINE_OK;
+}
+
+EngineStatus denoiseSidePlaneAlloc(memCtx ctx, DenoiseSidePlane* plane)
+{
+    if (!plane)
+        return ENGINE_ERR_NULL_ARG;
+    const int64_t fullWidth = static_cast<int64_t>(plane->margin[0]) + plane->width + plane->margin[2];
+    const int64_t widths[4] = {plane->margin[0], fullWidth, plane->margin[2], fullWidth};
+    const int64_t heights[4] = {plane->height, plane->margin[1], plane->height, plane->margin[3]};
+    uint8_t* sides[4] = {nullptr, nullptr, nullptr, nullptr};
+    int32_t strides[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        int64_t bytes = 0;
+        const int64_t stride = (widths[i] + 3) & ~int64_t{3};
+        bool ok = stride <= INT32_MAX && engineSizeMul(&bytes, stride, heights[i]);
+        if (ok && bytes > 0) {
+            sides[i] = static_cast<uint8_t*>(memAlloc(ctx, static_cast<int32_t>(bytes)));
+            ok = sides[i] != nullptr;
+            if (ok)
+                memFill(sides[i], 0, static_cast<int32_t>(bytes));
+        }
+        if (!ok) {
+            for (int k = 0; k < 4; ++k)
+                memFree(ctx, sides[k]);
+            return ENGINE_ERR_NO_MEMORY;
+        }
+        strides[i] = static_cast<int32_t>(stride);
+    }
+    denoiseSidePlaneFree(ctx, plane);
+    for (int i = 0; i < 4; ++i) {
+        plane->side[i] = sides[i];
+        plane->sideStride[i] = strides[i];
+    }
+    return ENGINE_OK;
+}
+
+void denoiseSidePlaneFree(memCtx ctx, DenoiseSidePlane* plane)
+{
+    if (!plane)
+        return;
+    for (int i = 0; i < 4; ++i) {
+        memFree(ctx, plane->side[i]);
+        plane->side[i] = nullptr;
+        plane->sideStride[i] = 0;
+    }
+}
+
+void denoiseSidePlaneRect(const DenoiseSidePlane* plane, int32_t rect[4])
+{
+    rect[0] = plane->x - plane->margin[0];
+    rect[1] = plane->y - plane->margin[1];
+    rect[2] = plane->x + plane->width + plane->margin[2];
+    rect[3] = plane->y + plane->height + plane->margin[3];
+}
+
+uint8_t* denoiseSidePlaneAt(const DenoiseSidePlane* plane, int32_t px, int32_t py)
+{
+    if (!plane || px < -plane->margin[0] || py < -plane->margin[1] || px >= plane->width + plane->margin[2] ||
+        py >= plane->height + plane->margin[3])
+        return nullptr;
+    const bool inRows = py >= 0 && py < plane->height;
+    if (inRows && px >= 0 && px < plane->width)
+        return plane->image + static_cast<ptrdiff_t>(plane->y + py) * plane->imageStride + plane->x + px;
+    int which;
+    int32_t sx;
+    int32_t sy;
+    if (py < 0) {
+        which = 1;
+        sx = px + plane->margin[0];
+        sy = py + plane->margin[1];
+    } else if (py >= plane->height) {
+        which = 3;
+        sx = px + plane->margin[0];
+        sy = py - plane->height;
+    } else if (px < 0) {
+        which = 0;
+        sx = px + plane->margin[0];
+        sy = py;
+    } else {
+        which = 2;
+        sx = px - plane->width;
+        sy = py;
+    }
+    if (!plane->side[which])
+        return nullptr;
+    return plane->side[which] + static_cast<ptrdiff_t>(sy) * plane->sideStride[which] + sx;
+}
+
+// Calls fn(px, py, ix, iy) for every margin sample with its image position.
+template <class Fn>
+static void forEachMarginSample(const DenoiseSidePlane* plane, Fn fn)
+{
+    for (int32_t py = -plane->margin[1]; py < plane->height + plane->margin[3]; ++py) {
+        const bool inRows = py >= 0 && py < plane->height;
+        for (int32_t px = -plane->margin[0]; px < plane->width + plane->margin[2]; ++px) {
+            if (inRows && px == 0) {
+                px = plane->width - 1; // skip the window
+                continue;
+            }
+            fn(px, py, static_cast<int64_t>(plane->x) + px, static_cast<int64_t>(plane->y) + py);
+        }
+    }
+}
+
+void denoiseSidePlaneLoad(DenoiseSidePlane* plane)
+{
+    if (!plane || !plane->image)
+        return;
+    forEachMarginSample(plane, [plane](int32_t px, int32_t py, int64_t ix, int64_t iy) {
+        uint8_t* d = denoiseSidePlaneAt(plane, px, py);
+        if (d)
+            *d = plane->image[static_cast<ptrdiff_t>(mirrorIndex(iy, plane->imageHeight)) * plane->imageStride +
+                              mirrorIndex(ix, plane->imageWidth)];
+    });
+}
+
+void denoiseSidePlaneStore(const DenoiseSidePlane* plane)
+{
+    if (!plane || !plane->image)
+        return;
+    forEachMarginSample(plane, [plane](int32_t px, int32_t py, int64_t ix, int64_t iy) {
+        const uint8_t* s = denoiseSidePlaneAt(plane, px, py);
+        if (s && ix >= 0 && iy >= 0 && ix < plane->imageWidth && iy < plane->imageHeight)
+            plane->image[static_cast<ptrdiff_t>(iy) * plane->imageStride + ix] = *s;
+    });
 }
