@@ -698,3 +698,183 @@ void i420ToBgr(const uint8_t* const planes[], const uint32_t pitches[], uint8_t*
 // ENGINE_ERR_NULL_ARG for missing records or pixels, ENGINE_ERR_SIZE when dst
 // is smaller than src or a pitch is smaller than its row.
 EngineStatus convertImage(const EngineImage* src, EngineImage* dst);
+
+// ---------------------------------------------------------------------------
+// Mask planes
+// ---------------------------------------------------------------------------
+
+// An 8-bit plane with a region of interest [left, right) x [top, bottom).
+// Operations write only the first `width` bytes of a row.
+struct MaskPlane {
+    uint8_t* data;
+    int32_t stride;
+    int32_t width;
+    int32_t height;
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+struct PlaneBox {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+// Component table entry of planeLabelComponents: count (mod 65536) and link
+// (root: own index in bits 0-13, 0x4000 when the component touches the
+// area's border; negative: merged, the complement of its root's link).
+struct LabelEntry {
+    int16_t count;
+    int16_t link;
+};
+
+// A member test (non-zero: the pixel belongs to the set) and a replacement
+// (the pixel's new value, low byte stored); both get the pixel and a value.
+typedef int32_t (*MaskMemberFn)(int32_t pixel, int32_t value);
+typedef int32_t (*MaskReplaceFn)(int32_t pixel, int32_t value);
+
+// Span of planeRegionFill's stack: first and last column and a signed row.
+struct FillSpan {
+    int32_t first;
+    int32_t last;
+    int32_t row;
+};
+
+// stride = align4(width), ROI zeroed, pixels not initialised.
+// ENGINE_ERR_NULL_ARG for a null plane or a size below 1 x 1;
+// ENGINE_ERR_NO_MEMORY (data null, other fields kept) when refused.
+EngineStatus planeCreate(memCtx ctx, MaskPlane* plane, int32_t width, int32_t height);
+void planeFree(memCtx ctx, MaskPlane* plane);
+// Copies width bytes of every row and the ROI. 0 without copying for the same
+// record or pixels; ENGINE_ERR_SIZE when the sizes differ or a stride is
+// shorter than a row; ENGINE_ERR_NULL_ARG for missing records or pixels.
+EngineStatus planeCopy(const MaskPlane* src, MaskPlane* dst);
+// The skin masker's copy: ENGINE_ERR_COPY_SIZE where planeCopy answers ENGINE_ERR_SIZE.
+EngineStatus skinPlaneCopy(const MaskPlane* src, MaskPlane* dst);
+void planeFill(MaskPlane* plane, uint8_t value);
+void rectClamp(PlaneBox* box, int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
+PlaneBox* rectUnion(PlaneBox* out, const PlaneBox* a, const PlaneBox* b);
+PlaneBox* rectIntersect(PlaneBox* out, const PlaneBox* a, const PlaneBox* b);
+// ROI = box of the non-zero pixels, right and bottom exclusive except that a
+// value equal to width or height is stored as width - 1 or height - 1.
+void planeBoundingBox(MaskPlane* plane);
+// Box of the pixels that differ from value, in the owner's coordinates
+// (left and top added); an empty result is (left + 1, top + height,
+// left + 1, top + height).
+PlaneBox* planeTrimBox(PlaneBox* out, const MaskPlane* plane, int32_t value);
+// The skin masker's form: an empty result is (left + width, top + height, left + 1, top + height).
+PlaneBox* skinPlaneTrimBox(PlaneBox* out, const MaskPlane* plane, int32_t value);
+// Grey maximum / minimum over a (2 (size / 2) + 1) square for the pixels
+// whose window lies inside the plane; others keep src. src and dst may be the
+// same record. ENGINE_ERR_SIZE when the sizes differ, ENGINE_ERR_NO_MEMORY
+// when the in-place temporary cannot be made.
+EngineStatus planeDilate(memCtx ctx, const MaskPlane* src, MaskPlane* dst, int32_t size);
+EngineStatus planeErode(memCtx ctx, const MaskPlane* src, MaskPlane* dst, int32_t size);
+// In-place closing over a cross of the radius (skin masker); SKIN_ERR_ARG for a null plane.
+EngineStatus planeClose(memCtx ctx, MaskPlane* plane, int32_t radius);
+// 4-connected components of the member pixels of a width x height area (see
+// LabelEntry); labels receive 1 + table index, or 0. A member neighbour left
+// unlabelled by a full table counts as no neighbour.
+void planeLabelComponents(const uint8_t* data, int32_t width, int32_t height, int32_t stride, MaskMemberFn member,
+                          int32_t value, int16_t* labels, LabelEntry* table, int32_t capacity);
+// Scanline fill of the 4-connected region of oldValue holding (x, y), inside
+// the ROI, with newValue; the ROI becomes the filled box. Returns the pixels filled.
+int32_t planeRegionFill(MaskPlane* plane, int32_t x, int32_t y, int32_t oldValue, uint8_t newValue, int32_t* stack,
+                        int32_t stackCapacity);
+void planeReplaceValue(MaskPlane* plane, int32_t from, uint8_t to);
+// A grey EngineImage view (0x10000011) of the plane.
+void planeAsImage(const MaskPlane* plane, EngineImage* out);
+EngineStatus planeResizeNearest(const MaskPlane* src, MaskPlane* dst);
+// Low 16 bits: first index with values[i] >= threshold (count when none);
+// high 16 bits: last such index + 1 (0 when none).
+uint32_t spanAtLeast(const uint8_t* values, int32_t count, int32_t threshold);
+void planeSubtractMasked(const MaskPlane* a, const MaskPlane* b, MaskPlane* dst);
+EngineStatus planeErodeCross(memCtx ctx, const MaskPlane* src, MaskPlane* dst, int32_t r);
+void planeMergeMax(const MaskPlane* a, const MaskPlane* b, MaskPlane* dst);
+void planeMergeMin(const MaskPlane* a, const MaskPlane* b, MaskPlane* dst);
+int32_t planeReplaceIf(MaskPlane* plane, MaskMemberFn member, int32_t value, MaskReplaceFn replace,
+                       int32_t newValue);
+int32_t planeFloodFill(memCtx ctx, MaskPlane* plane, int32_t x, int32_t y, MaskMemberFn member, int32_t value,
+                       MaskReplaceFn replace, int32_t newValue);
+void planeHullOutline(MaskPlane* plane, MaskMemberFn member, int32_t value, MaskReplaceFn replace,
+                      int32_t newValue);
+void planeDrawLine(uint8_t* data, int32_t stride, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                   MaskReplaceFn replace, int32_t value);
+// Joins the components of labels a and b in a union-find table; the smaller
+// root survives and is returned.
+uint32_t labelUnion(uint32_t* parent, uint32_t a, uint32_t b);
+// 8-connected labelling of the ROI pixels that differ from background (the
+// ROI's first row and column count as background): labels (ROI width per row)
+// receive 1..n, *records an allocated array of n records of five i32 (min x,
+// min y, max x, max y inclusive, in plane coordinates; pixel count) which the
+// caller frees with memFree. Returns n; -1 when the label table is full;
+// ENGINE_ERR_NULL_ARG; ENGINE_ERR_NO_MEMORY.
+int32_t planeLabelBoxes(memCtx ctx, const MaskPlane* plane, uint8_t background, uint32_t* labels,
+                        uint8_t** records);
+// Skin masker: mean row and column of the pixels >= threshold ((0, 0) for none).
+struct MaskCentroid {
+    int32_t row;
+    int32_t column;
+};
+MaskCentroid planeCentroid(const MaskPlane* plane, uint8_t threshold);
+// Skin masker: pixel (x, y) becomes the old (x - dx, y - dy), 0 outside; ROI zeroed.
+EngineStatus planeShift(memCtx ctx, MaskPlane* plane, int32_t dx, int32_t dy);
+
+// ---------------------------------------------------------------------------
+// Packed luma kernels and further transfer helpers
+// ---------------------------------------------------------------------------
+
+// The 2x-reduced luma of a packed 4:2:2 image over a window (destination
+// coordinates, base at image position 0): 1-2-1 by 1-2-1 with (s + 8) >> 4,
+// the edge sample standing in for a missing outer tap. Y0 U Y1 V, U Y0 V Y1
+// (F21) and Y1 V Y0 U (F24). Return 0.
+EngineStatus pyrReduceLuma422(const uint8_t* packed, int32_t packedStride, int32_t width, int32_t height, int32_t x0,
+                              int32_t x1, int32_t y0, int32_t y1, uint8_t* dst, int32_t dstStride);
+EngineStatus pyrReduceLuma422F21(const uint8_t* packed, int32_t packedStride, int32_t width, int32_t height,
+                                 int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint8_t* dst, int32_t dstStride);
+EngineStatus pyrReduceLuma422F24(const uint8_t* packed, int32_t packedStride, int32_t width, int32_t height,
+                                 int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint8_t* dst, int32_t dstStride);
+// Blends a half-size luma plane (halfWidth x halfHeight), expanded with
+// rounding, into the luma of a packed 4:2:2 image under a mask read in cells
+// of sx by sy pixels: where m > 1, Y = ((Y - t)(256 - m) + (t << 8) + 128) >> 8.
+void pyrBlendLuma422(uint8_t* packed, int32_t packedStride, int32_t width, int32_t height, const uint8_t* half,
+                     int32_t halfStride, int32_t halfWidth, int32_t halfHeight, const uint8_t* mask,
+                     int32_t maskStride, int32_t sx, int32_t sy);
+void pyrBlendLuma422F21(uint8_t* packed, int32_t packedStride, int32_t width, int32_t height, const uint8_t* half,
+                        int32_t halfStride, int32_t halfWidth, int32_t halfHeight, const uint8_t* mask,
+                        int32_t maskStride, int32_t sx, int32_t sy);
+void pyrBlendLuma422F24(uint8_t* packed, int32_t packedStride, int32_t width, int32_t height, const uint8_t* half,
+                        int32_t halfStride, int32_t halfWidth, int32_t halfHeight, const uint8_t* mask,
+                        int32_t maskStride, int32_t sx, int32_t sy);
+// The same into a luma plane; 2 x 2 blocks whose mask value is below 6 are skipped.
+void pyrBlendLumaPlanar(uint8_t* luma, int32_t stride, int32_t width, int32_t height, const uint8_t* half,
+                        int32_t halfStride, int32_t halfWidth, int32_t halfHeight, const uint8_t* mask,
+                        int32_t maskStride, int32_t sx, int32_t sy);
+// pyrReduce8 and pyrExpand8 with the planes and the window given as
+// rectangles (left, top, right, bottom) in the finer level's coordinates: a
+// coarse plane's sample (i, j) stands at (rect left + 2i, rect top + 2j).
+// Corners of coarse rectangles and of the fine source must be even.
+EngineStatus pyrReduce8Rect(memCtx ctx, const uint8_t* src, int32_t srcStride, const int32_t srcRect[4], uint8_t* dst,
+                            int32_t dstStride, const int32_t dstRect[4], const int32_t window[4], uint32_t code);
+EngineStatus pyrExpand8Rect(uint8_t* dst, int32_t dstStride, const int32_t dstRect[4], const uint8_t* child,
+                            int32_t childStride, const int32_t childRect[4], const int32_t window[4], uint32_t code);
+// Green-to-red ratio of one Y, Cb, Cr pixel (as ycbcrGreenRatio), and of
+// packed Y0 U Y1 V and Y1 V Y0 U images, one output per pixel of each pair.
+uint8_t ycbcrGreenRatioPixel(uint8_t y, uint8_t cb, uint8_t cr);
+void yuyvGreenRatio(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
+                    int32_t height);
+void y1vy0uGreenRatio(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
+                      int32_t height);
+// Fills a half-size luma level straight from an image (multi-plane layouts:
+// pyrReduce8 of plane 0; packed 4:2:2 orders: the packed luma reduce), over
+// the plane's valid area, then mirror-pads it. ENGINE_ERR_FORMAT for other
+// layouts, ENGINE_ERR_DEPTH for a level that is not 8-bit.
+EngineStatus pyrLumaLevel1(memCtx ctx, SamplePlane* level1, const EngineImage* img);
+// Blends such a level (covering the whole half-size image) back into the
+// image's luma under a mask of sx by sy cells. ENGINE_ERR_FORMAT for other
+// layouts, ENGINE_ERR_SIZE when the level does not cover the image.
+EngineStatus pyrLumaBlend(memCtx ctx, EngineImage* img, const SamplePlane* level1, const uint8_t* mask,
+                          int32_t maskStride, int32_t sx, int32_t sy);

@@ -296,7 +296,7 @@ static PixelRef locatePixel(const EngineImage* img, int32_t x, int32_t y)
         return r;
     const int64_t X = x, Y = y;
     const int64_t e = X & ~int64_t(1), q = 4 * (X / 2), g = X / 8, rr = X % 8;
-    uint8_t* a[3];
+    uint8_t* a[3] = {nullptr, nullptr, nullptr};
     bool ok = false;
     int count = 3;
     switch (img->layout) {
