@@ -190,8 +190,10 @@ int viewPlanes(LayoutCode layout, int64_t w, int64_t h, int64_t rowBytes[3], int
 {
     *chroma = 3;
     rows[0] = rows[1] = rows[2] = h;
-    const int64_t halfW = (w + 1) / 2;
-    const int64_t halfH = (h + 1) / 2;
+    // Chroma planes hold the samples of whole pixel pairs, as everywhere else
+    // in the engine (a last odd column or row has none of its own).
+    const int64_t halfW = w / 2;
+    const int64_t halfH = h / 2;
     switch (layout) {
     case 0x500013:
     case 0x13:

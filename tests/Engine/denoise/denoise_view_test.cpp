@@ -180,9 +180,9 @@ TEST(DenoiseViewImages, CreateLaysOutEveryPlaneInOneZeroedBlock)
         {12, 7, 3, 0, {16, 0, 0}, {3, 0, 0}},     // packed Y0 U Y1 V: 14 bytes, rounded to 16
         {4, 5, 2, 0, {16, 0, 0}, {2, 0, 0}},      // packed Y, Cb, Cr
         {13, 9, 2, 0, {32, 0, 0}, {2, 0, 0}},     // groups of 8 pixels in 16 bytes
-        {10, 16, 5, 0, {16, 8, 8}, {5, 3, 3}},    // 4:2:0 planes
+        {10, 16, 5, 0, {16, 8, 8}, {5, 2, 2}},    // 4:2:0 planes
         {9, 8, 3, 0, {8, 4, 4}, {3, 3, 3}},       // 4:2:2 planes
-        {8, 8, 3, 0, {8, 8, 0}, {3, 2, 0}},       // Y + interleaved U,V
+        {8, 8, 3, 0, {8, 8, 0}, {3, 1, 0}},       // Y + interleaved U,V
         {10, 12, 4, -103, {}, {}},                // chroma rows of 6 bytes
         {14, 6, 4, -103, {}, {}},
         {3, 8, 8, -101, {}, {}},                  // no layout
