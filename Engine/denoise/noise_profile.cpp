@@ -599,11 +599,12 @@ EngineStatus noiseEstimateAccumulate(memCtx ctx, NoiseHistogramSet* set, const E
     const int32_t u = 1 << K;
     const int32_t cx = denoiseChromaShiftX(layout);
     const int32_t cy = denoiseChromaShiftY(layout);
-    // The rectangle, cut to the image, starts where the chroma samples start.
+    // The rectangle, cut to the image, starts and ends on chroma sample pairs,
+    // so that every tile and its borders split into whole chroma samples.
     const int32_t x0 = (rect[0] > 0 ? rect[0] : 0) & ~cx;
     const int32_t y0 = (rect[1] > 0 ? rect[1] : 0) & ~cy;
-    const int32_t x1 = rect[2] < image->width ? rect[2] : image->width;
-    const int32_t y1 = rect[3] < image->height ? rect[3] : image->height;
+    const int32_t x1 = (rect[2] < image->width ? rect[2] : image->width) & ~cx;
+    const int32_t y1 = (rect[3] < image->height ? rect[3] : image->height) & ~cy;
     if (x0 >= x1 || y0 >= y1)
         return ENGINE_OK;
     int32_t tw = 0;

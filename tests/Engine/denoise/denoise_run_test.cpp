@@ -616,3 +616,16 @@ TEST(DenoiseRegionEstimate, ChromaOffGathersLumaOnlyAndBadCallsAreRefused)
     ASSERT_EQ(denoiseEstimateAddRegion(h.ctx, &src.rec, 0, 0, 96, 64), 0); // freed with the handle
     EXPECT_EQ(denoiseInitialize(), 0);
 }
+
+TEST(DenoiseRegionEstimate, RegionsWithOddCornersStayInsideTheirPlanes)
+{
+    // Regions that start and end between the chroma samples of the subsampled
+    // layouts (any buffer overrun shows under the address checker).
+    for (uint32_t format : kFormats) {
+        Record src(format, 70, 54, yuvtest::noisyFlat(100, 120, 140, 6, format));
+        Handle h;
+        ASSERT_EQ(denoiseEstimateAddRegion(h.ctx, &src.rec, 3, 5, 36, 28), 0) << std::hex << format;
+        ASSERT_EQ(denoiseEstimateAddRegion(h.ctx, &src.rec, 40, 1, 27, 50), 0) << std::hex << format;
+        ASSERT_EQ(denoiseEstimateFinish(h.ctx), 0) << std::hex << format;
+    }
+}
