@@ -3,20 +3,26 @@
 // of a row go through the same per-pixel code as the references.
 #include "kernels_avx2.h"
 
+#include "adjust_testing.h"
+
 #if ADJUST_HAVE_AVX2_KERNELS
 
 #include "simd_avx2.h"
 #include "spatial_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace adjust {
 
+// Cleared only by the test hook that keeps the vector kernels out.
+static std::atomic<bool> g_useVector{true};
+
 bool cpuHasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return has && g_useVector.load(std::memory_order_relaxed);
 }
 
 namespace {
@@ -416,3 +422,12 @@ ADJUST_AVX2 void warpSpanBlackAvx2(const uint8_t* src, int width, int height, in
 } // namespace adjust
 
 #endif
+
+void adjustTestUseVectorKernels(bool use)
+{
+#if ADJUST_HAVE_AVX2_KERNELS
+    adjust::g_useVector.store(use, std::memory_order_relaxed);
+#else
+    (void)use;
+#endif
+}

@@ -184,6 +184,7 @@ void denoiseDestroyContext(DenoiseContext* ctx)
     if (!ctx)
         return;
     memCtx mem = ctx->mem;
+    denoiseEstimateReset(ctx);
     denoiseScratchFree(mem, &ctx->scratch);
     memFree(mem, ctx->profileBuffer);
     noiseProfileFree(mem, &ctx->stored);
@@ -345,6 +346,67 @@ EngineStatus denoiseApplyNoiseProfile(DenoiseContext* ctx, const uint8_t* profil
 EngineStatus denoiseSetNoiseProfile(DenoiseContext* ctx, const uint8_t* profile)
 {
     return denoiseApplyNoiseProfile(ctx, profile);
+}
+
+EngineStatus denoiseEstimateReset(DenoiseContext* ctx)
+{
+    if (!ctx)
+        return ENGINE_ERR_NULL_ARG;
+    if (ctx->estimate) {
+        noiseHistFree(ctx->mem, &ctx->estimate->hist);
+        memFree(ctx->mem, ctx->estimate);
+        ctx->estimate = nullptr;
+    }
+    return ENGINE_OK;
+}
+
+EngineStatus denoiseEstimateAddRegion(DenoiseContext* ctx, const OffscreenImage* image, int32_t x, int32_t y,
+                                      int32_t width, int32_t height)
+{
+    if (!ctx || !image)
+        return ENGINE_ERR_NULL_ARG;
+    EngineImage img;
+    EngineStatus st = toImage(image, &img);
+    if (st != ENGINE_OK)
+        return st;
+    evenSize(&img);
+    if (img.width < 1 || img.height < 1)
+        return ENGINE_OK; // nothing a run would filter
+    if (!ctx->estimate) {
+        DenoiseEstimateState* state = static_cast<DenoiseEstimateState*>(memAlloc(ctx->mem, sizeof(DenoiseEstimateState)));
+        if (!state)
+            return ENGINE_ERR_NO_MEMORY;
+        const bool chromaOff = ctx->chroma.strength == 0 || ctx->chroma.smoothness == 0;
+        const int32_t chromaCurves = chromaOff ? 0 : ((img.layout >> 29) != 0 ? 3 : 4);
+        st = noiseHistCreateCounts(ctx->mem, &state->hist, kProfileMaxPlanes, 4, chromaCurves);
+        if (st != ENGINE_OK) {
+            memFree(ctx->mem, state);
+            return st;
+        }
+        ctx->estimate = state;
+    }
+    const int64_t x1 = static_cast<int64_t>(x) + (width > 0 ? width : 0);
+    const int64_t y1 = static_cast<int64_t>(y) + (height > 0 ? height : 0);
+    const int32_t rect[4] = {x, y, static_cast<int32_t>(x1 < INT32_MAX ? x1 : INT32_MAX),
+                             static_cast<int32_t>(y1 < INT32_MAX ? y1 : INT32_MAX)};
+    return noiseEstimateAccumulate(ctx->mem, &ctx->estimate->hist, &img, rect);
+}
+
+EngineStatus denoiseEstimateFinish(DenoiseContext* ctx)
+{
+    if (!ctx || !ctx->estimate)
+        return ENGINE_ERR_NULL_ARG;
+    const NoiseHistogramSet& hist = ctx->estimate->hist;
+    noiseProfileSetCounts(&ctx->stored, static_cast<int32_t>(hist.planeCount), static_cast<int32_t>(hist.curveCount[0]),
+                          8, static_cast<int32_t>(hist.curveCount[1]), 6);
+    // Fitted with the priors of a photo of 2560 x 1920 pixels.
+    noiseFitCurves(&ctx->stored, &hist, 4915200);
+    return denoiseEstimateReset(ctx);
+}
+
+EngineStatus denoiseInitialize()
+{
+    return ENGINE_OK;
 }
 
 const uint8_t* denoiseGetNoiseProfile(DenoiseContext* ctx)

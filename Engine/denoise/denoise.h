@@ -72,6 +72,26 @@ EngineStatus denoiseEstimateNoise(DenoiseContext* ctx, const OffscreenImage* ima
 // is then left as it was).
 EngineStatus denoiseApplyNoiseProfile(DenoiseContext* ctx, const uint8_t* profile);
 EngineStatus denoiseSetNoiseProfile(DenoiseContext* ctx, const uint8_t* profile);
+// Region-wise estimation: histograms gathered over any number of regions of
+// one photo, then fitted into the stored profile.
+// Reset drops a gathering in progress. AddRegion accumulates the rectangle
+// (x, y, width, height) of the image (cut to it; its context is taken from the
+// image around it), creating the gathering on first use with 4 luma levels and
+// 3 chroma levels (4 for packed Y, Cb, Cr), or no chroma levels while the
+// chroma strength or smoothness is 0. Finish fits the stored profile from
+// what was gathered (256-entry luma curves, 64-entry chroma curves, as for a
+// photo of about 5 megapixels) and drops the gathering. Each answers -2 for a
+// null handle; Finish also without a gathering; AddRegion -101 for an
+// unaccepted format and -201 when memory runs out.
+EngineStatus denoiseEstimateReset(DenoiseContext* ctx);
+EngineStatus denoiseEstimateAddRegion(DenoiseContext* ctx, const OffscreenImage* image, int32_t x, int32_t y,
+                                      int32_t width, int32_t height);
+EngineStatus denoiseEstimateFinish(DenoiseContext* ctx);
+
+// Library entry kept for callers that initialise their engines in turn; it
+// has nothing to set up and answers 0.
+EngineStatus denoiseInitialize();
+
 // Serialises the stored profile into the handle's own 4096-byte buffer and
 // returns it (valid until the next call on the handle); null for a null handle.
 const uint8_t* denoiseGetNoiseProfile(DenoiseContext* ctx);

@@ -5,6 +5,11 @@
 #include "denoise_tiles.h"
 #include "noise_profile.h"
 
+// Histograms gathered region by region until the estimate is finished.
+struct DenoiseEstimateState {
+    NoiseHistogramSet hist;
+};
+
 struct DenoiseContext {
     memCtx mem;
     void* reserved;
@@ -17,4 +22,5 @@ struct DenoiseContext {
     int32_t lumaLevels;            // of the last run
     int32_t chromaLevels;
     DenoiseScratch scratch;        // ends with the working profile
+    DenoiseEstimateState* estimate; // region-wise estimation in progress, or null
 };

@@ -29,6 +29,37 @@ EngineStatus denoiseRebuildInPlace(memCtx ctx, uint8_t* level, int32_t stride, i
                            code);
 }
 
+EngineStatus denoiseReduce2xRect(memCtx ctx, const uint8_t* finer, int32_t finerStride, const int32_t finerRect[4],
+                                 uint8_t* coarser, int32_t coarserStride, const int32_t coarserRect[4],
+                                 const int32_t coarserOrigin[2], uint32_t code)
+{
+    if ((finerRect[0] & 1) || (finerRect[1] & 1))
+        return ENGINE_ERR_SIZE;
+    // Coarser position (X, Y) pairs with finer (2X, 2Y); in the reduce's own
+    // terms that is finer (2X - fx0, 2Y - fy0) against coarser (X - fx0/2, Y - fy0/2).
+    const int32_t hx = finerRect[0] / 2;
+    const int32_t hy = finerRect[1] / 2;
+    uint8_t* base = coarser + (static_cast<ptrdiff_t>(hy) - coarserOrigin[1]) * coarserStride +
+                    (static_cast<ptrdiff_t>(hx) - coarserOrigin[0]);
+    return denoiseReduce2x(ctx, finer, finerStride, finerRect[2] - finerRect[0], finerRect[3] - finerRect[1],
+                           coarserRect[0] - hx, coarserRect[2] - hx, coarserRect[1] - hy, coarserRect[3] - hy, base,
+                           coarserStride, code);
+}
+
+void denoiseExpand2xRect(uint8_t* finer, int32_t finerStride, const int32_t finerRect[4],
+                         const int32_t finerOrigin[2], const uint8_t* coarser, int32_t coarserStride,
+                         const int32_t coarserRect[4], uint32_t code)
+{
+    // The expansion reads coarser (x / 2, y / 2) for finer (x, y) counted from
+    // twice the coarser rectangle's origin.
+    const int32_t ox = 2 * coarserRect[0];
+    const int32_t oy = 2 * coarserRect[1];
+    uint8_t* base = finer + (static_cast<ptrdiff_t>(oy) - finerOrigin[1]) * finerStride +
+                    (static_cast<ptrdiff_t>(ox) - finerOrigin[0]);
+    denoiseExpand2x(base, finerStride, finerRect[0] - ox, finerRect[2] - ox, finerRect[1] - oy, finerRect[3] - oy,
+                    coarser, coarserStride, coarserRect[2] - coarserRect[0], coarserRect[3] - coarserRect[1], code);
+}
+
 void bandSubtract(const uint8_t* a, int32_t aStride, const uint8_t* b, int32_t bStride, uint8_t* out,
                   int32_t outStride, int32_t width, int32_t height)
 {

@@ -24,6 +24,23 @@ EngineStatus denoiseRebuildInPlace(memCtx ctx, uint8_t* level, int32_t stride, i
                                    int32_t y1, const uint8_t* coarser, int32_t coarserStride, int32_t coarserWidth,
                                    int32_t coarserHeight, uint32_t code);
 
+// The reduce and the expand with their regions given as absolute rectangles
+// {x0, y0, x1, y1} in the coordinates of each plane's level.
+// Reduce: the finer plane holds finerRect with its data at the rectangle's
+// top-left (which must lie at even coordinates); the coarser samples of
+// coarserRect are written into `coarser`, whose data is coarser position
+// coarserOrigin. Edge samples of finerRect are mirrored as in denoiseReduce2x.
+// -102 for a finer rectangle starting at odd coordinates, else 0.
+EngineStatus denoiseReduce2xRect(memCtx ctx, const uint8_t* finer, int32_t finerStride, const int32_t finerRect[4],
+                                 uint8_t* coarser, int32_t coarserStride, const int32_t coarserRect[4],
+                                 const int32_t coarserOrigin[2], uint32_t code);
+// Expand: the finer samples of finerRect are written into `finer`, whose data
+// is finer position finerOrigin; the coarser plane holds coarserRect with its
+// data at the rectangle's top-left.
+void denoiseExpand2xRect(uint8_t* finer, int32_t finerStride, const int32_t finerRect[4],
+                         const int32_t finerOrigin[2], const uint8_t* coarser, int32_t coarserStride,
+                         const int32_t coarserRect[4], uint32_t code);
+
 void bandSubtract(const uint8_t* a, int32_t aStride, const uint8_t* b, int32_t bStride, uint8_t* out,
                   int32_t outStride, int32_t width, int32_t height);
 void bandAdd(const uint8_t* a, int32_t aStride, const uint8_t* d, int32_t dStride, uint8_t* out, int32_t outStride,

@@ -1,30 +1,15 @@
 #include "denoise_tiles.h"
 
 #include "denoise_kernels.h"
+#include "engine_size.h"
 
+#include <chrono>
 #include <cstring>
-
-struct DenoiseTileState;
+#include <thread>
 
 namespace {
 
 constexpr int32_t kWorkers = 4;
-
-// One tile of a run (the run owns an array of them).
-struct DenoiseTileTask {
-    DenoiseTileState* state;
-    memCtx ctx;
-    const EngineImage* source;
-    EngineImage* dest;
-    int32_t tileWidth;
-    int32_t tileHeight;
-    int32_t x;
-    int32_t y;
-    const NoiseProfileStore* profile;
-    const DenoiseParams* params;
-    int32_t index;
-    EngineStatus status;
-};
 
 } // namespace
 
@@ -57,6 +42,16 @@ uint32_t denoiseKernelWord(const uint8_t kernels[4])
 }
 
 static inline int32_t maxi(int32_t a, int32_t b) { return a > b ? a : b; }
+
+// count * size bytes through the engine's checked size arithmetic; null when
+// the size does not fit or the heap refuses.
+static void* allocArray(memCtx ctx, int64_t count, int64_t size)
+{
+    int64_t bytes = 0;
+    if (!engineSizeMul(&bytes, count, size))
+        return nullptr;
+    return memAlloc(ctx, static_cast<int32_t>(bytes));
+}
 static inline int32_t mini(int32_t a, int32_t b) { return a < b ? a : b; }
 
 // ---------------------------------------------------------------------------
@@ -195,7 +190,7 @@ EngineStatus denoiseScratchCreate(memCtx ctx, DenoiseScratch* scratch, const Eng
     for (int32_t s = 0; s < kWorkers; ++s) {
         if (scratch->maps[s])
             continue;
-        ThresholdMap* maps = static_cast<ThresholdMap*>(memAlloc(ctx, static_cast<int32_t>(sizeof(ThresholdMap)) * records));
+        ThresholdMap* maps = static_cast<ThresholdMap*>(allocArray(ctx, records, sizeof(ThresholdMap)));
         if (!maps) {
             denoiseScratchFree(ctx, scratch);
             return ENGINE_ERR_NO_MEMORY;
@@ -217,7 +212,7 @@ EngineStatus denoiseScratchCreate(memCtx ctx, DenoiseScratch* scratch, const Eng
                 m.width = mapW;
                 m.height = mapH;
                 m.stride = align4(mapW);
-                m.data = static_cast<uint8_t*>(memAlloc(ctx, m.stride * mapH));
+                m.data = static_cast<uint8_t*>(allocArray(ctx, m.stride, mapH));
                 if (!m.data) {
                     denoiseScratchFree(ctx, scratch);
                     return ENGINE_ERR_NO_MEMORY;
@@ -303,33 +298,33 @@ void denoiseTilePyramidFree(memCtx ctx, PyramidSet* set)
 }
 
 EngineStatus denoiseTilePyramidBuild(memCtx ctx, PyramidSet* set, const EngineImage* image,
-                                     const TilePyramidSpec* spec)
+                                     const TilePyramidGeometry* geom)
 {
     const int32_t W = image->width;
     const int32_t H = image->height;
-    const int32_t x = spec->x;
-    const int32_t y = spec->y;
-    const int32_t tw = spec->tileWidth;
-    const int32_t th = spec->tileHeight;
+    const int32_t x = geom->x;
+    const int32_t y = geom->y;
+    const int32_t tw = geom->tileWidth;
+    const int32_t th = geom->tileHeight;
     // Context per side, cut to what the image has there; a tile reaching past
     // the image keeps the full context on that side.
     int32_t margins[4];
-    margins[0] = mini(spec->context, x);
-    margins[1] = mini(spec->context, y);
+    margins[0] = mini(geom->context, x);
+    margins[1] = mini(geom->context, y);
     const int32_t right = W - (x + tw);
     const int32_t bottom = H - (y + th);
-    margins[2] = right >= 0 ? mini(spec->context, right) : spec->context;
-    margins[3] = bottom >= 0 ? mini(spec->context, bottom) : spec->context;
-    const int32_t border[4] = {spec->minBorder, spec->minBorder, spec->minBorder, spec->minBorder};
+    margins[2] = right >= 0 ? mini(geom->context, right) : geom->context;
+    margins[3] = bottom >= 0 ? mini(geom->context, bottom) : geom->context;
+    const int32_t border[4] = {geom->minBorder, geom->minBorder, geom->minBorder, geom->minBorder};
 
     const int32_t components = static_cast<int32_t>(image->layout & 15u);
-    const int32_t planes = spec->chromaLevels > 0 ? components : 1;
-    EngineStatus st = pyrSetAlloc(ctx, set, planes, spec->lumaLevels, spec->chromaLevels);
+    const int32_t planes = geom->chromaLevels > 0 ? components : 1;
+    EngineStatus st = pyrSetAlloc(ctx, set, planes, geom->lumaLevels, geom->chromaLevels);
     if (st != ENGINE_OK) {
         pyrFree(ctx, set);
         return st;
     }
-    if (!set->planes || !set->planes[0].levels || (spec->lumaLevels > 1 && !set->planes[0].details)) {
+    if (!set->planes || !set->planes[0].levels || (geom->lumaLevels > 1 && !set->planes[0].details)) {
         pyrFree(ctx, set);
         return ENGINE_ERR_FAILED;
     }
@@ -341,7 +336,7 @@ EngineStatus denoiseTilePyramidBuild(memCtx ctx, PyramidSet* set, const EngineIm
         const int32_t size[2] = {tw >> cx, th >> cy};
         const int32_t m[4] = {margins[0] >> cx, margins[1] >> cy, margins[2] >> cx, margins[3] >> cy};
         st = pyrLevelsAlloc(ctx, &set->planes[p], 16, W >> cx, H >> cy, size, m, border,
-                            p == 0 ? spec->lumaLevels : spec->chromaLevels, 1);
+                            p == 0 ? geom->lumaLevels : geom->chromaLevels, 1);
     }
     if (st != ENGINE_OK) {
         pyrFree(ctx, set);
@@ -464,16 +459,16 @@ static EngineStatus denoiseAnalyseTile(DenoiseTileTask* task)
     const int32_t L = p->lumaLevels;
     const int32_t Lc = p->chromaLevels;
     const int32_t K = maxi(L, Lc);
-    TilePyramidSpec spec;
-    spec.x = task->x;
-    spec.y = task->y;
-    spec.tileWidth = task->tileWidth;
-    spec.tileHeight = task->tileHeight;
-    spec.lumaLevels = L;
-    spec.chromaLevels = Lc;
-    spec.minBorder = 8;
-    spec.context = 8 * (1 << (K - 1));
-    EngineStatus st = denoiseTilePyramidBuild(task->ctx, &s->set, task->source, &spec);
+    TilePyramidGeometry geom;
+    geom.x = task->x;
+    geom.y = task->y;
+    geom.tileWidth = task->tileWidth;
+    geom.tileHeight = task->tileHeight;
+    geom.lumaLevels = L;
+    geom.chromaLevels = Lc;
+    geom.minBorder = 8;
+    geom.context = 8 * (1 << (K - 1));
+    EngineStatus st = denoiseTilePyramidBuild(task->ctx, &s->set, task->source, &geom);
     if (st != ENGINE_OK)
         return st;
 
@@ -547,6 +542,17 @@ static void denoiseFilterTask(void* arg)
     task->status = st;
 }
 
+void denoiseAnalyseFilterTask(void* arg)
+{
+    DenoiseTileTask* task = static_cast<DenoiseTileTask*>(arg);
+    denoiseAnalyseTask(task);
+    if (task->status == ENGINE_OK) {
+        denoiseFilterTask(task);
+    } else {
+        releaseTileState(task);
+    }
+}
+
 // Runs one pass over tasks [first, first + count) and returns the first
 // non-zero status in task order.
 static EngineStatus runPass(WorkPool* pool, void (*fn)(void*), void** args, int32_t first, int32_t count,
@@ -576,14 +582,16 @@ EngineStatus denoiseRunTiles(memCtx ctx, const EngineImage* source, EngineImage*
     int32_t th = 0;
     denoiseTileSize(W, H, workers, params->lumaLevels, params->chromaLevels, denoiseKernelWord(params->lumaKernels),
                     denoiseKernelWord(params->chromaKernels), source->layout, &tw, &th);
-    const int32_t tilesX = (W + tw - 1) / tw;
-    const int32_t tilesY = (H + th - 1) / th;
-    const int32_t tiles = tilesX * tilesY;
-    const int32_t step = tiles == 1 ? 50 : maxi(1, workers * 100 / tiles);
+    const int64_t tilesX = (static_cast<int64_t>(W) + tw - 1) / tw;
+    const int64_t tilesY = (static_cast<int64_t>(H) + th - 1) / th;
+    int64_t tileCount = 0;
+    const bool countFits = engineSizeMul(&tileCount, tilesX, tilesY);
+    const int32_t tiles = countFits ? static_cast<int32_t>(tileCount) : 0;
+    const int32_t step = tiles == 1 ? 50 : maxi(1, workers * 100 / maxi(tiles, 1));
 
     EngineStatus status = ENGINE_OK;
-    DenoiseTileTask* tasks = static_cast<DenoiseTileTask*>(memAlloc(ctx, static_cast<int32_t>(sizeof(DenoiseTileTask)) * tiles));
-    void** args = static_cast<void**>(memAlloc(ctx, static_cast<int32_t>(sizeof(void*)) * tiles));
+    DenoiseTileTask* tasks = countFits ? static_cast<DenoiseTileTask*>(allocArray(ctx, tiles, sizeof(DenoiseTileTask))) : nullptr;
+    void** args = countFits ? static_cast<void**>(allocArray(ctx, tiles, sizeof(void*))) : nullptr;
     memCtx slots[4] = {nullptr, nullptr, nullptr, nullptr};
     void* budget[4] = {nullptr, nullptr, nullptr, nullptr};
     bool ok = tasks && args;
@@ -639,4 +647,206 @@ EngineStatus denoiseRunTiles(memCtx ctx, const EngineImage* source, EngineImage*
     if (callback)
         callback(100, 0, user);
     return status;
+}
+
+// ---------------------------------------------------------------------------
+// Further pieces of the same family
+// ---------------------------------------------------------------------------
+
+EngineStatus denoisePyramidCollapse(memCtx ctx, PlanePyramid* pyramid)
+{
+    if (!pyramid || !pyramid->levels)
+        return ENGINE_ERR_NULL_ARG;
+    if (pyramid->levelCount > 1 && !pyramid->details)
+        return ENGINE_ERR_NULL_ARG;
+    for (int32_t l = pyramid->levelCount - 2; l >= 0; --l) {
+        const EngineStatus st = pyrLevelAt(ctx, &pyramid->levels[l], &pyramid->details[l], &pyramid->levels[l + 1]);
+        if (st != ENGINE_OK)
+            return st;
+    }
+    return ENGINE_OK;
+}
+
+void denoisePlaneInner(SamplePlane* view, const SamplePlane* plane)
+{
+    samplePlaneInner(view, plane);
+}
+
+int64_t denoiseEdgeMapMemory(int32_t tw, int32_t th, int32_t L)
+{
+    return static_cast<int64_t>((tw >> (L - 1)) + 16) * ((th >> (L - 1)) + 16) + 16384;
+}
+
+void denoiseSleep(int32_t milliseconds)
+{
+    if (milliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// Reflects an index into 0..n-1 without repeating the edge sample; indices
+// beyond one reflection stay at the far end.
+static int32_t mirrorIndex(int64_t i, int32_t n)
+{
+    if (n <= 1)
+        return 0;
+    if (i < 0)
+        i = -i;
+    if (i >= n)
+        i = 2 * static_cast<int64_t>(n - 1) - i;
+    return static_cast<int32_t>(i < 0 ? 0 : (i >= n ? n - 1 : i));
+}
+
+EngineStatus denoiseSidePlaneInit(DenoiseSidePlane* plane, uint8_t* image, int32_t imageStride, int32_t imageWidth,
+                                  int32_t imageHeight, int32_t x, int32_t y, int32_t width, int32_t height,
+                                  const int32_t margins[4])
+{
+    if (!plane || !image || !margins || imageWidth < 1 || imageHeight < 1 || imageStride < imageWidth)
+        return ENGINE_ERR_NULL_ARG;
+    for (int i = 0; i < 4; ++i) {
+        if (margins[i] < 0)
+            return ENGINE_ERR_NULL_ARG;
+    }
+    const int64_t x0 = x > 0 ? x : 0;
+    const int64_t y0 = y > 0 ? y : 0;
+    const int64_t x1 = static_cast<int64_t>(x) + width < imageWidth ? static_cast<int64_t>(x) + width : imageWidth;
+    const int64_t y1 = static_cast<int64_t>(y) + height < imageHeight ? static_cast<int64_t>(y) + height : imageHeight;
+    if (x0 >= x1 || y0 >= y1)
+        return ENGINE_ERR_NULL_ARG;
+    std::memset(plane, 0, sizeof *plane);
+    plane->image = image;
+    plane->imageStride = imageStride;
+    plane->imageWidth = imageWidth;
+    plane->imageHeight = imageHeight;
+    plane->x = static_cast<int32_t>(x0);
+    plane->y = static_cast<int32_t>(y0);
+    plane->width = static_cast<int32_t>(x1 - x0);
+    plane->height = static_cast<int32_t>(y1 - y0);
+    for (int i = 0; i < 4; ++i)
+        plane->margin[i] = margins[i];
+    return ENGINE_OK;
+}
+
+EngineStatus denoiseSidePlaneAlloc(memCtx ctx, DenoiseSidePlane* plane)
+{
+    if (!plane)
+        return ENGINE_ERR_NULL_ARG;
+    const int64_t fullWidth = static_cast<int64_t>(plane->margin[0]) + plane->width + plane->margin[2];
+    const int64_t widths[4] = {plane->margin[0], fullWidth, plane->margin[2], fullWidth};
+    const int64_t heights[4] = {plane->height, plane->margin[1], plane->height, plane->margin[3]};
+    uint8_t* sides[4] = {nullptr, nullptr, nullptr, nullptr};
+    int32_t strides[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        int64_t bytes = 0;
+        const int64_t stride = (widths[i] + 3) & ~int64_t{3};
+        bool ok = stride <= INT32_MAX && engineSizeMul(&bytes, stride, heights[i]);
+        if (ok && bytes > 0) {
+            sides[i] = static_cast<uint8_t*>(memAlloc(ctx, static_cast<int32_t>(bytes)));
+            ok = sides[i] != nullptr;
+            if (ok)
+                memFill(sides[i], 0, static_cast<int32_t>(bytes));
+        }
+        if (!ok) {
+            for (int k = 0; k < 4; ++k)
+                memFree(ctx, sides[k]);
+            return ENGINE_ERR_NO_MEMORY;
+        }
+        strides[i] = static_cast<int32_t>(stride);
+    }
+    denoiseSidePlaneFree(ctx, plane);
+    for (int i = 0; i < 4; ++i) {
+        plane->side[i] = sides[i];
+        plane->sideStride[i] = strides[i];
+    }
+    return ENGINE_OK;
+}
+
+void denoiseSidePlaneFree(memCtx ctx, DenoiseSidePlane* plane)
+{
+    if (!plane)
+        return;
+    for (int i = 0; i < 4; ++i) {
+        memFree(ctx, plane->side[i]);
+        plane->side[i] = nullptr;
+        plane->sideStride[i] = 0;
+    }
+}
+
+void denoiseSidePlaneRect(const DenoiseSidePlane* plane, int32_t rect[4])
+{
+    rect[0] = plane->x - plane->margin[0];
+    rect[1] = plane->y - plane->margin[1];
+    rect[2] = plane->x + plane->width + plane->margin[2];
+    rect[3] = plane->y + plane->height + plane->margin[3];
+}
+
+uint8_t* denoiseSidePlaneAt(const DenoiseSidePlane* plane, int32_t px, int32_t py)
+{
+    if (!plane || px < -plane->margin[0] || py < -plane->margin[1] || px >= plane->width + plane->margin[2] ||
+        py >= plane->height + plane->margin[3])
+        return nullptr;
+    const bool inRows = py >= 0 && py < plane->height;
+    if (inRows && px >= 0 && px < plane->width)
+        return plane->image + static_cast<ptrdiff_t>(plane->y + py) * plane->imageStride + plane->x + px;
+    int which;
+    int32_t sx;
+    int32_t sy;
+    if (py < 0) {
+        which = 1;
+        sx = px + plane->margin[0];
+        sy = py + plane->margin[1];
+    } else if (py >= plane->height) {
+        which = 3;
+        sx = px + plane->margin[0];
+        sy = py - plane->height;
+    } else if (px < 0) {
+        which = 0;
+        sx = px + plane->margin[0];
+        sy = py;
+    } else {
+        which = 2;
+        sx = px - plane->width;
+        sy = py;
+    }
+    if (!plane->side[which])
+        return nullptr;
+    return plane->side[which] + static_cast<ptrdiff_t>(sy) * plane->sideStride[which] + sx;
+}
+
+// Calls fn(px, py, ix, iy) for every margin sample with its image position.
+template <class Fn>
+static void forEachMarginSample(const DenoiseSidePlane* plane, Fn fn)
+{
+    for (int32_t py = -plane->margin[1]; py < plane->height + plane->margin[3]; ++py) {
+        const bool inRows = py >= 0 && py < plane->height;
+        for (int32_t px = -plane->margin[0]; px < plane->width + plane->margin[2]; ++px) {
+            if (inRows && px == 0) {
+                px = plane->width - 1; // skip the window
+                continue;
+            }
+            fn(px, py, static_cast<int64_t>(plane->x) + px, static_cast<int64_t>(plane->y) + py);
+        }
+    }
+}
+
+void denoiseSidePlaneLoad(DenoiseSidePlane* plane)
+{
+    if (!plane || !plane->image)
+        return;
+    forEachMarginSample(plane, [plane](int32_t px, int32_t py, int64_t ix, int64_t iy) {
+        uint8_t* d = denoiseSidePlaneAt(plane, px, py);
+        if (d)
+            *d = plane->image[static_cast<ptrdiff_t>(mirrorIndex(iy, plane->imageHeight)) * plane->imageStride +
+                              mirrorIndex(ix, plane->imageWidth)];
+    });
+}
+
+void denoiseSidePlaneStore(const DenoiseSidePlane* plane)
+{
+    if (!plane || !plane->image)
+        return;
+    forEachMarginSample(plane, [plane](int32_t px, int32_t py, int64_t ix, int64_t iy) {
+        const uint8_t* s = denoiseSidePlaneAt(plane, px, py);
+        if (s && ix >= 0 && iy >= 0 && ix < plane->imageWidth && iy < plane->imageHeight)
+            plane->image[static_cast<ptrdiff_t>(iy) * plane->imageStride + ix] = *s;
+    });
 }

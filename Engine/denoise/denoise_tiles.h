@@ -22,7 +22,7 @@ struct DenoiseScratch {
 };
 
 // Geometry of one tile pyramid.
-struct TilePyramidSpec {
+struct TilePyramidGeometry {
     int32_t x;
     int32_t y;
     int32_t tileWidth;   // unclipped
@@ -33,6 +33,24 @@ struct TilePyramidSpec {
     int32_t context;      // wanted context per side at level 0, before cutting to the image
 };
 
+// One tile of a run; the run owns an array of them and hands them to the
+// pool's workers.
+struct DenoiseTileState;
+struct DenoiseTileTask {
+    DenoiseTileState* state;       // made by the analysis pass
+    memCtx ctx;                    // for the tile's allocations
+    const EngineImage* source;
+    EngineImage* dest;
+    int32_t tileWidth;             // unclipped
+    int32_t tileHeight;
+    int32_t x;
+    int32_t y;
+    const NoiseProfileStore* profile;
+    const DenoiseParams* params;
+    int32_t index;                 // 0-based, row-major
+    EngineStatus status;
+};
+
 // Chroma subsampling of the tile planes: the packed Y0 U Y1 V layout keeps
 // chroma at half width and half height, like the 4:2:0 layouts.
 int32_t denoiseChromaShiftX(LayoutCode layout);
@@ -41,7 +59,7 @@ int32_t denoiseChromaShiftY(LayoutCode layout);
 // Allocates, places, imports (mirror-padded) and builds the pyramid of one tile;
 // on failure everything is released. -201 out of memory, -1 without level arrays.
 EngineStatus denoiseTilePyramidBuild(memCtx ctx, PyramidSet* set, const EngineImage* image,
-                                     const TilePyramidSpec* spec);
+                                     const TilePyramidGeometry* geom);
 void denoiseTilePyramidFree(memCtx ctx, PyramidSet* set);
 // Writes the level-0 windows of the tile back into the image.
 void denoiseTileExport(PyramidSet* set, EngineImage* image);
@@ -69,3 +87,63 @@ void denoiseFilterArgsFill(const DenoiseParams* p, int32_t plane, int32_t level,
 EngineStatus denoiseRunTiles(memCtx ctx, const EngineImage* source, EngineImage* dest,
                              const NoiseProfileStore* profile, const DenoiseParams* params,
                              EngineProgressCallback callback, void* user);
+
+// Both passes of one tile back to back (analysis, then filter and write-back
+// when the analysis succeeded); the status lands in the task. The run itself
+// runs the passes batch by batch instead.
+void denoiseAnalyseFilterTask(void* task);
+
+// Rebuilds every level of a tile plane pyramid from its coarsest level and the
+// detail bands in place (as the filter pass does level by level); the first
+// non-zero status ends it.
+EngineStatus denoisePyramidCollapse(memCtx ctx, PlanePyramid* pyramid);
+// A view of the plane's window (its buffer without the margins).
+void denoisePlaneInner(SamplePlane* view, const SamplePlane* plane);
+// Bytes of one worker slot's edge map for a tile, plus the 16,384 bytes the
+// tile estimate adds with it.
+int64_t denoiseEdgeMapMemory(int32_t tw, int32_t th, int32_t L);
+// Suspends the calling thread for about `milliseconds` (nothing for 0 or less).
+void denoiseSleep(int32_t milliseconds);
+
+// ---------------------------------------------------------------------------
+// A plane whose window stays in the caller's 8-bit image plane while its
+// margins live in four side buffers of its own: left and right strips as high
+// as the window, top and bottom strips as wide as the window with both side
+// margins.
+// ---------------------------------------------------------------------------
+
+struct DenoiseSidePlane {
+    uint8_t* image;       // the caller's plane
+    int32_t imageStride;
+    int32_t imageWidth;
+    int32_t imageHeight;
+    int32_t x;            // window, inside the image
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    int32_t margin[4];    // left, top, right, bottom
+    uint8_t* side[4];     // left, top, right, bottom strips
+    int32_t sideStride[4];
+};
+
+// Sets up the record for the window (x, y, width, height) of the image, cut to
+// it, with the given margins; no side buffer yet. -2 for a null record or
+// image, negative margins or a window with nothing inside the image.
+EngineStatus denoiseSidePlaneInit(DenoiseSidePlane* plane, uint8_t* image, int32_t imageStride, int32_t imageWidth,
+                                  int32_t imageHeight, int32_t x, int32_t y, int32_t width, int32_t height,
+                                  const int32_t margins[4]);
+// Allocates the four side buffers (zeroed); -201 when memory runs out, with
+// nothing kept.
+EngineStatus denoiseSidePlaneAlloc(memCtx ctx, DenoiseSidePlane* plane);
+void denoiseSidePlaneFree(memCtx ctx, DenoiseSidePlane* plane);
+// The window with its margins in image coordinates {x0, y0, x1, y1}.
+void denoiseSidePlaneRect(const DenoiseSidePlane* plane, int32_t rect[4]);
+// The sample at (px, py) counted from the window's top-left corner: in the
+// image inside the window, in a side buffer in the margins; null elsewhere or
+// before the side buffers exist.
+uint8_t* denoiseSidePlaneAt(const DenoiseSidePlane* plane, int32_t px, int32_t py);
+// Copy-in: every margin sample from the image around the window, mirrored
+// without repeating the edge where it lies beyond the image.
+void denoiseSidePlaneLoad(DenoiseSidePlane* plane);
+// Copy-out: every margin sample that lies inside the image back into it.
+void denoiseSidePlaneStore(const DenoiseSidePlane* plane);

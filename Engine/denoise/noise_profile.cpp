@@ -75,6 +75,12 @@ void noiseProfileFree(memCtx ctx, NoiseProfileStore* store)
     store->planeCount = 0;
 }
 
+void noiseProfileZero(NoiseProfileStore* store)
+{
+    if (store)
+        std::memset(store, 0, sizeof *store);
+}
+
 void noiseProfileSetCounts(NoiseProfileStore* store, int32_t planes, int32_t lumaCurves, int32_t lumaLog2,
                            int32_t chromaCurves, int32_t chromaLog2)
 {
@@ -231,12 +237,13 @@ bool noiseProfileCovers(const NoiseProfileStore* store, int32_t components, int3
 // Histograms and their accumulation
 // ---------------------------------------------------------------------------
 
-EngineStatus noiseHistCreate(memCtx ctx, NoiseHistogramSet* set, const NoiseProfileStore* shape)
+EngineStatus noiseHistCreateCounts(memCtx ctx, NoiseHistogramSet* set, int32_t planes, int32_t lumaCurves,
+                                   int32_t chromaCurves)
 {
     std::memset(set, 0, sizeof *set);
-    set->planeCount = shape->planeCount;
-    for (uint32_t p = 0; p < shape->planeCount; ++p) {
-        set->curveCount[p] = shape->planes[p].curveCount;
+    set->planeCount = static_cast<uint32_t>(clampCount(planes, kProfileMaxPlanes));
+    for (uint32_t p = 0; p < set->planeCount; ++p) {
+        set->curveCount[p] = static_cast<uint32_t>(clampCount(p == 0 ? lumaCurves : chromaCurves, kProfileMaxCurves));
         for (uint32_t c = 0; c < set->curveCount[p]; ++c) {
             uint32_t* h = static_cast<uint32_t*>(memAlloc(ctx, kHistCounters * 4));
             if (!h) {
@@ -250,6 +257,14 @@ EngineStatus noiseHistCreate(memCtx ctx, NoiseHistogramSet* set, const NoiseProf
     return ENGINE_OK;
 }
 
+EngineStatus noiseHistCreate(memCtx ctx, NoiseHistogramSet* set, const NoiseProfileStore* shape)
+{
+    const int32_t planes = static_cast<int32_t>(shape->planeCount);
+    const int32_t luma = planes > 0 ? static_cast<int32_t>(shape->planes[0].curveCount) : 0;
+    const int32_t chroma = planes > 1 ? static_cast<int32_t>(shape->planes[1].curveCount) : 0;
+    return noiseHistCreateCounts(ctx, set, planes, luma, chroma);
+}
+
 void noiseHistFree(memCtx ctx, NoiseHistogramSet* set)
 {
     for (int32_t p = 0; p < kProfileMaxPlanes; ++p) {
@@ -260,6 +275,14 @@ void noiseHistFree(memCtx ctx, NoiseHistogramSet* set)
         set->curveCount[p] = 0;
     }
     set->planeCount = 0;
+}
+
+void noiseHistAdd(uint32_t* dst, const uint32_t* src)
+{
+    for (int32_t i = 0; i < kHistCounters; ++i) {
+        const uint32_t sum = dst[i] + src[i];
+        dst[i] = sum < dst[i] ? 0xFFFFFFFFu : sum;
+    }
 }
 
 void noiseHistAccumulate(uint32_t* hist, const SamplePlane* band, int32_t level, const SamplePlane* intensity,
@@ -472,16 +495,21 @@ void estimateNoiseCurve(NoiseCurve* curve, const uint32_t* hist, const NoiseCurv
         curve->entries[0] = static_cast<uint8_t>(best < 1 ? 1 : best);
         return;
     }
-    if (entries != kCurveEntries) {
-        // Only 256-entry curves are fitted; others carry no estimate.
-        std::memset(curve->entries, 0, static_cast<size_t>(entries));
+    if (curve->log2Size > static_cast<uint32_t>(kProfileMaxLog2)) {
+        std::memset(curve->entries, 0, kCurveEntries);
         return;
     }
+    // The fit always runs over the 256 intensities; a shorter curve keeps
+    // every (256 / entries)-th value of it.
+    uint8_t fitted[kCurveEntries];
     if (prior && prior->log2Size == static_cast<uint32_t>(kProfileMaxLog2))
-        fitWithPrior(curve->entries, hist, prior->entries);
+        fitWithPrior(fitted, hist, prior->entries);
     else
-        fitFree(curve->entries, hist);
-    fixCurveStart(curve->entries, kCurveEntries);
+        fitFree(fitted, hist);
+    fixCurveStart(fitted, kCurveEntries);
+    const int32_t step = kCurveEntries / entries;
+    for (int32_t i = 0; i < entries; ++i)
+        curve->entries[i] = fitted[i * step];
 }
 
 void noiseFitCurves(NoiseProfileStore* store, const NoiseHistogramSet* set, int64_t pixels)
@@ -558,22 +586,30 @@ void noiseEstimateTileSize(int32_t width, int32_t height, LayoutCode layout, int
     *tileHeight = th;
 }
 
-EngineStatus noiseEstimate(memCtx ctx, NoiseProfileStore* store, const EngineImage* image)
+EngineStatus noiseEstimateAccumulate(memCtx ctx, NoiseHistogramSet* set, const EngineImage* image,
+                                     const int32_t rect[4])
 {
-    const int32_t L = static_cast<int32_t>(store->planes[0].curveCount);
-    const int32_t Lc = store->planeCount > 1 ? static_cast<int32_t>(store->planes[1].curveCount) : 0;
-    NoiseHistogramSet hist;
-    EngineStatus st = noiseHistCreate(ctx, &hist, store);
-    if (st != ENGINE_OK)
-        return st;
-
+    if (!set || !image || set->planeCount == 0)
+        return ENGINE_ERR_NULL_ARG;
+    const int32_t L = static_cast<int32_t>(set->curveCount[0]);
+    const int32_t Lc = set->planeCount > 1 ? static_cast<int32_t>(set->curveCount[1]) : 0;
     const LayoutCode layout = image->layout;
     const bool chroma = (layout & 15u) > 1 && Lc > 0;
     const int32_t K = (chroma && Lc > L) ? Lc : L;
     const int32_t u = 1 << K;
+    const int32_t cx = denoiseChromaShiftX(layout);
+    const int32_t cy = denoiseChromaShiftY(layout);
+    // The rectangle, cut to the image, starts and ends on chroma sample pairs,
+    // so that every tile and its borders split into whole chroma samples.
+    const int32_t x0 = (rect[0] > 0 ? rect[0] : 0) & ~cx;
+    const int32_t y0 = (rect[1] > 0 ? rect[1] : 0) & ~cy;
+    const int32_t x1 = (rect[2] < image->width ? rect[2] : image->width) & ~cx;
+    const int32_t y1 = (rect[3] < image->height ? rect[3] : image->height) & ~cy;
+    if (x0 >= x1 || y0 >= y1)
+        return ENGINE_OK;
     int32_t tw = 0;
     int32_t th = 0;
-    noiseEstimateTileSize(image->width, image->height, layout, L, chroma ? Lc : 0, &tw, &th);
+    noiseEstimateTileSize(x1 - x0, y1 - y0, layout, L, chroma ? Lc : 0, &tw, &th);
 
     // Integral-image scratch for the largest band (level 0 of luma, window + 8).
     int64_t sumBytes = 0;
@@ -588,32 +624,32 @@ EngineStatus noiseEstimate(memCtx ctx, NoiseProfileStore* store, const EngineIma
     if (!sums || !squares) {
         memFree(ctx, sums);
         memFree(ctx, squares);
-        noiseHistFree(ctx, &hist);
         return ENGINE_ERR_NO_MEMORY;
     }
 
-    TilePyramidSpec spec;
-    std::memset(&spec, 0, sizeof spec);
-    spec.tileWidth = tw;
-    spec.tileHeight = th;
-    spec.lumaLevels = L + 1;
-    spec.chromaLevels = chroma ? Lc + 1 : 0;
-    spec.minBorder = 4;
-    spec.context = 4 * u;
-    const int32_t cx = denoiseChromaShiftX(layout);
-    const int32_t cy = denoiseChromaShiftY(layout);
-    for (int32_t y = 0; y < image->height && st == ENGINE_OK; y += th) {
-        for (int32_t x = 0; x < image->width && st == ENGINE_OK; x += tw) {
-            spec.x = x;
-            spec.y = y;
-            PyramidSet set;
-            std::memset(&set, 0, sizeof set);
-            st = denoiseTilePyramidBuild(ctx, &set, image, &spec);
+    TilePyramidGeometry geom;
+    std::memset(&geom, 0, sizeof geom);
+    geom.lumaLevels = L + 1;
+    geom.chromaLevels = chroma ? Lc + 1 : 0;
+    geom.minBorder = 4;
+    geom.context = 4 * u;
+    EngineStatus st = ENGINE_OK;
+    for (int32_t y = y0; y < y1 && st == ENGINE_OK; y += th) {
+        for (int32_t x = x0; x < x1 && st == ENGINE_OK; x += tw) {
+            // Tiles reaching past the image keep their size (and so their full
+            // context there); inside the image they end with the rectangle.
+            geom.x = x;
+            geom.y = y;
+            geom.tileWidth = (x + tw > x1 && x1 < image->width) ? x1 - x : tw;
+            geom.tileHeight = (y + th > y1 && y1 < image->height) ? y1 - y : th;
+            PyramidSet pyr;
+            std::memset(&pyr, 0, sizeof pyr);
+            st = denoiseTilePyramidBuild(ctx, &pyr, image, &geom);
             if (st != ENGINE_OK)
                 break;
-            const SamplePlane* intensity = &set.planes[0].levels[L];
-            for (int32_t p = 0; p < set.planeCount; ++p) {
-                const PlanePyramid& pp = set.planes[p];
+            const SamplePlane* intensity = &pyr.planes[0].levels[L];
+            for (int32_t p = 0; p < pyr.planeCount; ++p) {
+                const PlanePyramid& pp = pyr.planes[p];
                 for (int32_t k = 0; k + 1 < pp.levelCount; ++k) {
                     int32_t xs = L - k;
                     int32_t ys = L - k;
@@ -621,14 +657,25 @@ EngineStatus noiseEstimate(memCtx ctx, NoiseProfileStore* store, const EngineIma
                         xs -= cx;
                         ys -= cy;
                     }
-                    noiseHistAccumulate(hist.hist[p][k], &pp.details[k], k, intensity, xs, ys, sums, squares);
+                    noiseHistAccumulate(set->hist[p][k], &pp.details[k], k, intensity, xs, ys, sums, squares);
                 }
             }
-            denoiseTilePyramidFree(ctx, &set);
+            denoiseTilePyramidFree(ctx, &pyr);
         }
     }
     memFree(ctx, sums);
     memFree(ctx, squares);
+    return st;
+}
+
+EngineStatus noiseEstimate(memCtx ctx, NoiseProfileStore* store, const EngineImage* image)
+{
+    NoiseHistogramSet hist;
+    EngineStatus st = noiseHistCreate(ctx, &hist, store);
+    if (st != ENGINE_OK)
+        return st;
+    const int32_t whole[4] = {0, 0, image->width, image->height};
+    st = noiseEstimateAccumulate(ctx, &hist, image, whole);
     if (st == ENGINE_OK)
         noiseFitCurves(store, &hist, static_cast<int64_t>(image->width) * image->height);
     noiseHistFree(ctx, &hist);
@@ -665,4 +712,62 @@ EngineStatus noiseEstimateLevels(memCtx ctx, NoiseProfileStore* store, const Eng
         }
     }
     return st;
+}
+
+// ---------------------------------------------------------------------------
+// Curve clean-up
+// ---------------------------------------------------------------------------
+
+static void markJumpsOneSide(uint8_t* e, int32_t from, int32_t to, int32_t dir, int32_t tolerance, int32_t step)
+{
+    int32_t ref = e[from - dir];
+    int32_t tol = tolerance;
+    for (int32_t i = from; i != to; i += dir) {
+        const int32_t d = e[i] > ref ? e[i] - ref : ref - e[i];
+        if (d > tol) {
+            e[i] = 255;
+            tol += step;
+        } else {
+            ref = e[i];
+            tol = tolerance;
+        }
+    }
+}
+
+void noiseCurveMarkJumps(uint8_t* entries, int32_t count, int32_t start, int32_t tolerance, int32_t step)
+{
+    if (!entries || count < 1 || start < 0 || start >= count)
+        return;
+    markJumpsOneSide(entries, start + 1, count, 1, tolerance, step);
+    markJumpsOneSide(entries, start - 1, -1, -1, tolerance, step);
+}
+
+void noiseCurveFillMarked(uint8_t* entries, int32_t count)
+{
+    if (!entries || count < 1)
+        return;
+    int32_t prev = -1; // last kept entry
+    for (int32_t i = 0; i <= count; ++i) {
+        if (i < count && entries[i] == 255)
+            continue;
+        if (i - prev > 1) {
+            // Entries prev + 1 .. i - 1 are marked.
+            if (prev < 0 && i == count) {
+                std::memset(entries, 0, static_cast<size_t>(count));
+                return;
+            }
+            const int32_t a = prev >= 0 ? entries[prev] : entries[i];
+            const int32_t b = i < count ? entries[i] : a;
+            const int32_t span = i - prev;
+            for (int32_t k = prev + 1; k < i; ++k) {
+                if (prev < 0)
+                    entries[k] = static_cast<uint8_t>(b);
+                else if (i == count)
+                    entries[k] = static_cast<uint8_t>(a);
+                else
+                    entries[k] = static_cast<uint8_t>((a * (i - k) + b * (k - prev) + span / 2) / span);
+            }
+        }
+        prev = i;
+    }
 }

@@ -62,6 +62,9 @@ void noiseProfileScale(NoiseProfileStore* store, const uint32_t lumaGains[4], co
 bool noiseProfileCovers(const NoiseProfileStore* store, int32_t components, int32_t lumaLevels,
                         int32_t chromaLevels);
 
+// Clears the record itself (plane pointer and count), not the entries it pointed to.
+void noiseProfileZero(NoiseProfileStore* store);
+
 // Sets the store's counts (plane count = the layout's components, L curves for
 // luma, Lc for the others) and estimates over the whole image. On failure the
 // store keeps its earlier counts and curves.
@@ -70,8 +73,19 @@ EngineStatus noiseEstimateLevels(memCtx ctx, NoiseProfileStore* store, const Eng
 // Estimates with the counts the store already has.
 EngineStatus noiseEstimate(memCtx ctx, NoiseProfileStore* store, const EngineImage* image);
 
+// Accumulates the local-variance histograms of the rectangle {x0, y0, x1, y1}
+// of the image (cut to the image) into `set`, whose shape gives the luma and
+// chroma level counts; the pyramids of its tiles take their borders from the
+// image around the rectangle. -201 out of memory, -1 without level arrays.
+EngineStatus noiseEstimateAccumulate(memCtx ctx, NoiseHistogramSet* set, const EngineImage* image,
+                                     const int32_t rect[4]);
+
 // Estimation pieces, exposed for tests.
 EngineStatus noiseHistCreate(memCtx ctx, NoiseHistogramSet* set, const NoiseProfileStore* shape);
+// A set of `planes` planes with lumaCurves histograms for plane 0 and
+// chromaCurves for the others, all counters 0 (counts clamp to 3 and 4).
+EngineStatus noiseHistCreateCounts(memCtx ctx, NoiseHistogramSet* set, int32_t planes, int32_t lumaCurves,
+                                   int32_t chromaCurves);
 void noiseHistFree(memCtx ctx, NoiseHistogramSet* set);
 // Tile size of the estimation for an image (keeps the tile's working memory under 3,538,944 bytes).
 void noiseEstimateTileSize(int32_t width, int32_t height, LayoutCode layout, int32_t L, int32_t Lc,
@@ -84,10 +98,25 @@ int64_t noiseEstimateMemory(int32_t tileWidth, int32_t tileHeight, LayoutCode la
 // plane's window.
 void noiseHistAccumulate(uint32_t* hist, const SamplePlane* band, int32_t level, const SamplePlane* intensity,
                          int32_t xShift, int32_t yShift, uint16_t* sums, uint32_t* squares);
+// Adds every counter of one 256 x 64 histogram into another, saturating.
+void noiseHistAdd(uint32_t* dst, const uint32_t* src);
 // Robust mode of one 64-bin row: bin and count.
 void noiseHistMode(const uint32_t* row, int32_t* bin, uint32_t* count);
 // Fits one curve of 2^log2Size entries from its histogram, freely (prior null)
-// or as a scaled copy of a prior curve.
+// or as a scaled copy of a prior curve. Curves of fewer than 256 entries take
+// the fitted 256-entry curve at every (256 >> log2Size)-th intensity, the
+// intensity whose coarse luma value indexes that entry first.
 void estimateNoiseCurve(NoiseCurve* curve, const uint32_t* hist, const NoiseCurve* prior);
 // Fits every curve of the store from the histograms; pixels = the image's pixel count.
 void noiseFitCurves(NoiseProfileStore* store, const NoiseHistogramSet* set, int64_t pixels);
+
+// Marks the entries of a curve that jump away from their neighbours as 255.
+// The walk starts at entry `start` (kept) and goes outwards on both sides; an
+// entry is kept when it lies within the tolerance of the last kept entry on
+// its side, else it is marked. The tolerance grows by `step` with every
+// marked entry and returns to `tolerance` when one is kept.
+void noiseCurveMarkJumps(uint8_t* entries, int32_t count, int32_t start, int32_t tolerance, int32_t step);
+// Replaces the runs of 255 by a straight line between the nearest kept entries
+// (rounded to nearest); a leading run takes the first kept value, a trailing
+// run the last; a curve with no kept entry becomes all zero.
+void noiseCurveFillMarked(uint8_t* entries, int32_t count);

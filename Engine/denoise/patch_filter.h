@@ -137,3 +137,45 @@ void patchExpandBlend4(uint8_t* dst, int dstStride, const uint8_t* coarse, int c
 // Flattening of a B x B block towards the mean m: v = clamp(((v - m) * K + 256 m + 128) >> 8).
 void patchFlattenMean(uint8_t* dst, int dstStride, int B, int32_t mean, int K, uint32_t sampleCode);
 void patchFlattenMeanRef(uint8_t* dst, int dstStride, int B, int32_t mean, int K, uint32_t sampleCode);
+
+// ---------------------------------------------------------------------------
+// Further block helpers of the same family (the filter above does not use them).
+// ---------------------------------------------------------------------------
+
+// Candidate offsets and their values, appended in order; the caller sizes both
+// arrays (offsets holds two entries, x then y, per candidate).
+struct PatchCandidateList {
+    int32_t* offsets;
+    uint32_t* values;
+    int32_t count;
+};
+// Appends (x, y) and value; returns the count before the append.
+int32_t patchCandidateAppend(PatchCandidateList* list, int32_t x, int32_t y, uint32_t value);
+
+// Distance of two 8x8 blocks from their four 4x4 quadrants: the sum of
+// (quadrant SAD)^2 >> 4. Equal to blockSad when the differences spread evenly
+// over the quadrants, larger when they gather in one. 0 for codes other than
+// 16 and 272.
+uint32_t blockQuadrantDistance(const uint8_t* a, int strideA, const uint8_t* b, int strideB, uint32_t sampleCode);
+
+// Copies the B rows of a B x B block (B = 4 or 8) in 32-bit words.
+void blockCopyWords(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int B);
+
+// Moves an 8x8 block towards a second one by the Q17 ratio r = (num << 17) / den:
+// v += ((t - v) * r + 2^16) >> 17 (arithmetic shift), clamped to the sample
+// range (signed samples for code 272). Nothing for den <= 0, num < 0 or codes
+// other than 16 and 272.
+void blockBlendQ17(uint8_t* dst, int dstStride, const uint8_t* target, int targetStride, int32_t num,
+                   int32_t den, uint32_t sampleCode);
+
+// Self-similarity of an 8x8 block under one-sample shifts; out receives two
+// values and every form reads one sample beyond the block on the sides it
+// shifts towards. Signed samples for code 272; zeros for other codes.
+// (SAD * SAD) >> 6 against the block shifted one row up, then one row down.
+void blockShiftSadVertical(const uint8_t* block, int stride, uint32_t sampleCode, uint32_t out[2]);
+// The same for one column left, then one column right.
+void blockShiftSadHorizontal(const uint8_t* block, int stride, uint32_t sampleCode, uint32_t out[2]);
+// Plain SADs for the shifts (-1, -1), then (+1, +1).
+void blockShiftSadDiagonal(const uint8_t* block, int stride, uint32_t sampleCode, uint32_t out[2]);
+// Plain SADs for the shifts (+1, -1), then (-1, +1).
+void blockShiftSadAntiDiagonal(const uint8_t* block, int stride, uint32_t sampleCode, uint32_t out[2]);

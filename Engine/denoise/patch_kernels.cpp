@@ -432,3 +432,112 @@ void patchFlattenMean(uint8_t* dst, int dstStride, int B, int32_t mean, int K, u
         dst += dstStride;
     }
 }
+
+// ---------------------------------------------------------------------------
+// Further block helpers
+// ---------------------------------------------------------------------------
+
+int32_t patchCandidateAppend(PatchCandidateList* list, int32_t x, int32_t y, uint32_t value)
+{
+    const int32_t n = list->count;
+    list->offsets[2 * n] = x;
+    list->offsets[2 * n + 1] = y;
+    list->values[n] = value;
+    list->count = n + 1;
+    return n;
+}
+
+// Plain SAD of a w x h area.
+static uint32_t areaSad(const uint8_t* a, int strideA, const uint8_t* b, int strideB, int w, int h, uint32_t code)
+{
+    uint32_t sad = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int32_t d = sampleValue(a + x, code) - sampleValue(b + x, code);
+            sad += static_cast<uint32_t>(d < 0 ? -d : d);
+        }
+        a += strideA;
+        b += strideB;
+    }
+    return sad;
+}
+
+uint32_t blockQuadrantDistance(const uint8_t* a, int strideA, const uint8_t* b, int strideB, uint32_t sampleCode)
+{
+    if (!knownCode(sampleCode))
+        return 0;
+    uint32_t total = 0;
+    for (int qy = 0; qy < 8; qy += 4) {
+        for (int qx = 0; qx < 8; qx += 4) {
+            const uint32_t s = areaSad(a + qy * strideA + qx, strideA, b + qy * strideB + qx, strideB, 4, 4,
+                                       sampleCode);
+            total += (s * s) >> 4;
+        }
+    }
+    return total;
+}
+
+void blockCopyWords(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int B)
+{
+    for (int y = 0; y < B; ++y) {
+        for (int x = 0; x < B; x += 4)
+            store32(dst + x, load32(src + x));
+        dst += dstStride;
+        src += srcStride;
+    }
+}
+
+void blockBlendQ17(uint8_t* dst, int dstStride, const uint8_t* target, int targetStride, int32_t num, int32_t den,
+                   uint32_t sampleCode)
+{
+    if (!knownCode(sampleCode) || den <= 0 || num < 0)
+        return;
+    const int64_t r = (static_cast<int64_t>(num) << 17) / den;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const int64_t v = sampleValue(dst + x, sampleCode);
+            const int64_t t = sampleValue(target + x, sampleCode);
+            const int64_t moved = v + (((t - v) * r + (int64_t{1} << 16)) >> 17);
+            const int64_t lo = sampleCode == kSampleS8 ? -128 : 0;
+            const int64_t hi = sampleCode == kSampleS8 ? 127 : 255;
+            dst[x] = clampSample(static_cast<int32_t>(moved < lo ? lo : (moved > hi ? hi : moved)), sampleCode);
+        }
+        dst += dstStride;
+        target += targetStride;
+    }
+}
+
+// SADs of the block against itself displaced by (dx, dy) and by (-dx, -dy).
+static void shiftSads(const uint8_t* block, int stride, uint32_t code, int dx, int dy, uint32_t out[2])
+{
+    if (!knownCode(code)) {
+        out[0] = out[1] = 0;
+        return;
+    }
+    out[0] = areaSad(block, stride, block + dy * stride + dx, stride, 8, 8, code);
+    out[1] = areaSad(block, stride, block - dy * stride - dx, stride, 8, 8, code);
+}
+
+void blockShiftSadVertical(const uint8_t* block, int stride, uint32_t sampleCode, uint32_t out[2])
+{
+    shiftSads(block, stride, sampleCode, 0, -1, out);
+    out[0] = (out[0] * out[0]) >> 6;
+    out[1] = (out[1] * out[1]) >> 6;
+}
+
+void blockShiftSadHorizontal(const uint8_t* block, int stride, uint32_t sampleCode, uint32_t out[2])
+{
+    shiftSads(block, stride, sampleCode, -1, 0, out);
+    out[0] = (out[0] * out[0]) >> 6;
+    out[1] = (out[1] * out[1]) >> 6;
+}
+
+void blockShiftSadDiagonal(const uint8_t* block, int stride, uint32_t sampleCode, uint32_t out[2])
+{
+    shiftSads(block, stride, sampleCode, -1, -1, out);
+}
+
+void blockShiftSadAntiDiagonal(const uint8_t* block, int stride, uint32_t sampleCode, uint32_t out[2])
+{
+    shiftSads(block, stride, sampleCode, 1, -1, out);
+}

@@ -3,7 +3,10 @@
 // write outside the rows shows.
 #pragma once
 
+#include "adjust_testing.h"
 #include "test_images.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
@@ -88,6 +91,19 @@ inline std::vector<Shape> kernelShapes()
 {
     return {{1, 1, 0, 1}, {2, 3, 1, 3}, {7, 5, 0, 0}, {17, 9, 5, 7}, {31, 4, 2, 1},
             {33, 17, 0, 2}, {64, 7, 3, 5}, {63, 33, 9, 3}};
+}
+
+// Runs body once with the vector kernels (where the processor has them) and
+// once with the plain table forms the library falls back to without them.
+template <class Fn>
+void withEachKernelPath(Fn body)
+{
+    for (bool vector : {true, false}) {
+        SCOPED_TRACE(vector ? "vector kernels" : "plain kernels");
+        adjustTestUseVectorKernels(vector);
+        body();
+    }
+    adjustTestUseVectorKernels(true);
 }
 
 } // namespace adjtest

@@ -76,44 +76,46 @@ TEST(FishEye, GridNodesOfFullAmount)
 
 TEST(Warp, FastRowsMatchReferenceExactly)
 {
-    uint32_t seed = 40;
-    for (const auto& shape : adjtest::kernelShapes()) {
-        const int w = shape.width, h = shape.height, stride = w * 3 + shape.extraStride;
-        NodeGrid grid;
-        ASSERT_TRUE(nodeGridAlloc(&grid, w, h, 2));
-        // Fish-eye, barrel and pincushion coefficients, with and without a
-        // circle, black or untouched outside the source.
-        struct Variant {
-            float c2, c1;
-            bool smallRadius;
-            int64_t radius2;
-            Outside outside;
-        };
-        const Variant variants[] = {{0.0f, 0.35f, false, 30, Outside::Black},
-                                    {0.0f, 0.5f, false, -1, Outside::Black},
-                                    {0.0f, 0.2f, false, 900, Outside::Black},
-                                    {0.2f, 0.1f, false, -1, Outside::Black},
-                                    {-0.1f, 0.1f, true, -1, Outside::Keep},
-                                    {0.3f, -0.6f, true, -1, Outside::Black}};
-        for (const Variant& v : variants) {
-            const int variant = static_cast<int>(&v - variants);
-            const float rr = v.smallRadius ? static_cast<float>(std::min(centreOf(w), centreOf(h)) * 3) : 40.0f;
-            buildRadialWarp(&grid, w, h, rr, v.c2, v.c1, 1.0f - v.c2 - v.c1);
-            const int64_t radius2 = v.radius2;
-            const Outside outside = v.outside;
-            Bgr src(w, h, stride, shape.misalign);
-            Bgr fast(w, h, stride, shape.misalign + 1), ref(w, h, stride, 0);
-            src.fillRandom(++seed);
-            fast.fillRandom(++seed);
-            ref.copyFrom(fast);
-            const std::vector<uint8_t> before = fast.bytes();
-            warpRows(src.data(), w, h, stride, fast.data(), grid, radius2, outside);
-            warpRowsRef(src.data(), w, h, stride, ref.data(), grid, radius2, outside);
-            EXPECT_TRUE(fast.samePixels(ref)) << w << "x" << h << " variant " << variant;
-            EXPECT_TRUE(fast.outsideRowsUnchanged(before));
+    adjtest::withEachKernelPath([&] {
+        uint32_t seed = 40;
+        for (const auto& shape : adjtest::kernelShapes()) {
+            const int w = shape.width, h = shape.height, stride = w * 3 + shape.extraStride;
+            NodeGrid grid;
+            ASSERT_TRUE(nodeGridAlloc(&grid, w, h, 2));
+            // Fish-eye, barrel and pincushion coefficients, with and without a
+            // circle, black or untouched outside the source.
+            struct Variant {
+                float c2, c1;
+                bool smallRadius;
+                int64_t radius2;
+                Outside outside;
+            };
+            const Variant variants[] = {{0.0f, 0.35f, false, 30, Outside::Black},
+                                        {0.0f, 0.5f, false, -1, Outside::Black},
+                                        {0.0f, 0.2f, false, 900, Outside::Black},
+                                        {0.2f, 0.1f, false, -1, Outside::Black},
+                                        {-0.1f, 0.1f, true, -1, Outside::Keep},
+                                        {0.3f, -0.6f, true, -1, Outside::Black}};
+            for (const Variant& v : variants) {
+                const int variant = static_cast<int>(&v - variants);
+                const float rr = v.smallRadius ? static_cast<float>(std::min(centreOf(w), centreOf(h)) * 3) : 40.0f;
+                buildRadialWarp(&grid, w, h, rr, v.c2, v.c1, 1.0f - v.c2 - v.c1);
+                const int64_t radius2 = v.radius2;
+                const Outside outside = v.outside;
+                Bgr src(w, h, stride, shape.misalign);
+                Bgr fast(w, h, stride, shape.misalign + 1), ref(w, h, stride, 0);
+                src.fillRandom(++seed);
+                fast.fillRandom(++seed);
+                ref.copyFrom(fast);
+                const std::vector<uint8_t> before = fast.bytes();
+                warpRows(src.data(), w, h, stride, fast.data(), grid, radius2, outside);
+                warpRowsRef(src.data(), w, h, stride, ref.data(), grid, radius2, outside);
+                EXPECT_TRUE(fast.samePixels(ref)) << w << "x" << h << " variant " << variant;
+                EXPECT_TRUE(fast.outsideRowsUnchanged(before));
+            }
+            nodeGridFree(&grid);
         }
-        nodeGridFree(&grid);
-    }
+    });
 }
 
 TEST(LensDistortion, ZeroCopiesAndCentreStays)
@@ -191,22 +193,24 @@ TEST(Vignette, DarkensOutwardAndNegativeLightens)
 
 TEST(Vignette, FastRowsMatchReferenceExactly)
 {
-    uint32_t seed = 70;
-    for (const auto& shape : adjtest::kernelShapes())
-        for (int amount : {100, 37, -45}) {
-            const int w = shape.width, h = shape.height, stride = w * 3 + shape.extraStride;
-            Bgr fast(w, h, stride, shape.misalign), ref(w, h, stride, shape.misalign + 1);
-            fast.fillRandom(++seed);
-            ref.copyFrom(fast);
-            const std::vector<uint8_t> before = fast.bytes();
-            uint16_t table[4096];
-            int shift = 0;
-            buildVignetteTable(table, &shift, w, h, amount);
-            vignetteRows(fast.data(), w, h, stride, table, shift);
-            vignetteRowsRef(ref.data(), w, h, stride, table, shift);
-            EXPECT_TRUE(fast.samePixels(ref)) << w << "x" << h << " amount " << amount;
-            EXPECT_TRUE(fast.outsideRowsUnchanged(before));
-        }
+    adjtest::withEachKernelPath([&] {
+        uint32_t seed = 70;
+        for (const auto& shape : adjtest::kernelShapes())
+            for (int amount : {100, 37, -45}) {
+                const int w = shape.width, h = shape.height, stride = w * 3 + shape.extraStride;
+                Bgr fast(w, h, stride, shape.misalign), ref(w, h, stride, shape.misalign + 1);
+                fast.fillRandom(++seed);
+                ref.copyFrom(fast);
+                const std::vector<uint8_t> before = fast.bytes();
+                uint16_t table[4096];
+                int shift = 0;
+                buildVignetteTable(table, &shift, w, h, amount);
+                vignetteRows(fast.data(), w, h, stride, table, shift);
+                vignetteRowsRef(ref.data(), w, h, stride, table, shift);
+                EXPECT_TRUE(fast.samePixels(ref)) << w << "x" << h << " amount " << amount;
+                EXPECT_TRUE(fast.outsideRowsUnchanged(before));
+            }
+    });
 }
 
 TEST(RadialBlur, WeightsAtCentreAndCorner)

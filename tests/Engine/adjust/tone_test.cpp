@@ -107,45 +107,49 @@ TEST(Saturation, LargestChannelAndGreysNeverChange)
 
 TEST(Saturation, FastPathMatchesReferenceExactly)
 {
-    const int settings[][2] = {{0, 40}, {35, -60}, {-80, 100}, {100, -100}, {7, 3}, {-3, 99}};
-    uint32_t seed = 1;
-    for (const auto& shape : adjtest::kernelShapes())
-        for (const auto& s : settings) {
-            const int stride = shape.width * 3 + shape.extraStride;
-            Bgr fast(shape.width, shape.height, stride, shape.misalign);
-            Bgr ref(shape.width, shape.height, stride, shape.misalign + 1);
-            fast.fillRandom(++seed);
-            ref.copyFrom(fast);
-            const std::vector<uint8_t> before = fast.bytes();
-            ASSERT_EQ(contrastSaturationApply(fast.data(), shape.width, shape.height, stride, s[0], s[1]), 1);
-            adjust::contrastSaturationRowsRef(ref.data(), shape.width, shape.height, stride, s[0], s[1]);
-            EXPECT_TRUE(fast.samePixels(ref)) << shape.width << "x" << shape.height << " c" << s[0] << " s" << s[1];
-            EXPECT_TRUE(fast.outsideRowsUnchanged(before));
-        }
+    adjtest::withEachKernelPath([&] {
+        const int settings[][2] = {{0, 40}, {35, -60}, {-80, 100}, {100, -100}, {7, 3}, {-3, 99}};
+        uint32_t seed = 1;
+        for (const auto& shape : adjtest::kernelShapes())
+            for (const auto& s : settings) {
+                const int stride = shape.width * 3 + shape.extraStride;
+                Bgr fast(shape.width, shape.height, stride, shape.misalign);
+                Bgr ref(shape.width, shape.height, stride, shape.misalign + 1);
+                fast.fillRandom(++seed);
+                ref.copyFrom(fast);
+                const std::vector<uint8_t> before = fast.bytes();
+                ASSERT_EQ(contrastSaturationApply(fast.data(), shape.width, shape.height, stride, s[0], s[1]), 1);
+                adjust::contrastSaturationRowsRef(ref.data(), shape.width, shape.height, stride, s[0], s[1]);
+                EXPECT_TRUE(fast.samePixels(ref)) << shape.width << "x" << shape.height << " c" << s[0] << " s" << s[1];
+                EXPECT_TRUE(fast.outsideRowsUnchanged(before));
+            }
+    });
 }
 
 TEST(Saturation, EveryByteAndAmountAgreesWithReference)
 {
-    // Every byte value meets every saturation and a few contrasts, on rows
-    // long enough for the vector path.
-    Bgr img(256, 2), ref(256, 2);
-    for (int contrast : {0, 45, -100})
-        for (int s = -100; s <= 100; ++s) {
-            if (s == 0)
-                continue;
-            for (int j = 0; j < 256; ++j) {
-                img.px(j, 0)[0] = static_cast<uint8_t>(j);
-                img.px(j, 0)[1] = static_cast<uint8_t>(255 - j);
-                img.px(j, 0)[2] = 128;
-                img.px(j, 1)[0] = static_cast<uint8_t>(j / 2);
-                img.px(j, 1)[1] = static_cast<uint8_t>(j);
-                img.px(j, 1)[2] = static_cast<uint8_t>(j / 3);
+    adjtest::withEachKernelPath([&] {
+        // Every byte value meets every saturation and a few contrasts, on rows
+        // long enough for the vector path.
+        Bgr img(256, 2), ref(256, 2);
+        for (int contrast : {0, 45, -100})
+            for (int s = -100; s <= 100; ++s) {
+                if (s == 0)
+                    continue;
+                for (int j = 0; j < 256; ++j) {
+                    img.px(j, 0)[0] = static_cast<uint8_t>(j);
+                    img.px(j, 0)[1] = static_cast<uint8_t>(255 - j);
+                    img.px(j, 0)[2] = 128;
+                    img.px(j, 1)[0] = static_cast<uint8_t>(j / 2);
+                    img.px(j, 1)[1] = static_cast<uint8_t>(j);
+                    img.px(j, 1)[2] = static_cast<uint8_t>(j / 3);
+                }
+                ref.copyFrom(img);
+                ASSERT_EQ(contrastSaturationApply(img.data(), 256, 2, img.stride, contrast, s), 1);
+                adjust::contrastSaturationRowsRef(ref.data(), 256, 2, ref.stride, contrast, s);
+                ASSERT_TRUE(img.samePixels(ref)) << "contrast " << contrast << " saturation " << s;
             }
-            ref.copyFrom(img);
-            ASSERT_EQ(contrastSaturationApply(img.data(), 256, 2, img.stride, contrast, s), 1);
-            adjust::contrastSaturationRowsRef(ref.data(), 256, 2, ref.stride, contrast, s);
-            ASSERT_TRUE(img.samePixels(ref)) << "contrast " << contrast << " saturation " << s;
-        }
+    });
 }
 
 TEST(Greyscale, LumaWeights)
@@ -219,27 +223,29 @@ TEST(ColorFilter, OpacityZeroAndBlackFilter)
 
 TEST(ColorFilter, FastPathMatchesReferenceExactly)
 {
-    struct Filter {
-        uint8_t r, g, b;
-        int opacity;
-    };
-    const Filter filters[] = {{255, 0, 0, 100}, {0, 0, 0, 100}, {255, 255, 254, 50}, {12, 200, 99, 1}, {90, 30, 240, 73}};
-    uint32_t seed = 100;
-    for (const auto& shape : adjtest::kernelShapes())
-        for (const Filter& f : filters) {
-            const int stride = shape.width * 3 + shape.extraStride;
-            Bgr fast(shape.width, shape.height, stride, shape.misalign);
-            Bgr ref(shape.width, shape.height, stride, shape.misalign + 2);
-            fast.fillRandom(++seed);
-            ref.copyFrom(fast);
-            const std::vector<uint8_t> before = fast.bytes();
-            adjust::ColorFilterParams prm;
-            adjust::makeColorFilterParams(&prm, f.r, f.g, f.b, f.opacity);
-            adjust::colorFilterRowsLuma(fast.data(), shape.width, shape.height, stride, prm);
-            adjust::colorFilterRowsLumaRef(ref.data(), shape.width, shape.height, stride, prm);
-            EXPECT_TRUE(fast.samePixels(ref)) << shape.width << "x" << shape.height << " opacity " << f.opacity;
-            EXPECT_TRUE(fast.outsideRowsUnchanged(before));
-        }
+    adjtest::withEachKernelPath([&] {
+        struct Filter {
+            uint8_t r, g, b;
+            int opacity;
+        };
+        const Filter filters[] = {{255, 0, 0, 100}, {0, 0, 0, 100}, {255, 255, 254, 50}, {12, 200, 99, 1}, {90, 30, 240, 73}};
+        uint32_t seed = 100;
+        for (const auto& shape : adjtest::kernelShapes())
+            for (const Filter& f : filters) {
+                const int stride = shape.width * 3 + shape.extraStride;
+                Bgr fast(shape.width, shape.height, stride, shape.misalign);
+                Bgr ref(shape.width, shape.height, stride, shape.misalign + 2);
+                fast.fillRandom(++seed);
+                ref.copyFrom(fast);
+                const std::vector<uint8_t> before = fast.bytes();
+                adjust::ColorFilterParams prm;
+                adjust::makeColorFilterParams(&prm, f.r, f.g, f.b, f.opacity);
+                adjust::colorFilterRowsLuma(fast.data(), shape.width, shape.height, stride, prm);
+                adjust::colorFilterRowsLumaRef(ref.data(), shape.width, shape.height, stride, prm);
+                EXPECT_TRUE(fast.samePixels(ref)) << shape.width << "x" << shape.height << " opacity " << f.opacity;
+                EXPECT_TRUE(fast.outsideRowsUnchanged(before));
+            }
+    });
 }
 
 TEST(SrgbCurves, EncodeAndDecodeBytes)

@@ -180,24 +180,26 @@ TEST_F(WhiteBalance, AutomaticEstimate)
 
 TEST_F(WhiteBalance, TableKernelMatchesReferenceExactly)
 {
-    const int settings[][2] = {{2000, -150}, {2850, 0}, {4321, 77}, {7500, 10}, {12000, 150}};
-    uint32_t seed = 9;
-    for (const auto& shape : adjtest::kernelShapes())
-        for (const auto& s : settings) {
-            const int stride = shape.width * 3 + shape.extraStride;
-            Bgr fast(shape.width, shape.height, stride, shape.misalign);
-            Bgr ref(shape.width, shape.height, stride, shape.misalign + 1);
-            fast.fillRandom(++seed);
-            ref.copyFrom(fast);
-            const std::vector<uint8_t> before = fast.bytes();
-            whiteBalanceSetTemperature(s[0], s[1]);
-            const WhiteBalanceQ10 q = whiteBalanceToQ10(*whiteBalanceCurrentTransform());
-            whiteBalanceRows(fast.data(), shape.width, shape.height, stride, q, ctx_->decodeTable, ctx_->encodeTable);
-            whiteBalanceRowsRef(ref.data(), shape.width, shape.height, stride, q, ctx_->decodeTable,
-                                ctx_->encodeTable);
-            EXPECT_TRUE(fast.samePixels(ref)) << shape.width << "x" << shape.height << " " << s[0] << " K";
-            EXPECT_TRUE(fast.outsideRowsUnchanged(before));
-        }
+    adjtest::withEachKernelPath([&] {
+        const int settings[][2] = {{2000, -150}, {2850, 0}, {4321, 77}, {7500, 10}, {12000, 150}};
+        uint32_t seed = 9;
+        for (const auto& shape : adjtest::kernelShapes())
+            for (const auto& s : settings) {
+                const int stride = shape.width * 3 + shape.extraStride;
+                Bgr fast(shape.width, shape.height, stride, shape.misalign);
+                Bgr ref(shape.width, shape.height, stride, shape.misalign + 1);
+                fast.fillRandom(++seed);
+                ref.copyFrom(fast);
+                const std::vector<uint8_t> before = fast.bytes();
+                whiteBalanceSetTemperature(s[0], s[1]);
+                const WhiteBalanceQ10 q = whiteBalanceToQ10(*whiteBalanceCurrentTransform());
+                whiteBalanceRows(fast.data(), shape.width, shape.height, stride, q, ctx_->decodeTable, ctx_->encodeTable);
+                whiteBalanceRowsRef(ref.data(), shape.width, shape.height, stride, q, ctx_->decodeTable,
+                                    ctx_->encodeTable);
+                EXPECT_TRUE(fast.samePixels(ref)) << shape.width << "x" << shape.height << " " << s[0] << " K";
+                EXPECT_TRUE(fast.outsideRowsUnchanged(before));
+            }
+    });
 }
 
 TEST_F(WhiteBalance, RefusedRequestsChangeNothing)

@@ -166,3 +166,54 @@ TEST(DenoiseKernels, Yuyv420RoundTripKeepsLumaAndSharesTheFirstRowsChroma)
         }
     }
 }
+
+TEST(DenoiseKernels, RectangleFormsTranslateAbsolutePositions)
+{
+    // Reduce: a 13 x 11 finer rectangle at (6, 4); the coarser buffer's data is
+    // coarser position (1, 0), and coarser rectangle (4, 3)-(9, 7) is filled.
+    const int fw = 13, fh = 11, fStride = 16;
+    std::vector<uint8_t> fine = testimg::randomBytes(static_cast<size_t>(fStride) * fh, 77);
+    const int cStride = 12;
+    std::vector<uint8_t> coarse(static_cast<size_t>(cStride) * 9, 0xEE);
+    const int32_t finerRect[4] = {6, 4, 6 + fw, 4 + fh};
+    const int32_t coarserRect[4] = {4, 3, 9, 7};
+    const int32_t coarserOrigin[2] = {1, 0};
+    ASSERT_EQ(denoiseReduce2xRect(nullptr, fine.data(), fStride, finerRect, coarse.data(), cStride, coarserRect,
+                                  coarserOrigin, 16),
+              0);
+    for (int Y = 0; Y < 9; ++Y)
+        for (int X = 1; X < 1 + cStride; ++X) {
+            const bool inside = X >= 4 && X < 9 && Y >= 3 && Y < 7;
+            const int expected = inside ? reduceAt(fine, fStride, fw, fh, X - 3, Y - 2) : 0xEE;
+            ASSERT_EQ(coarse[Y * cStride + (X - 1)], expected) << X << "," << Y;
+        }
+    const int32_t oddRect[4] = {5, 4, 18, 15};
+    EXPECT_EQ(denoiseReduce2xRect(nullptr, fine.data(), fStride, oddRect, coarse.data(), cStride, coarserRect,
+                                  coarserOrigin, 16),
+              -102);
+
+    // Expand: coarser rectangle (2, 1)-(8, 6) with its data at its top-left;
+    // finer rectangle (5, 3)-(14, 10) written into a buffer whose data is (0, 0).
+    const int ccw = 6, cch = 5;
+    std::vector<uint8_t> c = testimg::randomBytes(static_cast<size_t>(ccw) * cch, 78);
+    const int32_t cRect[4] = {2, 1, 2 + ccw, 1 + cch};
+    const int32_t fRect[4] = {5, 3, 14, 10};
+    const int32_t fOrigin[2] = {0, 0};
+    std::vector<uint8_t> out(static_cast<size_t>(20) * 14, 0xEE);
+    denoiseExpand2xRect(out.data(), 20, fRect, fOrigin, c.data(), ccw, cRect, 16);
+    auto cAt = [&](int i, int j) { return static_cast<int>(c[j * ccw + i]); };
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 20; ++x) {
+            int expected = 0xEE;
+            if (x >= 5 && x < 14 && y >= 3 && y < 10) {
+                const int rx = x - 4, ry = y - 2, i = rx / 2, j = ry / 2;
+                const int left = (cAt(i, j) + cAt(i, j + 1)) >> 1;
+                const int right = (cAt(i + 1, j) + cAt(i + 1, j + 1)) >> 1;
+                if (!(rx & 1))
+                    expected = (ry & 1) ? left : cAt(i, j);
+                else
+                    expected = (ry & 1) ? (left + right) >> 1 : (cAt(i, j) + cAt(i + 1, j)) >> 1;
+            }
+            ASSERT_EQ(out[y * 20 + x], expected) << x << "," << y;
+        }
+}

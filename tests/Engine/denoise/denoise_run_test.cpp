@@ -550,3 +550,82 @@ TEST(DenoiseFilter, ModesWithoutAFilterFamilyEndWithTheirStatus)
         EXPECT_LT(lumaDeviation(dst, 128), lumaDeviation(src, 128)) << mode;
     }
 }
+
+// ---------------------------------------------------------------------------
+// Region-wise estimation
+// ---------------------------------------------------------------------------
+
+TEST(DenoiseRegionEstimate, RegionsAddUpToTheWholeImageAndServeARun)
+{
+    Record src(0x501, 256, 192, yuvtest::noisyFlat(120, 110, 150, 6, 9));
+    Handle halves;
+    ASSERT_EQ(denoiseEstimateAddRegion(halves.ctx, &src.rec, 0, 0, 256, 96), 0);
+    ASSERT_EQ(denoiseEstimateAddRegion(halves.ctx, &src.rec, 0, 96, 256, 96), 0);
+    ASSERT_EQ(denoiseEstimateFinish(halves.ctx), 0);
+    EXPECT_EQ(halves.ctx->estimate, nullptr);
+    Handle whole;
+    ASSERT_EQ(denoiseEstimateAddRegion(whole.ctx, &src.rec, 0, 0, 256, 192), 0);
+    ASSERT_EQ(denoiseEstimateFinish(whole.ctx), 0);
+
+    // Four 256-entry luma curves and three 64-entry curves per chroma plane.
+    const NoiseProfileStore& p = whole.ctx->stored;
+    ASSERT_EQ(p.planeCount, 3u);
+    EXPECT_EQ(p.planes[0].curveCount, 4u);
+    EXPECT_EQ(p.planes[1].curveCount, 3u);
+    EXPECT_EQ(p.planes[0].curves[3].log2Size, 8u);
+    EXPECT_EQ(p.planes[2].curves[0].log2Size, 6u);
+    EXPECT_EQ(noiseProfileBytes(&p), 4 + 3 * 4 + 4 * 264 + 6 * (8 + 64));
+    EXPECT_GT(p.planes[0].curves[0].entries[120], 0);
+    EXPECT_GT(p.planes[1].curves[0].entries[30], 0);
+    EXPECT_EQ(0, std::memcmp(denoiseGetNoiseProfile(halves.ctx), denoiseGetNoiseProfile(whole.ctx), 4096));
+
+    // A run reads the 64-entry chroma curves like any others.
+    denoiseSetMode(whole.ctx, 0);
+    Record out(0x501, 256, 192);
+    ASSERT_EQ(denoiseProcess(whole.ctx, &src.rec, &out.rec, nullptr, nullptr), 0);
+    EXPECT_LT(lumaDeviation(out, 120), lumaDeviation(src, 120) * 0.8);
+    EXPECT_LT(chromaDeviation(out, 110), chromaDeviation(src, 110) * 0.8);
+}
+
+TEST(DenoiseRegionEstimate, ChromaOffGathersLumaOnlyAndBadCallsAreRefused)
+{
+    Handle h;
+    denoiseSetLevel(h.ctx, 0); // chroma strength 0
+    denoiseSetLumaLevel(h.ctx, 50);
+    Record src(0x401, 96, 64, yuvtest::noisyFlat(90, 128, 128, 5, 4));
+    ASSERT_EQ(denoiseEstimateAddRegion(h.ctx, &src.rec, 10, 8, 60, 40), 0);
+    ASSERT_EQ(denoiseEstimateFinish(h.ctx), 0);
+    EXPECT_EQ(h.ctx->stored.planes[0].curveCount, 4u);
+    EXPECT_EQ(h.ctx->stored.planes[1].curveCount, 0u);
+    EXPECT_EQ(noiseProfileBytes(&h.ctx->stored), 4 + 3 * 4 + 4 * 264);
+
+    EXPECT_EQ(denoiseEstimateFinish(h.ctx), -2); // nothing gathered
+    EXPECT_EQ(denoiseEstimateReset(h.ctx), 0);
+    EXPECT_EQ(denoiseEstimateReset(nullptr), -2);
+    EXPECT_EQ(denoiseEstimateFinish(nullptr), -2);
+    EXPECT_EQ(denoiseEstimateAddRegion(nullptr, &src.rec, 0, 0, 8, 8), -2);
+    Record rgb(0x401, 16, 16);
+    rgb.rec.format = 0x201;
+    EXPECT_EQ(denoiseEstimateAddRegion(h.ctx, &rgb.rec, 0, 0, 8, 8), -101);
+    EXPECT_EQ(h.ctx->estimate, nullptr);
+    // A gathering dropped by a reset leaves nothing behind (checked by the leak checker).
+    ASSERT_EQ(denoiseEstimateAddRegion(h.ctx, &src.rec, 0, 0, 96, 64), 0);
+    EXPECT_NE(h.ctx->estimate, nullptr);
+    EXPECT_EQ(denoiseEstimateReset(h.ctx), 0);
+    EXPECT_EQ(h.ctx->estimate, nullptr);
+    ASSERT_EQ(denoiseEstimateAddRegion(h.ctx, &src.rec, 0, 0, 96, 64), 0); // freed with the handle
+    EXPECT_EQ(denoiseInitialize(), 0);
+}
+
+TEST(DenoiseRegionEstimate, RegionsWithOddCornersStayInsideTheirPlanes)
+{
+    // Regions that start and end between the chroma samples of the subsampled
+    // layouts (any buffer overrun shows under the address checker).
+    for (uint32_t format : kFormats) {
+        Record src(format, 70, 54, yuvtest::noisyFlat(100, 120, 140, 6, format));
+        Handle h;
+        ASSERT_EQ(denoiseEstimateAddRegion(h.ctx, &src.rec, 3, 5, 36, 28), 0) << std::hex << format;
+        ASSERT_EQ(denoiseEstimateAddRegion(h.ctx, &src.rec, 40, 1, 27, 50), 0) << std::hex << format;
+        ASSERT_EQ(denoiseEstimateFinish(h.ctx), 0) << std::hex << format;
+    }
+}

@@ -1,6 +1,8 @@
-// Image views: format mapping, plane completion and whole-image copies.
+// Image views: format mapping, plane completion, whole-image copies and the
+// view forms of the core's image operations.
 #include "denoise_view.h"
 
+#include "denoise_tiles.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>
@@ -163,4 +165,104 @@ TEST(DenoiseView, CopiesWholeImages)
             EXPECT_EQ(dp[i][k], (k < 8 && k % 4 < 3) ? sp[i][k] : 0) << i << " " << k;
     b.plane[1] = nullptr;
     EXPECT_EQ(denoiseImageCopy(&a, &b), -1);
+}
+
+TEST(DenoiseViewImages, CreateLaysOutEveryPlaneInOneZeroedBlock)
+{
+    struct Case {
+        uint32_t index;
+        int w, h;
+        int status;
+        int pitch[3];
+        int rows[3];
+    };
+    const Case cases[] = {
+        {12, 7, 3, 0, {16, 0, 0}, {3, 0, 0}},     // packed Y0 U Y1 V: 14 bytes, rounded to 16
+        {4, 5, 2, 0, {16, 0, 0}, {2, 0, 0}},      // packed Y, Cb, Cr
+        {13, 9, 2, 0, {32, 0, 0}, {2, 0, 0}},     // groups of 8 pixels in 16 bytes
+        {10, 16, 5, 0, {16, 8, 8}, {5, 2, 2}},    // 4:2:0 planes
+        {9, 8, 3, 0, {8, 4, 4}, {3, 3, 3}},       // 4:2:2 planes
+        {8, 8, 3, 0, {8, 8, 0}, {3, 1, 0}},       // Y + interleaved U,V
+        {10, 12, 4, -103, {}, {}},                // chroma rows of 6 bytes
+        {14, 6, 4, -103, {}, {}},
+        {3, 8, 8, -101, {}, {}},                  // no layout
+        {15, 8, 8, -101, {}, {}},
+        {12, 0, 8, -2, {}, {}},
+    };
+    for (const Case& c : cases) {
+        DenoiseView v;
+        std::memset(&v, 0x77, sizeof v);
+        const EngineStatus st = denoiseViewCreate(nullptr, &v, c.index, c.w, c.h);
+        ASSERT_EQ(st, c.status) << c.index << " " << c.w << "x" << c.h;
+        if (st != 0) {
+            EXPECT_EQ(v.formatIndex, 0x77777777u); // untouched
+            continue;
+        }
+        EXPECT_EQ(v.formatIndex, c.index);
+        EXPECT_EQ(v.width, static_cast<uint32_t>(c.w));
+        const uint8_t* next = v.plane[0];
+        for (int i = 0; i < 3 && c.pitch[i]; ++i) {
+            EXPECT_EQ(v.pitch[i], c.pitch[i]) << c.index << " plane " << i;
+            EXPECT_EQ(v.plane[i], next) << c.index << " plane " << i;
+            for (int k = 0; k < c.pitch[i] * c.rows[i]; ++k)
+                ASSERT_EQ(v.plane[i][k], 0);
+            next += c.pitch[i] * c.rows[i];
+        }
+        denoiseViewFree(nullptr, &v);
+        EXPECT_EQ(v.plane[0], nullptr);
+    }
+}
+
+TEST(DenoiseViewImages, CopyMovePixelAndGainForms)
+{
+    DenoiseView a;
+    DenoiseView b;
+    ASSERT_EQ(denoiseViewCreate(nullptr, &a, 10, 16, 8), 0);
+    ASSERT_EQ(denoiseViewCreate(nullptr, &b, 10, 16, 8), 0);
+    // A pixel of a 4:2:0 image: its Y and the U, V of its 2 x 2 block.
+    denoiseViewSetPixel(&a, 5, 3, 10u << 16 | 20u << 8 | 30u);
+    EXPECT_EQ(denoiseViewGetPixel(&a, 5, 3), 10u << 16 | 20u << 8 | 30u);
+    EXPECT_EQ(a.plane[0][3 * 16 + 5], 10);
+    EXPECT_EQ(a.plane[1][1 * 8 + 2], 20);
+    EXPECT_EQ(a.plane[2][1 * 8 + 2], 30);
+    EXPECT_EQ(denoiseViewGetPixel(&a, 16, 0), 0u); // outside
+
+    DenoiseView moved;
+    ASSERT_EQ(denoiseViewAt(&moved, &a, 4, 2), 0);
+    EXPECT_EQ(moved.formatIndex, 10u);
+    EXPECT_EQ(denoiseViewGetPixel(&moved, 1, 1), 10u << 16 | 20u << 8 | 30u);
+    EXPECT_EQ(denoiseViewAt(&moved, &a, 17, 0), -102);
+
+    ASSERT_EQ(denoiseViewCopy(&a, &b), 0);
+    EXPECT_EQ(denoiseViewGetPixel(&b, 5, 3), 10u << 16 | 20u << 8 | 30u);
+    DenoiseView other;
+    ASSERT_EQ(denoiseViewCreate(nullptr, &other, 12, 16, 8), 0);
+    EXPECT_EQ(denoiseViewCopy(&a, &other), -101);
+    EXPECT_EQ(denoiseViewGainCopy(&a, &other, 0, 256), -101);
+
+    // ((v + offset) * gain) >> 8 on every plane, clamped.
+    ASSERT_EQ(denoiseViewGainCopy(&a, &b, 10, 384), 0);
+    EXPECT_EQ(denoiseViewGetPixel(&b, 5, 3), 30u << 16 | 45u << 8 | 60u);
+    EXPECT_EQ(b.plane[0][0], 15); // (0 + 10) * 1.5
+    a.plane[0][0] = 250;
+    ASSERT_EQ(denoiseViewGainCopy(&a, &b, 10, 384), 0);
+    EXPECT_EQ(b.plane[0][0], 255);
+
+    DenoiseView wide;
+    ASSERT_EQ(denoiseViewCreate(nullptr, &wide, 6, 4, 4), 0);
+    EXPECT_EQ(denoiseViewGainCopy(&wide, &wide, 0, 256), -701);
+    denoiseViewFree(nullptr, &wide);
+    denoiseViewFree(nullptr, &other);
+    denoiseViewFree(nullptr, &a);
+    denoiseViewFree(nullptr, &b);
+}
+
+TEST(DenoiseViewImages, MemoryEstimatesAddAMarginWithinTheWorkerBudget)
+{
+    const uint32_t k = 0x20202222u;
+    EXPECT_EQ(denoiseViewTileMemory(160, 120, 2, 1, k, k, 16, 0x20000013),
+              denoiseTileMemory(160, 120, 2, 1, k, k, 16, 0x20000013) + 8192);
+    EXPECT_EQ(denoiseViewPyramidMemory(160, 120, 2, 1, 16, 0x20000013),
+              denoisePyramidMemory(160, 120, 2, 1, 16, 0x20000013) + 8192);
+    EXPECT_EQ(denoiseViewTileMemory(2048, 2048, 4, 3, k, k, 64, 0x20000013), 3670016);
 }

@@ -245,6 +245,25 @@ TEST(NoiseCurveFit, FreeFitFollowsAFlatNoiseLevel)
     }
 }
 
+TEST(NoiseCurveFit, ShorterCurvesKeepEveryNthIntensityOfTheFit)
+{
+    std::vector<uint32_t> hist(256 * 64, 0);
+    for (int i = 0; i < 256; ++i)
+        hist[i * 64 + 4 + i / 32] = 50; // noise rising with the intensity
+    uint8_t full[256];
+    NoiseCurve fullCurve{8, 0, full};
+    estimateNoiseCurve(&fullCurve, hist.data(), nullptr);
+    for (uint32_t log2 : {6u, 2u}) {
+        uint8_t part[64];
+        NoiseCurve curve{log2, 1, part};
+        estimateNoiseCurve(&curve, hist.data(), nullptr);
+        const int n = 1 << log2;
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(part[i], full[i * (256 / n)]) << log2 << ": " << i;
+    }
+    EXPECT_GT(full[128], full[64]);
+}
+
 TEST(NoiseCurveFit, PriorFitScalesThePriorAndFallsBackBeyondFive)
 {
     std::vector<uint32_t> hist(256 * 64, 0);
@@ -321,4 +340,57 @@ TEST(NoiseHistAccumulate, CountsLocalVarianceAtTheIntensityAndDoesNotWrap)
     noiseHistAccumulate(hist.data(), &band, 0, &inten, 0, 0, sums.data(), squares.data());
     for (uint32_t v : hist)
         ASSERT_EQ(v, 0u);
+}
+
+TEST(NoiseHistAdd, AddsEveryCounterAndSaturates)
+{
+    std::vector<uint32_t> a(256 * 64, 3);
+    std::vector<uint32_t> b(256 * 64, 0);
+    b[0] = 4;
+    b[256 * 64 - 1] = 0xFFFFFFF0u;
+    noiseHistAdd(a.data(), b.data());
+    EXPECT_EQ(a[0], 7u);
+    EXPECT_EQ(a[1000], 3u);
+    EXPECT_EQ(a[256 * 64 - 1], 0xFFFFFFF3u);
+    noiseHistAdd(a.data(), b.data());
+    EXPECT_EQ(a[256 * 64 - 1], 0xFFFFFFFFu);
+}
+
+TEST(NoiseProfile, ZeroClearsTheRecordOnly)
+{
+    Store st;
+    NoiseProfileStore copy = st.s;
+    noiseProfileZero(&copy);
+    EXPECT_EQ(copy.planes, nullptr);
+    EXPECT_EQ(copy.planeCount, 0u);
+    EXPECT_NE(st.s.planes, nullptr); // the blocks still belong to the original record
+}
+
+TEST(NoiseCurveCleanUp, JumpsAreMarkedAndFilledBetweenKeptEntries)
+{
+    struct Case {
+        std::vector<int> in;
+        int start, tolerance, step;
+        std::vector<int> marked, filled;
+    };
+    const Case cases[] = {
+        // A spike right of the start is marked; the tolerance resets after a kept entry.
+        {{10, 11, 30, 12, 13}, 0, 3, 2, {10, 11, 255, 12, 13}, {10, 11, 12, 12, 13}},
+        // Walking left from the start; jumps in a row widen the tolerance (3, 5, 7).
+        {{2, 40, 45, 20, 21, 22}, 4, 3, 2, {255, 255, 255, 20, 21, 22}, {20, 20, 20, 20, 21, 22}},
+        // A trailing run takes the last kept value; an interior run is a straight line.
+        {{5, 50, 50, 9, 60}, 0, 4, 0, {5, 255, 255, 9, 255}, {5, 6, 8, 9, 9}},
+        // The growing tolerance lets a steady rise back in.
+        {{10, 20, 21, 22}, 0, 5, 10, {10, 255, 21, 22}, {10, 16, 21, 22}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> e(c.in.begin(), c.in.end());
+        noiseCurveMarkJumps(e.data(), static_cast<int32_t>(e.size()), c.start, c.tolerance, c.step);
+        EXPECT_EQ(std::vector<int>(e.begin(), e.end()), c.marked);
+        noiseCurveFillMarked(e.data(), static_cast<int32_t>(e.size()));
+        EXPECT_EQ(std::vector<int>(e.begin(), e.end()), c.filled);
+    }
+    std::vector<uint8_t> none(6, 255);
+    noiseCurveFillMarked(none.data(), 6);
+    EXPECT_EQ(none, std::vector<uint8_t>(6, 0));
 }

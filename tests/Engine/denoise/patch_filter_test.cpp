@@ -503,3 +503,105 @@ TEST(PatchFilter, SumsAreWidenedOnceMoreThanSixteenCandidatesContribute)
                 ASSERT_EQ(t.at(x, y), 255) << std::hex << kernel << std::dec << " at " << x << "," << y;
     }
 }
+
+TEST(PatchHelpers, CandidateAppendReturnsTheOldCount)
+{
+    int32_t offsets[6] = {};
+    uint32_t values[3] = {};
+    PatchCandidateList list{offsets, values, 0};
+    EXPECT_EQ(patchCandidateAppend(&list, -1, 2, 40u), 0);
+    EXPECT_EQ(patchCandidateAppend(&list, 3, -4, 7u), 1);
+    EXPECT_EQ(list.count, 2);
+    EXPECT_EQ(offsets[0], -1);
+    EXPECT_EQ(offsets[1], 2);
+    EXPECT_EQ(offsets[2], 3);
+    EXPECT_EQ(offsets[3], -4);
+    EXPECT_EQ(values[0], 40u);
+    EXPECT_EQ(values[1], 7u);
+}
+
+TEST(PatchHelpers, QuadrantDistanceMatchesTheBlockSadOnlyForAnEvenSpread)
+{
+    for (uint32_t code : {kSampleU8, kSampleS8}) {
+        uint8_t a[64];
+        uint8_t even[64];
+        uint8_t gathered[64];
+        for (int i = 0; i < 64; ++i) {
+            a[i] = static_cast<uint8_t>(10 + i);
+            even[i] = static_cast<uint8_t>(a[i] + 1);
+            // The same total difference (64) inside the top-left quadrant only.
+            const bool topLeft = (i % 8) < 4 && (i / 8) < 4;
+            gathered[i] = static_cast<uint8_t>(a[i] + (topLeft ? 4 : 0));
+        }
+        EXPECT_EQ(blockQuadrantDistance(a, 8, even, 8, code), blockSad(a, 8, even, 8, code)) << code;
+        EXPECT_EQ(blockSad(a, 8, gathered, 8, code), 64u) << code;
+        EXPECT_EQ(blockQuadrantDistance(a, 8, gathered, 8, code), 256u) << code; // 64 * 64 >> 4
+    }
+    uint8_t z[64] = {};
+    EXPECT_EQ(blockQuadrantDistance(z, 8, z, 8, 32u), 0u);
+}
+
+TEST(PatchHelpers, CopyWordsCopiesExactlyTheBlock)
+{
+    for (int B : {4, 8}) {
+        const int stride = 13; // odd, so most rows start unaligned
+        testimg::GuardedBuffer src(static_cast<size_t>(stride) * B, 1);
+        testimg::GuardedBuffer dst(static_cast<size_t>(stride) * B, 3, 64, 0xEE);
+        const std::vector<uint8_t> bytes = testimg::randomBytes(static_cast<size_t>(stride) * B, 5);
+        std::memcpy(src.data(), bytes.data(), bytes.size());
+        blockCopyWords(dst.data(), stride, src.data(), stride, B);
+        for (int y = 0; y < B; ++y)
+            for (int x = 0; x < stride; ++x)
+                ASSERT_EQ(dst.data()[y * stride + x], x < B ? bytes[y * stride + x] : 0xEE) << B << ": " << x << "," << y;
+        EXPECT_TRUE(dst.guardsIntact());
+    }
+}
+
+TEST(PatchHelpers, BlendQ17MovesByTheRatioWithRounding)
+{
+    uint8_t v[64];
+    uint8_t t[64];
+    std::memset(v, 10, 64);
+    std::memset(t, 21, 64);
+    blockBlendQ17(v, 8, t, 8, 1, 2, kSampleU8); // half of 11 is 5.5, rounded up
+    EXPECT_EQ(v[0], 16);
+    EXPECT_EQ(v[63], 16);
+    blockBlendQ17(v, 8, t, 8, 3, 3, kSampleU8); // all the way
+    EXPECT_EQ(v[17], 21);
+    blockBlendQ17(v, 8, t, 8, 1, 0, kSampleU8); // no ratio: unchanged
+    EXPECT_EQ(v[5], 21);
+    // Signed samples: -100 a quarter of the way to 100, then past it by 3/2,
+    // which clamps at 127 (-50 + 225).
+    std::memset(v, static_cast<uint8_t>(-100), 64);
+    std::memset(t, 100, 64);
+    blockBlendQ17(v, 8, t, 8, 1, 4, kSampleS8);
+    EXPECT_EQ(static_cast<int8_t>(v[9]), -50);
+    blockBlendQ17(v, 8, t, 8, 3, 2, kSampleS8);
+    EXPECT_EQ(static_cast<int8_t>(v[9]), 127);
+}
+
+TEST(PatchHelpers, ShiftSadsMeasureOneSampleShifts)
+{
+    // A 10 x 10 area whose samples grow by 1 per column and by 3 per row; the
+    // block is its inner 8 x 8.
+    for (uint32_t code : {kSampleU8, kSampleS8}) {
+        uint8_t area[100];
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                area[y * 10 + x] = static_cast<uint8_t>(code == kSampleS8 ? x + 3 * y - 20 : x + 3 * y);
+        const uint8_t* block = area + 11;
+        uint32_t out[2];
+        blockShiftSadVertical(block, 10, code, out);
+        EXPECT_EQ(out[0], (192u * 192u) >> 6); // 64 samples differing by 3
+        EXPECT_EQ(out[1], (192u * 192u) >> 6);
+        blockShiftSadHorizontal(block, 10, code, out);
+        EXPECT_EQ(out[0], 64u); // 64 * 64 >> 6
+        EXPECT_EQ(out[1], 64u);
+        blockShiftSadDiagonal(block, 10, code, out);
+        EXPECT_EQ(out[0], 256u); // plain SAD: 64 * (1 + 3)
+        EXPECT_EQ(out[1], 256u);
+        blockShiftSadAntiDiagonal(block, 10, code, out);
+        EXPECT_EQ(out[0], 128u); // 64 * |1 - 3|
+        EXPECT_EQ(out[1], 128u);
+    }
+}
