@@ -110,12 +110,20 @@ EngineStatus pyrLevelsAlloc(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t
             M[k] = std::max(d[k], m[k]);
         SamplePlane& level = pp->levels[i];
         SamplePlane& band = pp->details[i];
+        // A re-prepared plane may change its margins or its share flag: decide
+        // before the level moves whether the band was a view into it, so that
+        // a view is never taken for a buffer of its own (or the reverse).
+        const bool wasShared = sharesBuffer(band, level);
         EngineStatus st = samplePlaneAllocPadded(ctx, &level, code, M, s, E[0], E[1]);
         if (st != ENGINE_OK)
             return st == ENGINE_ERR_NULL_ARG ? ENGINE_ERR_NULL_ARG : ENGINE_ERR_NO_MEMORY;
         if (share) {
+            if (!wasShared)
+                samplePlaneFree(ctx, &band);
             band.stride = level.stride;
             band.data = level.data + (int64_t(M[1] - d[1]) * level.stride + (M[0] - d[0])) * bps;
+        } else if (wasShared) {
+            band.data = nullptr;
         }
         st = samplePlaneAllocPadded(ctx, &band, detailCode, d, s, E[0], E[1]);
         if (st != ENGINE_OK)
@@ -132,7 +140,13 @@ EngineStatus pyrLevelsAlloc(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t
     int32_t M[4];
     for (int k = 0; k < 4; ++k)
         M[k] = std::max(d[k], m[k]);
-    const EngineStatus st = samplePlaneAllocPadded(ctx, &pp->levels[levelCount - 1], code, M, s, E[0], E[1]);
+    SamplePlane& top = pp->levels[levelCount - 1];
+    // A plane prepared before with more levels keeps a band record for this
+    // level; one that viewed the level's buffer is dropped (it owns nothing),
+    // since the level's margins may change below.
+    if (levelCount < levelsHeld(*pp) && sharesBuffer(pp->details[levelCount - 1], top))
+        pp->details[levelCount - 1].data = nullptr;
+    const EngineStatus st = samplePlaneAllocPadded(ctx, &top, code, M, s, E[0], E[1]);
     if (st != ENGINE_OK)
         return st == ENGINE_ERR_NULL_ARG ? ENGINE_ERR_NULL_ARG : ENGINE_ERR_NO_MEMORY;
     return ENGINE_OK;

@@ -169,6 +169,52 @@ TEST(Pyramid, OneLevelAndFreeing)
     }
 }
 
+// A set prepared again without pyrFree may get fewer levels, smaller margins or
+// the other share flag: every buffer is still freed exactly once, none leaks,
+// and the bands of the new preparation share (or own) as asked.
+TEST(Pyramid, RepreparedSetsFreeEveryBufferOnce)
+{
+    struct Prep {
+        int levels;
+        int margin;
+        int share;
+    };
+    const struct {
+        Prep first, second;
+    } cases[] = {
+        {{4, 16, 1}, {2, 8, 1}}, // fewer levels, smaller margins: the old top band viewed level 1
+        {{3, 16, 0}, {3, 16, 1}}, // own bands become views
+        {{3, 16, 1}, {3, 8, 0}},  // views become own bands while the levels move
+        {{4, 16, 0}, {2, 8, 0}},
+    };
+    const int64_t before = memTestOutstanding();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first.levels << "/" << c.first.margin << "/" << c.first.share << " -> "
+                                        << c.second.levels << "/" << c.second.margin << "/" << c.second.share);
+        PyramidSet set{};
+        const int32_t size[2] = {24, 20}, d[4] = {4, 4, 4, 4};
+        const int32_t m1[4] = {c.first.margin, c.first.margin, c.first.margin, c.first.margin};
+        const int32_t m2[4] = {c.second.margin, c.second.margin, c.second.margin, c.second.margin};
+        ASSERT_EQ(pyrSetInitLevels(nullptr, &set, LAYOUT_I420, 48, 40, size, m1, d, c.first.levels, 0, c.first.share),
+                  ENGINE_OK);
+        ASSERT_EQ(
+            pyrSetInitLevels(nullptr, &set, LAYOUT_I420, 48, 40, size, m2, d, c.second.levels, 0, c.second.share),
+            ENGINE_OK);
+        const PlanePyramid& pp = set.planes[0];
+        for (int i = 0; i + 1 < pp.levelCount; ++i) {
+            const SamplePlane &lv = pp.levels[i], &band = pp.details[i];
+            const uint8_t* levelInner = lv.data + lv.marginTop * lv.stride + lv.marginLeft;
+            const uint8_t* bandInner = band.data + band.marginTop * band.stride + band.marginLeft;
+            EXPECT_EQ(bandInner == levelInner, c.second.share != 0) << "level " << i;
+        }
+        pyrLevelGeometry(&set, 8, 10, 24, 20, 48, 40);
+        EXPECT_EQ(pyrBuildAll(nullptr, &set), ENGINE_OK);
+        EXPECT_EQ(pyrCollapsePlane(nullptr, &set.planes[0]), ENGINE_OK);
+        pyrFree(nullptr, &set);
+        EXPECT_EQ(memTestOutstanding(), before);
+    }
+}
+
 // Loading a band, building, collapsing without change and storing gives back
 // the band's pixels exactly and writes nothing outside the band.
 TEST(Pyramid, BuildCollapseRoundTripIsExact)
