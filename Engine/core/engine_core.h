@@ -553,6 +553,8 @@ void integralImage16(const uint8_t* src, int32_t srcStride, int32_t code, uint16
 EngineStatus boxMeanFilter(memCtx ctx, const uint8_t* src, int32_t srcStride, int32_t srcCode, uint8_t* dst,
                            int32_t dstStride, int32_t dstCode, int32_t width, int32_t height, int32_t window);
 // Q8 gain with rounding: code 16 clamps to 0..255, code 272 to -128..127.
+// ENGINE_ERR_DEPTH for differing codes; gain 256 then returns 0 untouched,
+// other codes than these two ENGINE_ERR_DEPTH.
 EngineStatus planeGain(const uint8_t* src, int32_t srcStride, int32_t srcCode, uint8_t* dst, int32_t dstStride,
                        int32_t dstCode, int32_t width, int32_t height, int32_t gain);
 // (x + offset) x gain >> 8 without rounding; a plain copy for offset 0, gain 256.

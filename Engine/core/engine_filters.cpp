@@ -183,11 +183,12 @@ EngineStatus planeGain(const uint8_t* src, int32_t srcStride, int32_t srcCode, u
 {
     if (srcCode != dstCode)
         return ENGINE_ERR_DEPTH;
+    // Unity gain leaves the destination alone whatever the (equal) codes are.
+    if (gain == 256)
+        return ENGINE_OK;
     const uint32_t kind = kindOf(srcCode);
     if (kind != 16 && kind != 272)
         return ENGINE_ERR_DEPTH;
-    if (gain == 256)
-        return ENGINE_OK;
     const EngineStatus st = checkPlanes(src, srcStride, dst, dstStride, nullptr, 0, width, height);
     if (st != ENGINE_OK)
         return st;

@@ -114,6 +114,7 @@ TEST(PlaneGain, WorkedValues)
     EXPECT_EQ(int8_t(s[3]), 12);
     EXPECT_EQ(planeGain(s, 4, 16, s, 4, 272, 4, 1, 300), ENGINE_ERR_DEPTH);
     EXPECT_EQ(planeGain(s, 4, 32, s, 4, 32, 4, 1, 300), ENGINE_ERR_DEPTH);
+    EXPECT_EQ(planeGain(s, 4, 32, s, 4, 32, 4, 1, 256), ENGINE_OK) << "unity gain is checked before the code";
 
     uint8_t g[2] = {3, 255};
     EXPECT_EQ(planeGainOffset(g, 2, 16, g, 2, 16, 2, 1, 0, 128), ENGINE_OK);
