@@ -574,6 +574,13 @@ EngineStatus planeThreshold(const uint8_t* src, int32_t srcStride, uint8_t* dst,
 // Resamples an 8-bit plane: mode 0 nearest, 1 bilinear, 2 maximum-and-centre (reduction only).
 void planeResize(const uint8_t* src, int32_t srcStride, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
                  int32_t dstStride, int32_t dstWidth, int32_t dstHeight, int32_t mode);
+// Nearest-neighbour resize of an 8-bit raw buffer (the spot detector's form;
+// planeResizeNearest is the mask-plane form): steps ((src << 16) + 32768) / dst,
+// positions accumulated from 0 and clamped to the last source column and row.
+// Equal sizes copy the rows in any mode; otherwise only mode 0 writes. Nothing
+// for a destination size below 1.
+void planeResizeNearestRaw(const uint8_t* src, int32_t srcStride, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
+                           int32_t dstStride, int32_t dstWidth, int32_t dstHeight, int32_t mode);
 
 // ---------------------------------------------------------------------------
 // Pyramid image transfer

@@ -384,3 +384,27 @@ void planeResize(const uint8_t* src, int32_t srcStride, int32_t srcWidth, int32_
         }
     }
 }
+
+void planeResizeNearestRaw(const uint8_t* src, int32_t srcStride, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
+                           int32_t dstStride, int32_t dstWidth, int32_t dstHeight, int32_t mode)
+{
+    if (!src || !dst || srcWidth < 1 || srcHeight < 1 || dstWidth < 1 || dstHeight < 1 || srcStride < srcWidth ||
+        dstStride < dstWidth)
+        return;
+    if (srcWidth == dstWidth && srcHeight == dstHeight) {
+        copyRows(dst, dstStride, src, srcStride, srcWidth, srcHeight);
+        return;
+    }
+    if (mode != 0)
+        return;
+    const int64_t fx = ((int64_t(srcWidth) << 16) + 32768) / dstWidth;
+    const int64_t fy = ((int64_t(srcHeight) << 16) + 32768) / dstHeight;
+    int64_t py = 0;
+    for (int32_t y = 0; y < dstHeight; ++y, py += fy) {
+        const uint8_t* s = src + std::min<int64_t>(py >> 16, srcHeight - 1) * srcStride;
+        uint8_t* d = dst + int64_t(y) * dstStride;
+        int64_t px = 0;
+        for (int32_t x = 0; x < dstWidth; ++x, px += fx)
+            d[x] = s[std::min<int64_t>(px >> 16, srcWidth - 1)];
+    }
+}
