@@ -539,6 +539,26 @@ void pyrSetFree(memCtx ctx, PyramidSet* set);
 // pyrPlaneFree for every plane, then pyrSetFree.
 void pyrFree(memCtx ctx, PyramidSet* set);
 
+// Further pyramid entry points that no operation calls.
+// A second entry of pyrLevelsAlloc, with its contract.
+EngineStatus pyrLevelsAllocAlias(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t extentWidth,
+                                 int32_t extentHeight, const int32_t size[2], const int32_t margins[4],
+                                 const int32_t detailMargins[4], int32_t levelCount, int32_t share);
+// Conditional forms: the allocations act only on a plane (set) without its
+// record array and return 0 otherwise; the free acts only on a plane that has one.
+EngineStatus pyrPlaneAllocLevelsIfMissing(memCtx ctx, PlanePyramid* pp, int32_t levelCount);
+EngineStatus pyrSetAllocIfMissing(memCtx ctx, PyramidSet* set, int32_t planeCount, int32_t lumaLevels,
+                                  int32_t chromaLevels);
+void pyrPlaneFreeIfPresent(memCtx ctx, PlanePyramid* pp);
+// Frees one plane's record block (not its buffers): levels and details null, levelCount 0.
+void pyrPlaneFreeRecords(memCtx ctx, PlanePyramid* pp);
+// Placement that sets only the origins: level i (and its band) gets origin
+// (x >> i, y >> i), and its width and height lose what the inner area would
+// reach past the level's extent (margins kept; band sizes are not set).
+void pyrPlaneOrigins(PlanePyramid* pp, int32_t x, int32_t y, int32_t extentWidth, int32_t extentHeight);
+// The same for every plane of a set, scaled per plane as pyrLevelGeometry does.
+void pyrLevelOrigins(PyramidSet* set, int32_t x, int32_t y, int32_t extentWidth, int32_t extentHeight);
+
 // ---------------------------------------------------------------------------
 // Plane filters on strided buffers (strides in samples)
 // ---------------------------------------------------------------------------
