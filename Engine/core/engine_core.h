@@ -897,6 +897,25 @@ void yuyvGreenRatio(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t
                     int32_t height);
 void y1vy0uGreenRatio(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
                       int32_t height);
+// Colour models of a Y << 16 | Cb << 8 | Cr pixel (through its R, G, B colour):
+// hue in whole degrees 0..359 (60 to a sector: red 0, yellow 60, green 120,
+// ...), saturation and value or lightness in 0..255; divisions round to
+// nearest. Greys have hue 0 and saturation 0. The inverse conversions clamp
+// saturation, value and lightness to 0..255 and take the hue modulo 360.
+struct ColourHsv {
+    int32_t hue;
+    int32_t saturation;
+    int32_t value;
+};
+struct ColourHsl {
+    int32_t hue;
+    int32_t saturation;
+    int32_t lightness;
+};
+void ycbcrToHsv(uint32_t ycc, ColourHsv* out);
+void hsvToYcbcr(const ColourHsv* hsv, uint32_t* out);
+void ycbcrToHsl(uint32_t ycc, ColourHsl* out);
+void hslToYcbcr(const ColourHsl* hsl, uint32_t* out);
 // Fills a half-size luma level straight from an image (multi-plane layouts:
 // pyrReduce8 of plane 0; packed 4:2:2 orders: the packed luma reduce), over
 // the plane's valid area, then mirror-pads it. ENGINE_ERR_FORMAT for other
