@@ -93,6 +93,14 @@ int IQFilmEngine::grainScaleForSize(double* out)
     return filmScaleForSize(out, record_->width, record_->height, 1);
 }
 
+double IQFilmEngine::grainSizeFactor() const
+{
+    double factor = 1.0;
+    if (bound_)
+        filmScaleForSize(&factor, record_->width, record_->height, 0);
+    return factor;
+}
+
 int IQFilmEngine::queue(Setting what, int value, double real)
 {
     if (!bound_)
@@ -163,6 +171,7 @@ int IQFilmEngine::init(const uint8_t*, int, int, int, int) { return ENGINE_ERR_F
 int IQFilmEngine::release() { return 0; }
 void IQFilmEngine::destroy() {}
 int IQFilmEngine::grainScaleForSize(double* out) { return ENGINE_ERR_FAILED; }
+double IQFilmEngine::grainSizeFactor() const { return 1.0; }
 int IQFilmEngine::queue(Setting, int, double) { return -1; }
 int IQFilmEngine::setFilmType(int type) { return queue(Type, type); }
 int IQFilmEngine::selectLut(int lut) { return queue(Lut, lut); }

@@ -62,6 +62,10 @@ public:
     void destroy();
     // Grain scale of the bound size for the large-grain mode.
     int grainScaleForSize(double* out);
+    // The grain size factor the bound photo's size calls for (the factor init
+    // applies); 1.0 when nothing is bound. A grain size chosen by the user is
+    // applied on top of it.
+    double grainSizeFactor() const;
 
     bool hasFilmData() const { return dataLoaded_; }
     bool isBound() const { return bound_; }

@@ -1,0 +1,221 @@
+// The Effect tab's buttons and previews, and the film tab's choices: what each
+// control stores, which film stock and grain it selects, and how it starts.
+#include "IQEffectEngine.h"
+#include "IQEffectProcessFrame.h"
+#include "IQFilmEngine.h"
+#include "IQFilmProcessingFrame.h"
+#include "PixmapButton.h"
+#include "QContinuesSlider.h"
+#include "tab_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// ---- Effect ----
+
+using EffectRig = TabRig<IQEffectProcessFrame>;
+
+TEST(EffectTab, PreviewSourceKeepsTheAspectAt96)
+{
+    struct Case {
+        int w, h;
+        QSize expected;
+    };
+    for (const Case& c : { Case{ 400, 300, { 96, 72 } }, Case{ 300, 400, { 72, 96 } }, Case{ 50, 50, { 96, 96 } } }) {
+        const QImage img = testPhoto(c.w, c.h);
+        EXPECT_EQ(IQEffectProcessFrame::previewSource(&img).size(), c.expected) << c.w << "x" << c.h;
+    }
+    const QImage none;
+    const QImage blank = IQEffectProcessFrame::previewSource(&none);
+    EXPECT_EQ(blank.size(), QSize(96, 96));
+    EXPECT_EQ(qAlpha(blank.pixel(40, 40)), 0);
+    EXPECT_EQ(IQEffectProcessFrame::previewSource(nullptr).size(), QSize(96, 96));
+}
+
+TEST(EffectTab, ImageGivesPreviewsAndClicksStartForced)
+{
+    EffectRig r;
+    for (int id = 0; id < 8; ++id) {
+        EXPECT_TRUE(r.tab.button(id)->isEnabled());
+        EXPECT_FALSE(r.tab.button(id)->pixmap().isNull()) << id;
+    }
+    EXPECT_EQ(r.tab.button(3)->text(), QStringLiteral("Greyscale"));
+    EXPECT_EQ(r.tab.button(1)->pixmap().size(), QSize(96, 64));
+    EXPECT_EQ(r.tab.checkedEffect(), 0);
+
+    // Two clicks in quick succession both render: each is a deliberate choice.
+    EXPECT_EQ(r.runsOf([&] { r.tab.button(5)->click(); }), 1);
+    EXPECT_EQ(r.runsOf([&] { r.tab.button(6)->click(); }), 1);
+    EXPECT_EQ(r.controller.effectEngine()->effect.load(), 6);
+    EXPECT_EQ(r.runsOf([&] { r.tab.button(6)->click(); }), 0) << "the checked button again changes nothing";
+
+    EXPECT_EQ(r.runsOf([&] { r.tab.deactivate(); }), 0);
+    EXPECT_EQ(r.tab.checkedEffect(), 0);
+    EXPECT_TRUE(r.tab.button(2)->pixmap().isNull()) << "leaving drops the previews";
+    EXPECT_EQ(r.runsOf([&] { r.tab.activate(); }), 0) << "entering never starts";
+    EXPECT_EQ(r.tab.checkedEffect(), 0);
+    EXPECT_FALSE(r.tab.button(2)->pixmap().isNull());
+}
+
+TEST(EffectTab, EnteringRendersPreviewsFromTheEngineSource)
+{
+    EffectRig r;
+    // The photo as edited elsewhere: what the effect engine will work on.
+    QImage edited(60, 30, QImage::Format_RGB888);
+    edited.fill(QColor(200, 10, 10));
+    r.controller.effectEngine()->setSourceImage(edited);
+    r.tab.activate();
+    const QImage warm = r.tab.button(1)->pixmap().toImage();
+    EXPECT_EQ(warm.size(), QSize(96, 48));
+    const QImage expected = IQEffectEngine::apply(IQEffectProcessFrame::previewSource(&edited), 1);
+    EXPECT_EQ(warm.convertToFormat(QImage::Format_RGB32).pixel(10, 10),
+              expected.convertToFormat(QImage::Format_RGB32).pixel(10, 10));
+}
+
+TEST(EffectTab, UnreadableImageDisablesButtonsButShowsTheX)
+{
+    EffectRig r;
+    QImage unreadable;
+    r.tab.setSource(&unreadable, &r.controller);
+    for (int id = 0; id < 8; ++id)
+        EXPECT_FALSE(r.tab.button(id)->isEnabled());
+    const QImage x = r.tab.button(0)->pixmap().toImage();
+    ASSERT_EQ(x.size(), QSize(96, 96));
+    EXPECT_EQ(QColor(x.pixel(48, 48)).rgb(), QColor(Qt::lightGray).rgb());
+    EXPECT_EQ(qAlpha(x.pixel(48, 20)), 0);
+    r.tab.setSource(&r.photo, &r.controller);
+    EXPECT_TRUE(r.tab.button(4)->isEnabled());
+}
+
+// ---- Film ----
+
+using FilmRig = TabRig<IQFilmProcessingFrame>;
+
+QComboBox* combo(QWidget* tab, const char* name) { return tab->findChild<QComboBox*>(QString::fromLatin1(name)); }
+QContinuesSlider* filmSlider(QWidget* tab, const char* name)
+{
+    return tab->findChild<QContinuesSlider*>(QString::fromLatin1(name));
+}
+QPushButton* filmRestore(QWidget* tab) { return tab->findChild<QPushButton*>(QStringLiteral("restoreButton")); }
+
+TEST(FilmTab, StockTableGivesTablesAndOwnGrains)
+{
+    struct Case {
+        int type, profile, lut, grain;
+    };
+    const Case cases[] = {
+        { 0, 0, 0, 0 },   { 1, 0, 1, 1 },   { 1, 4, 5, 5 },   { 1, 6, 7, 7 },   { 1, 7, 8, 0 },
+        { 1, 11, 12, 0 }, { 2, 0, 13, 8 },  { 2, 2, 15, 10 }, { 2, 4, 17, 12 }, { 3, 1, 19, 14 },
+        { 3, 8, 26, 21 }, { 4, 0, 27, 22 }, { 4, 1, 28, 23 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IQFilmProcessingFrame::filmLut(c.type, c.profile), c.lut) << c.type << "/" << c.profile;
+        EXPECT_EQ(IQFilmProcessingFrame::filmOwnGrain(c.type, c.profile), c.grain) << c.type << "/" << c.profile;
+    }
+    EXPECT_EQ(IQFilmProcessingFrame::filmLut(1, 12), -1);
+    EXPECT_EQ(IQFilmProcessingFrame::filmLut(5, 0), -1);
+    const int defaults[] = { 0, 4, 2, 1, 0 };
+    for (int type = 0; type < 5; ++type)
+        EXPECT_EQ(IQFilmProcessingFrame::defaultProfile(type), defaults[type]);
+}
+
+TEST(FilmTab, ChoosingFilmsSetsProfileAndGrain)
+{
+    FilmRig r;
+    QComboBox* type = combo(&r.tab, "colorProfileCombo");
+    QComboBox* profile = combo(&r.tab, "colorProfileFilmCombo");
+    QComboBox* grain = combo(&r.tab, "grainCombo");
+    EXPECT_EQ(grain->count(), 25);
+    EXPECT_FALSE(profile->isEnabled());
+    EXPECT_EQ(profile->count(), 1);
+
+    type->setCurrentIndex(1);
+    const IQFilmEngineParam& p = r.tab.parameters();
+    EXPECT_EQ(p.filmType, 1);
+    EXPECT_EQ(p.profileIndex, 4);
+    EXPECT_EQ(p.filmGrain, 5);
+    EXPECT_TRUE(profile->isEnabled());
+    EXPECT_EQ(profile->count(), 12);
+    EXPECT_EQ(profile->currentText(), QStringLiteral("IDS_COLOR_POSITIVE_FILM_5"));
+    EXPECT_TRUE(filmRestore(&r.tab)->isEnabled());
+
+    profile->setCurrentIndex(0);
+    EXPECT_EQ(p.profileIndex, 0);
+    EXPECT_EQ(p.filmGrain, 1);
+    profile->setCurrentIndex(9);
+    EXPECT_EQ(p.filmGrain, 0) << "generic profiles have no grain";
+
+    type->setCurrentIndex(2);
+    profile->setCurrentIndex(3);
+    EXPECT_EQ(p.filmGrain, 3 + 8);
+
+    // "No Grain" then the film's own grain again: the own grain comes back.
+    grain->setCurrentIndex(0);
+    EXPECT_EQ(p.filmGrain, 0);
+    grain->setCurrentIndex(1);
+    EXPECT_EQ(p.filmGrain, 11);
+    // An explicit grain is grain number index - 1.
+    grain->setCurrentIndex(16);
+    EXPECT_EQ(p.filmGrain, 15);
+    EXPECT_EQ(p.grain, 16);
+}
+
+TEST(FilmTab, SlidersShowTheirValuesAndRestoreKnowsEveryChange)
+{
+    FilmRig r;
+    QPushButton* restoreButton = filmRestore(&r.tab);
+    EXPECT_FALSE(restoreButton->isEnabled());
+    EXPECT_EQ(r.tab.findChild<QLabel*>(QStringLiteral("sizeVauleLabel"))->text(), QStringLiteral("1.00"));
+    EXPECT_EQ(r.tab.findChild<QLabel*>(QStringLiteral("intensityValueLabel"))->text(), QStringLiteral("100"));
+
+    filmSlider(&r.tab, "sizeSlider")->setValue(25);
+    EXPECT_DOUBLE_EQ(r.tab.parameters().grainSize, 2.5);
+    EXPECT_EQ(r.tab.findChild<QLabel*>(QStringLiteral("sizeVauleLabel"))->text(), QStringLiteral("2.50"));
+    EXPECT_TRUE(restoreButton->isEnabled()) << "a grain size alone is a change";
+    filmSlider(&r.tab, "sizeSlider")->setValue(10);
+    EXPECT_FALSE(restoreButton->isEnabled());
+
+    filmSlider(&r.tab, "intensitySlider")->setValue(0);
+    EXPECT_EQ(r.tab.findChild<QLabel*>(QStringLiteral("intensityValueLabel"))->text(), QStringLiteral("0"));
+    EXPECT_TRUE(restoreButton->isEnabled());
+
+    combo(&r.tab, "specialCombo")->setCurrentIndex(3);
+    combo(&r.tab, "contrastCombo")->setCurrentIndex(2);
+    combo(&r.tab, "saturationCombo")->setCurrentIndex(4);
+    combo(&r.tab, "colorProfileCombo")->setCurrentIndex(3);
+    EXPECT_EQ(r.runsOf([&] { restoreButton->click(); }), 1) << "Restore is never held back";
+    const IQFilmEngineParam& p = r.tab.parameters();
+    EXPECT_TRUE(p.isDefault());
+    EXPECT_DOUBLE_EQ(p.grainSize, 1.0);
+    EXPECT_EQ(combo(&r.tab, "colorProfileCombo")->currentIndex(), 0);
+    EXPECT_EQ(combo(&r.tab, "specialCombo")->currentIndex(), 0);
+    EXPECT_EQ(filmSlider(&r.tab, "intensitySlider")->value(), 100);
+    EXPECT_FALSE(combo(&r.tab, "colorProfileFilmCombo")->isEnabled());
+    EXPECT_FALSE(restoreButton->isEnabled());
+}
+
+TEST(FilmTab, ChangesStartUnforcedAndLeavingStartsNothing)
+{
+    const Start s = classify<IQFilmProcessingFrame>([](FilmRig&) {},
+                                                    [](FilmRig& r) { combo(&r.tab, "contrastCombo")->setCurrentIndex(1); });
+    EXPECT_EQ(startName(s), startName(Start::Unforced));
+
+    FilmRig r;
+    combo(&r.tab, "colorProfileCombo")->setCurrentIndex(4);
+    EXPECT_EQ(r.runsOf([&] { r.tab.deactivate(); }), 0);
+    EXPECT_TRUE(r.tab.parameters().isDefault());
+    EXPECT_EQ(combo(&r.tab, "colorProfileCombo")->currentIndex(), 0);
+
+    QImage unreadable;
+    r.tab.setSource(&unreadable, &r.controller);
+    for (const char* name : { "colorProfileCombo", "contrastCombo", "grainCombo", "colorProfileFilmCombo" })
+        EXPECT_FALSE(combo(&r.tab, name)->isEnabled()) << name;
+    EXPECT_FALSE(filmSlider(&r.tab, "sizeSlider")->isEnabled());
+    EXPECT_FALSE(filmRestore(&r.tab)->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include "IQEffectProcessFrame.h"
+
+#include "IQEffectEngine.h"
+#include "IQEngineController.h"
+#include "PixmapButton.h"
+#include "TabSliders.h"
+#include "ui_IQEffectProcessFrame.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QPainter>
+
+namespace {
+
+const int kEffectCount = 8;
+const int kPreviewSide = 96;
+
+// The effect names, in button order: source texts translated in this class's
+// context.
+const char* const kEffectNames[kEffectCount] = {
+    QT_TRANSLATE_NOOP("IQEffectProcessFrame", "No Effect"),
+    QT_TRANSLATE_NOOP("IQEffectProcessFrame", "Warm"),
+    QT_TRANSLATE_NOOP("IQEffectProcessFrame", "Cool"),
+    QT_TRANSLATE_NOOP("IQEffectProcessFrame", "Greyscale"),
+    QT_TRANSLATE_NOOP("IQEffectProcessFrame", "Old Photo"),
+    QT_TRANSLATE_NOOP("IQEffectProcessFrame", "Sepia"),
+    QT_TRANSLATE_NOOP("IQEffectProcessFrame", "Metal"),
+    QT_TRANSLATE_NOOP("IQEffectProcessFrame", "Contour"),
+};
+
+// The picture of "No Effect": a light-grey X.
+QPixmap noEffectPicture()
+{
+    QPixmap pm(kPreviewSide, kPreviewSide);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QPen(QColor(Qt::lightGray), 2));
+    p.drawLine(20, 20, 77, 77);
+    p.drawLine(20, 77, 77, 20);
+    return pm;
+}
+
+// Translated once, when the first Effect tab is built.
+const QStringList& effectNames()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (const char* n : kEffectNames)
+            list << QCoreApplication::translate("IQEffectProcessFrame", n);
+        return list;
+    }();
+    return names;
+}
+
+} // namespace
+
+IQEffectProcessFrame::IQEffectProcessFrame(QWidget* parent)
+    : IQProcessingFrame(parent)
+    , ui(new Ui::IQEffectProcessFrame)
+{
+    ui->setupUi(this);
+    initButtons();
+    resetEffect();
+}
+
+IQEffectProcessFrame::~IQEffectProcessFrame() { delete ui; }
+
+void IQEffectProcessFrame::initButtons()
+{
+    buttonGroup = new QButtonGroup(this);
+    buttonGroup->setExclusive(true);
+    for (int id = 0; id < kEffectCount; ++id) {
+        auto* b = new PixmapTextButton(this);
+        b->setCheckable(true);
+        b->setFixedSize(220, 56);
+        b->setText(effectNames().at(id));
+        ui->effectLayout->addWidget(b);
+        buttonGroup->addButton(b, id);
+    }
+    connect(buttonGroup, SIGNAL(idToggled(int,bool)), this, SLOT(on_effect_toggled(int,bool)));
+}
+
+PixmapTextButton* IQEffectProcessFrame::button(int id) const
+{
+    return static_cast<PixmapTextButton*>(buttonGroup->button(id));
+}
+
+int IQEffectProcessFrame::checkedEffect() const { return buttonGroup->checkedId(); }
+
+void IQEffectProcessFrame::setButtonsEnabled(bool on)
+{
+    for (QAbstractButton* b : buttonGroup->buttons())
+        b->setEnabled(on);
+}
+
+void IQEffectProcessFrame::resetEffect()
+{
+    for (QAbstractButton* b : buttonGroup->buttons())
+        static_cast<PixmapTextButton*>(b)->setPixmap(QPixmap());
+    const bool was = buttonGroup->blockSignals(true);
+    buttonGroup->button(0)->setChecked(true);
+    buttonGroup->blockSignals(was);
+}
+
+QImage IQEffectProcessFrame::previewSource(const QImage* image)
+{
+    if (!isRealImage(image)) {
+        QImage blank(kPreviewSide, kPreviewSide, QImage::Format_ARGB32);
+        blank.fill(Qt::transparent);
+        return blank;
+    }
+    if (image->width() > image->height())
+        return image->scaledToWidth(kPreviewSide, Qt::SmoothTransformation);
+    return image->scaledToHeight(kPreviewSide, Qt::SmoothTransformation);
+}
+
+void IQEffectProcessFrame::showPreviews(const QImage* img)
+{
+    setButtonsEnabled(isRealImage(img));
+    const QImage source = previewSource(img);
+    button(0)->setPixmap(noEffectPicture());
+    for (int id = 1; id < kEffectCount; ++id)
+        button(id)->setPixmap(QPixmap::fromImage(IQEffectEngine::apply(source, id)));
+    const bool was = buttonGroup->blockSignals(true);
+    buttonGroup->button(0)->setChecked(true);
+    buttonGroup->blockSignals(was);
+}
+
+void IQEffectProcessFrame::setSource(const QImage* img, IQEngineController* c)
+{
+    IQProcessingFrame::setSource(img, c);
+    showPreviews(img);
+}
+
+// Entering the tab: previews of the photo as edited so far, which is what the
+// effect will be applied to.
+void IQEffectProcessFrame::activate()
+{
+    if (!controller)
+        return;
+    IQEffectEngine* engine = controller->effectEngine();
+    const QImage current = engine ? engine->source : QImage();
+    showPreviews(&current);
+}
+
+void IQEffectProcessFrame::deactivate() { resetEffect(); }
+
+void IQEffectProcessFrame::adjustHeight(int total, int a, int b) { setMinimumHeight(total - a - b); }
+
+void IQEffectProcessFrame::on_effect_toggled(int id, bool checked)
+{
+    if (!checked || !controller)
+        return;
+    if (IQEffectEngine* engine = controller->effectEngine())
+        engine->setEffect(id);
+    // Forced: every click is one deliberate choice and must be rendered.
+    controller->startProcess(OperationEffect, true);
+}
