@@ -51,7 +51,6 @@ private:
     void updateActions();
     void updateViewActions();
     void loadStyleSheet();
-    void showEditor(const QStringList& paths);
 
     QSimpleUpdater* updater = nullptr;
     int fileState = 0;

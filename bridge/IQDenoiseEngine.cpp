@@ -1,12 +1,10 @@
 #include "IQDenoiseEngine.h"
 
+#include "denoise.h"
 #include "engine_core.h"
 
 #include <cstdlib>
 #include <cstring>
-
-#if __has_include("denoise.h")
-#include "denoise.h"
 
 static int libraryProcess(DenoiseContext* ctx, const OffscreenImage* src, OffscreenImage* dst)
 {
@@ -22,24 +20,6 @@ const IQDenoiseOps& IQDenoiseOps::library()
     return ops;
 }
 
-#else
-
-// The noise-reduction library is not part of this build: no handle can be made.
-static int missingCreate(DenoiseContext** out)
-{
-    *out = nullptr;
-    return ENGINE_ERR_FAILED;
-}
-static void missingDestroy(DenoiseContext*) {}
-
-const IQDenoiseOps& IQDenoiseOps::library()
-{
-    static const IQDenoiseOps ops = {missingCreate, missingDestroy, nullptr, nullptr, nullptr,
-                                     nullptr,       nullptr,        nullptr, nullptr, nullptr};
-    return ops;
-}
-
-#endif
 
 IQDenoiseEngine::IQDenoiseEngine(const uint8_t* profile, const IQDenoiseOps& ops) : ops_(ops)
 {

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QPainter>
 
+#include <libyuv/planar_functions.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -398,14 +400,9 @@ int IQEffectEngine::processToBuffer(uint8_t* bgr, int width, int height, int str
         result = result.convertToFormat(QImage::Format_RGB888);
     const int rows = std::min(height, result.height());
     const int cols = std::min(width, result.width());
-    for (int y = 0; y < rows; ++y) {
-        const uchar* s = result.constScanLine(y);
-        uint8_t* d = bgr + static_cast<ptrdiff_t>(y) * stride;
-        for (int x = 0; x < cols; ++x) {
-            d[3 * x] = s[3 * x + 2];
-            d[3 * x + 1] = s[3 * x + 1];
-            d[3 * x + 2] = s[3 * x];
-        }
+    if (rows > 0 && cols > 0) {
+        // R,G,B into B,G,R: the byte swap is its own inverse.
+        libyuv::RAWToRGB24(result.constBits(), result.bytesPerLine(), bgr, stride, cols, rows);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "IQFilmEngine.h"
 
 #include "engine_core.h"
+#include "film.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -23,8 +24,13 @@ bool IQFilmEngineParam::isDefault() const
            profileIndex == 0 && intensity == 100;
 }
 
-#if __has_include("film.h")
-#include "film.h"
+// The film library's statuses in the engine's terms.
+static int engineStatusOfFilm(int rc)
+{
+    if (rc == FILM_OK)
+        return 0;
+    return rc == FILM_ERR_NO_MEMORY ? ENGINE_ERR_NO_MEMORY : ENGINE_ERR_FAILED;
+}
 
 IQFilmEngine::IQFilmEngine() : record_(new FilmImage)
 {
@@ -66,7 +72,7 @@ int IQFilmEngine::init(const uint8_t* bgr, int width, int height, int stride, in
     if (rc != 0) {
         filmRelease(record_);
         std::memset(record_, 0, sizeof *record_);
-        return rc;
+        return engineStatusOfFilm(rc);
     }
     bound_ = true;
     return 0;
@@ -78,7 +84,7 @@ int IQFilmEngine::release()
     bound_ = false;
     const int rc = filmRelease(record_);
     std::memset(record_, 0, sizeof *record_);
-    return rc;
+    return engineStatusOfFilm(rc);
 }
 
 void IQFilmEngine::destroy()
@@ -133,10 +139,11 @@ int IQFilmEngine::applyPending()
         case Amount: rc = filmSetGrainAmount(record_, c.value); break;
         case Scale: rc = filmSetGrainScale(record_, c.real); break;
         }
-        // Out of memory leaves a look half made: the render must not pass
-        // for the look the user chose. A refused value changes nothing.
-        if (rc == -2 && status == 0)
-            status = ENGINE_ERR_NO_MEMORY;
+        // A value outside its set changes nothing and is not an error of the
+        // render; a table that could not be had leaves the look half made,
+        // and such a render must not pass for the look the user chose.
+        if (rc != 0 && rc != FILM_ERR_RANGE && status == 0)
+            status = engineStatusOfFilm(rc);
     }
     return status;
 }
@@ -154,34 +161,7 @@ int IQFilmEngine::process(uint8_t* bgr, int width, int height, int stride)
         return ENGINE_ERR_FAILED;
     const int rc = filmRender(record_);
     if (rc != 0)
-        return rc;
+        return engineStatusOfFilm(rc);
     std::memcpy(bgr, record_->data, static_cast<size_t>(height) * static_cast<size_t>(stride));
     return 0;
 }
-
-#else
-
-// The film library is not part of this build: nothing can be bound or rendered.
-struct FilmImage {
-};
-
-IQFilmEngine::IQFilmEngine() : record_(new FilmImage) {}
-IQFilmEngine::~IQFilmEngine() { delete record_; }
-int IQFilmEngine::init(const uint8_t*, int, int, int, int) { return ENGINE_ERR_FAILED; }
-int IQFilmEngine::release() { return 0; }
-void IQFilmEngine::destroy() {}
-int IQFilmEngine::grainScaleForSize(double* out) { return ENGINE_ERR_FAILED; }
-double IQFilmEngine::grainSizeFactor() const { return 1.0; }
-int IQFilmEngine::queue(Setting, int, double) { return -1; }
-int IQFilmEngine::setFilmType(int type) { return queue(Type, type); }
-int IQFilmEngine::selectLut(int lut) { return queue(Lut, lut); }
-int IQFilmEngine::selectGrain(int grain) { return queue(Grain, grain); }
-int IQFilmEngine::setContrast(int grade) { return queue(Contrast, grade); }
-int IQFilmEngine::setSaturation(int grade) { return queue(Saturation, grade); }
-int IQFilmEngine::setSpecial(int special) { return queue(Special, special); }
-int IQFilmEngine::setGrainAmount(int amount) { return queue(Amount, amount); }
-int IQFilmEngine::setGrainScale(double scale) { return queue(Scale, 0, scale); }
-int IQFilmEngine::applyPending() { return ENGINE_ERR_FAILED; }
-int IQFilmEngine::process(uint8_t*, int, int, int) { return ENGINE_ERR_FAILED; }
-
-#endif

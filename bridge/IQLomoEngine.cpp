@@ -1,5 +1,6 @@
 #include "IQLomoEngine.h"
 
+#include "adjust.h"
 #include "engine_core.h"
 #include "engine_size.h"
 
@@ -24,9 +25,6 @@ bool IQLomoEngineParam::isDefault() const
 {
     return *this == IQLomoEngineParam();
 }
-
-#if __has_include("adjust.h")
-#include "adjust.h"
 
 // The library's context routines take an image record; the chain hands them
 // its B,G,R rows.
@@ -67,15 +65,6 @@ const IQLomoOps& IQLomoOps::library()
     return ops;
 }
 
-#else
-
-const IQLomoOps& IQLomoOps::library()
-{
-    static const IQLomoOps ops = {};
-    return ops;
-}
-
-#endif
 
 IQLomoEngine::IQLomoEngine(int /*width*/, int /*height*/, const IQLomoOps& ops) : ops_(ops)
 {
@@ -135,8 +124,6 @@ static Ctx* makeContext(int (*create)(Ctx**), int (*destroy)(Ctx*), int* status)
 
 int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride)
 {
-    if (!ops_.contrastSaturation)
-        return ENGINE_ERR_FAILED; // no adjustment library in this build
     const IQLomoEngineParam p = param();
     int status = 1;
 

@@ -57,8 +57,7 @@ struct IQLomoOps {
     int (*fishEye)(const uint8_t* src, int width, int height, int stride, uint8_t* dst, int amount);
     int (*vignette)(uint8_t* bgr, int width, int height, int stride, int amount);
 
-    // The adjustment library's own functions; an empty table when the library
-    // is not part of the build.
+    // The adjustment library's own functions.
     static const IQLomoOps& library();
 };
 

@@ -3,10 +3,7 @@
 void IQSettingQueue::push(int what, int value, double real)
 {
     QMutexLocker lock(&lock_);
-    if (!calls_.empty() && calls_.back().what == what)
-        calls_.back() = {what, value, real};
-    else
-        calls_.push_back({what, value, real});
+    calls_.push_back({what, value, real});
 }
 
 std::vector<IQSettingQueue::Call> IQSettingQueue::take()

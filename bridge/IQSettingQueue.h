@@ -17,8 +17,8 @@ public:
         double real;
     };
 
-    // A call of the same kind right after another replaces it: both set the
-    // same state, so only the later one counts.
+    // Every call is kept: the engine may refuse a value, and then the one
+    // before it must still be in force.
     void push(int what, int value, double real = 0.0);
     std::vector<Call> take();
     void clear();

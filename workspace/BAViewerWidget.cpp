@@ -32,6 +32,10 @@ BAViewerWidget::BAViewerWidget(QWidget* parent)
 
 BAViewerWidget::~BAViewerWidget()
 {
+    // A viewer going away moves its scroll bars; nothing may reach the
+    // synchronisation slots once the viewers start to go.
+    afterViewer->disconnect(this);
+    beforeViewer->disconnect(this);
     beforeViewer.reset();
     afterViewer.reset();
 }

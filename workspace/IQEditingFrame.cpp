@@ -1,37 +1,318 @@
 #include "IQEditingFrame.h"
 
-IQEditingFrame::IQEditingFrame(QWidget* parent)
-    : IQBAImageFrame(parent)
+#include "BAViewerWidget.h"
+#include "FileDialogs.h"
+#include "IQAdjustingFrame.h"
+#include "IQEngineController.h"
+#include "IQReadThreads.h"
+#include "IQSettings.h"
+#include "QWaitingDialog.h"
+#include "ui_IQEditingFrame.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QListWidgetItem>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStyle>
+
+namespace {
+
+const int kPathRole = Qt::UserRole + 2;
+const int kUnreadableRole = Qt::UserRole + 3;
+
+// Files are told apart by their canonical path, case-sensitively: on this
+// system paths that differ only in letter case are different files. A path
+// that does not exist (yet) is compared in its cleaned absolute form.
+QString fileKey(const QString& path)
 {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
-IQEditingFrame::~IQEditingFrame() = default;
+// The writer's format for a file name, from its suffix.
+QByteArray formatForPath(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return "jpeg";
+    return suffix.toLatin1();
+}
+
+} // namespace
+
+IQEditingFrame::IQEditingFrame(QWidget* parent)
+    : IQBAImageFrame(parent)
+    , ui(new Ui::IQEditingFrame)
+{
+    ui->setupUi(this);
+    iconPool.setMaxThreadCount(10);
+    initUi();
+}
+
+IQEditingFrame::~IQEditingFrame()
+{
+    delete ui;
+    ui = nullptr;
+    // Thumbnails not started yet are dropped; running ones are waited for.
+    iconPool.clear();
+    iconPool.waitForDone();
+    controller.reset();
+}
+
+void IQEditingFrame::initUi()
+{
+    ui->workspaceLine->setStyleSheet(QStringLiteral("background-color: black;"));
+    adjustingFrame = new IQAdjustingFrame(this);
+    adjustingFrame->setEditingFrame(this);
+    ui->processLayout->addRow(adjustingFrame);
+    ui->fileListWidget->setMovement(QListView::Static);
+    ui->fileListWidget->setViewMode(QListView::IconMode);
+    ui->fileListWidget->setWrapping(false);
+    ui->fileListWidget->setMaximumHeight(80);
+    ui->baButn->setText(tr("IDS_BEFORE_AFTER"));
+    ui->baButn->setToolTip(tr("IDS_BEFORE_AFTER"));
+    setViewerLayout(ui->graphicsLayout);
+    setZoomSlider(ui->zoomSlider);
+}
+
+QListWidget* IQEditingFrame::fileList() const { return ui->fileListWidget; }
+QLabel* IQEditingFrame::sizeLabel() const { return ui->sizeLabel; }
+
+void IQEditingFrame::waitForThumbnails()
+{
+    iconPool.waitForDone();
+    QCoreApplication::sendPostedEvents(this);
+}
+
+// ---------------------------------------------------------------------------
+// File strip
 
 void IQEditingFrame::addFiles(const QStringList& paths)
 {
-    for (const QString& path : paths) {
-        bool listed = false;
-        for (const QString& f : files) {
-            if (f.compare(path, Qt::CaseInsensitive) == 0) {
-                listed = true;
-                break;
-            }
+    QStringList fresh;
+    for (const QString& p : paths) {
+        if (p.isEmpty())
+            continue;
+        if (!fileKeys.contains(fileKey(p)))
+            fresh.append(p);
+    }
+    const bool wasEmpty = files.isEmpty();
+    for (const QString& p : fresh) {
+        files.append(p);
+        fileKeys.append(fileKey(p));
+        const QString name = QFileInfo(p).fileName();
+        auto* item = new QListWidgetItem(name, nullptr, QListWidgetItem::Type);
+        item->setToolTip(name);
+        item->setSizeHint(QSize(80, 80));
+        item->setData(kPathRole, p);
+        ui->fileListWidget->insertItem(ui->fileListWidget->count(), item);
+        startThumbnail(files.size() - 1);
+    }
+    if (!files.isEmpty() && wasEmpty)
+        ui->fileListWidget->setCurrentRow(0);
+}
+
+void IQEditingFrame::startThumbnail(int row)
+{
+    // The pool deletes the reader once it has run; its result comes back as
+    // a queued call, which does not need the reader any more.
+    auto* reader = new IQIconReadThread(files.at(row), row);
+    reader->setAutoDelete(true);
+    connect(reader, &IQIconReadThread::readFinished, this, &IQEditingFrame::setFileIcon);
+    iconPool.start(reader, 0);
+}
+
+void IQEditingFrame::setFileIcon(QIcon icon, int index)
+{
+    QListWidgetItem* item = ui->fileListWidget->item(index);
+    if (!item || item->data(kUnreadableRole).toBool())
+        return;
+    item->setText(QString());
+    item->setIcon(icon);
+}
+
+void IQEditingFrame::markUnreadable(int row, const QString& reason)
+{
+    QListWidgetItem* item = ui->fileListWidget->item(row);
+    if (!item)
+        return;
+    const QString name = QFileInfo(files.at(row)).fileName();
+    item->setData(kUnreadableRole, true);
+    item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    item->setText(name);
+    item->setToolTip(name + QStringLiteral("\n") + reason);
+}
+
+void IQEditingFrame::on_fileListWidget_currentRowChanged(int row)
+{
+    if (row < 0 || row >= files.size() || row == loadedRow)
+        return;
+    if (modified && !image().isNull()) {
+        // Unsaved edits: the same choice as when the window closes.
+        const int choice = askSaveChanges();
+        const bool keep = choice == CancelSwitch || (choice == SaveChanges && save() == 0);
+        if (keep) {
+            const QSignalBlocker block(ui->fileListWidget);
+            ui->fileListWidget->setCurrentRow(loadedRow);
+            return;
         }
-        if (!listed)
-            files.append(path);
+    }
+    openFile(files.at(row));
+}
+
+void IQEditingFrame::openFile(const QString& path)
+{
+    const int row = files.indexOf(path);
+    QWaitingDialog dialog(this);
+    std::unique_ptr<IQImageReadThread> thread(new IQImageReadThread(path));
+    QString failure;
+    connect(thread.get(), &IQImageReadThread::readFailed, this,
+            [&failure](const QString&, const QString& reason) { failure = reason; });
+    connect(thread.get(), &IQImageReadThread::readFinished, this, &IQEditingFrame::setImage);
+    connect(thread.get(), &QThread::finished, &dialog, &QDialog::close);
+    thread->start(QThread::InheritPriority);
+    dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    dialog.exec();
+    // The read is over once the dialog closed; the thread object goes now.
+    thread->wait();
+    QCoreApplication::sendPostedEvents(this);
+    thread.reset();
+    loadedRow = row;
+    if (!failure.isNull() || image().isNull()) {
+        if (failure.isEmpty())
+            failure = tr("IDS_UNKNOWN_ERROR");
+        markUnreadable(row, failure);
+        showMessage(tr("IDS_OPEN_FAILED").arg(QDir::toNativeSeparators(path), failure));
+    } else if (QListWidgetItem* item = ui->fileListWidget->item(row)) {
+        if (item->data(kUnreadableRole).toBool()) {
+            // Readable again: give it its thumbnail back.
+            item->setData(kUnreadableRole, false);
+            item->setToolTip(QFileInfo(path).fileName());
+            startThumbnail(row);
+        }
     }
 }
 
+void IQEditingFrame::setImage(const QImage& img)
+{
+    setSourceImage(img);
+    engineController()->setImage(img);
+    adjustingFrame->setImage(&img, engineController());
+    ui->sizeLabel->setText(QString::asprintf("%d x %d ", img.width(), img.height()) + tr("IDS_PIX"));
+    modified = false;
+    emit imageChanged(&image());
+}
+
+IQEngineController* IQEditingFrame::engineController()
+{
+    if (!controller) {
+        controller.reset(new IQEngineController());
+        connect(controller.get(), &IQEngineController::processFinished, this, &IQEditingFrame::processFinished);
+    }
+    return controller.get();
+}
+
+void IQEditingFrame::processFinished(QImage img, int errorCode)
+{
+    if (errorCode != 0 || img.isNull())
+        return;
+    setResultImage(img);
+    modified = true;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
 int IQEditingFrame::save()
 {
-    return 0;
+    QString path;
+    const int r = chooseSavePath(&path, IQSettings::instance()->lastSaveDir());
+    if (r != 1)
+        return r;
+    QString error;
+    const bool written = writeImage(path, &error);
+    IQSettings::instance()->setLastSaveDir(QFileInfo(path).path());
+    if (!written) {
+        showMessage(QObject::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), error));
+        return 0;
+    }
+    modified = false;
+    return 1;
 }
+
+// Writes through a temporary file beside the target that replaces it only when
+// the whole image was written, so a failed save leaves any existing file whole.
+bool IQEditingFrame::writeImage(const QString& path, QString* error) const
+{
+    const QImage& img = image();
+    if (img.isNull()) {
+        *error = tr("IDS_NOTHING_TO_SAVE");
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    QImageWriter writer(&file, formatForPath(path));
+    if (!writer.write(img)) {
+        *error = writer.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+int IQEditingFrame::chooseSavePath(QString* path, const QString& dir)
+{
+    return saveImageDialog(this, path, dir, QString());
+}
+
+int IQEditingFrame::askSaveChanges()
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), tr("IDS_SAVE_PROMPT"),
+                    QMessageBox::NoButton, this);
+    QPushButton* saveButton = box.addButton(tr("IDS_SAVE"), QMessageBox::AcceptRole);
+    QPushButton* cancelButton = box.addButton(tr("IDS_CANCEL"), QMessageBox::RejectRole);
+    box.addButton(tr("IDS_DONT_SAVE"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(saveButton);
+    box.setEscapeButton(cancelButton);
+    box.exec();
+    if (box.clickedButton() == saveButton)
+        return SaveChanges;
+    if (box.clickedButton() == cancelButton)
+        return CancelSwitch;
+    return DiscardChanges;
+}
+
+void IQEditingFrame::showMessage(const QString& text)
+{
+    QMessageBox::information(this, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+}
+
+// ---------------------------------------------------------------------------
+// Before/after
 
 bool IQEditingFrame::isBeforeAfter() const
 {
-    return false;
+    return baViewer() && baViewer()->compareMode();
 }
 
 void IQEditingFrame::toggleBeforeAfter()
 {
+    if (baViewer())
+        baViewer()->setCompareMode(!baViewer()->compareMode());
 }
+
+void IQEditingFrame::on_baButn_clicked() { toggleBeforeAfter(); }
+
+bool IQEditingFrame::idPhoto() { return false; }

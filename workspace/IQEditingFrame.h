@@ -1,28 +1,87 @@
+// The editing page: the before/after viewer with its status row, the strip of
+// opened photos with thumbnails, and the retouch panel. It reads the selected
+// photo behind a waiting dialog, hands it to the viewer, the engine controller
+// and the panel, shows every result, and saves the current image.
 #pragma once
-// Placeholder of the editing page until the editing page lands: it keeps the list of
-// paths it is given and nothing else (no thumbnails, no reading, no processing).
+
 #include "IQBAImageFrame.h"
 
+#include <QIcon>
 #include <QStringList>
+#include <QThreadPool>
 
-class IQEditingFrame : public IQBAImageFrame
-{
+#include <memory>
+
+namespace Ui {
+class IQEditingFrame;
+}
+class IQAdjustingFrame;
+class IQEngineController;
+class IQIconReadThread;
+class QListWidget;
+class QLabel;
+
+class IQEditingFrame : public IQBAImageFrame {
     Q_OBJECT
 public:
     explicit IQEditingFrame(QWidget* parent = nullptr);
     ~IQEditingFrame() override;
 
+    // Appends the paths not yet in the strip; selects the first when the strip
+    // was empty before.
     void addFiles(const QStringList& paths);
+    // Asks for a file and writes the current image: 1 when written, 0 when
+    // the user cancelled or the write failed (the reason is shown).
     int save();
     bool isBeforeAfter() const;
     void toggleBeforeAfter();
+    bool idPhoto();
 
+    // True while a result is shown that has not been saved.
     bool modified = false;
+
+    IQEngineController* engineController();
+    IQAdjustingFrame* panel() const { return adjustingFrame; }
+    QListWidget* fileList() const;
+    QLabel* sizeLabel() const;
+    const QStringList& fileNames() const { return files; }
+    // Waits until every thumbnail queued so far is read (tests).
+    void waitForThumbnails();
+
+public slots:
+    void processFinished(QImage image, int errorCode);
 
 signals:
     void imageChanged(const QImage* image);
     void zoomChanged();
 
+protected:
+    // What the user is asked, overridden by tests that run without anyone to answer.
+    enum SaveChoice { SaveChanges = 0, CancelSwitch = 1, DiscardChanges = 2 };
+    virtual int askSaveChanges();
+    virtual int chooseSavePath(QString* path, const QString& dir);
+    virtual void showMessage(const QString& text);
+
+private slots:
+    void on_fileListWidget_currentRowChanged(int currentRow);
+    void on_baButn_clicked();
+
 private:
+    void initUi();
+    void setImage(const QImage& image);
+    void setFileIcon(QIcon icon, int index);
+    void openFile(const QString& path);
+    void startThumbnail(int row);
+    void markUnreadable(int row, const QString& reason);
+    bool writeImage(const QString& path, QString* error) const;
+
+    Ui::IQEditingFrame* ui;
+    IQAdjustingFrame* adjustingFrame = nullptr;
+    std::unique_ptr<IQEngineController> controller;
     QStringList files;
+    // Canonical form of each entry of files, to tell files apart.
+    QStringList fileKeys;
+    // Row whose photo is loaded; -1 before the first.
+    int loadedRow = -1;
+    QThreadPool iconPool;
 };

@@ -95,6 +95,11 @@ int grainRand()
     return static_cast<int>((s_randState >> 16) & 0x7FFF);
 }
 
+double grainUniformRandom()
+{
+    return 2.0 * grainRand() / 32767.0 - 1.0;
+}
+
 static bool s_haveSpare = false;
 static double s_spareS = 0.0, s_spareQ = 0.0;
 

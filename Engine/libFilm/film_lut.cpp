@@ -341,6 +341,92 @@ void filmFlipRows(uint8_t* buffer, int height, int stride)
 }
 
 // ---------------------------------------------------------------------------
+// Single stages and weight curves (not used by the render)
+
+static bool pixelsUsable(const uint8_t* pixels, int width, int height, int stride)
+{
+    int64_t rowBytes = 0, total = 0;
+    return pixels && width >= 1 && height >= 1 && engineSizeMul(&rowBytes, width, 3)
+        && engineSizeRows(&total, rowBytes, stride, height);
+}
+
+static int applyStage(FilmState* st, const uint8_t* table, bool held, uint8_t* pixels, int width, int height,
+                      int stride)
+{
+    if (!st)
+        return FILM_ERR_STATE;
+    if (!held || !table)
+        return FILM_ERR_NO_DATA;
+    if (!pixelsUsable(pixels, width, height, stride))
+        return FILM_ERR_NO_MEMORY;
+    filmApplyLut(table, pixels, width, height, stride);
+    return FILM_OK;
+}
+
+int filmApplyFilmLut(FilmState* st, uint8_t* pixels, int width, int height, int stride)
+{
+    return applyStage(st, st ? st->filmLutData : nullptr, st && st->filmLutHeld, pixels, width, height, stride);
+}
+
+int filmApplyContrastLut(FilmState* st, uint8_t* pixels, int width, int height, int stride)
+{
+    return applyStage(st, st ? st->contrastLut : nullptr, st && st->contrastHeld, pixels, width, height, stride);
+}
+
+int filmApplySaturationLut(FilmState* st, uint8_t* pixels, int width, int height, int stride)
+{
+    return applyStage(st, st ? st->saturationLut : nullptr, st && st->saturationHeld, pixels, width, height,
+                      stride);
+}
+
+int filmApplySpecialLut(FilmState* st, uint8_t* pixels, int width, int height, int stride)
+{
+    return applyStage(st, st ? st->specialLut : nullptr, st && st->specialHeld, pixels, width, height, stride);
+}
+
+int filmApplyToneCurve(FilmState* st, uint8_t* pixels, int width, int height, int stride)
+{
+    if (!st)
+        return FILM_ERR_STATE;
+    if (!pixelsUsable(pixels, width, height, stride))
+        return FILM_ERR_NO_MEMORY;
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    for (int r = 0; r < height; ++r) {
+        uint8_t* row = pixels + static_cast<size_t>(r) * stride;
+        for (size_t k = 0; k < rowBytes; ++k)
+            row[k] = st->toneCurve[row[k]];
+    }
+    return FILM_OK;
+}
+
+void filmBuildToneCurveForFilm(FilmState* st)
+{
+    if (st && st->filmLut != 0)
+        filmBuildToneCurve(st);
+}
+
+int filmBuildWeightCurve(uint16_t* curve, int shape)
+{
+    if (!curve || shape < FILM_WEIGHT_FLAT || shape > FILM_WEIGHT_DOME)
+        return FILM_ERR_RANGE;
+    enum Piece { Ramp, Flat, Arc };
+    static const Piece kLeft[7] = {Flat, Ramp, Flat, Ramp, Arc, Flat, Arc};
+    static const Piece kRight[7] = {Flat, Flat, Ramp, Ramp, Flat, Arc, Arc};
+    for (int i = 0; i < 256; ++i) {
+        const Piece piece = i < 128 ? kLeft[shape] : kRight[shape];
+        int v = 256;
+        if (piece == Ramp) {
+            v = i < 128 ? 2 * i : 512 - 2 * i;
+        } else if (piece == Arc) {
+            const double d = 2.0 * i - 256.0;
+            v = static_cast<int>(std::sqrt(65536.0 - d * d));
+        }
+        curve[i] = static_cast<uint16_t>(v);
+    }
+    return FILM_OK;
+}
+
+// ---------------------------------------------------------------------------
 // Render
 
 int filmRender(FilmImage* img)

@@ -55,6 +55,36 @@ void filmApplyLut(const uint8_t* lut, uint8_t* pixels, int width, int height, in
 void filmApplyLutReference(const uint8_t* lut, uint8_t* pixels, int width, int height, int stride);
 void filmFlipRows(uint8_t* buffer, int height, int stride);
 
+// Routines kept beside the render but not part of it.
+// One stage's own table applied in place to height rows of width 3-byte
+// pixels: the film, contrast, saturation or special table as last selected.
+// FILM_ERR_NO_DATA (pixels untouched) when that buffer never received a table.
+int filmApplyFilmLut(FilmState* st, uint8_t* pixels, int width, int height, int stride);
+int filmApplyContrastLut(FilmState* st, uint8_t* pixels, int width, int height, int stride);
+int filmApplySaturationLut(FilmState* st, uint8_t* pixels, int width, int height, int stride);
+int filmApplySpecialLut(FilmState* st, uint8_t* pixels, int width, int height, int stride);
+// Every pixel byte of height rows of width 3-byte pixels mapped through the
+// state's toneCurve as it stands (padding bytes untouched).
+int filmApplyToneCurve(FilmState* st, uint8_t* pixels, int width, int height, int stride);
+// The contrast grade's tone curve, built only when a film table is set.
+void filmBuildToneCurveForFilm(FilmState* st);
+
+// 256-entry weight curves in 1/256, pieced from halves that meet at i = 128:
+// the left half (i < 128) rises as the ramp 2i or the arc, or stays at 256;
+// the right half falls as the ramp 512 - 2i or the arc, or stays at 256. The
+// arc is trunc(sqrt(65536 - (2i - 256)^2)), a half circle over the range.
+enum FilmWeightShape : int {
+    FILM_WEIGHT_FLAT = 0,      // 256 everywhere
+    FILM_WEIGHT_RISE = 1,      // ramp up, then flat
+    FILM_WEIGHT_FALL = 2,      // flat, then ramp down
+    FILM_WEIGHT_TENT = 3,      // ramp up, ramp down
+    FILM_WEIGHT_ARC_RISE = 4,  // arc up, then flat
+    FILM_WEIGHT_ARC_FALL = 5,  // flat, then arc down
+    FILM_WEIGHT_DOME = 6,      // arc up, arc down
+};
+// Fills curve[256] for one shape; FILM_ERR_RANGE (curve untouched) for others.
+int filmBuildWeightCurve(uint16_t* curve, int shape);
+
 // The optimised kernel works from a prepared form of the table: for every node,
 // per plane the node and its neighbours along byte 0, byte 1 and both, so one
 // 16-byte load brings the four corners of a cell face in every plane.
@@ -72,6 +102,8 @@ void filmApplyPackedRowPlain(const FilmPackedLut* packed, const uint8_t* src, ui
 // (x = x * 214013 + 2531011 mod 2^32, output (x >> 16) & 0x7FFF), process-wide.
 void grainSrand(uint32_t seed);
 int grainRand();
+// A uniform number in [-1, 1] from one draw of the grain generator.
+double grainUniformRandom();
 double gaussRandom();
 double bsplineKernel(double x);
 int filmMakeGrain(int16_t* field, int width, int height, int grainNumber, int amount, double scale);

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 constexpr double kMegapixels = kWidth * double(kHeight) / 1e6;
 
 QImage makePhoto()

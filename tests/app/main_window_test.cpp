@@ -75,6 +75,21 @@ protected:
         });
     }
 
+    // Cancels the next file dialog once it is the active modal widget.
+    static void rejectNextFileDialog()
+    {
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [poll] {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                poll->stop();
+                poll->deleteLater();
+                d->reject();
+            }
+        });
+        poll->start();
+    }
+
     static void clickButton(QWidget* box, const QString& text)
     {
         for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
@@ -215,6 +230,8 @@ TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsks)
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(box, &escape);
             escapeIgnored = box->isVisible();
+            if (QLatin1String(a.button) == QLatin1String("IDS_SAVE"))
+                rejectNextFileDialog(); // the save dialog: cancelled
             clickButton(box, QLatin1String(a.button));
         });
         EXPECT_EQ(window->close(), a.closes) << a.button;

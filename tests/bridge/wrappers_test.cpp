@@ -373,24 +373,3 @@ TEST(SettingsRecords, DefaultsAsTheTabsSeeThem)
     dn.reset();
     EXPECT_TRUE(dn.isDefault());
 }
-
-// The film tab multiplies its grain size with this factor, so a large photo
-// keeps grain of a visible size.
-TEST(FilmWrapper, GrainSizeFactorFollowsThePhotoSize)
-{
-    IQFilmEngine unbound;
-    EXPECT_DOUBLE_EQ(unbound.grainSizeFactor(), 1.0);
-#if __has_include("film.h")
-    struct Case {
-        int width, height;
-        double factor;
-    };
-    for (const Case& c : { Case{ 64, 48, 1.0 }, Case{ 2000, 4, 1.9 }, Case{ 4, 1424 + 64, 1.1 } }) {
-        const int stride = (c.width * 3 + 3) & ~3;
-        std::vector<uint8_t> pixels(static_cast<size_t>(stride) * c.height, 128);
-        IQFilmEngine e;
-        ASSERT_EQ(e.init(pixels.data(), c.width, c.height, stride, 0), 0);
-        EXPECT_DOUBLE_EQ(e.grainSizeFactor(), c.factor) << c.width << "x" << c.height;
-    }
-#endif
-}

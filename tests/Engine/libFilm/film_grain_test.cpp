@@ -69,6 +69,25 @@ TEST(FilmGrainRandom, FifteenBitSequenceOfTheClassicGenerator)
     EXPECT_EQ(grainRand(), a);
 }
 
+TEST(FilmGrainRandom, UniformNumbersSpanMinusOneToOne)
+{
+    // One draw each: 2 r / 32767 - 1 on the generator's sequence.
+    grainSrand(1);
+    EXPECT_DOUBLE_EQ(grainUniformRandom(), 2.0 * 41 / 32767.0 - 1.0);
+    EXPECT_DOUBLE_EQ(grainUniformRandom(), 2.0 * 18467 / 32767.0 - 1.0);
+    EXPECT_EQ(grainRand(), 6334);
+    double lo = 1.0, hi = -1.0;
+    for (int i = 0; i < 200000; ++i) {
+        const double u = grainUniformRandom();
+        ASSERT_GE(u, -1.0);
+        ASSERT_LE(u, 1.0);
+        lo = std::min(lo, u);
+        hi = std::max(hi, u);
+    }
+    EXPECT_LT(lo, -0.999);
+    EXPECT_GT(hi, 0.999);
+}
+
 TEST(FilmGrainRandom, GaussianNumbersLookNormal)
 {
     grainSrand(7);

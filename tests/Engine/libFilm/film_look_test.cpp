@@ -446,3 +446,98 @@ TEST(FilmRender, FlipRows)
             EXPECT_EQ(buf[static_cast<size_t>(r) * 8], static_cast<uint8_t>((h - 1 - r) * 8));
     }
 }
+
+TEST(FilmStages, EachStageTableAppliedOnItsOwn)
+{
+    std::vector<uint8_t> d = patternData();
+    for (int t = 0; t < kFilmLutCount; ++t)
+        putTable(d, t, randomTable(3000 + t));
+    LoadedData loaded(d);
+    const testimg::Image src = sampleImage(11, 6, 8);
+    struct Stage {
+        const char* what;
+        int (*apply)(FilmState*, uint8_t*, int, int, int);
+        int (*select)(FilmImage*, int);
+        int n, table;
+    };
+    const Stage stages[] = {
+        {"film", filmApplyFilmLut, filmSelectLut, 9, 8},
+        {"contrast", filmApplyContrastLut, filmSelectContrast, 3, 30},
+        {"saturation", filmApplySaturationLut, filmSelectSaturation, 2, 33},
+        {"special", filmApplySpecialLut, filmSelectSpecial, 5, 40},
+    };
+    for (const Stage& s : stages) {
+        Record rec;
+        filmSetFilmType(&rec.img, 1);
+        testimg::Image px = src;
+        // Before any table was copied there is nothing to apply.
+        EXPECT_EQ(s.apply(rec.st(), px.data.data(), px.width, px.height, px.stride), FILM_ERR_NO_DATA) << s.what;
+        EXPECT_EQ(px.data, src.data) << s.what;
+        ASSERT_EQ(s.select(&rec.img, s.n), FILM_OK);
+        ASSERT_EQ(s.apply(rec.st(), px.data.data(), px.width, px.height, px.stride), FILM_OK) << s.what;
+        EXPECT_EQ(px.data, applied(tableIn(d, s.table), src)) << s.what;
+        EXPECT_EQ(s.apply(rec.st(), nullptr, px.width, px.height, px.stride), FILM_ERR_NO_MEMORY) << s.what;
+        EXPECT_EQ(s.apply(nullptr, px.data.data(), px.width, px.height, px.stride), FILM_ERR_STATE) << s.what;
+    }
+}
+
+TEST(FilmStages, ToneCurvePassAndConditionalBuild)
+{
+    // The conditional builder leaves the curve alone without a film table.
+    Record rec;
+    filmSetFilmType(&rec.img, 1);
+    rec.st()->contrast = 4;
+    filmBuildToneCurveForFilm(rec.st());
+    for (int j = 0; j < 256; ++j)
+        ASSERT_EQ(rec.st()->toneCurve[j], 0);
+    rec.st()->filmLut = 3;
+    filmBuildToneCurveForFilm(rec.st());
+    FilmState want{};
+    want.contrast = 4;
+    filmBuildToneCurve(&want);
+    EXPECT_EQ(std::memcmp(rec.st()->toneCurve, want.toneCurve, 256), 0);
+
+    // Every pixel byte goes through the curve; row padding stays.
+    const testimg::Image src = sampleImage(7, 5, 9);
+    testimg::Image px = src;
+    ASSERT_EQ(filmApplyToneCurve(rec.st(), px.data.data(), px.width, px.height, px.stride), FILM_OK);
+    for (int y = 0; y < src.height; ++y)
+        for (int k = 0; k < src.stride; ++k) {
+            const uint8_t before = src.row(y)[k];
+            ASSERT_EQ(px.row(y)[k], k < 3 * src.width ? want.toneCurve[before] : before) << y << "," << k;
+        }
+}
+
+TEST(FilmStages, WeightCurvesOfTheSevenShapes)
+{
+    const auto arc = [](int i) { return static_cast<int>(std::sqrt(65536.0 - (2.0 * i - 256) * (2.0 * i - 256))); };
+    const struct {
+        int shape;
+        int at0, at64, at127, at128, at192, at255;
+    } cases[] = {
+        {FILM_WEIGHT_FLAT, 256, 256, 256, 256, 256, 256},
+        {FILM_WEIGHT_RISE, 0, 128, 254, 256, 256, 256},
+        {FILM_WEIGHT_FALL, 256, 256, 256, 256, 128, 2},
+        {FILM_WEIGHT_TENT, 0, 128, 254, 256, 128, 2},
+        {FILM_WEIGHT_ARC_RISE, 0, arc(64), 255, 256, 256, 256},
+        {FILM_WEIGHT_ARC_FALL, 256, 256, 256, 256, arc(192), 31},
+        {FILM_WEIGHT_DOME, 0, 221, 255, 256, 221, 31},
+    };
+    for (const auto& c : cases) {
+        uint16_t curve[256];
+        ASSERT_EQ(filmBuildWeightCurve(curve, c.shape), FILM_OK);
+        EXPECT_EQ(curve[0], c.at0) << c.shape;
+        EXPECT_EQ(curve[64], c.at64) << c.shape;
+        EXPECT_EQ(curve[127], c.at127) << c.shape;
+        EXPECT_EQ(curve[128], c.at128) << c.shape;
+        EXPECT_EQ(curve[192], c.at192) << c.shape;
+        EXPECT_EQ(curve[255], c.at255) << c.shape;
+        for (int i = 0; i < 256; ++i)
+            ASSERT_LE(curve[i], 256) << c.shape << " at " << i;
+    }
+    uint16_t kept[256];
+    std::fill(std::begin(kept), std::end(kept), 7);
+    EXPECT_EQ(filmBuildWeightCurve(kept, 7), FILM_ERR_RANGE);
+    EXPECT_EQ(filmBuildWeightCurve(kept, -1), FILM_ERR_RANGE);
+    EXPECT_EQ(kept[0], 7);
+}

@@ -29,18 +29,18 @@ const float kColorMatrix[9] = { 3.2404542f, -1.5371385f, -0.4985314f,
                                 -0.9692660f, 1.8760108f, 0.0415560f,
                                 0.0556434f, -0.2040259f, 1.0572252f };
 
-bool writePreviewIfd(TIFF* tif, const DngSpec& spec)
+bool writePreviewIfd(TIFF* tif, const DngLayout& layout)
 {
-    const QImage preview = patternImage(spec.previewWidth, spec.previewHeight);
+    const QImage preview = patternImage(layout.previewWidth, layout.previewHeight);
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(spec.previewWidth));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(spec.previewHeight));
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(layout.previewWidth));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(layout.previewHeight));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(spec.previewHeight));
-    if (spec.preview == Preview::Bitmap) {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(layout.previewHeight));
+    if (layout.preview == Preview::Bitmap) {
         TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
         std::vector<uint8_t> rgb;
         for (int y = 0; y < preview.height(); ++y)
@@ -59,7 +59,7 @@ bool writePreviewIfd(TIFF* tif, const DngSpec& spec)
     writer.setQuality(100);
     if (!writer.write(preview))
         return false;
-    if (spec.preview == Preview::BrokenJpeg) {
+    if (layout.preview == Preview::BrokenJpeg) {
         // Keep the start-of-image marker, wreck the headers after it.
         for (int i = 2; i < jpeg.size(); ++i)
             jpeg[i] = char(0x5A);
@@ -67,33 +67,33 @@ bool writePreviewIfd(TIFF* tif, const DngSpec& spec)
     return TIFFWriteRawStrip(tif, 0, jpeg.data(), tmsize_t(jpeg.size())) >= 0;
 }
 
-void setCameraTags(TIFF* tif, const DngSpec& spec)
+void setCameraTags(TIFF* tif, const DngLayout& layout)
 {
     const uint8_t version[4] = { 1, 4, 0, 0 };
     TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
     TIFFSetField(tif, TIFFTAG_MAKE, "Lustrel");
     TIFFSetField(tif, TIFFTAG_MODEL, "Pattern");
     TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Lustrel Pattern");
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(spec.orientation));
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(layout.orientation));
     TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, kColorMatrix);
     TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(21)); // D65
     const float neutral[3] = { 1.0f, 1.0f, 1.0f };
     TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
 }
 
-bool writeRawIfd(TIFF* tif, const DngSpec& spec)
+bool writeRawIfd(TIFF* tif, const DngLayout& layout)
 {
-    const bool cfa = spec.mosaic == Mosaic::Cfa;
+    const bool cfa = layout.mosaic == Mosaic::Cfa;
     const int samples = cfa ? 1 : 3;
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(spec.width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(spec.height));
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(layout.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(layout.height));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, cfa ? PHOTOMETRIC_CFA : 34892 /* linear raw */);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(spec.height));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(layout.height));
     if (cfa) {
         const uint16_t dim[2] = { 2, 2 };
         const uint8_t rggb[4] = { 0, 1, 1, 2 };
@@ -104,16 +104,16 @@ bool writeRawIfd(TIFF* tif, const DngSpec& spec)
     const uint32_t white[1] = { kWhite };
     TIFFSetField(tif, TIFFTAG_BLACKLEVEL, 1, black);
     TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, white);
-    if (spec.scaleX != 1.0f || spec.scaleY != 1.0f) {
-        const float scale[2] = { spec.scaleX, spec.scaleY };
+    if (layout.scaleX != 1.0f || layout.scaleY != 1.0f) {
+        const float scale[2] = { layout.scaleX, layout.scaleY };
         TIFFSetField(tif, TIFFTAG_DEFAULTSCALE, scale);
     }
 
     std::vector<uint16_t> data;
-    data.reserve(size_t(spec.width) * spec.height * samples);
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x) {
-            const QRgb colour = kQuadrants[quadrantAt(x, y, spec.width, spec.height)];
+    data.reserve(size_t(layout.width) * layout.height * samples);
+    for (int y = 0; y < layout.height; ++y)
+        for (int x = 0; x < layout.width; ++x) {
+            const QRgb colour = kQuadrants[quadrantAt(x, y, layout.width, layout.height)];
             const int rgb[3] = { qRed(colour), qGreen(colour), qBlue(colour) };
             if (cfa) {
                 // RGGB: red on even rows and columns, blue on odd ones.
@@ -138,7 +138,7 @@ QImage patternImage(int width, int height)
     return image;
 }
 
-QByteArray writeDng(const DngSpec& spec)
+QByteArray writeDng(const DngLayout& layout)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pattern.dng"));
@@ -147,16 +147,16 @@ QByteArray writeDng(const DngSpec& spec)
     if (!tif)
         return QByteArray();
     bool ok = true;
-    if (spec.preview != Preview::None) {
+    if (layout.preview != Preview::None) {
         // IFD 0 holds the preview and the camera tags; the raw data sit in its sub-IFD.
         uint64_t subIfd = 0;
         TIFFSetField(tif, TIFFTAG_SUBIFD, 1, &subIfd);
-        setCameraTags(tif, spec);
-        ok = writePreviewIfd(tif, spec) && TIFFWriteDirectory(tif);
-        ok = ok && writeRawIfd(tif, spec) && TIFFWriteDirectory(tif);
+        setCameraTags(tif, layout);
+        ok = writePreviewIfd(tif, layout) && TIFFWriteDirectory(tif);
+        ok = ok && writeRawIfd(tif, layout) && TIFFWriteDirectory(tif);
     } else {
-        setCameraTags(tif, spec);
-        ok = writeRawIfd(tif, spec) && TIFFWriteDirectory(tif);
+        setCameraTags(tif, layout);
+        ok = writeRawIfd(tif, layout) && TIFFWriteDirectory(tif);
     }
     TIFFClose(tif);
     EXPECT_TRUE(ok) << "libtiff refused the DNG";

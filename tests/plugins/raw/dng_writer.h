@@ -15,7 +15,7 @@ namespace dngtest {
 enum class Mosaic { Cfa, Linear };     // Bayer RGGB data, or three samples a pixel
 enum class Preview { None, Bitmap, Jpeg, BrokenJpeg };
 
-struct DngSpec {
+struct DngLayout {
     int width = 48;
     int height = 32;
     Mosaic mosaic = Mosaic::Cfa;
@@ -34,7 +34,7 @@ extern const QRgb kQuadrants[4];
 QImage patternImage(int width, int height);
 
 // The DNG file's bytes; empty (and a test failure) when libtiff refuses.
-QByteArray writeDng(const DngSpec& spec);
+QByteArray writeDng(const DngLayout& layout);
 
 // The quadrant colour (index into kQuadrants) that the quadrant `q` (reading
 // order) of a picture shows after the TIFF orientation `orientation` is applied.

@@ -49,12 +49,12 @@ TEST(RawDecode, RawDataFollowPatternAndOrientation)
         for (int orientation = 1; orientation <= 8; ++orientation) {
             SCOPED_TRACE(testing::Message() << (mosaic == Mosaic::Cfa ? "cfa" : "linear")
                                             << " orientation " << orientation);
-            DngSpec spec;
-            spec.mosaic = mosaic;
-            spec.orientation = orientation;
-            const Decoded d = decode(writeDng(spec));
+            DngLayout layout;
+            layout.mosaic = mosaic;
+            layout.orientation = orientation;
+            const Decoded d = decode(writeDng(layout));
             ASSERT_TRUE(d.ok);
-            const QSize want = oriented(orientation, QSize(spec.width, spec.height));
+            const QSize want = oriented(orientation, QSize(layout.width, layout.height));
             EXPECT_EQ(d.size, want);
             EXPECT_EQ(d.image.size(), want);
             EXPECT_EQ(d.image.format(), QImage::Format_RGB32);
@@ -92,13 +92,13 @@ TEST(RawDecode, PreviewsFollowPatternAndOrientation)
         for (int orientation = 1; orientation <= 8; ++orientation) {
             SCOPED_TRACE(testing::Message() << (preview == Preview::Bitmap ? "bitmap" : "jpeg")
                                             << " orientation " << orientation);
-            DngSpec spec;
-            spec.preview = preview;
-            spec.orientation = orientation;
+            DngLayout layout;
+            layout.preview = preview;
+            layout.orientation = orientation;
             // Smaller than the 96 x 64 preview, larger than the 48 x 32 raw picture.
             const QSize asked = oriented(orientation, QSize(80, 54));
             MessageLog log;
-            const Decoded d = decode(writeDng(spec), asked);
+            const Decoded d = decode(writeDng(layout), asked);
             ASSERT_TRUE(d.ok);
             EXPECT_EQ(g_messages, QStringList { kUsingThumbnail });
             EXPECT_EQ(d.image.size(), asked);
@@ -111,10 +111,10 @@ TEST(RawDecode, PreviewsFollowPatternAndOrientation)
 
 TEST(RawDecode, SourceChoiceFollowsTheTarget)
 {
-    DngSpec spec;
-    spec.preview = Preview::Bitmap;
-    spec.orientation = 6;
-    const QByteArray file = writeDng(spec);
+    DngLayout layout;
+    layout.preview = Preview::Bitmap;
+    layout.orientation = 6;
+    const QByteArray file = writeDng(layout);
 
     struct Case {
         QSize asked;
@@ -154,11 +154,11 @@ TEST(RawDecode, SourceChoiceFollowsTheTarget)
 // empty picture reported as a success.
 TEST(RawDecode, BrokenJpegPreviewFallsBackToRawData)
 {
-    DngSpec spec;
-    spec.preview = Preview::BrokenJpeg;
-    spec.orientation = 8;
+    DngLayout layout;
+    layout.preview = Preview::BrokenJpeg;
+    layout.orientation = 8;
     MessageLog log;
-    const Decoded d = decode(writeDng(spec), QSize(40, 60));
+    const Decoded d = decode(writeDng(layout), QSize(40, 60));
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(g_messages, (QStringList { kUsingThumbnail, kDecodingRaw }));
     EXPECT_EQ(d.image.size(), QSize(40, 60));
@@ -174,11 +174,11 @@ TEST(RawDecode, NonSquarePixelsKeepTheirShape)
         for (const QSizeF scale : { QSizeF(2.0, 1.0), QSizeF(1.0, 2.0) }) {
             SCOPED_TRACE(testing::Message() << "orientation " << orientation << " scale "
                                             << scale.width() << "x" << scale.height());
-            DngSpec spec;
-            spec.orientation = orientation;
-            spec.scaleX = float(scale.width());
-            spec.scaleY = float(scale.height());
-            const Decoded d = decode(writeDng(spec));
+            DngLayout layout;
+            layout.orientation = orientation;
+            layout.scaleX = float(scale.width());
+            layout.scaleY = float(scale.height());
+            const Decoded d = decode(writeDng(layout));
             ASSERT_TRUE(d.ok);
             const QSize want = oriented(orientation, QSize(int(48 * scale.width()), int(32 * scale.height())));
             EXPECT_EQ(d.size, want);
@@ -217,9 +217,9 @@ private:
 // work, from the bytes already held.
 TEST(RawDecode, SecondReadReusesTheBytes)
 {
-    DngSpec spec;
-    spec.preview = Preview::Bitmap;
-    QByteArray file = writeDng(spec);
+    DngLayout layout;
+    layout.preview = Preview::Bitmap;
+    QByteArray file = writeDng(layout);
     ProbeDevice device(&file);
     ASSERT_TRUE(device.open(QIODevice::ReadOnly));
     RawIOHandler handler;
@@ -245,7 +245,7 @@ TEST(RawDecode, SecondReadReusesTheBytes)
 
 TEST(RawDecode, SequentialDevicesAreNeverRead)
 {
-    QByteArray file = writeDng(DngSpec());
+    QByteArray file = writeDng(DngLayout());
     ProbeDevice device(&file, true);
     ASSERT_TRUE(device.open(QIODevice::ReadOnly));
     RawIOHandler handler;
@@ -264,7 +264,7 @@ TEST(RawDecode, SequentialDevicesAreNeverRead)
 // anything; the caller's image stays as it was.
 TEST(RawDecode, OversizedHeadersAreRefused)
 {
-    QByteArray file = writeDng(DngSpec());
+    QByteArray file = writeDng(DngLayout());
     ASSERT_EQ(patchTag(&file, 256, 60000), 1); // ImageWidth
     ASSERT_EQ(patchTag(&file, 257, 60000), 1); // ImageLength
     QBuffer device(&file);
@@ -287,11 +287,11 @@ TEST(RawDecode, ConcurrentReadsMatchSerialReads)
     std::vector<QByteArray> files;
     std::vector<QSize> asked;
     for (int i = 0; i < 16; ++i) {
-        DngSpec spec;
-        spec.mosaic = (i & 1) ? Mosaic::Linear : Mosaic::Cfa;
-        spec.preview = (i & 2) ? Preview::Bitmap : Preview::Jpeg;
-        spec.orientation = 1 + i % 8;
-        files.push_back(writeDng(spec));
+        DngLayout layout;
+        layout.mosaic = (i & 1) ? Mosaic::Linear : Mosaic::Cfa;
+        layout.preview = (i & 2) ? Preview::Bitmap : Preview::Jpeg;
+        layout.orientation = 1 + i % 8;
+        files.push_back(writeDng(layout));
         asked.push_back((i & 4) ? QSize(30, 30) : QSize(-1, -1));
     }
     std::vector<QImage> serial;

@@ -91,15 +91,15 @@ void readEveryWay(QByteArray bytes)
 TEST(RawFuzz, MutatedFilesGiveCleanAnswers)
 {
     using namespace dngtest;
-    DngSpec cfaBitmap;
+    DngLayout cfaBitmap;
     cfaBitmap.preview = Preview::Bitmap;
     cfaBitmap.orientation = 6;
-    DngSpec linearJpeg;
+    DngLayout linearJpeg;
     linearJpeg.mosaic = Mosaic::Linear;
     linearJpeg.preview = Preview::Jpeg;
     linearJpeg.width = 24;
     linearJpeg.height = 16;
-    DngSpec stretched;
+    DngLayout stretched;
     stretched.scaleX = 2.0f;
     stretched.width = 16;
     stretched.height = 16;

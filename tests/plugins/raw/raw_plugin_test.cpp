@@ -154,9 +154,9 @@ TEST(RawReader, ThumbnailFromPreviewAndCleanRefusals)
 // Qt sends every RAW suffix, in any letter case, to the plugin.
 TEST(RawReader, EverySuffixReadsThroughQImageReader)
 {
-    dngtest::DngSpec spec;
-    spec.preview = dngtest::Preview::Jpeg;
-    const QByteArray dng = dngtest::writeDng(spec);
+    dngtest::DngLayout layout;
+    layout.preview = dngtest::Preview::Jpeg;
+    const QByteArray dng = dngtest::writeDng(layout);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QStringList suffixes = rawSuffixes();
@@ -186,7 +186,7 @@ TEST(RawReader, EverySuffixReadsThroughQImageReader)
 // produce (45-degree sensors turned upright, quarter turns swapped).
 TEST(RawReader, ReportedSizeIsTheProcessedSize)
 {
-    dngtest::DngSpec stretched;
+    dngtest::DngLayout stretched;
     stretched.scaleX = 1.0f;
     stretched.scaleY = 3.0f;
     stretched.orientation = 8;

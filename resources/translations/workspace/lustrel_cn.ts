@@ -1,0 +1,92 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>IQAdjustingFrame</name>
+    <message>
+        <source>IDS_ADJUSTMENT</source>
+        <translation>调整</translation>
+    </message>
+    <message>
+        <source>IDS_SKIN_SMOOTHING</source>
+        <translation>人像</translation>
+    </message>
+    <message>
+        <source>IDS_DENOISE</source>
+        <translation>降噪</translation>
+    </message>
+    <message>
+        <source>IDS_COLOR_FILTER</source>
+        <translation>LOMO</translation>
+    </message>
+    <message>
+        <source>IDS_ANALOG_FILM</source>
+        <translation>Tavrune</translation>
+    </message>
+    <message>
+        <source>IDS_EFFECT</source>
+        <translation>特效</translation>
+    </message>
+    <message>
+        <source>IDS_SAVE</source>
+        <translation>另存为</translation>
+    </message>
+    <message>
+        <source>ID Photo</source>
+        <translation>证件照</translation>
+    </message>
+</context>
+<context>
+    <name>IQEditingFrame</name>
+    <message>
+        <source>IDS_BEFORE_AFTER</source>
+        <translation>前/后</translation>
+    </message>
+    <message>
+        <source>IDS_PIX</source>
+        <translation>像素</translation>
+    </message>
+    <message>
+        <source>IDS_OPEN_FAILED</source>
+        <translation>无法打开 %1：%2</translation>
+    </message>
+    <message>
+        <source>IDS_UNKNOWN_ERROR</source>
+        <translation>未知错误</translation>
+    </message>
+    <message>
+        <source>IDS_NOTHING_TO_SAVE</source>
+        <translation>没有可保存的图片。</translation>
+    </message>
+    <message>
+        <source>IDS_SAVE_PROMPT</source>
+        <translation>如果不保存，您的更改将会丢失。</translation>
+    </message>
+    <message>
+        <source>IDS_SAVE</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>IDS_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>IDS_DONT_SAVE</source>
+        <translation>不保存</translation>
+    </message>
+</context>
+<context>
+    <name>IQImageReadThread</name>
+    <message>
+        <source>IDS_IMAGE_TOO_LARGE</source>
+        <translation>图片太大，无法编辑（%1 x %2 像素）。</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+</context>
+</TS>

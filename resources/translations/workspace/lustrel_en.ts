@@ -1,0 +1,92 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>IQAdjustingFrame</name>
+    <message>
+        <source>IDS_ADJUSTMENT</source>
+        <translation>Adjustment</translation>
+    </message>
+    <message>
+        <source>IDS_SKIN_SMOOTHING</source>
+        <translation>Portrait</translation>
+    </message>
+    <message>
+        <source>IDS_DENOISE</source>
+        <translation>De-noise</translation>
+    </message>
+    <message>
+        <source>IDS_COLOR_FILTER</source>
+        <translation>Lomo</translation>
+    </message>
+    <message>
+        <source>IDS_ANALOG_FILM</source>
+        <translation>Tavrune</translation>
+    </message>
+    <message>
+        <source>IDS_EFFECT</source>
+        <translation>Effect</translation>
+    </message>
+    <message>
+        <source>IDS_SAVE</source>
+        <translation>Save As</translation>
+    </message>
+    <message>
+        <source>ID Photo</source>
+        <translation>ID Photo</translation>
+    </message>
+</context>
+<context>
+    <name>IQEditingFrame</name>
+    <message>
+        <source>IDS_BEFORE_AFTER</source>
+        <translation>B/A</translation>
+    </message>
+    <message>
+        <source>IDS_PIX</source>
+        <translation>Pix</translation>
+    </message>
+    <message>
+        <source>IDS_OPEN_FAILED</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>IDS_UNKNOWN_ERROR</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>IDS_NOTHING_TO_SAVE</source>
+        <translation>There is no picture to save.</translation>
+    </message>
+    <message>
+        <source>IDS_SAVE_PROMPT</source>
+        <translation>Your changes will be lost if you don’t save them.</translation>
+    </message>
+    <message>
+        <source>IDS_SAVE</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>IDS_CANCEL</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>IDS_DONT_SAVE</source>
+        <translation>Don't Save</translation>
+    </message>
+</context>
+<context>
+    <name>IQImageReadThread</name>
+    <message>
+        <source>IDS_IMAGE_TOO_LARGE</source>
+        <translation>The picture is too large to edit (%1 x %2 pixels).</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+</context>
+</TS>

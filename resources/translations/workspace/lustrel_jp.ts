@@ -1,0 +1,92 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja">
+<context>
+    <name>IQAdjustingFrame</name>
+    <message>
+        <source>IDS_ADJUSTMENT</source>
+        <translation>調整</translation>
+    </message>
+    <message>
+        <source>IDS_SKIN_SMOOTHING</source>
+        <translation>ポートレート</translation>
+    </message>
+    <message>
+        <source>IDS_DENOISE</source>
+        <translation>ノイズ除去</translation>
+    </message>
+    <message>
+        <source>IDS_COLOR_FILTER</source>
+        <translation>トイカメラ</translation>
+    </message>
+    <message>
+        <source>IDS_ANALOG_FILM</source>
+        <translation>Tavrune</translation>
+    </message>
+    <message>
+        <source>IDS_EFFECT</source>
+        <translation>エフェクト</translation>
+    </message>
+    <message>
+        <source>IDS_SAVE</source>
+        <translation>名前を付けて保存</translation>
+    </message>
+    <message>
+        <source>ID Photo</source>
+        <translation>証明写真</translation>
+    </message>
+</context>
+<context>
+    <name>IQEditingFrame</name>
+    <message>
+        <source>IDS_BEFORE_AFTER</source>
+        <translation>前/後</translation>
+    </message>
+    <message>
+        <source>IDS_PIX</source>
+        <translation>ピクセル</translation>
+    </message>
+    <message>
+        <source>IDS_OPEN_FAILED</source>
+        <translation>%1 を開けません: %2</translation>
+    </message>
+    <message>
+        <source>IDS_UNKNOWN_ERROR</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>IDS_NOTHING_TO_SAVE</source>
+        <translation>保存する画像がありません。</translation>
+    </message>
+    <message>
+        <source>IDS_SAVE_PROMPT</source>
+        <translation>保存しないと変更内容は失われます。</translation>
+    </message>
+    <message>
+        <source>IDS_SAVE</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>IDS_CANCEL</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>IDS_DONT_SAVE</source>
+        <translation>保存しない</translation>
+    </message>
+</context>
+<context>
+    <name>IQImageReadThread</name>
+    <message>
+        <source>IDS_IMAGE_TOO_LARGE</source>
+        <translation>画像が大きすぎて編集できません (%1 x %2 ピクセル)。</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 に書き込めません: %2</translation>
+    </message>
+</context>
+</TS>

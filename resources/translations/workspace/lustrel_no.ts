@@ -1,0 +1,92 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="nb">
+<context>
+    <name>IQAdjustingFrame</name>
+    <message>
+        <source>IDS_ADJUSTMENT</source>
+        <translation>Justering</translation>
+    </message>
+    <message>
+        <source>IDS_SKIN_SMOOTHING</source>
+        <translation>Portrett</translation>
+    </message>
+    <message>
+        <source>IDS_DENOISE</source>
+        <translation>Støyreduksjon</translation>
+    </message>
+    <message>
+        <source>IDS_COLOR_FILTER</source>
+        <translation>Lomo</translation>
+    </message>
+    <message>
+        <source>IDS_ANALOG_FILM</source>
+        <translation>Tavrune</translation>
+    </message>
+    <message>
+        <source>IDS_EFFECT</source>
+        <translation>Effekt</translation>
+    </message>
+    <message>
+        <source>IDS_SAVE</source>
+        <translation>Lagre som</translation>
+    </message>
+    <message>
+        <source>ID Photo</source>
+        <translation>Passfoto</translation>
+    </message>
+</context>
+<context>
+    <name>IQEditingFrame</name>
+    <message>
+        <source>IDS_BEFORE_AFTER</source>
+        <translation>F/E</translation>
+    </message>
+    <message>
+        <source>IDS_PIX</source>
+        <translation>px</translation>
+    </message>
+    <message>
+        <source>IDS_OPEN_FAILED</source>
+        <translation>Kan ikke åpne %1: %2</translation>
+    </message>
+    <message>
+        <source>IDS_UNKNOWN_ERROR</source>
+        <translation>Ukjent feil</translation>
+    </message>
+    <message>
+        <source>IDS_NOTHING_TO_SAVE</source>
+        <translation>Det finnes ikke noe bilde å lagre.</translation>
+    </message>
+    <message>
+        <source>IDS_SAVE_PROMPT</source>
+        <translation>Endringene dine går tapt hvis du ikke lagrer dem.</translation>
+    </message>
+    <message>
+        <source>IDS_SAVE</source>
+        <translation>Lagre</translation>
+    </message>
+    <message>
+        <source>IDS_CANCEL</source>
+        <translation>Avbryt</translation>
+    </message>
+    <message>
+        <source>IDS_DONT_SAVE</source>
+        <translation>Ikke lagre</translation>
+    </message>
+</context>
+<context>
+    <name>IQImageReadThread</name>
+    <message>
+        <source>IDS_IMAGE_TOO_LARGE</source>
+        <translation>Bildet er for stort til å redigeres (%1 x %2 piksler).</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Kan ikke skrive %1: %2</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,92 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru">
+<context>
+    <name>IQAdjustingFrame</name>
+    <message>
+        <source>IDS_ADJUSTMENT</source>
+        <translation>Коррекция</translation>
+    </message>
+    <message>
+        <source>IDS_SKIN_SMOOTHING</source>
+        <translation>Портрет</translation>
+    </message>
+    <message>
+        <source>IDS_DENOISE</source>
+        <translation>Шумоподавление</translation>
+    </message>
+    <message>
+        <source>IDS_COLOR_FILTER</source>
+        <translation>Ломо</translation>
+    </message>
+    <message>
+        <source>IDS_ANALOG_FILM</source>
+        <translation>Tavrune</translation>
+    </message>
+    <message>
+        <source>IDS_EFFECT</source>
+        <translation>Эффект</translation>
+    </message>
+    <message>
+        <source>IDS_SAVE</source>
+        <translation>Сохранить как</translation>
+    </message>
+    <message>
+        <source>ID Photo</source>
+        <translation>Фото на документы</translation>
+    </message>
+</context>
+<context>
+    <name>IQEditingFrame</name>
+    <message>
+        <source>IDS_BEFORE_AFTER</source>
+        <translation>До/После</translation>
+    </message>
+    <message>
+        <source>IDS_PIX</source>
+        <translation>пикс.</translation>
+    </message>
+    <message>
+        <source>IDS_OPEN_FAILED</source>
+        <translation>Не удаётся открыть %1: %2</translation>
+    </message>
+    <message>
+        <source>IDS_UNKNOWN_ERROR</source>
+        <translation>Неизвестная ошибка</translation>
+    </message>
+    <message>
+        <source>IDS_NOTHING_TO_SAVE</source>
+        <translation>Нет изображения для сохранения.</translation>
+    </message>
+    <message>
+        <source>IDS_SAVE_PROMPT</source>
+        <translation>Если не сохранить изменения, они будут потеряны.</translation>
+    </message>
+    <message>
+        <source>IDS_SAVE</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>IDS_CANCEL</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>IDS_DONT_SAVE</source>
+        <translation>Не сохранять</translation>
+    </message>
+</context>
+<context>
+    <name>IQImageReadThread</name>
+    <message>
+        <source>IDS_IMAGE_TOO_LARGE</source>
+        <translation>Изображение слишком велико для редактирования (%1 x %2 пикселей).</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Не удаётся записать %1: %2</translation>
+    </message>
+</context>
+</TS>

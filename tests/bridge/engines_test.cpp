@@ -1,0 +1,90 @@
+// The controller over the real adjustment and noise-reduction libraries.
+#include "IQDenoiseEngine.h"
+#include "IQEngineController.h"
+#include "IQLomoEngine.h"
+#include "bridge_test_util.h"
+#include "test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace bridgetest;
+
+namespace {
+
+struct Session {
+    IQEngineController c;
+    std::vector<QImage> results;
+    std::vector<int> statuses;
+    explicit Session(const QImage& photo)
+    {
+        QObject::connect(&c, &IQEngineController::processFinished, [this](QImage img, int status) {
+            results.push_back(img);
+            statuses.push_back(status);
+        });
+        c.setImage(photo);
+    }
+    QImage adjust(const IQLomoEngineParam& p)
+    {
+        c.lomoEngine()->setParam(p);
+        c.startProcess(OperationAdjustment, true);
+        c.waitForDone();
+        return results.empty() ? QImage() : results.back();
+    }
+};
+
+} // namespace
+
+TEST(RealEngines, AdjustmentSettingsAreAbsolute)
+{
+    const QImage photo = argbFrom(testimg::random(13, 7, 3, 8u));
+    IQLomoEngineParam first;
+    first.contrast = 60;
+    first.brightness = 30;
+    IQLomoEngineParam second;
+    second.saturation = -100;
+
+    Session twice(photo);
+    const QImage a = twice.adjust(first);
+    EXPECT_GT(maxDiff(a, photo), 10);
+    const QImage b = twice.adjust(second);
+
+    Session once(photo);
+    const QImage c = once.adjust(second);
+    ASSERT_EQ(b.size(), photo.size());
+    EXPECT_EQ(maxDiff(b, c), 0);
+    // Saturation -100 leaves grey pixels.
+    const QRgb p = b.pixel(4, 3);
+    EXPECT_NEAR(qRed(p), qGreen(p), 1);
+    EXPECT_NEAR(qGreen(p), qBlue(p), 1);
+}
+
+TEST(RealEngines, NoiseReductionOnAnOddWidth)
+{
+    // 61 pixels wide: the noise engine works on a 64-pixel record.
+    testimg::Image noisy = testimg::rampX(61, 40, 3);
+    testimg::Rng rng(3u);
+    for (uint8_t& v : noisy.data)
+        v = static_cast<uint8_t>(std::min(255, std::max(0, v + rng.uniform(-25, 25))));
+    const QImage photo = argbFrom(noisy);
+
+    Session s(photo);
+    s.c.switchOperation(OperationAdjustment, OperationDenoise);
+    s.c.denoiseEngine()->setLuminance(80);
+    s.c.denoiseEngine()->setChrominance(80);
+    s.c.startProcess(OperationDenoise, true);
+    s.c.waitForDone();
+    ASSERT_EQ(s.statuses.size(), 1u);
+    ASSERT_EQ(s.statuses.back(), 0);
+    const QImage smooth = s.results.back();
+    ASSERT_EQ(smooth.size(), photo.size());
+    EXPECT_GT(maxDiff(smooth, photo), 5);
+
+    // The profile of the first run serves the second.
+    s.c.denoiseEngine()->setLuminance(40);
+    s.c.startProcess(OperationDenoise, true);
+    s.c.waitForDone();
+    ASSERT_EQ(s.statuses.back(), 0);
+    EXPECT_TRUE(s.c.denoiseEngine()->hasProfile());
+}

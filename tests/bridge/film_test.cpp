@@ -1,0 +1,109 @@
+// The film wrapper over the film library and the compiled-in film data.
+#include "IQEngineController.h"
+#include "IQFilmEngine.h"
+#include "bridge_test_util.h"
+#include "test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace bridgetest;
+
+namespace {
+
+struct Bound {
+    testimg::Image src = testimg::random(9, 5, 3, 31u);
+    testimg::Image out = testimg::solid(9, 5, {1, 2, 3});
+    IQFilmEngine film;
+    Bound() { EXPECT_EQ(film.init(src.data.data(), 9, 5, src.stride, 0), 0); }
+    int render() { return film.process(out.data.data(), 9, 5, out.stride); }
+};
+
+} // namespace
+
+TEST(FilmWrapper, NoLookRendersTheSourceUnchanged)
+{
+    Bound b;
+    ASSERT_TRUE(b.film.hasFilmData());
+    EXPECT_EQ(b.render(), 0);
+    EXPECT_EQ(b.out.data, b.src.data);
+}
+
+TEST(FilmWrapper, SettingsReachTheNextRender)
+{
+    Bound b;
+    EXPECT_EQ(b.film.setFilmType(1), 0);
+    EXPECT_EQ(b.film.selectLut(5), 0);
+    EXPECT_EQ(b.film.selectLut(99), 0); // refused by the library: the LUT stays 5
+    ASSERT_EQ(b.render(), 0);
+    const std::vector<uint8_t> look = b.out.data;
+    EXPECT_NE(look, b.src.data);
+    ASSERT_EQ(b.render(), 0);
+    EXPECT_EQ(b.out.data, look);
+
+    // Binding again puts every setting back to its default.
+    EXPECT_EQ(b.film.release(), 0);
+    EXPECT_EQ(b.film.setFilmType(2), -1);
+    EXPECT_EQ(b.film.init(b.src.data.data(), 9, 5, b.src.stride, 0), 0);
+    ASSERT_EQ(b.render(), 0);
+    EXPECT_EQ(b.out.data, b.src.data);
+}
+
+TEST(FilmWrapper, FailedRenderLeavesTheBufferAlone)
+{
+    Bound b;
+    const std::vector<uint8_t> before = b.out.data;
+    EXPECT_EQ(b.film.process(b.out.data.data(), 8, 5, b.out.stride), ENGINE_ERR_SIZE);
+    EXPECT_EQ(b.out.data, before);
+    b.film.release();
+    EXPECT_EQ(b.render(), ENGINE_ERR_FAILED);
+    EXPECT_EQ(b.out.data, before);
+}
+
+TEST(FilmWrapper, LookThroughTheControllerIsCommitted)
+{
+    const QImage photo = argbFrom(testimg::random(10, 6, 3, 5u));
+    IQEngineController c;
+    std::vector<QImage> results;
+    QObject::connect(&c, &IQEngineController::processFinished, [&](QImage img, int status) {
+        results.push_back(status == 0 ? img : QImage());
+    });
+    c.setImage(photo);
+    c.switchOperation(OperationAdjustment, OperationFilm);
+    c.filmEngine()->setFilmType(3);
+    c.filmEngine()->selectLut(19);
+    c.startProcess(OperationFilm, true);
+    c.waitForDone();
+    ASSERT_EQ(results.size(), 1u);
+    const QImage look = results.back();
+    ASSERT_EQ(look.size(), photo.size());
+    EXPECT_GT(maxDiff(look, photo), 10);
+
+    // Entering the tab again binds the committed photo with default settings.
+    c.switchOperation(OperationFilm, OperationEffect);
+    c.switchOperation(OperationEffect, OperationFilm);
+    c.startProcess(OperationFilm, true);
+    c.waitForDone();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(maxDiff(results.back(), look), 0);
+}
+
+// The film tab multiplies its grain size with this factor, so a large photo
+// keeps grain of a visible size.
+TEST(FilmWrapper, GrainSizeFactorFollowsThePhotoSize)
+{
+    IQFilmEngine unbound;
+    EXPECT_DOUBLE_EQ(unbound.grainSizeFactor(), 1.0);
+    struct Case {
+        int width, height;
+        double factor;
+    };
+    for (const Case& c : { Case{ 64, 48, 1.0 }, Case{ 2000, 4, 1.9 }, Case{ 4, 1424 + 64, 1.1 } }) {
+        const int stride = (c.width * 3 + 3) & ~3;
+        std::vector<uint8_t> pixels(static_cast<size_t>(stride) * c.height, 128);
+        IQFilmEngine e;
+        ASSERT_EQ(e.init(pixels.data(), c.width, c.height, stride, 0), 0);
+        EXPECT_DOUBLE_EQ(e.grainSizeFactor(), c.factor) << c.width << "x" << c.height;
+    }
+}

@@ -1,0 +1,341 @@
+#include "BAViewerWidget.h"
+#include "IQAdjustingFrame.h"
+#include "IQEditingFrame.h"
+#include "IQEffectEngine.h"
+#include "IQEngineController.h"
+#include "IQProcessingFrame.h"
+#include "IQSettings.h"
+#include "viewer_fixture.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The page with its questions answered by the test.
+class TestPage : public IQEditingFrame {
+public:
+    int choice = DiscardChanges;
+    QString savePath; // empty: the save dialog is cancelled
+    QStringList messages;
+    int asked = 0;
+
+protected:
+    int askSaveChanges() override
+    {
+        ++asked;
+        return choice;
+    }
+    int chooseSavePath(QString* path, const QString&) override
+    {
+        if (savePath.isEmpty())
+            return 0;
+        *path = savePath;
+        return 1;
+    }
+    void showMessage(const QString& text) override { messages << text; }
+};
+
+QImage photo(int w, int h, int seed)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb((x * 7 + seed) & 255, (y * 5 + seed * 3) & 255, ((x ^ y) + seed) & 255));
+    return img;
+}
+
+struct PageTest : ::testing::Test {
+    QTranslator english;
+    QTemporaryDir dir;
+    QWidget window;
+    TestPage* page = nullptr;
+    QString a, b, c;
+    void SetUp() override
+    {
+        a = dir.filePath(QStringLiteral("a.png"));
+        b = dir.filePath(QStringLiteral("A.png"));
+        c = dir.filePath(QStringLiteral("c.png"));
+        ASSERT_TRUE(english.load(QStringLiteral(":/qm/lustrel_en.qm")));
+        QApplication::installTranslator(&english);
+        ASSERT_TRUE(photo(41, 30, 1).save(a));
+        ASSERT_TRUE(photo(40, 30, 2).save(b));
+        ASSERT_TRUE(photo(50, 20, 3).save(c));
+        auto* l = new QHBoxLayout(&window);
+        page = new TestPage;
+        l->addWidget(page);
+        window.resize(1000, 700);
+        window.show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        page->waitForThumbnails();
+        QApplication::removeTranslator(&english);
+    }
+    // A finished edit, as the controller hands it over.
+    void edit()
+    {
+        IQEngineController* ctl = page->engineController();
+        ctl->effectEngine()->setEffect(3);
+        ctl->startProcess(5, true);
+        ctl->waitForDone();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(PageTest, AddsNewFilesOnlyAndSelectsTheFirst)
+{
+    page->addFiles({});
+    EXPECT_EQ(page->fileList()->count(), 0);
+    // Paths that differ only in letter case are different files here.
+    page->addFiles({ a, b });
+    EXPECT_EQ(page->fileList()->count(), 2);
+    EXPECT_EQ(page->image().size(), QSize(41, 30));
+    EXPECT_EQ(page->sizeLabel()->text(), QStringLiteral("41 x 30 Pix"));
+    // The same file again, also by another spelling of its path, adds nothing.
+    page->addFiles({ a, dir.path() + QStringLiteral("/./sub/../a.png") });
+    EXPECT_EQ(page->fileList()->count(), 2);
+    // More files append and keep the selection and image.
+    page->addFiles({ c });
+    EXPECT_EQ(page->fileList()->count(), 3);
+    EXPECT_EQ(page->fileList()->currentRow(), 0);
+    EXPECT_EQ(page->image().size(), QSize(41, 30));
+    page->waitForThumbnails();
+    EXPECT_TRUE(page->fileList()->item(2)->text().isEmpty());
+    EXPECT_FALSE(page->fileList()->item(2)->icon().isNull());
+    EXPECT_EQ(page->fileList()->item(2)->toolTip(), QStringLiteral("c.png"));
+}
+
+TEST_F(PageTest, ResultsMarkModifiedAndFailuresChangeNothing)
+{
+    page->addFiles({ a });
+    EXPECT_FALSE(page->modified);
+    const QImage before = page->image();
+    page->processFinished(QImage(), 0);
+    page->processFinished(photo(41, 30, 9), -201);
+    EXPECT_FALSE(page->modified);
+    EXPECT_EQ(page->image(), before);
+    edit();
+    EXPECT_TRUE(page->modified);
+    EXPECT_NE(page->image(), before);
+    EXPECT_EQ(page->image().size(), QSize(41, 30));
+}
+
+TEST_F(PageTest, SwitchingWithUnsavedEditsAsks)
+{
+    page->addFiles({ a, c });
+    edit();
+    const QImage edited = page->image();
+
+    page->choice = 1; // Cancel
+    page->fileList()->setCurrentRow(1);
+    EXPECT_EQ(page->asked, 1);
+    EXPECT_EQ(page->fileList()->currentRow(), 0);
+    EXPECT_EQ(page->image(), edited);
+    EXPECT_TRUE(page->modified);
+
+    page->choice = 0; // Save, but the save dialog is cancelled: stay
+    page->fileList()->setCurrentRow(1);
+    EXPECT_EQ(page->fileList()->currentRow(), 0);
+    EXPECT_TRUE(page->modified);
+
+    page->savePath = dir.filePath(QStringLiteral("saved.png"));
+    page->fileList()->setCurrentRow(1); // Save, written: go on
+    EXPECT_EQ(page->image().size(), QSize(50, 20));
+    EXPECT_FALSE(page->modified);
+    EXPECT_EQ(QImage(page->savePath).convertToFormat(QImage::Format_RGB32),
+              edited.convertToFormat(QImage::Format_RGB32));
+
+    edit();
+    page->choice = 2; // Don't Save
+    page->fileList()->setCurrentRow(0);
+    EXPECT_EQ(page->image().size(), QSize(41, 30));
+    EXPECT_FALSE(page->modified);
+
+    // No edits: no question.
+    const int asked = page->asked;
+    page->fileList()->setCurrentRow(1);
+    EXPECT_EQ(page->asked, asked);
+}
+
+TEST_F(PageTest, UnreadableFileClosesViewsAndSaysSo)
+{
+    const QString bad = dir.filePath(QStringLiteral("broken.jpg"));
+    {
+        QFile f(bad);
+        f.open(QIODevice::WriteOnly);
+        f.write("not a picture");
+    }
+    page->addFiles({ a, bad });
+    ASSERT_TRUE(page->baViewer()->after()->hasImage());
+    page->fileList()->setCurrentRow(1);
+    EXPECT_FALSE(page->baViewer()->after()->hasImage());
+    EXPECT_FALSE(page->baViewer()->before()->hasImage());
+    EXPECT_TRUE(page->image().isNull());
+    ASSERT_EQ(page->messages.size(), 1);
+    EXPECT_TRUE(page->messages.first().startsWith(QStringLiteral("Cannot open ")));
+    EXPECT_TRUE(page->messages.first().contains(QStringLiteral("broken.jpg")));
+    EXPECT_TRUE(page->fileList()->item(1)->toolTip().contains(QStringLiteral("broken.jpg")));
+    EXPECT_FALSE(page->fileList()->item(1)->icon().isNull());
+    EXPECT_FALSE(page->panel()->saveEnabled());
+    EXPECT_EQ(page->sizeLabel()->text(), QStringLiteral("0 x 0 Pix"));
+    // Back to a readable file.
+    page->fileList()->setCurrentRow(0);
+    EXPECT_TRUE(page->panel()->saveEnabled());
+    EXPECT_TRUE(page->baViewer()->after()->hasImage());
+}
+
+TEST_F(PageTest, SaveRemembersFolderAndFailedSaveKeepsOriginal)
+{
+    page->addFiles({ a });
+    edit();
+    // Cancelled: nothing written, folder unchanged.
+    IQSettings::instance()->setLastSaveDir(QDir::tempPath());
+    page->savePath.clear();
+    EXPECT_EQ(page->save(), 0);
+    EXPECT_TRUE(page->modified);
+
+    // A failed write (no writer for the suffix) leaves the existing file whole.
+    const QString target = dir.filePath(QStringLiteral("keep.xyz"));
+    {
+        QFile f(target);
+        f.open(QIODevice::WriteOnly);
+        f.write("precious");
+    }
+    page->savePath = target;
+    EXPECT_EQ(page->save(), 0);
+    EXPECT_TRUE(page->modified);
+    ASSERT_EQ(page->messages.size(), 1);
+    EXPECT_TRUE(page->messages.first().contains(QStringLiteral("keep.xyz")));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("precious"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4); // a, A, c, keep: no temporary left
+    EXPECT_EQ(QDir(IQSettings::instance()->lastSaveDir()).canonicalPath(), QDir(dir.path()).canonicalPath());
+
+    // A folder that does not exist.
+    page->savePath = dir.filePath(QStringLiteral("no/such/folder/x.png"));
+    EXPECT_EQ(page->save(), 0);
+    EXPECT_EQ(page->messages.size(), 2);
+}
+
+// Open, edit through the controller, save in each format: the saved pixels are
+// the controller's result.
+TEST_F(PageTest, EndToEndOpenEditSave)
+{
+    const QString src = dir.filePath(QStringLiteral("fotografía.jpg"));
+    ASSERT_TRUE(photo(37, 23, 5).save(src, "JPEG", 95));
+    page->addFiles({ src });
+    ASSERT_EQ(page->image().size(), QSize(37, 23));
+
+    QImage result;
+    QObject::connect(page->engineController(), &IQEngineController::processFinished,
+                     [&](const QImage& img, int code) { if (code == 0) result = img; });
+    edit();
+    ASSERT_FALSE(result.isNull());
+    EXPECT_EQ(result.size(), QSize(37, 23));
+    EXPECT_EQ(page->image(), result);
+    EXPECT_TRUE(page->modified);
+
+    for (const char* ext : { "png", "bmp", "jpg" }) {
+        page->savePath = dir.filePath(QStringLiteral("out.") + ext);
+        ASSERT_EQ(page->save(), 1) << ext;
+        EXPECT_FALSE(page->modified);
+        const QImage saved = QImage(page->savePath).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(saved.size(), QSize(37, 23)) << ext;
+        QImage expected = result.convertToFormat(QImage::Format_RGB32);
+        if (QByteArray(ext) == "jpg") {
+            // Lossy: the same encoder's round trip of the result.
+            QByteArray bytes;
+            QBuffer buf(&bytes);
+            buf.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(result.save(&buf, "JPEG"));
+            expected = QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_RGB32);
+        }
+        EXPECT_EQ(saved, expected) << ext;
+        page->processFinished(result, 0); // modified again for the next format
+    }
+    EXPECT_EQ(QDir(IQSettings::instance()->lastSaveDir()).canonicalPath(), QDir(dir.path()).canonicalPath());
+}
+
+// ---------------------------------------------------------------------------
+// Retouch panel
+
+struct RecordingFrame : IQProcessingFrame {
+    QStringList* log;
+    int id;
+    int minHeight = -1;
+    RecordingFrame(int i, QWidget* parent, QStringList* l) : IQProcessingFrame(parent), log(l), id(i) {}
+    void setSource(const QImage* img, IQEngineController* c) override
+    {
+        IQProcessingFrame::setSource(img, c);
+        *log << QStringLiteral("source%1%2").arg(id).arg(img && !img->isNull() ? "" : "-null");
+    }
+    void adjustHeight(int total, int a, int b) override { minHeight = total - a - b; }
+    void activate() override { *log << QStringLiteral("activate%1").arg(id); }
+    void deactivate() override { *log << QStringLiteral("deactivate%1 hidden=%2").arg(id).arg(isHidden()); }
+};
+
+TEST(AdjustingFrame, SwitchesTabsAndHandsImages)
+{
+    QStringList log;
+    QList<RecordingFrame*> made;
+    IQAdjustingFrame panel(nullptr, [&](int id, QWidget* parent) -> IQProcessingFrame* {
+        if (id == 2)
+            return nullptr; // a tab this build lacks
+        auto* f = new RecordingFrame(id, parent, &log);
+        made << f;
+        return f;
+    });
+    panel.resize(300, 700);
+    panel.show();
+    QApplication::processEvents();
+    EXPECT_EQ(log, QStringList({ "deactivate0 hidden=1", "activate0" }));
+    EXPECT_FALSE(panel.tabButton(2)->isVisible());
+    EXPECT_EQ(panel.currentTab(), 0);
+
+    // Before any image: frames switch, no controller is involved.
+    log.clear();
+    panel.tabButton(4)->click();
+    EXPECT_EQ(log, QStringList({ "deactivate0 hidden=1", "activate4" }));
+    log.clear();
+    panel.tabButton(4)->click(); // the visible tab: nothing
+    EXPECT_TRUE(log.isEmpty());
+
+    IQEngineController controller;
+    QImage img(64, 48, QImage::Format_ARGB32);
+    img.fill(Qt::gray);
+    controller.setImage(img);
+    panel.setImage(&img, &controller);
+    EXPECT_EQ(log.count(), 5); // every frame, hidden or not
+    EXPECT_TRUE(panel.saveEnabled());
+    for (RecordingFrame* f : made)
+        EXPECT_GT(f->minHeight, 0);
+    const int h = made.first()->minHeight;
+    panel.resize(300, 800);
+    QApplication::processEvents();
+    for (RecordingFrame* f : made)
+        EXPECT_EQ(f->minHeight, h + 100);
+
+    log.clear();
+    panel.tabButton(1)->click();
+    EXPECT_EQ(log, QStringList({ "deactivate4 hidden=1", "activate1" }));
+    EXPECT_TRUE(made[1]->isVisible());
+    EXPECT_FALSE(made[3]->isVisible());
+
+    QImage none;
+    panel.setImage(&none, &controller);
+    EXPECT_FALSE(panel.saveEnabled());
+}
+
+} // namespace

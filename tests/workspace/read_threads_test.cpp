@@ -1,0 +1,239 @@
+#include "IQReadThreads.h"
+#include "QProgressIndicator.h"
+#include "viewer_fixture.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+namespace {
+
+// 6 x 4 blocks of 8 x 8 pixels: the top-left block red, the top-right one
+// blue, the rest grey (blocks, so that JPEG keeps the colours).
+QImage marked()
+{
+    QImage img(48, 32, QImage::Format_RGB32);
+    img.fill(qRgb(128, 128, 128));
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            img.setPixel(x, y, qRgb(255, 0, 0));
+            img.setPixel(40 + x, y, qRgb(0, 0, 255));
+        }
+    }
+    return img;
+}
+
+QPoint block(QPoint p) { return QPoint(p.x() * 8 + 4, p.y() * 8 + 4); }
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+TEST(ImageReadThread, DeliversOwnSizeAsArgb32)
+{
+    QTemporaryDir dir;
+    QImage img(33, 21, QImage::Format_RGB888);
+    img.fill(qRgb(10, 200, 30));
+    const QString path = dir.filePath(QStringLiteral("odd.png"));
+    ASSERT_TRUE(img.save(path));
+    IQImageReadThread t(path);
+    QSignalSpy done(&t, &IQImageReadThread::readFinished);
+    QSignalSpy failed(&t, &IQImageReadThread::readFailed);
+    t.start();
+    ASSERT_TRUE(t.wait(10000));
+    ASSERT_EQ(done.count(), 1);
+    EXPECT_EQ(failed.count(), 0);
+    const QImage out = done.first().at(0).value<QImage>();
+    EXPECT_EQ(out.size(), QSize(33, 21));
+    EXPECT_EQ(out.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(out.pixel(32, 20), qRgb(10, 200, 30));
+}
+
+TEST(ImageReadThread, AppliesEveryOrientation)
+{
+    QTemporaryDir dir;
+    // Where the red and blue corners of the stored picture end up once its
+    // orientation tag is applied.
+    struct Case { QImageIOHandler::Transformations t; QSize size; QPoint red, blue; };
+    const Case cases[] = {
+        { QImageIOHandler::TransformationNone, QSize(6, 4), QPoint(0, 0), QPoint(5, 0) },
+        { QImageIOHandler::TransformationMirror, QSize(6, 4), QPoint(5, 0), QPoint(0, 0) },
+        { QImageIOHandler::TransformationRotate180, QSize(6, 4), QPoint(5, 3), QPoint(0, 3) },
+        { QImageIOHandler::TransformationFlip, QSize(6, 4), QPoint(0, 3), QPoint(5, 3) },
+        { QImageIOHandler::TransformationFlipAndRotate90, QSize(4, 6), QPoint(0, 0), QPoint(0, 5) },
+        { QImageIOHandler::TransformationRotate90, QSize(4, 6), QPoint(3, 0), QPoint(3, 5) },
+        { QImageIOHandler::TransformationMirrorAndRotate90, QSize(4, 6), QPoint(3, 5), QPoint(3, 0) },
+        { QImageIOHandler::TransformationRotate270, QSize(4, 6), QPoint(0, 5), QPoint(0, 0) },
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("o%1.jpg").arg(int(c.t)));
+        QImageWriter w(path);
+        w.setQuality(100);
+        w.setTransformation(c.t);
+        ASSERT_TRUE(w.write(marked())) << int(c.t);
+        QString error;
+        const QImage out = IQImageReadThread::readImage(path, &error);
+        ASSERT_EQ(out.size(), c.size * 8) << "transformation " << int(c.t);
+        EXPECT_GT(qRed(out.pixel(block(c.red))), 200) << "transformation " << int(c.t);
+        EXPECT_GT(qBlue(out.pixel(block(c.blue))), 200) << "transformation " << int(c.t);
+    }
+}
+
+TEST(ImageReadThread, BadFilesGiveNullImageAndReason)
+{
+    QTemporaryDir dir;
+    QByteArray jpeg;
+    {
+        QImage img(64, 64, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+        QBuffer buf(&jpeg);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "JPEG");
+    }
+    // A BMP header claiming 100000 x 100000 pixels, with no pixels behind it.
+    QByteArray huge(54, '\0');
+    auto put32 = [&](int at, quint32 v) { for (int i = 0; i < 4; ++i) huge[at + i] = char((v >> (8 * i)) & 0xFF); };
+    huge[0] = 'B';
+    huge[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 100000);
+    put32(22, 100000);
+    huge[26] = 1;
+    huge[28] = 24;
+    const struct { QString name; QByteArray bytes; bool exists; } cases[] = {
+        { QStringLiteral("notes.jpg"), QByteArray("this is not an image\n"), true },
+        { QStringLiteral("empty.png"), QByteArray(), true },
+        { QStringLiteral("huge.bmp"), huge, true },
+        { QStringLiteral("missing.jpg"), QByteArray(), false },
+    };
+    for (const auto& c : cases) {
+        const QString path = c.exists ? writeFile(dir, c.name, c.bytes) : dir.filePath(c.name);
+        QString error;
+        EXPECT_TRUE(IQImageReadThread::readImage(path, &error).isNull()) << c.name.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << c.name.toStdString();
+    }
+    // A truncated JPEG never crashes the reader; what survives is at its size.
+    const QString cut = writeFile(dir, QStringLiteral("cut.jpg"), jpeg.left(jpeg.size() / 2));
+    QString error;
+    const QImage partial = IQImageReadThread::readImage(cut, &error);
+    EXPECT_TRUE(partial.isNull() || partial.size() == QSize(64, 64));
+}
+
+TEST(ImageReadThread, NonAsciiPath)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fotografía_写真_ü.png"));
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::yellow);
+    ASSERT_TRUE(img.save(path));
+    QString error;
+    EXPECT_EQ(IQImageReadThread::readImage(path, &error).size(), QSize(8, 8));
+}
+
+TEST(IconReadThread, TilesAreShrunkNotEnlargedAndCentredAtTop)
+{
+    struct Case { QSize image; QRect content; };
+    const Case cases[] = {
+        { QSize(100, 50), QRect(10, 30, 100, 50) },  // kept at its size, centred in 110 x 110 at (5, 0)
+        { QSize(120, 90), QRect(5, 14, 110, 82) },   // shrunk to fit 110 x 110
+    };
+    for (const Case& c : cases) {
+        QImage img(c.image, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        const QImage tile = IQIconReadThread::makeTile(img);
+        ASSERT_EQ(tile.size(), QSize(120, 120));
+        QRect painted;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (qAlpha(tile.pixel(x, y)) > 128)
+                    painted |= QRect(x, y, 1, 1);
+        EXPECT_NEAR(painted.left(), c.content.left(), 1) << c.image.width();
+        EXPECT_NEAR(painted.top(), c.content.top(), 1) << c.image.width();
+        EXPECT_NEAR(painted.width(), c.content.width(), 1) << c.image.width();
+        EXPECT_NEAR(painted.height(), c.content.height(), 1) << c.image.width();
+    }
+}
+
+TEST(IconReadThread, RunsOnPoolAndHonoursAbort)
+{
+    QTemporaryDir dir;
+    QImage img(4000, 3000, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    const QString path = dir.filePath(QStringLiteral("big.jpg"));
+    ASSERT_TRUE(img.save(path));
+
+    QThreadPool pool;
+    auto* reader = new IQIconReadThread(path, 7);
+    reader->setAutoDelete(false);
+    QSignalSpy done(reader, &IQIconReadThread::readFinished);
+    pool.start(reader);
+    pool.waitForDone();
+    ASSERT_EQ(done.count(), 1);
+    EXPECT_EQ(done.first().at(1).toInt(), 7);
+    const QImage tile = done.first().at(0).value<QIcon>().pixmap(120, 120).toImage();
+    EXPECT_GT(qAlpha(tile.pixel(60, 40)), 200);
+    EXPECT_EQ(qAlpha(tile.pixel(60, 115)), 0);
+    delete reader;
+
+    auto* aborted = new IQIconReadThread(path, 1);
+    aborted->setAutoDelete(false);
+    QSignalSpy none(aborted, &IQIconReadThread::readFinished);
+    aborted->abort();
+    pool.start(aborted);
+    pool.waitForDone();
+    EXPECT_EQ(none.count(), 0);
+    delete aborted;
+
+    // An unreadable file gives a fully transparent tile.
+    auto* bad = new IQIconReadThread(dir.filePath(QStringLiteral("none.png")), 2);
+    bad->setAutoDelete(false);
+    QSignalSpy empty(bad, &IQIconReadThread::readFinished);
+    pool.start(bad);
+    pool.waitForDone();
+    ASSERT_EQ(empty.count(), 1);
+    const QImage blank = empty.first().at(0).value<QIcon>().pixmap(120, 120).toImage();
+    EXPECT_TRUE(blank.isNull() || qAlpha(blank.pixel(60, 60)) == 0);
+    delete bad;
+}
+
+TEST(ProgressIndicator, AnimatesAndPaintsOnlyWhenAsked)
+{
+    QProgressIndicator p;
+    p.resize(80, 80);
+    EXPECT_FALSE(p.isAnimated());
+    QImage stopped(80, 80, QImage::Format_ARGB32_Premultiplied);
+    stopped.fill(Qt::transparent);
+    p.setAttribute(Qt::WA_NoSystemBackground);
+    p.render(&stopped, QPoint(), QRegion(), QWidget::DrawChildren);
+    bool any = false;
+    for (int y = 0; y < 80 && !any; ++y)
+        for (int x = 0; x < 80 && !any; ++x)
+            any = qAlpha(stopped.pixel(x, y)) != 0;
+    EXPECT_FALSE(any);
+
+    p.setColor(Qt::white);
+    p.setAnimationDelay(5);
+    p.startAnimation(); // from angle 0: the brightest bar points up
+    EXPECT_TRUE(p.isAnimated());
+    QImage shown(80, 80, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    p.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+    spin(60);
+    EXPECT_EQ(p.currentAngle() % 30, 0);
+    p.stopAnimation();
+    EXPECT_FALSE(p.isAnimated());
+    EXPECT_GT(qAlpha(shown.pixel(40, 5)), 100); // the bar at the top
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+#include "IQReadThreads.h"
+
+#include "IQImageConvert.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
+
+#include <unistd.h>
+
+namespace {
+
+// Bytes per pixel that one open photo costs in the program: the 32-bit image,
+// the engines' 24-bit and 4:2:2 copies and their results, and the two views.
+const qint64 kBytesPerPixel = 24;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// IQImageReadThread
+
+IQImageReadThread::IQImageReadThread(const QString& p)
+    : QThread(nullptr)
+    , path(p)
+{
+}
+
+qint64 IQImageReadThread::maxPixels()
+{
+    qint64 physical = 0;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        physical = qint64(pages) * pageSize;
+    if (physical <= 0)
+        physical = qint64(4) << 30;
+    // Half of the memory for one photo, and never beyond what a 32-bit QImage
+    // can address.
+    const qint64 byMemory = physical / 2 / kBytesPerPixel;
+    const qint64 byImage = qint64(0x7FFFFFFF) / 4;
+    return std::min(byMemory, byImage);
+}
+
+QImage IQImageReadThread::readImage(const QString& path, QString* error)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > maxPixels()) {
+        if (error)
+            *error = tr("IDS_IMAGE_TOO_LARGE").arg(size.width()).arg(size.height());
+        return QImage();
+    }
+    QImage img;
+    if (!reader.read(&img) || img.isNull()) {
+        if (error)
+            *error = reader.errorString();
+        return QImage();
+    }
+    if (qint64(img.width()) * img.height() > maxPixels()) {
+        if (error)
+            *error = tr("IDS_IMAGE_TOO_LARGE").arg(img.width()).arg(img.height());
+        return QImage();
+    }
+    // In place where the layout allows it (32-bit images), else a converted copy.
+    img.convertTo(QImage::Format_ARGB32);
+    if (img.isNull() && error)
+        *error = tr("IDS_IMAGE_TOO_LARGE").arg(size.width()).arg(size.height());
+    return img;
+}
+
+void IQImageReadThread::run()
+{
+    QString error;
+    const QImage img = readImage(path, &error);
+    if (img.isNull())
+        emit readFailed(path, error);
+    emit readFinished(img);
+}
+
+// ---------------------------------------------------------------------------
+// IQIconReadThread
+
+IQIconReadThread::IQIconReadThread(const QString& p, int i)
+    : QThread(nullptr)
+    , path(p)
+    , index(i)
+{
+}
+
+void IQIconReadThread::abort() { aborted = true; }
+
+QImage IQIconReadThread::makeTile(const QImage& image)
+{
+    QImage tile(120, 120, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    if (!image.isNull()) {
+        // Shrunk to fit 110 x 110 keeping its shape, never enlarged, centred in
+        // the box at (5, 0).
+        QSize s = image.size();
+        if (s.width() > 110 || s.height() > 110)
+            s.scale(110, 110, Qt::KeepAspectRatio);
+        const QRect box(5, 0, 110, 110);
+        const QRect target(box.x() + (box.width() - s.width()) / 2, box.y() + (box.height() - s.height()) / 2,
+                           s.width(), s.height());
+        QPainter p(&tile);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(target, image);
+    }
+    return tile;
+}
+
+void IQIconReadThread::run()
+{
+    if (aborted)
+        return;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (size.isValid() && size.width() > 0 && size.height() > 0) {
+        // The reported size is before the orientation is applied; the decoder
+        // scales first, so fit the stored size.
+        double w = 0;
+        double h = 0;
+        fitScale(size, QRect(0, 0, 120, 120), &w, &h);
+        reader.setScaledSize(QSize(std::max(1, int(w)), std::max(1, int(h))));
+    }
+    const QImage img = reader.read();
+    if (aborted) {
+        qDebug() << "abort:" << path;
+        return;
+    }
+    // Drawn as an image, which is safe on any thread; the icon only wraps it.
+    emit readFinished(QIcon(QPixmap::fromImage(makeTile(img))), index);
+}

@@ -1,0 +1,58 @@
+// Reading photos off the GUI thread: the full image of the selected file and the
+// thumbnails of the file strip.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QRunnable>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+// Reads the full image of one file on a thread of its own and delivers it
+// upright, at its own size, as 32-bit ARGB.
+class IQImageReadThread : public QThread, public QRunnable {
+    Q_OBJECT
+public:
+    explicit IQImageReadThread(const QString& path);
+    void run() override;
+
+    // Reads the file on the calling thread; on failure returns a null image and
+    // a reason for the user in *error.
+    static QImage readImage(const QString& path, QString* error);
+    // Largest picture the reader accepts, in pixels: what the editing engines and
+    // views need for one photo must fit in the memory of this machine.
+    static qint64 maxPixels();
+
+signals:
+    void readFinished(QImage image);
+    // Emitted before readFinished when the file could not be read.
+    void readFailed(QString path, QString reason);
+
+private:
+    QString path;
+};
+
+// Reads one thumbnail tile for the file strip on a thread pool.
+class IQIconReadThread : public QThread, public QRunnable {
+    Q_OBJECT
+public:
+    IQIconReadThread(const QString& path, int index);
+    void run() override;
+
+    // Draws the tile for an image: 120 x 120, transparent, the picture shrunk to
+    // fit 110 x 110 and centred in the upper part.
+    static QImage makeTile(const QImage& image);
+
+public slots:
+    void abort();
+
+signals:
+    void readFinished(QIcon tileIcon, int index);
+
+private:
+    QString path;
+    int index;
+    std::atomic<bool> aborted{ false };
+};
