@@ -539,6 +539,26 @@ void pyrSetFree(memCtx ctx, PyramidSet* set);
 // pyrPlaneFree for every plane, then pyrSetFree.
 void pyrFree(memCtx ctx, PyramidSet* set);
 
+// Further pyramid entry points that no operation calls.
+// A second entry of pyrLevelsAlloc, with its contract.
+EngineStatus pyrLevelsAllocAlias(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t extentWidth,
+                                 int32_t extentHeight, const int32_t size[2], const int32_t margins[4],
+                                 const int32_t detailMargins[4], int32_t levelCount, int32_t share);
+// Conditional forms: the allocations act only on a plane (set) without its
+// record array and return 0 otherwise; the free acts only on a plane that has one.
+EngineStatus pyrPlaneAllocLevelsIfMissing(memCtx ctx, PlanePyramid* pp, int32_t levelCount);
+EngineStatus pyrSetAllocIfMissing(memCtx ctx, PyramidSet* set, int32_t planeCount, int32_t lumaLevels,
+                                  int32_t chromaLevels);
+void pyrPlaneFreeIfPresent(memCtx ctx, PlanePyramid* pp);
+// Frees one plane's record block (not its buffers): levels and details null, levelCount 0.
+void pyrPlaneFreeRecords(memCtx ctx, PlanePyramid* pp);
+// Placement that sets only the origins: level i (and its band) gets origin
+// (x >> i, y >> i), and its width and height lose what the inner area would
+// reach past the level's extent (margins kept; band sizes are not set).
+void pyrPlaneOrigins(PlanePyramid* pp, int32_t x, int32_t y, int32_t extentWidth, int32_t extentHeight);
+// The same for every plane of a set, scaled per plane as pyrLevelGeometry does.
+void pyrLevelOrigins(PyramidSet* set, int32_t x, int32_t y, int32_t extentWidth, int32_t extentHeight);
+
 // ---------------------------------------------------------------------------
 // Plane filters on strided buffers (strides in samples)
 // ---------------------------------------------------------------------------
@@ -553,6 +573,8 @@ void integralImage16(const uint8_t* src, int32_t srcStride, int32_t code, uint16
 EngineStatus boxMeanFilter(memCtx ctx, const uint8_t* src, int32_t srcStride, int32_t srcCode, uint8_t* dst,
                            int32_t dstStride, int32_t dstCode, int32_t width, int32_t height, int32_t window);
 // Q8 gain with rounding: code 16 clamps to 0..255, code 272 to -128..127.
+// ENGINE_ERR_DEPTH for differing codes; gain 256 then returns 0 untouched,
+// other codes than these two ENGINE_ERR_DEPTH.
 EngineStatus planeGain(const uint8_t* src, int32_t srcStride, int32_t srcCode, uint8_t* dst, int32_t dstStride,
                        int32_t dstCode, int32_t width, int32_t height, int32_t gain);
 // (x + offset) x gain >> 8 without rounding; a plain copy for offset 0, gain 256.
@@ -572,6 +594,13 @@ EngineStatus planeThreshold(const uint8_t* src, int32_t srcStride, uint8_t* dst,
 // Resamples an 8-bit plane: mode 0 nearest, 1 bilinear, 2 maximum-and-centre (reduction only).
 void planeResize(const uint8_t* src, int32_t srcStride, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
                  int32_t dstStride, int32_t dstWidth, int32_t dstHeight, int32_t mode);
+// Nearest-neighbour resize of an 8-bit raw buffer (the spot detector's form;
+// planeResizeNearest is the mask-plane form): steps ((src << 16) + 32768) / dst,
+// positions accumulated from 0 and clamped to the last source column and row.
+// Equal sizes copy the rows in any mode; otherwise only mode 0 writes. Nothing
+// for a destination size below 1.
+void planeResizeNearestRaw(const uint8_t* src, int32_t srcStride, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
+                           int32_t dstStride, int32_t dstWidth, int32_t dstHeight, int32_t mode);
 
 // ---------------------------------------------------------------------------
 // Pyramid image transfer
@@ -868,6 +897,25 @@ void yuyvGreenRatio(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t
                     int32_t height);
 void y1vy0uGreenRatio(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
                       int32_t height);
+// Colour models of a Y << 16 | Cb << 8 | Cr pixel (through its R, G, B colour):
+// hue in whole degrees 0..359 (60 to a sector: red 0, yellow 60, green 120,
+// ...), saturation and value or lightness in 0..255; divisions round to
+// nearest. Greys have hue 0 and saturation 0. The inverse conversions clamp
+// saturation, value and lightness to 0..255 and take the hue modulo 360.
+struct ColourHsv {
+    int32_t hue;
+    int32_t saturation;
+    int32_t value;
+};
+struct ColourHsl {
+    int32_t hue;
+    int32_t saturation;
+    int32_t lightness;
+};
+void ycbcrToHsv(uint32_t ycc, ColourHsv* out);
+void hsvToYcbcr(const ColourHsv* hsv, uint32_t* out);
+void ycbcrToHsl(uint32_t ycc, ColourHsl* out);
+void hslToYcbcr(const ColourHsl* hsl, uint32_t* out);
 // Fills a half-size luma level straight from an image (multi-plane layouts:
 // pyrReduce8 of plane 0; packed 4:2:2 orders: the packed luma reduce), over
 // the plane's valid area, then mirror-pads it. ENGINE_ERR_FORMAT for other

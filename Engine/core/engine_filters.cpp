@@ -183,11 +183,12 @@ EngineStatus planeGain(const uint8_t* src, int32_t srcStride, int32_t srcCode, u
 {
     if (srcCode != dstCode)
         return ENGINE_ERR_DEPTH;
+    // Unity gain leaves the destination alone whatever the (equal) codes are.
+    if (gain == 256)
+        return ENGINE_OK;
     const uint32_t kind = kindOf(srcCode);
     if (kind != 16 && kind != 272)
         return ENGINE_ERR_DEPTH;
-    if (gain == 256)
-        return ENGINE_OK;
     const EngineStatus st = checkPlanes(src, srcStride, dst, dstStride, nullptr, 0, width, height);
     if (st != ENGINE_OK)
         return st;
@@ -381,5 +382,29 @@ void planeResize(const uint8_t* src, int32_t srcStride, int32_t srcWidth, int32_
                 d[x] = uint8_t((m + centre) >> 1);
             }
         }
+    }
+}
+
+void planeResizeNearestRaw(const uint8_t* src, int32_t srcStride, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
+                           int32_t dstStride, int32_t dstWidth, int32_t dstHeight, int32_t mode)
+{
+    if (!src || !dst || srcWidth < 1 || srcHeight < 1 || dstWidth < 1 || dstHeight < 1 || srcStride < srcWidth ||
+        dstStride < dstWidth)
+        return;
+    if (srcWidth == dstWidth && srcHeight == dstHeight) {
+        copyRows(dst, dstStride, src, srcStride, srcWidth, srcHeight);
+        return;
+    }
+    if (mode != 0)
+        return;
+    const int64_t fx = ((int64_t(srcWidth) << 16) + 32768) / dstWidth;
+    const int64_t fy = ((int64_t(srcHeight) << 16) + 32768) / dstHeight;
+    int64_t py = 0;
+    for (int32_t y = 0; y < dstHeight; ++y, py += fy) {
+        const uint8_t* s = src + std::min<int64_t>(py >> 16, srcHeight - 1) * srcStride;
+        uint8_t* d = dst + int64_t(y) * dstStride;
+        int64_t px = 0;
+        for (int32_t x = 0; x < dstWidth; ++x, px += fx)
+            d[x] = s[std::min<int64_t>(px >> 16, srcWidth - 1)];
     }
 }

@@ -110,12 +110,20 @@ EngineStatus pyrLevelsAlloc(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t
             M[k] = std::max(d[k], m[k]);
         SamplePlane& level = pp->levels[i];
         SamplePlane& band = pp->details[i];
+        // A re-prepared plane may change its margins or its share flag: decide
+        // before the level moves whether the band was a view into it, so that
+        // a view is never taken for a buffer of its own (or the reverse).
+        const bool wasShared = sharesBuffer(band, level);
         EngineStatus st = samplePlaneAllocPadded(ctx, &level, code, M, s, E[0], E[1]);
         if (st != ENGINE_OK)
             return st == ENGINE_ERR_NULL_ARG ? ENGINE_ERR_NULL_ARG : ENGINE_ERR_NO_MEMORY;
         if (share) {
+            if (!wasShared)
+                samplePlaneFree(ctx, &band);
             band.stride = level.stride;
             band.data = level.data + (int64_t(M[1] - d[1]) * level.stride + (M[0] - d[0])) * bps;
+        } else if (wasShared) {
+            band.data = nullptr;
         }
         st = samplePlaneAllocPadded(ctx, &band, detailCode, d, s, E[0], E[1]);
         if (st != ENGINE_OK)
@@ -132,7 +140,13 @@ EngineStatus pyrLevelsAlloc(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t
     int32_t M[4];
     for (int k = 0; k < 4; ++k)
         M[k] = std::max(d[k], m[k]);
-    const EngineStatus st = samplePlaneAllocPadded(ctx, &pp->levels[levelCount - 1], code, M, s, E[0], E[1]);
+    SamplePlane& top = pp->levels[levelCount - 1];
+    // A plane prepared before with more levels keeps a band record for this
+    // level; one that viewed the level's buffer is dropped (it owns nothing),
+    // since the level's margins may change below.
+    if (levelCount < levelsHeld(*pp) && sharesBuffer(pp->details[levelCount - 1], top))
+        pp->details[levelCount - 1].data = nullptr;
+    const EngineStatus st = samplePlaneAllocPadded(ctx, &top, code, M, s, E[0], E[1]);
     if (st != ENGINE_OK)
         return st == ENGINE_ERR_NULL_ARG ? ENGINE_ERR_NULL_ARG : ENGINE_ERR_NO_MEMORY;
     return ENGINE_OK;
@@ -238,10 +252,12 @@ void pyrPlaneGeometry(PlanePyramid* pp, int32_t x, int32_t y, int32_t w, int32_t
     }
 }
 
-void pyrLevelGeometry(PyramidSet* set, int32_t x, int32_t y, int32_t w, int32_t h, int32_t extentWidth,
-                      int32_t extentHeight)
+// Calls place(plane, rx, ry) for every plane with levels, rx and ry being how
+// many times smaller the plane's level-0 extent is than plane 0's.
+template <typename Place>
+static void forEachPlaneScale(PyramidSet* set, Place place)
 {
-    if (!set || !set->planes || set->planeCount < 1 || set->planes[0].levelCount < 1)
+    if (!set || !set->planes || set->planeCount < 1 || set->planes[0].levelCount < 1 || !set->planes[0].levels)
         return;
     const SamplePlane& ref = set->planes[0].levels[0];
     for (int32_t p = 0; p < set->planeCount; ++p) {
@@ -254,8 +270,49 @@ void pyrLevelGeometry(PyramidSet* set, int32_t x, int32_t y, int32_t w, int32_t 
         const int32_t rx = ref.extentWidth / l0.extentWidth, ry = ref.extentHeight / l0.extentHeight;
         if (rx <= 0 || ry <= 0)
             continue;
-        pyrPlaneGeometry(&pp, x / rx, y / ry, w / rx, h / ry, extentWidth / rx, extentHeight / ry);
+        place(&pp, rx, ry);
     }
+}
+
+void pyrLevelGeometry(PyramidSet* set, int32_t x, int32_t y, int32_t w, int32_t h, int32_t extentWidth,
+                      int32_t extentHeight)
+{
+    forEachPlaneScale(set, [&](PlanePyramid* pp, int32_t rx, int32_t ry) {
+        pyrPlaneGeometry(pp, x / rx, y / ry, w / rx, h / ry, extentWidth / rx, extentHeight / ry);
+    });
+}
+
+// Origin (x, y) for one level or band; the inner area is cut at the extent.
+static void placeOrigin(SamplePlane& p, int32_t x, int32_t y, int32_t W, int32_t H)
+{
+    p.originX = x;
+    p.originY = y;
+    const int32_t innerW = p.width - p.marginLeft - p.marginRight;
+    const int32_t innerH = p.height - p.marginTop - p.marginBottom;
+    p.width -= std::min(std::max(x + innerW - W, 0), std::max(innerW, 0));
+    p.height -= std::min(std::max(y + innerH - H, 0), std::max(innerH, 0));
+}
+
+void pyrPlaneOrigins(PlanePyramid* pp, int32_t x, int32_t y, int32_t extentWidth, int32_t extentHeight)
+{
+    if (!pp || !pp->levels)
+        return;
+    int32_t W = extentWidth, H = extentHeight;
+    for (int32_t i = 0; i < pp->levelCount; ++i) {
+        const int32_t xi = x >> std::min(i, 31), yi = y >> std::min(i, 31);
+        placeOrigin(pp->levels[i], xi, yi, W, H);
+        if (i + 1 < pp->levelCount && pp->details)
+            placeOrigin(pp->details[i], xi, yi, W, H);
+        W = (W + 1) >> 1;
+        H = (H + 1) >> 1;
+    }
+}
+
+void pyrLevelOrigins(PyramidSet* set, int32_t x, int32_t y, int32_t extentWidth, int32_t extentHeight)
+{
+    forEachPlaneScale(set, [&](PlanePyramid* pp, int32_t rx, int32_t ry) {
+        pyrPlaneOrigins(pp, x / rx, y / ry, extentWidth / rx, extentHeight / ry);
+    });
 }
 
 EngineStatus pyrReduce(memCtx ctx, SamplePlane* dst, const void*, const SamplePlane* src)
@@ -478,17 +535,25 @@ void pyrPlaneFree(memCtx ctx, PlanePyramid* pp)
     pp->levelCapacity = 0;
 }
 
+void pyrPlaneFreeRecords(memCtx ctx, PlanePyramid* pp)
+{
+    if (!pp)
+        return;
+    memFree(ctx, pp->levels);
+    pp->levels = nullptr;
+    pp->details = nullptr;
+    pp->levelCount = 0;
+    pp->levelCapacity = 0;
+}
+
 void pyrSetFree(memCtx ctx, PyramidSet* set)
 {
     if (!set)
         return;
     const int32_t held = planesHeld(*set);
     if (set->planes) {
-        for (int32_t p = 0; p < held; ++p) {
-            memFree(ctx, set->planes[p].levels);
-            set->planes[p].levels = nullptr;
-            set->planes[p].details = nullptr;
-        }
+        for (int32_t p = 0; p < held; ++p)
+            pyrPlaneFreeRecords(ctx, &set->planes[p]);
         memFree(ctx, set->planes);
     }
     set->planes = nullptr;
@@ -504,4 +569,32 @@ void pyrFree(memCtx ctx, PyramidSet* set)
     for (int32_t p = 0; p < held; ++p)
         pyrPlaneFree(ctx, &set->planes[p]);
     pyrSetFree(ctx, set);
+}
+
+EngineStatus pyrLevelsAllocAlias(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t extentWidth,
+                                 int32_t extentHeight, const int32_t size[2], const int32_t margins[4],
+                                 const int32_t detailMargins[4], int32_t levelCount, int32_t share)
+{
+    return pyrLevelsAlloc(ctx, pp, code, extentWidth, extentHeight, size, margins, detailMargins, levelCount, share);
+}
+
+EngineStatus pyrPlaneAllocLevelsIfMissing(memCtx ctx, PlanePyramid* pp, int32_t levelCount)
+{
+    if (pp && pp->levels)
+        return ENGINE_OK;
+    return pyrPlaneAllocLevels(ctx, pp, levelCount);
+}
+
+EngineStatus pyrSetAllocIfMissing(memCtx ctx, PyramidSet* set, int32_t planeCount, int32_t lumaLevels,
+                                  int32_t chromaLevels)
+{
+    if (set && set->planes)
+        return ENGINE_OK;
+    return pyrSetAlloc(ctx, set, planeCount, lumaLevels, chromaLevels);
+}
+
+void pyrPlaneFreeIfPresent(memCtx ctx, PlanePyramid* pp)
+{
+    if (pp && pp->levels)
+        pyrPlaneFree(ctx, pp);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -310,4 +312,84 @@ TEST(ColourConvert, FastFormsAtTheClamps)
     yuy2ToBgr(yuv.data(), 128, o1.data(), 192, 64, 256);
     yuy2ToBgrRef(yuv.data(), 128, o2.data(), 192, 64, 256);
     EXPECT_EQ(o1, o2);
+}
+
+// Hue, saturation and value or lightness of Y, Cb, Cr pixels: the six pure
+// hues land on their sectors, a sweep agrees with a floating-point model of
+// the same colour to within rounding, and going back reproduces the pixel
+// (exactly for greys, within the hue's whole-degree steps else).
+TEST(ColourModels, HueSaturationValueAndLightness)
+{
+    const struct {
+        uint32_t r, g, b;
+        int32_t hue;
+    } pure[] = {{255, 0, 0, 0},     {255, 255, 0, 60},  {0, 255, 0, 120},
+                {0, 255, 255, 180}, {0, 0, 255, 240},   {255, 0, 255, 300}};
+    for (const auto& p : pure) {
+        SCOPED_TRACE(testing::Message() << p.r << "," << p.g << "," << p.b);
+        const uint32_t ycc = toYcc(p.r, p.g, p.b);
+        ColourHsv hsv{};
+        ColourHsl hsl{};
+        ycbcrToHsv(ycc, &hsv);
+        ycbcrToHsl(ycc, &hsl);
+        EXPECT_EQ(hsv.hue, p.hue);
+        EXPECT_EQ(hsl.hue, p.hue);
+        EXPECT_GE(hsv.saturation, 254); // the Y, Cb, Cr steps leave a trace of the third component
+        EXPECT_GE(hsl.saturation, 254);
+    }
+    for (uint32_t grey : {0u, 1u, 128u, 254u, 255u}) {
+        const uint32_t ycc = grey << 16 | 128u << 8 | 128u;
+        ColourHsv hsv{};
+        ColourHsl hsl{};
+        ycbcrToHsv(ycc, &hsv);
+        ycbcrToHsl(ycc, &hsl);
+        EXPECT_EQ(hsv.hue, 0);
+        EXPECT_EQ(hsv.saturation, 0);
+        EXPECT_EQ(int(hsv.value), int(grey));
+        EXPECT_EQ(hsl.saturation, 0);
+        EXPECT_EQ(int(hsl.lightness), int(grey));
+        uint32_t back = 0;
+        hsvToYcbcr(&hsv, &back);
+        EXPECT_EQ(back, ycc);
+        hslToYcbcr(&hsl, &back);
+        EXPECT_EQ(back, ycc);
+    }
+
+    testimg::Rng rng(20240613u);
+    for (int i = 0; i < 3000; ++i) {
+        const uint32_t ycc = rng.next() & 0xFFFFFFu;
+        SCOPED_TRACE(testing::Message() << std::hex << ycc);
+        uint32_t c = 0;
+        ycbcrToRgbPixel(ycc, &c);
+        const double r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+        const double hi = std::max({r, g, b}), lo = std::min({r, g, b}), d = hi - lo;
+        ColourHsv hsv{};
+        ColourHsl hsl{};
+        ycbcrToHsv(ycc, &hsv);
+        ycbcrToHsl(ycc, &hsl);
+        ASSERT_GE(hsv.hue, 0);
+        ASSERT_LT(hsv.hue, 360);
+        EXPECT_EQ(hsv.hue, hsl.hue);
+        if (d > 0) {
+            double h = hi == r ? 60 * (g - b) / d : hi == g ? 120 + 60 * (b - r) / d : 240 + 60 * (r - g) / d;
+            h = h < 0 ? h + 360 : h;
+            const double dh = std::fabs(h - hsv.hue);
+            EXPECT_LE(std::min(dh, 360 - dh), 0.5 + 1e-9);
+            EXPECT_NEAR(hsv.saturation, 255 * d / hi, 0.5 + 1e-9);
+            EXPECT_NEAR(hsl.saturation, 255 * d / (255 - std::fabs(hi + lo - 255)), 0.5 + 1e-9);
+        }
+        EXPECT_EQ(hsv.value, int32_t(hi));
+        EXPECT_NEAR(hsl.lightness, (hi + lo) / 2, 0.5);
+
+        // Back: a colour within the hue's whole-degree step of the original.
+        uint32_t back = 0, backRgb = 0;
+        hsvToYcbcr(&hsv, &back);
+        ycbcrToRgbPixel(back, &backRgb);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(double((backRgb >> shift) & 255), double((c >> shift) & 255), 4.0) << "hsv " << shift;
+        hslToYcbcr(&hsl, &back);
+        ycbcrToRgbPixel(back, &backRgb);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(double((backRgb >> shift) & 255), double((c >> shift) & 255), 4.0) << "hsl " << shift;
+    }
 }

@@ -114,6 +114,7 @@ TEST(PlaneGain, WorkedValues)
     EXPECT_EQ(int8_t(s[3]), 12);
     EXPECT_EQ(planeGain(s, 4, 16, s, 4, 272, 4, 1, 300), ENGINE_ERR_DEPTH);
     EXPECT_EQ(planeGain(s, 4, 32, s, 4, 32, 4, 1, 300), ENGINE_ERR_DEPTH);
+    EXPECT_EQ(planeGain(s, 4, 32, s, 4, 32, 4, 1, 256), ENGINE_OK) << "unity gain is checked before the code";
 
     uint8_t g[2] = {3, 255};
     EXPECT_EQ(planeGainOffset(g, 2, 16, g, 2, 16, 2, 1, 0, 128), ENGINE_OK);
@@ -224,4 +225,50 @@ TEST(PlaneResize, WorkedValues)
     planeResize(m, 4, 4, 4, up, 8, 8, 8, 3);
     for (uint8_t v : up)
         EXPECT_EQ(v, 7);
+}
+
+// The raw-buffer nearest resize rounds its steps and clamps its positions,
+// unlike the mask-plane form (2 -> 5 columns: 0, 0, 1, 1, 1 here against
+// 0, 0, 0, 1, 1 there).
+TEST(PlaneResizeNearestRaw, RoundedStepsClampedPositionsAndCopies)
+{
+    struct Case {
+        int sw, sh, dw, dh;
+        std::vector<int> cols, rows; // source column of each destination column, source row of each row
+    };
+    const Case cases[] = {
+        {2, 1, 5, 1, {0, 0, 1, 1, 1}, {0}},
+        {7, 2, 4, 1, {0, 1, 3, 5}, {0}},
+        {1, 3, 1, 7, {0}, {0, 0, 1, 1, 2, 2, 2}},
+        {3, 3, 1, 2, {0}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+        const int ss = c.sw + 3, ds = c.dw + 2;
+        std::vector<uint8_t> src(size_t(ss) * c.sh), dst(size_t(ds) * c.dh, 0xEE);
+        for (int y = 0; y < c.sh; ++y)
+            for (int x = 0; x < c.sw; ++x)
+                src[size_t(y) * ss + x] = uint8_t(16 * y + x);
+        planeResizeNearestRaw(src.data(), ss, c.sw, c.sh, dst.data(), ds, c.dw, c.dh, 0);
+        for (int y = 0; y < c.dh; ++y) {
+            for (int x = 0; x < c.dw; ++x)
+                EXPECT_EQ(dst[size_t(y) * ds + x], 16 * c.rows[size_t(y)] + c.cols[size_t(x)]) << x << "," << y;
+            for (int x = c.dw; x < ds; ++x)
+                EXPECT_EQ(dst[size_t(y) * ds + x], 0xEE) << "stride padding";
+        }
+    }
+
+    // Equal sizes copy in any mode; other modes and empty destinations write nothing.
+    const uint8_t src[6] = {1, 2, 3, 4, 5, 6};
+    uint8_t dst[8];
+    std::memset(dst, 0xEE, sizeof dst);
+    planeResizeNearestRaw(src, 3, 2, 2, dst, 4, 2, 2, 5);
+    const uint8_t copied[8] = {1, 2, 0xEE, 0xEE, 4, 5, 0xEE, 0xEE};
+    EXPECT_EQ(0, std::memcmp(dst, copied, sizeof dst));
+    std::memset(dst, 0xEE, sizeof dst);
+    planeResizeNearestRaw(src, 3, 3, 2, dst, 4, 4, 2, 1);
+    planeResizeNearestRaw(src, 3, 3, 2, dst, 4, 0, 2, 0);
+    planeResizeNearestRaw(src, 3, 3, 2, dst, 4, 4, 0, 0);
+    for (uint8_t v : dst)
+        EXPECT_EQ(v, 0xEE);
 }

@@ -169,6 +169,52 @@ TEST(Pyramid, OneLevelAndFreeing)
     }
 }
 
+// A set prepared again without pyrFree may get fewer levels, smaller margins or
+// the other share flag: every buffer is still freed exactly once, none leaks,
+// and the bands of the new preparation share (or own) as asked.
+TEST(Pyramid, RepreparedSetsFreeEveryBufferOnce)
+{
+    struct Prep {
+        int levels;
+        int margin;
+        int share;
+    };
+    const struct {
+        Prep first, second;
+    } cases[] = {
+        {{4, 16, 1}, {2, 8, 1}}, // fewer levels, smaller margins: the old top band viewed level 1
+        {{3, 16, 0}, {3, 16, 1}}, // own bands become views
+        {{3, 16, 1}, {3, 8, 0}},  // views become own bands while the levels move
+        {{4, 16, 0}, {2, 8, 0}},
+    };
+    const int64_t before = memTestOutstanding();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first.levels << "/" << c.first.margin << "/" << c.first.share << " -> "
+                                        << c.second.levels << "/" << c.second.margin << "/" << c.second.share);
+        PyramidSet set{};
+        const int32_t size[2] = {24, 20}, d[4] = {4, 4, 4, 4};
+        const int32_t m1[4] = {c.first.margin, c.first.margin, c.first.margin, c.first.margin};
+        const int32_t m2[4] = {c.second.margin, c.second.margin, c.second.margin, c.second.margin};
+        ASSERT_EQ(pyrSetInitLevels(nullptr, &set, LAYOUT_I420, 48, 40, size, m1, d, c.first.levels, 0, c.first.share),
+                  ENGINE_OK);
+        ASSERT_EQ(
+            pyrSetInitLevels(nullptr, &set, LAYOUT_I420, 48, 40, size, m2, d, c.second.levels, 0, c.second.share),
+            ENGINE_OK);
+        const PlanePyramid& pp = set.planes[0];
+        for (int i = 0; i + 1 < pp.levelCount; ++i) {
+            const SamplePlane &lv = pp.levels[i], &band = pp.details[i];
+            const uint8_t* levelInner = lv.data + lv.marginTop * lv.stride + lv.marginLeft;
+            const uint8_t* bandInner = band.data + band.marginTop * band.stride + band.marginLeft;
+            EXPECT_EQ(bandInner == levelInner, c.second.share != 0) << "level " << i;
+        }
+        pyrLevelGeometry(&set, 8, 10, 24, 20, 48, 40);
+        EXPECT_EQ(pyrBuildAll(nullptr, &set), ENGINE_OK);
+        EXPECT_EQ(pyrCollapsePlane(nullptr, &set.planes[0]), ENGINE_OK);
+        pyrFree(nullptr, &set);
+        EXPECT_EQ(memTestOutstanding(), before);
+    }
+}
+
 // Loading a band, building, collapsing without change and storing gives back
 // the band's pixels exactly and writes nothing outside the band.
 TEST(Pyramid, BuildCollapseRoundTripIsExact)
@@ -239,4 +285,66 @@ TEST(Pyramid, BuildCollapseRoundTripIsExact)
             }
         }
     }
+}
+
+// The origin-only placement trims widths and heights at the extent like the
+// full placement, so with the prepared band size both give the same records;
+// moving back does not grow what was trimmed. Then the conditional forms.
+TEST(Pyramid, OriginPlacementAndConditionalForms)
+{
+    const int64_t before = memTestOutstanding();
+    const int32_t size[2] = {24, 20}, m[4] = {8, 8, 8, 8}, d[4] = {4, 4, 4, 4};
+    {
+        SetGuard a, b;
+        ASSERT_EQ(pyrSetInitLevels(nullptr, &a.set, LAYOUT_I420, 48, 40, size, m, d, 3, 2, 1), ENGINE_OK);
+        ASSERT_EQ(pyrSetInitLevels(nullptr, &b.set, LAYOUT_I420, 48, 40, size, m, d, 3, 2, 1), ENGINE_OK);
+        pyrLevelOrigins(&a.set, 32, 10, 48, 40);
+        pyrLevelGeometry(&b.set, 32, 10, 24, 20, 48, 40);
+        auto same = [](const SamplePlane& x, const SamplePlane& y) {
+            return x.originX == y.originX && x.originY == y.originY && x.width == y.width && x.height == y.height &&
+                   x.marginLeft == y.marginLeft && x.marginRight == y.marginRight;
+        };
+        for (int p = 0; p < 3; ++p)
+            for (int i = 0; i < a.set.planes[p].levelCount; ++i) {
+                EXPECT_TRUE(same(a.set.planes[p].levels[i], b.set.planes[p].levels[i])) << p << " level " << i;
+                if (i + 1 < a.set.planes[p].levelCount) {
+                    EXPECT_TRUE(same(a.set.planes[p].details[i], b.set.planes[p].details[i])) << p << " band " << i;
+                }
+            }
+        const SamplePlane& l0 = a.set.planes[0].levels[0];
+        EXPECT_EQ(l0.width - l0.marginLeft - l0.marginRight, 48 - 32) << "inner area ends at the extent";
+        EXPECT_EQ(a.set.planes[1].levels[0].originX, 16);
+        EXPECT_EQ(a.set.planes[1].levels[0].originY, 5);
+        pyrLevelOrigins(&a.set, 0, 0, 48, 40);
+        EXPECT_EQ(l0.originX, 0);
+        EXPECT_EQ(l0.width, 8 + 16 + 8) << "trimmed widths stay trimmed";
+
+        // Conditional forms leave prepared records alone.
+        PlanePyramid* planes = a.set.planes;
+        SamplePlane* levels = planes[0].levels;
+        uint8_t* data = levels[0].data;
+        EXPECT_EQ(pyrSetAllocIfMissing(nullptr, &a.set, 3, 3, 2), ENGINE_OK);
+        EXPECT_EQ(pyrPlaneAllocLevelsIfMissing(nullptr, &planes[0], 3), ENGINE_OK);
+        EXPECT_EQ(pyrLevelsAllocAlias(nullptr, &planes[0], 16, 48, 40, size, m, d, 3, 1), ENGINE_OK);
+        EXPECT_EQ(a.set.planes, planes);
+        EXPECT_EQ(planes[0].levels, levels);
+        EXPECT_EQ(levels[0].data, data) << "buffers are re-used";
+    }
+
+    // Records without buffers: allocated only when missing, released alone.
+    PlanePyramid pp{};
+    ASSERT_EQ(pyrPlaneAllocLevelsIfMissing(nullptr, &pp, 3), ENGINE_OK);
+    ASSERT_NE(pp.levels, nullptr);
+    EXPECT_EQ(pp.details, pp.levels + 3);
+    pyrPlaneFreeRecords(nullptr, &pp);
+    EXPECT_EQ(pp.levels, nullptr);
+    EXPECT_EQ(pp.levelCount, 0);
+    pp.levelCount = 5;
+    pyrPlaneFreeIfPresent(nullptr, &pp);
+    EXPECT_EQ(pp.levelCount, 5) << "nothing to free: the plane is left alone";
+    PyramidSet empty{};
+    ASSERT_EQ(pyrSetAllocIfMissing(nullptr, &empty, 1, 2, 0), ENGINE_OK);
+    EXPECT_EQ(empty.planes[0].levelCount, 2);
+    pyrFree(nullptr, &empty);
+    EXPECT_EQ(memTestOutstanding(), before);
 }
