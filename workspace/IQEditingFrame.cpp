@@ -202,7 +202,9 @@ void IQEditingFrame::setImage(const QImage& img)
 {
     setSourceImage(img);
     engineController()->setImage(img);
-    adjustingFrame->setImage(&img, engineController());
+    // The tabs keep the pointer: hand them the page's own copy, which lives as
+    // long as the page, not the read thread's argument, which dies on return.
+    adjustingFrame->setImage(&image(), engineController());
     ui->sizeLabel->setText(QString::asprintf("%d x %d ", img.width(), img.height()) + tr("IDS_PIX"));
     modified = false;
     emit imageChanged(&image());

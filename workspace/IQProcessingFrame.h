@@ -17,8 +17,9 @@ public:
 
     void setAdjustingFrame(IQAdjustingFrame* frame);
 
-    // A new image was loaded (possibly a null image); the image pointer is valid
-    // only during the call. Tabs call the base first.
+    // A new image was loaded (possibly a null image). The pointer is the
+    // page's current image and stays valid until the next call; tabs keep it
+    // to know whether they have a real image. Tabs call the base first.
     virtual void setSource(const QImage* image, IQEngineController* controller);
     // The panel's height and the heights of its thumbnail and save areas.
     virtual void adjustHeight(int total, int a, int b);

@@ -13,6 +13,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -266,6 +267,28 @@ TEST_F(PageTest, EndToEndOpenEditSave)
         page->processFinished(result, 0); // modified again for the next format
     }
     EXPECT_EQ(QDir(IQSettings::instance()->lastSaveDir()).canonicalPath(), QDir(dir.path()).canonicalPath());
+}
+
+// The tabs keep the image they are given; a file opened through the page must
+// leave them one that is still alive once the read is over, so that a change
+// enables Restore.
+TEST_F(PageTest, TabsKeepALiveImageAfterAFileIsRead)
+{
+    page->addFiles({ a });
+    ASSERT_FALSE(page->image().isNull());
+    auto* panel = page->findChild<IQAdjustingFrame*>();
+    ASSERT_NE(panel, nullptr);
+    IQProcessingFrame* tab = panel->frame(0);
+    if (!tab)
+        GTEST_SKIP() << "no Adjustment tab in this build";
+    auto* restore = tab->findChild<QPushButton*>(QStringLiteral("restoreButn"));
+    ASSERT_NE(restore, nullptr);
+    EXPECT_FALSE(restore->isEnabled());
+    ASSERT_TRUE(QMetaObject::invokeMethod(tab, "onPropertyValueChanged",
+                                          Q_ARG(QString, QStringLiteral("SATURATION_NAME")), Q_ARG(int, 40)));
+    page->engineController()->waitForDone();
+    QApplication::processEvents();
+    EXPECT_TRUE(restore->isEnabled());
 }
 
 // ---------------------------------------------------------------------------
