@@ -315,6 +315,12 @@ void IQEditingFrame::toggleBeforeAfter()
         baViewer()->setCompareMode(!baViewer()->compareMode());
 }
 
-void IQEditingFrame::on_baButn_clicked() { toggleBeforeAfter(); }
+// The window's Before / After entry shows the same mode: it refreshes its
+// entries on zoomChanged.
+void IQEditingFrame::on_baButn_clicked()
+{
+    toggleBeforeAfter();
+    emit zoomChanged();
+}
 
 bool IQEditingFrame::idPhoto() { return false; }

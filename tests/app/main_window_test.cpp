@@ -241,6 +241,27 @@ TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsks)
     }
 }
 
+// The page's own B/A button and the View menu's Before / After entry switch
+// the same compare mode; the entry's check mark follows either.
+TEST_F(MainWindowTest, BeforeAfterEntryFollowsThePageButton)
+{
+    auto urls = std::make_unique<QMimeData>();
+    urls->setUrls({QUrl::fromLocalFile(jpeg)});
+    drop(urls.get());
+    ASSERT_FALSE(editor->image().isNull());
+    QAction* entry = action("beforeAfterAction");
+    auto* button = editor->findChild<QPushButton*>(QStringLiteral("baButn"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(entry->isEnabled());
+    for (int i = 0; i < 2; ++i) {
+        button->click();
+        EXPECT_EQ(entry->isChecked(), editor->isBeforeAfter()) << "after click " << i + 1;
+    }
+    entry->trigger();
+    EXPECT_TRUE(editor->isBeforeAfter());
+    EXPECT_TRUE(entry->isChecked());
+}
+
 TEST_F(MainWindowTest, QuitBehavesLikeClosing)
 {
     editor->modified = true;
