@@ -139,17 +139,16 @@ void IQAdjustingFrame::switchFrame(int id)
 void IQAdjustingFrame::setImage(const QImage* image, IQEngineController* c)
 {
     controller = c;
-    const int w = ui->imageThumbLabel->width();
-    const int h = ui->imageThumbLabel->height();
+    // A reduced copy is kept so the thumbnail can be drawn again at the
+    // label's size once the panel is laid out (an image can arrive while the
+    // page is still hidden and the label has no size of its own yet).
+    thumbSource = QImage();
     if (image && !image->isNull()) {
-        ui->imageThumbLabel->setAlignment(Qt::AlignCenter);
-        ui->imageThumbLabel->setPixmap(
-            QPixmap::fromImage(image->scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    } else {
-        QPixmap blank(std::max(1, w), std::max(1, h));
-        blank.fill(Qt::transparent);
-        ui->imageThumbLabel->setPixmap(blank);
+        thumbSource = image->width() > kThumbSourceSide || image->height() > kThumbSourceSide
+            ? image->scaled(kThumbSourceSide, kThumbSourceSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            : *image;
     }
+    showThumbnail();
     for (IQProcessingFrame* f : frames) {
         if (!f)
             continue;
@@ -162,8 +161,25 @@ void IQAdjustingFrame::setImage(const QImage* image, IQEngineController* c)
     resizeEvent(nullptr);
 }
 
-void IQAdjustingFrame::resizeEvent(QResizeEvent*)
+void IQAdjustingFrame::showThumbnail()
 {
+    const QSize size = ui->imageThumbLabel->size();
+    thumbSize = size;
+    if (!thumbSource.isNull()) {
+        ui->imageThumbLabel->setAlignment(Qt::AlignCenter);
+        ui->imageThumbLabel->setPixmap(QPixmap::fromImage(
+            thumbSource.scaled(size.width(), size.height(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    } else {
+        QPixmap blank(std::max(1, size.width()), std::max(1, size.height()));
+        blank.fill(Qt::transparent);
+        ui->imageThumbLabel->setPixmap(blank);
+    }
+}
+
+void IQAdjustingFrame::resizeEvent(QResizeEvent* event)
+{
+    if (event && ui->imageThumbLabel->size() != thumbSize && !thumbSource.isNull())
+        showThumbnail();
     const int total = height();
     int a = ui->imageThumbLabel->height();
     int b = ui->saveButton->height();
@@ -180,6 +196,10 @@ void IQAdjustingFrame::resizeEvent(QResizeEvent*)
         a = area.top();
         b = total - area.bottom() - 1;
     }
+    // Before the panel has a size of its own the frames get no room rather
+    // than a negative height.
+    if (total - a - b < 0)
+        b = total - a;
     for (IQProcessingFrame* f : frames) {
         if (f)
             f->adjustHeight(total, a, b);

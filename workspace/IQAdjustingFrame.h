@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QImage>
 #include <QList>
 
 #include <functional>
@@ -12,7 +13,6 @@ namespace Ui {
 class IQAdjustingFrame;
 }
 class QButtonGroup;
-class QImage;
 class QRadioButton;
 class IQEditingFrame;
 class IQEngineController;
@@ -50,6 +50,7 @@ private slots:
 private:
     void initFrames(const FrameFactory& factory);
     void switchFrame(int id);
+    void showThumbnail();
     static IQProcessingFrame* createFrame(int id, QWidget* parent);
 
     Ui::IQAdjustingFrame* ui;
@@ -64,4 +65,9 @@ private:
     QList<IQProcessingFrame*> frames;
     int currentId = 0;
     IQEngineController* controller = nullptr;
+    // The loaded image reduced to at most kThumbSourceSide on its long side,
+    // and the label size its thumbnail was last drawn for.
+    static constexpr int kThumbSourceSide = 480;
+    QImage thumbSource;
+    QSize thumbSize;
 };

@@ -291,6 +291,31 @@ TEST_F(PageTest, TabsKeepALiveImageAfterAFileIsRead)
     EXPECT_TRUE(restore->isEnabled());
 }
 
+// Files dropped on the window reach a page that is shown only afterwards: the
+// panel's thumbnail is drawn again at the size the label gets once laid out.
+TEST(PageThumbnail, FitsTheLabelOnceAHiddenPageIsShown)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(photo(400, 150, 1).save(a));
+    QWidget window;
+    auto* l = new QHBoxLayout(&window);
+    auto* page = new TestPage;
+    l->addWidget(page);
+    window.resize(1000, 700);
+    page->hide();
+    window.show();
+    QApplication::processEvents();
+    page->addFiles({ a });
+    page->show();
+    QApplication::processEvents();
+    auto* label = page->panel()->findChild<QLabel*>(QStringLiteral("imageThumbLabel"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->pixmap(), nullptr);
+    EXPECT_EQ(label->pixmap()->size(), QSize(400, 150).scaled(label->size(), Qt::KeepAspectRatio));
+    page->waitForThumbnails();
+}
+
 // ---------------------------------------------------------------------------
 // Retouch panel
 
