@@ -162,12 +162,15 @@ void IQEditingFrame::on_fileListWidget_currentRowChanged(int row)
             return;
         }
     }
-    openFile(files.at(row));
+    openFile(files.at(row), row);
 }
 
-void IQEditingFrame::openFile(const QString& path)
+void IQEditingFrame::openFile(const QString& path, int row)
 {
-    const int row = files.indexOf(path);
+    // The same path can stand in two rows (given twice in one call): the
+    // selected row is the one loaded.
+    if (row < 0 || row >= files.size() || files.at(row) != path)
+        row = files.indexOf(path);
     QWaitingDialog dialog(this);
     std::unique_ptr<IQImageReadThread> thread(new IQImageReadThread(path));
     QString failure;

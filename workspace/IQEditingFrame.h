@@ -70,7 +70,7 @@ private:
     void initUi();
     void setImage(const QImage& image);
     void setFileIcon(QIcon icon, int index);
-    void openFile(const QString& path);
+    void openFile(const QString& path, int row = -1);
     void startThumbnail(int row);
     void markUnreadable(int row, const QString& reason);
     bool writeImage(const QString& path, QString* error) const;

@@ -169,6 +169,21 @@ TEST_F(PageTest, SwitchingWithUnsavedEditsAsks)
     EXPECT_EQ(page->asked, asked);
 }
 
+// A path given twice in one call stands in two rows; each row counts as a
+// file of its own when it is selected.
+TEST_F(PageTest, SamePathTwiceIsTwoRows)
+{
+    page->addFiles({ c, c });
+    ASSERT_EQ(page->fileList()->count(), 2);
+    page->fileList()->setCurrentRow(1);
+    edit();
+    ASSERT_TRUE(page->modified);
+    page->choice = 2; // Don't Save
+    page->fileList()->setCurrentRow(0);
+    EXPECT_EQ(page->asked, 1);
+    EXPECT_FALSE(page->modified);
+}
+
 TEST_F(PageTest, UnreadableFileClosesViewsAndSaysSo)
 {
     const QString bad = dir.filePath(QStringLiteral("broken.jpg"));
