@@ -120,6 +120,12 @@ void IQIconReadThread::run()
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > IQImageReadThread::maxPixels()) {
+        // Too large to open: not decoded for its tile either (a decoder that
+        // shrinks while reading still works at a large fraction of the size).
+        emit readFinished(QIcon(QPixmap::fromImage(makeTile(QImage()))), index);
+        return;
+    }
     if (size.isValid() && size.width() > 0 && size.height() > 0) {
         // The reported size is before the orientation is applied; the decoder
         // scales first, so fit the stored size.

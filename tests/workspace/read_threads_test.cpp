@@ -195,16 +195,35 @@ TEST(IconReadThread, RunsOnPoolAndHonoursAbort)
     EXPECT_EQ(none.count(), 0);
     delete aborted;
 
-    // An unreadable file gives a fully transparent tile.
-    auto* bad = new IQIconReadThread(dir.filePath(QStringLiteral("none.png")), 2);
-    bad->setAutoDelete(false);
-    QSignalSpy empty(bad, &IQIconReadThread::readFinished);
-    pool.start(bad);
-    pool.waitForDone();
-    ASSERT_EQ(empty.count(), 1);
-    const QImage blank = empty.first().at(0).value<QIcon>().pixmap(120, 120).toImage();
-    EXPECT_TRUE(blank.isNull() || qAlpha(blank.pixel(60, 60)) == 0);
-    delete bad;
+    // An unreadable file, and one larger than the program takes (a JPEG
+    // whose header claims 40000 x 40000 pixels), give a fully transparent
+    // tile: the second is not decoded at all.
+    QByteArray bomb;
+    {
+        QImage small(64, 64, QImage::Format_RGB32);
+        small.fill(Qt::darkCyan);
+        QBuffer buf(&bomb);
+        buf.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(small.save(&buf, "JPEG"));
+        const int sof = bomb.indexOf(QByteArray("\xff\xc0", 2));
+        ASSERT_GT(sof, 0);
+        for (int at : { sof + 5, sof + 7 }) {
+            bomb[at] = char(40000 >> 8);
+            bomb[at + 1] = char(40000 & 0xFF);
+        }
+    }
+    ASSERT_GT(qint64(40000) * 40000, IQImageReadThread::maxPixels());
+    for (const QString& path : { dir.filePath(QStringLiteral("none.png")), writeFile(dir, QStringLiteral("bomb.jpg"), bomb) }) {
+        auto* bad = new IQIconReadThread(path, 2);
+        bad->setAutoDelete(false);
+        QSignalSpy empty(bad, &IQIconReadThread::readFinished);
+        pool.start(bad);
+        pool.waitForDone();
+        ASSERT_EQ(empty.count(), 1) << path.toStdString();
+        const QImage blank = empty.first().at(0).value<QIcon>().pixmap(120, 120).toImage();
+        EXPECT_TRUE(blank.isNull() || qAlpha(blank.pixel(60, 30)) == 0) << path.toStdString();
+        delete bad;
+    }
 }
 
 TEST(ProgressIndicator, AnimatesAndPaintsOnlyWhenAsked)
