@@ -396,16 +396,11 @@ int IQEngineController::runBgr(int operation, Result* out)
     case OperationFilm:
         status = filmEngineLocked()->process(target->data, target->width, target->height, target->bytesPerLine);
         break;
-    case OperationEffect: {
-        IQEffectEngine* fx = effectEngineLocked();
-        // A render that draws nothing (no source, an unknown effect) must not
-        // pass for a result.
-        if (fx->source.isNull() || !IQEffectEngine::isValidEffect(fx->effect.load()))
-            status = ENGINE_ERR_FAILED;
-        else
-            status = fx->processToBuffer(target->data, target->width, target->height, target->bytesPerLine);
+    case OperationEffect:
+        // A render that does not draw the whole photo (no source, an unknown
+        // effect, no memory) must not pass for a result.
+        status = effectEngineLocked()->render(target->data, target->width, target->height, target->bytesPerLine);
         break;
-    }
     }
     if (status != 0)
         return status;
