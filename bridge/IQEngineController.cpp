@@ -295,18 +295,26 @@ void IQEngineController::switchOperation(int from, int to)
     }
     fresh_ = Fresh::None;
 
-    if (isBgrOperation(to) && !syncBgrSource())
+    const bool bgrReady = isBgrOperation(to) && syncBgrSource();
+    if (isBgrOperation(to) && !bgrReady)
         qWarning("IQEngineController: no memory to bring the photo up to date");
     if (isYuvOperation(to) && !syncRecordSource())
         qWarning("IQEngineController: no memory to bring the photo up to date");
     // Film and effects keep their own copy of the source: give them the
-    // committed photo when their tab is entered.
+    // committed photo when their tab is entered. When it could not be brought
+    // up to date they get none, so their runs fail instead of rendering (and
+    // then committing) the photo as it was before the last edit.
     if (to == OperationFilm && filmEngine_) {
         filmEngine_->release();
-        filmEngine_->init(source_->data, source_->width, source_->height, source_->bytesPerLine, 0);
+        if (bgrReady)
+            filmEngine_->init(source_->data, source_->width, source_->height, source_->bytesPerLine, 0);
     }
-    if (to == OperationEffect && effectEngine_)
-        effectEngine_->setSource(source_->data, source_->width, source_->height, source_->bytesPerLine);
+    if (to == OperationEffect && effectEngine_) {
+        if (bgrReady)
+            effectEngine_->setSource(source_->data, source_->width, source_->height, source_->bytesPerLine);
+        else
+            effectEngine_->setSourceImage(QImage());
+    }
 
     ++generation_;
 }
