@@ -1,5 +1,7 @@
 #include "IQEffectEngine.h"
 
+#include "engine_core.h"
+
 #include <QColor>
 #include <QPainter>
 
@@ -391,18 +393,43 @@ QImage IQEffectEngine::apply(const QImage& source, int effect)
     }
 }
 
-int IQEffectEngine::processToBuffer(uint8_t* bgr, int width, int height, int stride)
+// Renders the effect as R,G,B rows, or a null image.
+static QImage renderRgb(const QImage& source, int effect)
 {
-    QImage result = apply(source, effect.load());
-    if (result.isNull() || !bgr)
-        return 0;
-    if (result.format() != QImage::Format_RGB888)
+    QImage result = IQEffectEngine::apply(source, effect);
+    if (!result.isNull() && result.format() != QImage::Format_RGB888)
         result = result.convertToFormat(QImage::Format_RGB888);
+    return result;
+}
+
+// Rows and columns of the result that fall inside the buffer, R,G,B turned
+// into B,G,R (the byte swap is its own inverse).
+static void copyOverlap(const QImage& result, uint8_t* bgr, int width, int height, int stride)
+{
     const int rows = std::min(height, result.height());
     const int cols = std::min(width, result.width());
-    if (rows > 0 && cols > 0) {
-        // R,G,B into B,G,R: the byte swap is its own inverse.
+    if (rows > 0 && cols > 0)
         libyuv::RAWToRGB24(result.constBits(), result.bytesPerLine(), bgr, stride, cols, rows);
-    }
+}
+
+int IQEffectEngine::processToBuffer(uint8_t* bgr, int width, int height, int stride)
+{
+    const QImage result = renderRgb(source, effect.load());
+    if (!result.isNull() && bgr)
+        copyOverlap(result, bgr, width, height, stride);
+    return 0;
+}
+
+int IQEffectEngine::render(uint8_t* bgr, int width, int height, int stride)
+{
+    const int index = effect.load();
+    if (!bgr || source.isNull() || !isValidEffect(index))
+        return ENGINE_ERR_FAILED;
+    const QImage result = renderRgb(source, index);
+    if (result.isNull())
+        return ENGINE_ERR_NO_MEMORY;
+    if (result.width() < width || result.height() < height)
+        return ENGINE_ERR_SIZE;
+    copyOverlap(result, bgr, width, height, stride);
     return 0;
 }

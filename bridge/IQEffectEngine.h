@@ -43,6 +43,12 @@ public:
     // where the buffer and the result overlap. Returns 0; a null render (bad
     // index or no source) writes nothing.
     int processToBuffer(uint8_t* bgr, int width, int height, int stride);
+    // The same render for the controller, which must not take a buffer that
+    // was not drawn for a result: 0 when the render covered the whole buffer;
+    // ENGINE_ERR_FAILED (no source, unknown effect), ENGINE_ERR_NO_MEMORY (the
+    // render could not be made) or ENGINE_ERR_SIZE (it does not cover the
+    // buffer) with the buffer untouched.
+    int render(uint8_t* bgr, int width, int height, int stride);
 
     std::atomic<int> effect{0};
     QImage source;

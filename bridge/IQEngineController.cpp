@@ -295,18 +295,26 @@ void IQEngineController::switchOperation(int from, int to)
     }
     fresh_ = Fresh::None;
 
-    if (isBgrOperation(to) && !syncBgrSource())
+    const bool bgrReady = isBgrOperation(to) && syncBgrSource();
+    if (isBgrOperation(to) && !bgrReady)
         qWarning("IQEngineController: no memory to bring the photo up to date");
     if (isYuvOperation(to) && !syncRecordSource())
         qWarning("IQEngineController: no memory to bring the photo up to date");
     // Film and effects keep their own copy of the source: give them the
-    // committed photo when their tab is entered.
+    // committed photo when their tab is entered. When it could not be brought
+    // up to date they get none, so their runs fail instead of rendering (and
+    // then committing) the photo as it was before the last edit.
     if (to == OperationFilm && filmEngine_) {
         filmEngine_->release();
-        filmEngine_->init(source_->data, source_->width, source_->height, source_->bytesPerLine, 0);
+        if (bgrReady)
+            filmEngine_->init(source_->data, source_->width, source_->height, source_->bytesPerLine, 0);
     }
-    if (to == OperationEffect && effectEngine_)
-        effectEngine_->setSource(source_->data, source_->width, source_->height, source_->bytesPerLine);
+    if (to == OperationEffect && effectEngine_) {
+        if (bgrReady)
+            effectEngine_->setSource(source_->data, source_->width, source_->height, source_->bytesPerLine);
+        else
+            effectEngine_->setSourceImage(QImage());
+    }
 
     ++generation_;
 }
@@ -396,16 +404,11 @@ int IQEngineController::runBgr(int operation, Result* out)
     case OperationFilm:
         status = filmEngineLocked()->process(target->data, target->width, target->height, target->bytesPerLine);
         break;
-    case OperationEffect: {
-        IQEffectEngine* fx = effectEngineLocked();
-        // A render that draws nothing (no source, an unknown effect) must not
-        // pass for a result.
-        if (fx->source.isNull() || !IQEffectEngine::isValidEffect(fx->effect.load()))
-            status = ENGINE_ERR_FAILED;
-        else
-            status = fx->processToBuffer(target->data, target->width, target->height, target->bytesPerLine);
+    case OperationEffect:
+        // A render that does not draw the whole photo (no source, an unknown
+        // effect, no memory) must not pass for a result.
+        status = effectEngineLocked()->render(target->data, target->width, target->height, target->bytesPerLine);
         break;
-    }
     }
     if (status != 0)
         return status;

@@ -323,6 +323,13 @@ TEST(EngineController, FailuresAreReportedNotShown)
     f.run(OperationEffect, 8);
     EXPECT_TRUE(f.lastImage().isNull());
     EXPECT_NE(f.lastStatus(), 0);
+    // Nor is a render that leaves part of the photo undrawn.
+    QImage small(3, 2, QImage::Format_RGB888);
+    small.fill(qRgb(50, 50, 50));
+    f.c.effectEngine()->setSourceImage(small);
+    f.run(OperationEffect, IQEffectEngine::Warm);
+    EXPECT_TRUE(f.lastImage().isNull());
+    EXPECT_EQ(f.lastStatus(), ENGINE_ERR_SIZE);
 
     // Unknown operations do nothing at all.
     const int before = f.spy.count();

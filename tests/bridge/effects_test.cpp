@@ -1,6 +1,7 @@
 // Quick effects: the known answers of each look on single colours, in every
 // image format the effects meet, and the hand-over into B,G,R buffers.
 #include "IQEffectEngine.h"
+#include "engine_core.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,20 @@ TEST(QuickEffects, SourceAndBufferHandOver)
     const int y11 = (299 * q[2] + 587 * q[1] + 114 * q[0] + 500) / 1000;
     EXPECT_EQ(small.data()[8 + 3], y11);
     EXPECT_EQ(small.data()[6], 0); // bytes past the two pixels of a row stay as they were
+
+    // The controller's render takes only a render that covers the buffer and
+    // otherwise leaves it untouched.
+    testimg::Image wide = testimg::solid(6, 3, {7, 7, 7});
+    EXPECT_EQ(fx.render(wide.data.data(), 6, 3, wide.stride), ENGINE_ERR_SIZE);
+    fx.setEffect(8);
+    EXPECT_EQ(fx.render(wide.data.data(), 5, 3, wide.stride), ENGINE_ERR_FAILED);
+    EXPECT_EQ(IQEffectEngine().render(wide.data.data(), 5, 3, wide.stride), ENGINE_ERR_FAILED);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(wide.px(x, y)[1], 7);
+    fx.setEffect(IQEffectEngine::NoEffect);
+    EXPECT_EQ(fx.render(wide.data.data(), 5, 3, wide.stride), 0);
+    EXPECT_EQ(std::memcmp(wide.row(2), img.row(2), 15), 0);
 }
 
 TEST(QuickEffects, HelpersAndUnusedLooks)
