@@ -2,6 +2,8 @@
 #include "IQAdjustingFrame.h"
 #include "IQEditingFrame.h"
 #include "IQEffectEngine.h"
+#include "IQEffectProcessFrame.h"
+#include "PixmapButton.h"
 #include "IQEngineController.h"
 #include "IQProcessingFrame.h"
 #include "IQSettings.h"
@@ -167,6 +169,33 @@ TEST_F(PageTest, SwitchingWithUnsavedEditsAsks)
     const int asked = page->asked;
     page->fileList()->setCurrentRow(1);
     EXPECT_EQ(page->asked, asked);
+}
+
+// An edit made after a file switch works on the new photo, also in a tab that
+// was left open and had already rendered the previous one.
+TEST_F(PageTest, TabKeptOpenAcrossAFileSwitchWorksOnTheNewPhoto)
+{
+    page->addFiles({ a, c });
+    auto* effects = qobject_cast<IQEffectProcessFrame*>(page->panel()->frame(5));
+    if (!effects)
+        GTEST_SKIP() << "no Effect tab in this build";
+    page->panel()->tabButton(5)->click();
+    auto clickEffect = [&](int id) {
+        effects->button(id)->click();
+        page->engineController()->waitForDone();
+        QApplication::processEvents();
+    };
+    clickEffect(5); // Sepia on a
+    ASSERT_TRUE(page->modified);
+    page->choice = 2; // Don't Save
+    page->fileList()->setCurrentRow(1);
+    ASSERT_EQ(page->image().size(), QSize(50, 20));
+    EXPECT_EQ(effects->checkedEffect(), 0);
+    clickEffect(1); // Warm, on c
+    const QImage expected = IQEffectEngine::apply(QImage(c).convertToFormat(QImage::Format_RGB888), 1);
+    EXPECT_EQ(page->image().convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    clickEffect(0); // No Effect: c as loaded
+    EXPECT_EQ(page->image().convertToFormat(QImage::Format_RGB32), QImage(c).convertToFormat(QImage::Format_RGB32));
 }
 
 // A path given twice in one call stands in two rows; each row counts as a
