@@ -171,17 +171,24 @@ void IQEditingFrame::openFile(const QString& path, int row)
     // selected row is the one loaded.
     if (row < 0 || row >= files.size() || files.at(row) != path)
         row = files.indexOf(path);
+    bool readDone = false;
     QWaitingDialog dialog(this);
     std::unique_ptr<IQImageReadThread> thread(new IQImageReadThread(path));
     QString failure;
     connect(thread.get(), &IQImageReadThread::readFailed, this,
             [&failure](const QString&, const QString& reason) { failure = reason; });
     connect(thread.get(), &IQImageReadThread::readFinished, this, &IQEditingFrame::setImage);
-    connect(thread.get(), &QThread::finished, &dialog, &QDialog::close);
+    connect(thread.get(), &QThread::finished, &dialog, [&readDone, &dialog]() {
+        readDone = true;
+        dialog.close();
+    });
     thread->start(QThread::InheritPriority);
     dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    dialog.exec();
-    // The read is over once the dialog closed; the thread object goes now.
+    // Escape or a window-manager close ends the dialog early; it stays up
+    // until the read is over, so the page never sits waiting without it.
+    while (!readDone)
+        dialog.exec();
+    // The read is over; the thread object goes now.
     thread->wait();
     QCoreApplication::sendPostedEvents(this);
     thread.reset();

@@ -3,24 +3,34 @@
 #include "IQEditingFrame.h"
 #include "IQEffectEngine.h"
 #include "IQEffectProcessFrame.h"
-#include "PixmapButton.h"
 #include "IQEngineController.h"
 #include "IQProcessingFrame.h"
 #include "IQSettings.h"
+#include "PixmapButton.h"
+#include "QWaitingDialog.h"
 #include "viewer_fixture.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -196,6 +206,67 @@ TEST_F(PageTest, TabKeptOpenAcrossAFileSwitchWorksOnTheNewPhoto)
     EXPECT_EQ(page->image().convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
     clickEffect(0); // No Effect: c as loaded
     EXPECT_EQ(page->image().convertToFormat(QImage::Format_RGB32), QImage(c).convertToFormat(QImage::Format_RGB32));
+}
+
+// Escape on the waiting dialog must not take it away while the photo is still
+// being read: the page would then wait for the read with no sign of life. The
+// photo comes through a pipe that is fed only once the test has looked.
+TEST_F(PageTest, WaitingDialogStaysUntilTheReadEnds)
+{
+    const QString pipe = dir.filePath(QStringLiteral("slow.png"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QByteArray png;
+    {
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(photo(20, 10, 4).save(&buf, "PNG"));
+    }
+    std::atomic<bool> looked{ false };
+    std::atomic<bool> stop{ false };
+    std::thread feeder([&] {
+        // Without an answer from the page the pipe is fed after a while anyway,
+        // so a page that blocks cannot hang the test.
+        for (int i = 0; i < 500 && !looked; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Every reader that opens the pipe (the thumbnail reader too) gets the
+        // bytes and then the end of the file.
+        const QByteArray name = QFile::encodeName(pipe);
+        while (!stop) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ssize_t written = ::write(fd, png.constData(), size_t(png.size()));
+                (void)written;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    bool escaped = false;
+    bool stillWaiting = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* waiting = qobject_cast<QWaitingDialog*>(QApplication::activeModalWidget());
+        if (!waiting || escaped)
+            return;
+        escaped = true;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(waiting, &escape);
+        QTimer::singleShot(0, [&] {
+            auto* w = qobject_cast<QWaitingDialog*>(QApplication::activeModalWidget());
+            stillWaiting = w && w->isVisible();
+            looked = true;
+        });
+    });
+    poll.start(5);
+    page->addFiles({ pipe });
+    poll.stop();
+    looked = true;
+    page->waitForThumbnails();
+    stop = true;
+    feeder.join();
+    EXPECT_TRUE(escaped);
+    EXPECT_TRUE(stillWaiting);
+    EXPECT_EQ(page->fileNames().size(), 1);
 }
 
 // A path given twice in one call stands in two rows; each row counts as a
