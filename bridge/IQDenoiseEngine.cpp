@@ -89,8 +89,10 @@ void IQDenoiseEngine::setSharpness(int v)
 
 void IQDenoiseEngine::setLevel(int v)
 {
-    if (handle_)
-        pending_.push(Level, v);
+    if (!handle_)
+        return;
+    level_ = v;
+    pending_.push(Level, v);
 }
 
 int IQDenoiseEngine::process(const OffscreenImage* src, OffscreenImage* dst)

@@ -69,6 +69,11 @@ public:
     int luminance() const { return luminance_; }
     int chrominance() const { return chrominance_; }
     int sharpness() const { return sharpness_; }
+    // Every level at 0 on a working handle: the tab asks for the photo as it is.
+    bool isNeutral() const
+    {
+        return handle_ && luminance_ == 0 && chrominance_ == 0 && sharpness_ == 0 && level_ == 0;
+    }
 
 private:
     enum Setting { Luma, Chroma, Detail, Level };
@@ -80,6 +85,7 @@ private:
     std::atomic<int> luminance_{0};
     std::atomic<int> chrominance_{0};
     std::atomic<int> sharpness_{0};
+    std::atomic<int> level_{0};
     IQSettingQueue pending_;
 
     void init(const IQDenoiseOps& ops);

@@ -427,8 +427,29 @@ bool IQEngineController::ensureRecord(OwnedRecord* r)
     return r->allocate(sourceRec_.rec.format, sourceRec_.rec.width, sourceRec_.rec.height);
 }
 
+// The committed photo handed back as it is, with nothing left to commit.
+int IQEngineController::runUnchanged(Result* out)
+{
+    if (!syncBgrSource())
+        return ENGINE_ERR_NO_MEMORY;
+    const IQBGRData* photo = source_;
+    QImage image = handOverImage(imageWidth_, imageHeight_, QImage::Format_RGB888,
+                                 [photo](QImage* img) { return bgrToImage(photo, img); });
+    if (image.isNull())
+        return ENGINE_ERR_NO_MEMORY;
+    fresh_ = Fresh::None;
+    out->image = image;
+    return 0;
+}
+
 int IQEngineController::runYuv(int operation, Result* out)
 {
+    // Noise reduction with every level at 0 (an untouched tab, or Restore)
+    // must give back the photo exactly: a run of the filter would still pass
+    // it through the 4:2:2 form and the filter's quietest setting, and
+    // leaving the tab would then commit that altered copy.
+    if (operation == OperationDenoise && denoiseEngineLocked()->isNeutral())
+        return runUnchanged(out);
     if (!syncRecordSource() || !ensureRecord(&yuvScratch_))
         return ENGINE_ERR_NO_MEMORY;
     // The engines may leave parts of their output unwritten (an odd last row,

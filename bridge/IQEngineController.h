@@ -140,6 +140,7 @@ private:
     Result execute(int operation, quint64 generation);
     int runBgr(int operation, Result* out);
     int runYuv(int operation, Result* out);
+    int runUnchanged(Result* out);
     void deliver(const Result& r);
     bool syncBgrSource();
     bool syncRecordSource();

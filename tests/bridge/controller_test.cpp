@@ -59,8 +59,9 @@ const IQLomoOps& paintingLomoOps()
     return ops;
 }
 
-// Noise reduction: luminance 0 copies the source, 99 scribbles and fails,
-// any other level paints the photo that grey level.
+// Noise reduction: luminance 1 copies the source, 99 scribbles and fails,
+// any other level paints the photo that grey level. (At 0 the controller does
+// not run the filter at all.)
 int g_lumaLevel = 0;
 int g_estimates = 0;
 
@@ -87,7 +88,7 @@ const IQDenoiseOps& paintingDenoiseOps()
         [](DenoiseContext*, const uint8_t*) { return 0; },
         [](DenoiseContext*, const OffscreenImage* src, OffscreenImage* dst) {
             const size_t bytes = static_cast<size_t>(src->pitch[0]) * src->height;
-            if (g_lumaLevel == 0) {
+            if (g_lumaLevel == 1) {
                 std::memcpy(dst->plane[0], src->plane[0], bytes);
                 return 0;
             }
@@ -204,7 +205,7 @@ struct Fixture {
     QImage probeYuv(int currentTab)
     {
         c.switchOperation(currentTab, OperationDenoise);
-        run(OperationDenoise, 0);
+        run(OperationDenoise, 1);
         return lastImage();
     }
 };
@@ -282,6 +283,22 @@ TEST(EngineController, HopsWithoutResultsKeepThePhotoExact)
     f.run(OperationPortrait, 0); // fails: no face
     f.c.switchOperation(1, 3);
     EXPECT_EQ(maxDiff(f.probeBgr(3), photo), 0);
+}
+
+TEST(EngineController, NoiseReductionAtLevelZeroGivesThePhotoBackAndCommitsNothing)
+{
+    // Restore in the De-noise tab: the photo comes back exactly, and the
+    // filtered result before it is not committed when the tab is left.
+    const QImage photo = argbFrom(testimg::random(9, 6, 3, 33u));
+    Fixture f;
+    f.c.setImage(photo);
+    f.c.switchOperation(0, 2);
+    f.run(OperationDenoise, 120);
+    EXPECT_EQ(greyLevel(f.lastImage()), 120);
+    f.run(OperationDenoise, 0);
+    EXPECT_EQ(f.lastStatus(), 0);
+    EXPECT_EQ(maxDiff(f.lastImage(), photo), 0);
+    EXPECT_EQ(maxDiff(f.probeBgr(2), photo), 0);
 }
 
 TEST(EngineController, HeldBackStartRunsBeforeTheTabIsLeft)
@@ -446,7 +463,7 @@ TEST(EngineController, OddWidthsKeepTheirSize)
     EXPECT_EQ(maxDiff(f.lastImage(), photo), 0);
 
     f.c.switchOperation(5, 2);
-    f.run(OperationDenoise, 0);
+    f.run(OperationDenoise, 1);
     ASSERT_EQ(f.lastImage().size(), QSize(4001, 2));
     // The last column survives the padding (4:2:2 keeps smooth colours close).
     EXPECT_LE(maxDiff(f.lastImage().copy(3990, 0, 11, 2), photo.copy(3990, 0, 11, 2)), 6);

@@ -6,6 +6,7 @@
 #include "IQColorFilterProcessFrame.h"
 #include "IQDenoiseEngine.h"
 #include "IQDenoiseProcessFrame.h"
+#include "IQEffectEngine.h"
 #include "IQEffectProcessFrame.h"
 #include "IQEngineController.h"
 #include "IQFilmEngine.h"
@@ -158,15 +159,14 @@ TEST(TabsRender, DenoiseControlsChangeThePhotoAndRestoreBringsItBack)
         GTEST_SKIP() << "the noise-reduction engine is not part of this build";
     IQDenoiseProcessFrame tab;
     tab.setSource(&r.photo, &r.controller);
-    // Level 0 still passes the photo through the engine's 4:2:2 form: the
-    // baseline is the photo as Restore renders it.
-    commit(tab, "luminanceWidget", 30);
-    const QImage baseline = r.after([&] { restoreOf(&tab)->click(); });
-    EXPECT_LE(maxDiff(baseline, r.photo), 48);
     for (const char* name : { "luminanceWidget", "chrominanceWidget", "sharpnessWidget" }) {
-        EXPECT_GT(maxDiff(r.after([&] { commit(tab, name, 100); }), baseline), 2) << name;
-        EXPECT_EQ(maxDiff(r.after([&] { restoreOf(&tab)->click(); }), baseline), 0) << name;
+        EXPECT_GT(maxDiff(r.after([&] { commit(tab, name, 100); }), r.photo), 2) << name;
+        EXPECT_EQ(maxDiff(r.after([&] { restoreOf(&tab)->click(); }), r.photo), 0) << name;
     }
+    // Leaving the tab after Restore keeps the photo exact: nothing was committed.
+    r.controller.switchOperation(OperationDenoise, OperationEffect);
+    r.controller.effectEngine()->setEffect(IQEffectEngine::NoEffect);
+    EXPECT_EQ(maxDiff(r.after([&] { r.controller.startProcess(OperationEffect, true); }), r.photo), 0);
 }
 
 TEST(TabsRender, FilmControlsChangeThePhotoAndRestoreBringsItBack)
