@@ -24,7 +24,7 @@ struct YuvImage {
     {
         const bool c420 = f == 0x601 || f == 0x605 || f == 0x801 || f == 0x802;
         if (f == 0x501 || f == 0x506) {
-            pitch[0] = 2 * w;
+            pitch[0] = 2 * (w + (w & 1));
             rows[0] = h;
         } else if (f == 0x601 || f == 0x603 || f == 0x605) {
             pitch[0] = w;
