@@ -263,8 +263,8 @@ static uint8_t* makeScratch(OffscreenImage* img, uint32_t format, int32_t width,
     const bool planes = warpFormatThreePlane(format) || warpFormatTwoPlane(format);
     const int32_t stride = align4(planes ? width : width * bpp);
     int64_t bytes = 0;
-    if (stride < 0 || !engineSizeMul3(&bytes, stride, height, planes ? 2 : 1) || bytes < 4)
-        bytes = 4;
+    if (width < 1 || height < 1 || stride < 1 || !engineSizeMul3(&bytes, stride, height, planes ? 2 : 1))
+        return nullptr;
     uint8_t* buf = static_cast<uint8_t*>(memAlloc(nullptr, static_cast<int32_t>(bytes)));
     if (!buf)
         return nullptr;
@@ -420,7 +420,7 @@ void warpGrowRegion(int32_t frameWidth, int32_t frameHeight, int32_t strength, i
     if (top < 0)
         top = 0;
     const int32_t ht = (bottom < frameHeight ? bottom : frameHeight) - top;
-    const int32_t y = top + ((ht * 6554 + 32768) >> 16);
+    const int32_t y = top + static_cast<int32_t>((static_cast<int64_t>(ht) * 6554 + 32768) >> 16);
     const int32_t l2 = even(left), t2 = even(y);
     const int32_t width = (right - left) & ~3;
     const int32_t height = (y + ht > frameHeight) ? ((frameHeight - y) & ~3) : (ht & ~3);
