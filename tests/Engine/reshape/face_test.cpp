@@ -162,6 +162,13 @@ TEST(WarpApply, ArgumentsFormatsAndSkippedFaces)
     odd.add(std::vector<LandmarkPoint>(24, LandmarkPoint{60, 60}), 1);
     WarpFaceSet os = odd.set();
     EXPECT_EQ(warpApply(h, &v, &os, nullptr), WARP_ERR_UNSUPPORTED);
+    // Landmarks far outside any image.
+    FaceList far;
+    auto farPts = face95({64, 60, 0.6, 0});
+    farPts[81].x = 2000000000;
+    far.add(farPts, 1);
+    WarpFaceSet fs = far.set();
+    EXPECT_EQ(warpApply(h, &v, &fs, nullptr), WARP_ERR_ARG);
     // All three groups degenerate.
     FaceList same;
     same.add(std::vector<LandmarkPoint>(95, LandmarkPoint{60, 60}), 1);
