@@ -490,11 +490,11 @@ EngineStatus fmtImageDecimate(memCtx, const FormatImage* src, FormatImage* dst, 
     }
     if (isPacked(f) || planeCount(f) == 0)
         return ENGINE_OK;
-    if (xFactor < 0 || yFactor < 0)
-        return SKIN_ERR_ARG;
     const int32_t W = src->width, H = src->height, dw = dst->width, dh = dst->height;
     const bool sub = is420(f);
     const int64_t fy = sub ? yFactor : xFactor, fx = xFactor;
+    if (fx < 0 || fy < 0)
+        return SKIN_ERR_ARG;
     if (dw < 1 || dh < 1 || int64_t(dw) * fx > W || int64_t(dh) * fy > H || !planarHolds(src) ||
         !planarHolds(dst))
         return ENGINE_OK;
