@@ -350,8 +350,42 @@ static bool rotatable(const RasterImage* src)
 // Stores a newly made raster in *out, releasing what was there.
 static void replaceRaster(memCtx ctx, RasterImage** out, RasterImage* made)
 {
+    if (*out == made)
+        return;
     rasterFree(ctx, out);
     *out = made;
+}
+
+// A raster for a routine's output: the one already in the output slot when it
+// is an owned raster of exactly that geometry and not one of the routine's
+// inputs (its pixels are then overwritten, or cleared when `zero`), otherwise
+// a new one. Repeated calls with the same outputs thus skip the allocation.
+static RasterImage* outputRaster(memCtx ctx, RasterImage* existing, int32_t width, int32_t height, int32_t depth,
+                                 int32_t channels, bool zero, const RasterImage* in1, const RasterImage* in2)
+{
+    if (existing && existing != in1 && existing != in2 && existing->data && existing->rows &&
+        existing->width == width && existing->height == height && existing->depth == depth &&
+        existing->channels == channels && width >= 1 && height >= 1 && depth >= 1 && channels >= 1) {
+        int64_t bits;
+        if (engineSizeMul3(&bits, width, channels, depth, int64_t(kEngineMaxBlock) * 8)) {
+            const int64_t bytes = bits / 8;
+            const int64_t stride = (bytes % 4 == 0) ? bytes : (bits / 32) * 4 + 4;
+            if (existing->stride == stride && int64_t(existing->size) == stride * height) {
+                if (zero)
+                    std::memset(existing->data, 0, size_t(existing->size));
+                return existing;
+            }
+        }
+    }
+    return rasterCreate(ctx, width, height, depth, channels);
+}
+
+// Releases a raster outputRaster made but the routine could not hand over.
+static void dropRaster(memCtx ctx, RasterImage** made, const RasterImage* existing)
+{
+    if (*made != existing)
+        rasterFree(ctx, made);
+    *made = nullptr;
 }
 
 // Quarter turns: destination (x, y) reads the source pixel pick(x, y).
@@ -363,7 +397,7 @@ static EngineStatus turn(memCtx ctx, const RasterImage* src, RasterImage** out, 
     if (!rotatable(src))
         return SKIN_ERR_ARG;
     const int32_t w = swap ? src->height : src->width, h = swap ? src->width : src->height;
-    RasterImage* r = rasterCreate(ctx, w, h, src->depth, src->channels);
+    RasterImage* r = outputRaster(ctx, *out, w, h, src->depth, src->channels, false, src, nullptr);
     if (!r)
         return ENGINE_ERR_NO_MEMORY;
     const int32_t ch = src->channels;
@@ -445,31 +479,28 @@ EngineStatus rotateByAngle(memCtx ctx, const RasterImage* src, int32_t angle, Ra
     const int32_t W = src->width, H = src->height, ch = src->channels;
     float c, s;
     angleCosSin(angle, &c, &s);
-    int32_t dw, dh;
-    rotatedSize(W, H, angle, &dw, &dh);
+    int32_t extentW, extentH;
+    rotatedSize(W, H, angle, &extentW, &extentH);
     // A one-pixel-wide or -high source measures 0 across; its turn still has a pixel.
-    if (dw < 1)
-        dw = 1;
-    if (dh < 1)
-        dh = 1;
-    RasterImage* m = rasterCreate(ctx, W, H, 32, 2);
-    if (!m)
-        return ENGINE_ERR_NO_MEMORY;
-    RasterImage* r = rasterCreate(ctx, dw, dh, src->depth, ch);
-    if (!r) {
-        rasterFree(ctx, &m);
-        return ENGINE_ERR_NO_MEMORY;
-    }
+    const int32_t dw = extentW < 1 ? 1 : extentW, dh = extentH < 1 ? 1 : extentH;
+    // Scratch first, then the output, then the map: the map is cleared when it
+    // is reused, so nothing may fail after it is obtained. One raster must not
+    // serve as both outputs.
     int64_t rowBytes;
-    if (!engineSizeMul(&rowBytes, dw, 2 * int64_t(sizeof(int32_t)))) {
-        rasterFree(ctx, &m);
-        rasterFree(ctx, &r);
+    if (!engineSizeMul(&rowBytes, dw, 2 * int64_t(sizeof(int32_t))))
         return ENGINE_ERR_NO_MEMORY;
-    }
     int32_t* pos = static_cast<int32_t*>(memAlloc(ctx, int32_t(rowBytes)));
-    if (!pos) {
-        rasterFree(ctx, &m);
-        rasterFree(ctx, &r);
+    if (!pos)
+        return ENGINE_ERR_NO_MEMORY;
+    const bool shared = *out && *out == *map;
+    RasterImage* const oldMap = shared ? nullptr : *map;
+    RasterImage* const oldOut = shared ? nullptr : *out;
+    RasterImage* r = outputRaster(ctx, oldOut, dw, dh, src->depth, ch, false, src, nullptr);
+    RasterImage* m = r ? outputRaster(ctx, oldMap, W, H, 32, 2, true, src, r) : nullptr;
+    if (!m) {
+        if (r)
+            dropRaster(ctx, &r, oldOut);
+        memFree(ctx, pos);
         return ENGINE_ERR_NO_MEMORY;
     }
     int32_t* px = pos;
@@ -488,26 +519,41 @@ EngineStatus rotateByAngle(memCtx ctx, const RasterImage* src, int32_t angle, Ra
             py[x] = int32_t(-u * s + vc + halfH + 0.5f);
         }
         uint8_t* d = r->data + int64_t(y) * r->stride;
+        if (ch == 1) {
+            const uint8_t* sd = src->data;
+            const int64_t ss = src->stride;
+            for (int32_t x = 0; x < dw; ++x) {
+                const int32_t sx = px[x], sy = py[x];
+                if (uint32_t(sx) < uint32_t(W) && uint32_t(sy) < uint32_t(H)) {
+                    d[x] = sd[sy * ss + sx];
+                    uint32_t* cell = mc + 2 * (int64_t(sy) * W + sx);
+                    cell[0] = uint32_t(x);
+                    cell[1] = uint32_t(y);
+                } else {
+                    d[x] = 255;
+                }
+            }
+            continue;
+        }
         for (int32_t x = 0; x < dw; ++x) {
             const int32_t sx = px[x], sy = py[x];
             uint8_t* dp = d + int64_t(x) * ch;
             if (uint32_t(sx) < uint32_t(W) && uint32_t(sy) < uint32_t(H)) {
                 const uint8_t* sp = src->data + int64_t(sy) * src->stride + int64_t(sx) * ch;
-                if (ch == 1)
-                    *dp = *sp;
-                else
-                    std::memcpy(dp, sp, size_t(ch));
+                std::memcpy(dp, sp, size_t(ch));
                 uint32_t* cell = mc + 2 * (int64_t(sy) * W + sx);
                 cell[0] = uint32_t(x);
                 cell[1] = uint32_t(y);
-            } else if (ch == 1) {
-                *dp = 255;
             } else {
                 std::memset(dp, 255, size_t(ch));
             }
         }
     }
     memFree(ctx, pos);
+    if (shared) {
+        rasterFree(ctx, out);
+        *map = nullptr;
+    }
     replaceRaster(ctx, map, m);
     replaceRaster(ctx, out, r);
     return ENGINE_OK;
@@ -520,7 +566,7 @@ EngineStatus rasterRemap(memCtx ctx, const RasterImage* map, const RasterImage* 
     if (!cellsFit(map, 8) || !rotatable(src))
         return SKIN_ERR_ARG;
     const int32_t w = map->width, h = map->height, ch = src->channels;
-    RasterImage* r = rasterCreate(ctx, w, h, src->depth, ch);
+    RasterImage* r = outputRaster(ctx, *out, w, h, src->depth, ch, false, src, map);
     if (!r)
         return ENGINE_ERR_NO_MEMORY;
     const uint32_t* mc = cells(map);

@@ -73,7 +73,7 @@ MaskPlane* planeWrapRaster(MaskPlane* out, const RasterImage* raster);
 RasterImage* rasterClone(memCtx ctx, const RasterImage* src);
 // Replaces dst's pixels and row table by a copy of src's (dst's fields take
 // src's). SKIN_ERR_ARG for a null raster; ENGINE_ERR_NO_MEMORY when an
-// allocation fails (dst then holds no pixels and no row table).
+// allocation fails (dst is then left as it was).
 EngineStatus rasterCopyInto(memCtx ctx, RasterImage* dst, const RasterImage* src);
 
 // Sample conversions between rasters of equal width and height (otherwise
@@ -92,10 +92,15 @@ void rasterScaleGray(const RasterImage* src, RasterImage* dst);
 void rasterScaleColor(const RasterImage* src, RasterImage* dst);
 void rasterScaleColorQ8(const RasterImage* src, RasterImage* dst);
 
-// Quarter and half turns into a new raster stored in *out (an existing one is
-// released first). rotate90 is clockwise: destination (x, y) = source
+// Output slots of the rotations and rasterRemap: a raster already in the slot
+// that was made with exactly the result's size, depth and channels, and is not
+// an input of the call, is filled again in place; otherwise the result is a
+// new raster and the one in the slot is released. A failed call leaves the
+// slots as they were.
+//
+// Quarter and half turns. rotate90 is clockwise: destination (x, y) = source
 // (y, H - 1 - x); rotate270 counter-clockwise: source (W - 1 - y, x).
-// 0; SKIN_ERR_ARG for a null src or out; ENGINE_ERR_NO_MEMORY.
+// 0; SKIN_ERR_ARG for a null or empty src or a null out; ENGINE_ERR_NO_MEMORY.
 EngineStatus rotate90(memCtx ctx, const RasterImage* src, RasterImage** out);
 EngineStatus rotate180(memCtx ctx, const RasterImage* src, RasterImage** out);
 EngineStatus rotate270(memCtx ctx, const RasterImage* src, RasterImage** out);
@@ -103,13 +108,13 @@ EngineStatus rotate270(memCtx ctx, const RasterImage* src, RasterImage** out);
 // `angle` degrees, rounded half up (angle 0: width - 1 by height - 1).
 // 0; SKIN_ERR_NULL for a null output pointer.
 EngineStatus rotatedSize(int32_t width, int32_t height, int32_t angle, int32_t* outWidth, int32_t* outHeight);
-// Turns src by `angle` degrees about its centre into a new *out of
-// rotatedSize's size (pixels sampled from outside become 255 in every byte)
+// Turns src by `angle` degrees about its centre into *out of rotatedSize's
+// size, at least 1 x 1 (pixels sampled from outside become 255 in every byte)
 // and makes *map, a 32-bit two-channel raster of src's size holding for each
 // source pixel the (x, y) of the last destination pixel that sampled it.
 // 0; SKIN_ERR_ARG for a null src, out or map; ENGINE_ERR_NO_MEMORY.
 EngineStatus rotateByAngle(memCtx ctx, const RasterImage* src, int32_t angle, RasterImage** out, RasterImage** map);
-// Samples src through a map (as made by rotateByAngle) into a new *out of the
+// Samples src through a map (as made by rotateByAngle) into *out of the
 // map's size, then whitens (255) interior pixels with at least three white
 // 4-neighbours. 0; SKIN_ERR_ARG for a null raster; ENGINE_ERR_NO_MEMORY.
 EngineStatus rasterRemap(memCtx ctx, const RasterImage* map, const RasterImage* src, RasterImage** out);

@@ -31,6 +31,18 @@ void fillCounting(Raster& a)
             a.at(x, y) = uint8_t(1 + y * a.r->width + x);
 }
 
+// True when both rasters have the same size and the same pixel bytes (row padding aside).
+bool samePixels(const RasterImage* a, const RasterImage* b)
+{
+    if (a->width != b->width || a->height != b->height || a->channels != b->channels || a->depth != b->depth)
+        return false;
+    const size_t rowBytes = size_t(a->width) * a->channels * (a->depth / 8);
+    for (int y = 0; y < a->height; ++y)
+        if (std::memcmp(a->data + y * a->stride, b->data + y * b->stride, rowBytes) != 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 TEST(Raster, CreateStrideRowsAndFailures)
@@ -245,11 +257,12 @@ TEST(Raster, QuarterTurns)
         EXPECT_EQ(c.turn(nullptr, nullptr, out.out()), SKIN_ERR_ARG);
         EXPECT_EQ(c.turn(nullptr, s.r, nullptr), SKIN_ERR_ARG);
         // A refused raster leaves the output where it was.
-        RasterImage* kept = out.r;
+        Raster other(1, 1);
+        RasterImage* kept = other.r;
         memTestFailAfter(0);
-        EXPECT_EQ(c.turn(nullptr, s.r, out.out()), ENGINE_ERR_NO_MEMORY);
+        EXPECT_EQ(c.turn(nullptr, s.r, other.out()), ENGINE_ERR_NO_MEMORY);
         memTestFailAfter(-1);
-        EXPECT_EQ(out.r, kept);
+        EXPECT_EQ(other.r, kept);
     }
     // Turning a raster in place: the source is read before it is released.
     Raster inPlace(3, 2);
@@ -422,4 +435,47 @@ TEST(Raster, RotateRasterPicksExactTurns)
     Raster out, map;
     EXPECT_EQ(rotateRaster(nullptr, nullptr, 0, out.out(), map.out(), 1), SKIN_ERR_ARG);
     EXPECT_EQ(rotateRaster(nullptr, s.r, 0, out.out(), nullptr, 1), SKIN_ERR_ARG);
+}
+
+TEST(Raster, RepeatedRotationReusesItsOutputs)
+{
+    Raster s(7, 5);
+    fillCounting(s);
+    Raster fresh, freshMap;
+    ASSERT_EQ(rotateByAngle(nullptr, s.r, 23, fresh.out(), freshMap.out()), ENGINE_OK);
+
+    // Stale pixels and positions in outputs of the right size are all replaced.
+    Raster out, map;
+    ASSERT_EQ(rotateByAngle(nullptr, s.r, 23, out.out(), map.out()), ENGINE_OK);
+    RasterImage* const outBefore = out.r;
+    RasterImage* const mapBefore = map.r;
+    std::memset(out.r->data, 0xAB, size_t(out.r->size));
+    std::memset(map.r->data, 0xCD, size_t(map.r->size));
+    ASSERT_EQ(rotateByAngle(nullptr, s.r, 23, out.out(), map.out()), ENGINE_OK);
+    EXPECT_EQ(out.r, outBefore);
+    EXPECT_EQ(map.r, mapBefore);
+    EXPECT_TRUE(samePixels(out.r, fresh.r));
+    EXPECT_TRUE(samePixels(map.r, freshMap.r));
+
+    // Rotating a raster into its own slot, and through one raster in both slots.
+    Raster self(7, 5), selfMap;
+    fillCounting(self);
+    ASSERT_EQ(rotateByAngle(nullptr, self.r, 23, self.out(), selfMap.out()), ENGINE_OK);
+    EXPECT_TRUE(samePixels(self.r, fresh.r));
+    RasterImage* both = rasterCreate(nullptr, 7, 5, 32, 2);
+    RasterImage* alias = both;
+    ASSERT_EQ(rotateByAngle(nullptr, s.r, 23, &both, &alias), ENGINE_OK);
+    EXPECT_NE(both, alias);
+    EXPECT_TRUE(samePixels(alias, freshMap.r));
+    rasterFree(nullptr, &both);
+    rasterFree(nullptr, &alias);
+
+    // Remapping and turning into the slot of an input.
+    Raster back;
+    ASSERT_EQ(rasterRemap(nullptr, map.r, out.r, back.out()), ENGINE_OK);
+    ASSERT_EQ(rasterRemap(nullptr, map.r, out.r, out.out()), ENGINE_OK);
+    EXPECT_TRUE(samePixels(out.r, back.r));
+    ASSERT_EQ(rotate180(nullptr, out.r, out.out()), ENGINE_OK);
+    ASSERT_EQ(rotate180(nullptr, out.r, out.out()), ENGINE_OK);
+    EXPECT_TRUE(samePixels(out.r, back.r));
 }
