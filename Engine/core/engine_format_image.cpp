@@ -565,7 +565,7 @@ static EngineStatus cropScaleYuyv(memCtx ctx, const FormatImage* src, float fact
     if (W < 1 || H < 1 || !planeHolds(src, 0, 4 * int64_t((W + 1) / 2), H))
         return ENGINE_OK;
     const int64_t R2 = clampTo(rect[2], W), B2 = clampTo(rect[3], H);
-    const int64_t xs = ((R2 - L) << 16) / dw, ys = ((B2 - T) << 16) / dh;
+    const int64_t xs = (R2 - L) * 65536 / dw, ys = (B2 - T) * 65536 / dh;
     const int64_t base = L & ~int64_t(1);
     for (int32_t r = 0; r < dh; ++r) {
         const uint8_t* s = rowAt(src, 0, clampTo(T + ((r * ys) >> 16), H));

@@ -1,8 +1,10 @@
 #include "engine_core.h"
 #include "engine_testing.h"
+#include "test_images.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -306,4 +308,69 @@ TEST(Regions, ChoosersWithNothingChosenLeaveMaskAndBox)
     EXPECT_EQ(keepRegionNearBox(nullptr, nullptr, 0, outBox, box), 0);
     EXPECT_EQ(keepRegionNearBox(nullptr, empty.r, 0, outBox, nullptr), 0);
     EXPECT_EQ(outBox[1], 7);
+}
+
+TEST(Regions, AgreeWithAFloodFillOnRandomMasks)
+{
+    // Reference: 8-connected components of the foreground outside row 0 and
+    // column 0, numbered by their first cell in row order. Each region must
+    // carry one label on its counted cells (rows and columns 1 .. size - 2),
+    // count exactly those, and hold the components' full box.
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        testimg::Rng rng(seed);
+        const int w = 5 + rng.uniform(0, 40), h = 3 + rng.uniform(0, 30);
+        const int density = rng.uniform(15, 60);
+        for (Labeller label : {labelRegions, labelRegionsByRows}) {
+            testimg::Rng cellRng(seed * 7919u);
+            Cells src(w, h), labels(w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    src.at(x, y) = cellRng.uniform(0, 99) < density ? uint32_t(1 + cellRng.uniform(0, 3)) : 0u;
+            std::vector<int> comp(size_t(w) * h, 0);
+            std::vector<RegionStats> want;
+            for (int y = 1; y < h; ++y)
+                for (int x = 1; x < w; ++x) {
+                    if (src.at(x, y) == 0 || comp[size_t(y) * w + x])
+                        continue;
+                    const int id = int(want.size()) + 1;
+                    RegionStats r{id, x, y, x, y, 0, 0, 0};
+                    std::vector<std::pair<int, int>> stack{{x, y}};
+                    comp[size_t(y) * w + x] = id;
+                    while (!stack.empty()) {
+                        const auto [cx, cy] = stack.back();
+                        stack.pop_back();
+                        r.left = std::min(r.left, cx), r.right = std::max(r.right, cx);
+                        r.top = std::min(r.top, cy), r.bottom = std::max(r.bottom, cy);
+                        if (cx < w - 1 && cy < h - 1)
+                            ++r.pixelCount;
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx) {
+                                const int nx = cx + dx, ny = cy + dy;
+                                if (nx < 1 || ny < 1 || nx >= w || ny >= h || src.at(nx, ny) == 0 ||
+                                    comp[size_t(ny) * w + nx])
+                                    continue;
+                                comp[size_t(ny) * w + nx] = id;
+                                stack.push_back({nx, ny});
+                            }
+                    }
+                    want.push_back(r);
+                }
+            Labelled out;
+            out.n = label(nullptr, src.r, 0, labels.r, &out.list);
+            ASSERT_EQ(out.n, int(want.size())) << "seed " << seed;
+            for (size_t i = 0; i < want.size(); ++i) {
+                const RegionStats& g = out.list[i];
+                const RegionStats& e = want[i];
+                EXPECT_EQ(g.label, e.label) << "seed " << seed;
+                EXPECT_EQ(g.pixelCount, e.pixelCount) << "seed " << seed << " region " << i;
+                EXPECT_EQ(g.left, e.left) << "seed " << seed << " region " << i;
+                EXPECT_EQ(g.top, e.top) << "seed " << seed << " region " << i;
+                EXPECT_EQ(g.right, e.right) << "seed " << seed << " region " << i;
+                EXPECT_EQ(g.bottom, e.bottom) << "seed " << seed << " region " << i;
+            }
+            for (int y = 1; y + 1 < h; ++y)
+                for (int x = 1; x + 1 < w; ++x)
+                    EXPECT_EQ(labels.at(x, y), uint32_t(comp[size_t(y) * w + x])) << "seed " << seed;
+        }
+    }
 }
