@@ -301,3 +301,33 @@ TEST(HealRun, RefusalsLeaveTheDestinationAlone)
     healDestroy(hc);
     healDestroy(nullptr);
 }
+
+TEST(HealRun, ComponentsAtTheImageEdge)
+{
+    // Components touching the destination's edges: the work plane reaches
+    // past the image there and takes the nearest pixel inside.
+    for (LayoutCode l : {LAYOUT_GREY, LAYOUT_I420, LAYOUT_YUY2}) {
+        const int W = 32, H = 24;
+        Img src(l, W, H), patch(l, W, H), dst(l, W, H);
+        for (int c = 0; c < src.channels(); ++c) {
+            src.set(c, [c](int x, int y) { return 60 + 20 * c + 2 * x + y; });
+            patch.set(c, [c](int x, int y) { return 100 + 20 * c + 2 * x + y; });
+        }
+        GreyMask m(W, H);
+        m.disc(0, 0, 3, 128);
+        m.disc(W - 1, H - 1, 3, 128);
+        HealContext* hc = nullptr;
+        ASSERT_EQ(healCreate(nullptr, 1, &hc), ENGINE_OK);
+        HealImage p = patch.im, s = src.im, d = dst.im;
+        p.layout = s.layout = d.layout = uint32_t(healFormatFromLayout(l));
+        healSetImage(hc, &p);
+        healSetMask(hc, &m.im);
+        EXPECT_EQ(healRun(hc, &s, 0, 0, &d, 0, nullptr), ENGINE_OK);
+        healDestroy(hc);
+        const auto a = src.get(0), b = dst.get(0);
+        int worst = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+        EXPECT_LE(worst, 3) << std::hex << l;
+    }
+}

@@ -257,6 +257,45 @@ TEST(HealSolver, LargeStepRatiosOnSmoothResiduals)
     }
 }
 
+TEST(HealSolver, LongRunsWithStrongGuidance)
+{
+    // A one-row region 5000 pixels long between ends of 0 and 255: the
+    // products of the Q11 row recurrence pass 32 bits. The estimate must be
+    // the stated recurrence evaluated without overflow (here in 128 bits),
+    // averaged with the column pass.
+    const int n = 5000, u = 80, w = 120;
+    Fixture f(n, 1);
+    f.fill([&](int x, int y) {
+        if (y != 1)
+            return y == 0 ? u : w;
+        return x == 0 ? 0 : (x == n + 1 ? 255 : 128 + (x % 3));
+    });
+    for (int x = 0; x < n; ++x)
+        f.M(x, 0) = 128;
+    const size_t nn = static_cast<size_t>(n);
+    std::vector<int64_t> P(nn + 2), b(nn);
+    for (int i = 0; i < n + 2; ++i)
+        P[size_t(i)] = f.P(i, 1);
+    for (int i = 0; i < n; ++i) {
+        const int64_t m = P[size_t(i + 1)], l = P[size_t(i)], r = P[size_t(i + 2)];
+        b[size_t(i)] = i == 0 ? (m - r) + l : (i == n - 1 ? (m - l) + r : 2 * m - l - r);
+    }
+    __extension__ typedef __int128 wide;
+    std::vector<wide> c(nn), d(nn);
+    c[0] = wide(b[0]) * 2048;
+    for (int i = 1; i < n; ++i)
+        c[size_t(i)] = c[size_t(i - 1)] * i / (i + 1) + wide(b[size_t(i)]) * 2048;
+    d[nn - 1] = c[nn - 1] * n / (n + 1);
+    for (int i = n - 2; i >= 0; --i)
+        d[size_t(i)] = (c[size_t(i)] + d[size_t(i + 1)]) * (i + 1) / (i + 2);
+    ASSERT_EQ(spotSolveRegion(nullptr, &f.plane, &f.mask, 0, &f.plane), ENGINE_OK);
+    const int64_t col = ((u + w) * 1024 + 2047) >> 11;
+    for (int i = 0; i < n; ++i) {
+        const int64_t v = (col + int64_t((d[size_t(i)] + 2047) >> 11) + 1) >> 1;
+        ASSERT_EQ(f.P(i + 1, 1), std::max<int64_t>(0, std::min<int64_t>(255, v))) << i;
+    }
+}
+
 TEST(HealSolver, ClampsInsteadOfWrapping)
 {
     // Guidance that pushes the solution past 255 and below 0.

@@ -187,6 +187,17 @@ TEST(SpotKernels, PitTemplateScoresDarkPits)
     EXPECT_EQ(scores[size_t(24 * W + 32)], 0);
     EXPECT_EQ(scores[size_t(2 * W + 2)], 0) << "the plane is cleared";
 
+    // A black pit on white, the strongest contrast: a near-perfect match.
+    std::vector<uint8_t> hi(size_t(W * H), 255), Yh(size_t(W * H), 0), sh(size_t(W * H), 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int dd = std::max(std::abs(x - 20), std::abs(y - 20));
+            if (dd <= 2)
+                hi[size_t(y * W + x)] = uint8_t(dd * 100);
+        }
+    ASSERT_EQ(spotTemplateDetect(nullptr, hi.data(), W, W, H, Yh.data(), W, sh.data(), W, 18, 20, 8), ENGINE_OK);
+    EXPECT_GT(sh[size_t(20 * W + 20)], 200);
+
     // A window of zero variance is skipped: score and candidate unchanged.
     std::vector<uint8_t> flat(size_t(W * H), 90), Y2(size_t(W * H), 0), s2(size_t(W * H), 5);
     ASSERT_EQ(spotTemplateDetect(nullptr, flat.data(), W, W, H, Y2.data(), W, s2.data(), W, 18, 20, 8), ENGINE_OK);
