@@ -31,17 +31,13 @@ void healImageFromView(EngineImage* out, const HealImage* in)
     }
 }
 
-// The inverse also covers grey, packed Y, Cb, Cr and packed B, G, R: the
-// spot healer hands every destination layout through this numbering, and a
-// -1 there would make healing fail on those images.
+// The inverse for the YCbCr layouts with sub-sampled or planar chroma (the
+// layouts the spot healer works on); -1 for every other layout.
 HealFormat healFormatFromLayout(LayoutCode layout)
 {
     switch (layout) {
-    case LAYOUT_GREY: return 1;
-    case LAYOUT_BGR: return 2;
     case LAYOUT_YUY2: return 6;
     case LAYOUT_UYVY: return 7;
-    case LAYOUT_YCC: return 8;
     case LAYOUT_I422: return 9;
     case LAYOUT_I420: return 10;
     case LAYOUT_NV16: return 11;

@@ -65,6 +65,18 @@ struct GreyMask {
     }
 };
 
+// The healing format number of a layout (grey, packed Y, Cb, Cr and B, G, R
+// included, which the inverse table leaves out).
+int32_t formatOf(LayoutCode l)
+{
+    switch (l) {
+    case LAYOUT_GREY: return 1;
+    case LAYOUT_YCC: return 8;
+    case LAYOUT_BGR: return 2;
+    default: return healFormatFromLayout(l);
+    }
+}
+
 const LayoutCode kLayouts[] = {LAYOUT_GREY, LAYOUT_YCC,    LAYOUT_BGR,  LAYOUT_YUY2, LAYOUT_UYVY, LAYOUT_Y1VY0U,
                                LAYOUT_I420, LAYOUT_NV12,   LAYOUT_NV21, LAYOUT_NV16, LAYOUT_I422, LAYOUT_YUV444P};
 
@@ -133,11 +145,12 @@ TEST(HealFormats, TableAndInverse)
         EngineImage e;
         healImageFromView(&e, &h);
         EXPECT_EQ(e.layout, t.layout) << t.fmt;
-        if (t.fmt >= 1 && t.fmt <= 15 && t.fmt != 3 && t.fmt != 4) {
+        if (t.fmt >= 6 && t.fmt <= 15 && t.fmt != 8) {
             EXPECT_EQ(healFormatFromLayout(t.layout), t.fmt);
         }
     }
-    EXPECT_EQ(healFormatFromLayout(LAYOUT_RGB), -1);
+    for (LayoutCode l : {LAYOUT_RGB, LAYOUT_BGR, LAYOUT_YCC, LAYOUT_GREY, LAYOUT_GROUP8})
+        EXPECT_EQ(healFormatFromLayout(l), -1);
     int32_t mx, my;
     chromaFactors(LAYOUT_I420, &mx, &my);
     EXPECT_EQ(mx * 10 + my, 22);
@@ -170,7 +183,7 @@ TEST(HealRun, OffsetPatchBlendsIntoItsSurroundings)
             HealContext* hc = nullptr;
             ASSERT_EQ(healCreate(nullptr, mode, &hc), ENGINE_OK);
             HealImage pimg = patch.im, simg = src.im, dimg = dst.im;
-            pimg.layout = simg.layout = dimg.layout = uint32_t(healFormatFromLayout(l));
+            pimg.layout = simg.layout = dimg.layout = uint32_t(formatOf(l));
             ASSERT_EQ(healSetImage(hc, &pimg), ENGINE_OK);
             ASSERT_EQ(healSetMask(hc, &mask.im), ENGINE_OK);
             ASSERT_EQ(healRun(hc, &simg, ox, oy, &dimg, 0, nullptr), ENGINE_OK) << std::hex << l;
@@ -319,7 +332,7 @@ TEST(HealRun, ComponentsAtTheImageEdge)
         HealContext* hc = nullptr;
         ASSERT_EQ(healCreate(nullptr, 1, &hc), ENGINE_OK);
         HealImage p = patch.im, s = src.im, d = dst.im;
-        p.layout = s.layout = d.layout = uint32_t(healFormatFromLayout(l));
+        p.layout = s.layout = d.layout = uint32_t(formatOf(l));
         healSetImage(hc, &p);
         healSetMask(hc, &m.im);
         EXPECT_EQ(healRun(hc, &s, 0, 0, &d, 0, nullptr), ENGINE_OK);

@@ -131,8 +131,14 @@ TEST(SpotRemove, CandidateOrderTiesAndRejections)
     struct Case {
         int aboveCost, leftCost, blockAbove, expectTexture;
     } cases[] = {{1, 1, 0, 1}, {2, 1, 0, 0}, {1, 1, 1, 0}};
+    auto neutralChroma = [&](Img& img) {
+        for (int p = 1; p < 3; ++p)
+            for (int y = 0; y < H / 2; ++y)
+                std::memset(img.im.plane[p] + y * img.im.pitch[p], 128, size_t(W / 2));
+    };
     for (const Case& c : cases) {
-        Img img(LAYOUT_GREY, W, H);
+        Img img(LAYOUT_I420, W, H); // luma plane addressed through data and pitch[0]
+        neutralChroma(img);
         // Flat skin with a checker texture above the spot box only.
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
@@ -165,7 +171,8 @@ TEST(SpotRemove, CandidateOrderTiesAndRejections)
         EXPECT_GT(img.im.data[37 * img.im.pitch[0] + 33], 100) << "the dark spot is gone";
     }
     // A spot too close to the label plane's edge is skipped: l = (3 + 0 - 2) & ~3 = 0.
-    Img img(LAYOUT_GREY, W, H);
+    Img img(LAYOUT_I420, W, H);
+    neutralChroma(img);
     std::memset(img.im.data, 130, size_t(img.im.pitch[0] * H));
     img.im.data[20 * img.im.pitch[0] + 3] = 60;
     std::vector<uint8_t> labels(size_t(W * H), 255);
