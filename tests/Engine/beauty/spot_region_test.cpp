@@ -21,7 +21,7 @@ struct Scene {
         int x, y, r, lift;
     };
     std::vector<Bright> spots = {{80, 90, 7, 40}, {230, 110, 6, 35}, {100, 200, 8, 40}, {160, 262, 6, 45}};
-    explicit Scene(LayoutCode l, int base = 150)
+    explicit Scene(LayoutCode l, int base = 150, int ms = 2)
     {
         EXPECT_EQ(imageCreate(nullptr, &img, l, W, H), ENGINE_OK);
         imageLayoutPlanes(&img);
@@ -34,15 +34,15 @@ struct Scene {
             healPlaneToChannel(&img, &p, c);
         }
         samplePlaneFree(nullptr, &p);
-        planeCreate(nullptr, &skin, W / 2, H / 2);
-        for (int y = 0; y < H / 2; ++y)
-            for (int x = 0; x < W / 2; ++x) {
-                const int dx = 2 * x - 160, dy = 2 * y - 170;
+        planeCreate(nullptr, &skin, W / ms, H / ms);
+        for (int y = 0; y < H / ms; ++y)
+            for (int x = 0; x < W / ms; ++x) {
+                const int dx = ms * x - 160, dy = ms * y - 170;
                 skin.data[y * skin.stride + x] = dx * dx * 100 / (140 * 140) + dy * dy * 100 / (150 * 150) < 100 ? 220 : 0;
             }
         skin.left = skin.top = 0;
-        skin.right = W / 2;
-        skin.bottom = H / 2;
+        skin.right = W / ms;
+        skin.bottom = H / ms;
         // Mouth corners and lips (16-point slots 8..11) around the last bright patch.
         pts[8] = {120, 262};
         pts[9] = {160, 240};
@@ -81,8 +81,14 @@ struct Scene {
 
 TEST(RegionRetouch, PullsBrightSpotsAndLeavesTheRestAlone)
 {
-    for (LayoutCode l : {LAYOUT_I420, LAYOUT_NV12, LAYOUT_YUY2, LAYOUT_I422}) {
-        Scene s(l);
+    // Skin regions at 1/2 (the beautify context's usual scale), 1/4 and full resolution.
+    const struct {
+        LayoutCode l;
+        int ms;
+    } runs[] = {{LAYOUT_I420, 2}, {LAYOUT_NV12, 2}, {LAYOUT_YUY2, 2}, {LAYOUT_I422, 2}, {LAYOUT_NV21, 4}, {LAYOUT_I420, 1}};
+    for (const auto& run : runs) {
+        const LayoutCode l = run.l;
+        Scene s(l, 150, run.ms);
         const auto before = s.channel(0);
         ASSERT_EQ(regionRetouchRun(nullptr, &s.img, &s.skin, 100, 45, s.pts, 16), ENGINE_OK) << std::hex << l;
         const auto after = s.channel(0);
