@@ -604,6 +604,17 @@ int32_t stageScore(const CascadeStage* st, const int32_t* list, uint32_t inv, co
 
 }  // namespace
 
+int32_t fdStageScore(const CascadeStage* st, const int32_t* list, uint32_t inv, const uint32_t* windowSum,
+                     int32_t orientation)
+{
+    switch (orientation) {
+    case 1: return stageScore<1>(st, list, inv, windowSum);
+    case 2: return stageScore<2>(st, list, inv, windowSum);
+    case 3: return stageScore<3>(st, list, inv, windowSum);
+    default: return stageScore<4>(st, list, inv, windowSum);
+    }
+}
+
 int32_t fdWindowClassify(const BoostCascade* c, int64_t position, int32_t orientation, int32_t k, uint32_t* margin)
 {
     const int32_t x = static_cast<int32_t>(position & 0xffffffff);
@@ -627,13 +638,7 @@ int32_t fdWindowClassify(const BoostCascade* c, int64_t position, int32_t orient
         const CascadeStage* stage = &c->stages[st];
         const int32_t o = orientation >= 1 && orientation <= 3 ? orientation : 4;
         const int32_t* list = stage->lists[o - 1][k];
-        int32_t score;
-        switch (o) {
-        case 1: score = stageScore<1>(stage, list, inv, P); break;
-        case 2: score = stageScore<2>(stage, list, inv, P); break;
-        case 3: score = stageScore<3>(stage, list, inv, P); break;
-        default: score = stageScore<4>(stage, list, inv, P); break;
-        }
+        const int32_t score = fdStageScore(stage, list, inv, P, o);
         const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(score) - static_cast<uint32_t>(stage->threshold));
         if (d <= 0)
             return -st;

@@ -171,6 +171,10 @@ void fdCascadeFree(BoostCascade** c);
 void fdCascadeSetScale(BoostCascade* c, void* sum, void* sq, void* sum16);
 void fdWindowSetCorners(BoostCascade* c, double scale);
 int32_t fdWindowClassify(const BoostCascade* c, int64_t position, int32_t orientation, int32_t k, uint32_t* margin);
+// Score of one stage for orientation 1..4 (any other: 4) from its record
+// list, the inverse deviation and the sum-image element at the window's corner.
+int32_t fdStageScore(const CascadeStage* st, const int32_t* list, uint32_t inv, const uint32_t* windowSum,
+                     int32_t orientation);
 int32_t fdIsqrt(int32_t x);
 uint32_t fdIsqrt64(uint64_t x);
 
@@ -222,6 +226,8 @@ void fdWindowInvStd(const PairCascade* c, int32_t k, uint32_t* list, int32_t cou
 // Stages firstStage .. endStage - 1 (endStage clamped to the stage count).
 int32_t fdPixelPairClassifyRange(const PairCascade* c, const uint32_t* entry, int32_t orientation, uint32_t* margin,
                                  int32_t firstStage, int32_t endStage);
+// Score of one pixel-pair stage for orientation 1..4 at a window's first pixel.
+int32_t fdPairStageScore(const PairStage* st, int32_t orientation, uint32_t inv, const uint8_t* px);
 int32_t fdPixelPairClassify(const PairCascade* c, const uint32_t* entry, int32_t orientation, uint32_t* margin,
                             int32_t firstStage);
 

@@ -245,6 +245,34 @@ void fdWindowInvStd(const PairCascade* c, int32_t k, uint32_t* list, int32_t cou
     }
 }
 
+int32_t fdPairStageScore(const PairStage* stp, int32_t orientation, uint32_t inv, const uint8_t* px)
+{
+    const PairStage& st = *stp;
+    const int32_t o = orientation >= 1 && orientation <= 4 ? orientation - 1 : 3;
+    const uint64_t* w = st.wordsA[o];
+    const int32_t* params = st.params;
+    const uint8_t* row = st.rows;
+    uint32_t score = 0;
+    for (int32_t g = 1; g <= 4; ++g) {
+        for (uint32_t f = 0; f < st.count[g]; ++f) {
+            // The feature's 2g points in pair order (first, second of each
+            // pair): the first g are added, the last g subtracted.
+            int32_t value = 0;
+            for (int32_t t = 0; t < 2 * g; ++t) {
+                const uint64_t word = w[t >> 1];
+                const int32_t off = static_cast<int32_t>(static_cast<uint32_t>((t & 1) ? word >> 32 : word));
+                value += t < g ? px[off] : -px[off];
+            }
+            w += g;
+            const int32_t idx = facemodel::lookupIndex(value, inv, params[0], params[1]);
+            params += 2;
+            score += static_cast<uint32_t>(detRowEntry(row, idx));
+            row += kRowBytes;
+        }
+    }
+    return static_cast<int32_t>(score);
+}
+
 int32_t fdPixelPairClassifyRange(const PairCascade* c, const uint32_t* entry, int32_t orientation, uint32_t* margin,
                                  int32_t firstStage, int32_t endStage)
 {
@@ -261,27 +289,7 @@ int32_t fdPixelPairClassifyRange(const PairCascade* c, const uint32_t* entry, in
     int32_t acc = 0;
     for (int32_t j = firstStage; j < n; ++j) {
         const PairStage& st = c->stages[j];
-        const uint64_t* w = st.wordsA[o];
-        const int32_t* params = st.params;
-        const uint8_t* row = st.rows;
-        uint32_t score = 0;
-        for (int32_t g = 1; g <= 4; ++g) {
-            for (uint32_t f = 0; f < st.count[g]; ++f) {
-                // The feature's 2g points in pair order (first, second of each
-                // pair): the first g are added, the last g subtracted.
-                int32_t value = 0;
-                for (int32_t t = 0; t < 2 * g; ++t) {
-                    const uint64_t word = w[t >> 1];
-                    const int32_t off = static_cast<int32_t>(static_cast<uint32_t>((t & 1) ? word >> 32 : word));
-                    value += t < g ? px[off] : -px[off];
-                }
-                w += g;
-                const int32_t idx = facemodel::lookupIndex(value, inv, params[0], params[1]);
-                params += 2;
-                score += static_cast<uint32_t>(detRowEntry(row, idx));
-                row += kRowBytes;
-            }
-        }
+        const uint32_t score = static_cast<uint32_t>(fdPairStageScore(&st, o + 1, inv, px));
         const int32_t d = static_cast<int32_t>(score - static_cast<uint32_t>(st.threshold));
         if (d <= 0) {
             *margin = static_cast<uint32_t>(acc / (n - firstStage));
