@@ -255,6 +255,48 @@ TEST(BoostModel, FeatureValuesFollowTheTurnedWindow)
     fdCascadeFree(&c);
 }
 
+// At the base scale every group's value is its rectangle sums as the model
+// describes them: 2B - A (groups 1, 2), 3B - A (3, 4, 8, 9), 2(B + C) - A (5),
+// B - A (6, 7), 4B - A (10, 11).
+TEST(BoostModel, BaseScaleValuesMatchThePlainRectangleSums)
+{
+    const BoostModel m = allGroupsOneEach(true);
+    const std::vector<uint8_t> img = exportBoost(m);
+    BoostCascade* c = fdCascadeBuild(nullptr, nullptr, img.data(), static_cast<int64_t>(img.size()), 5);
+    ASSERT_NE(c, nullptr);
+    const int M = 50;
+    Integrals I;
+    I.px = lowContrast(M, 29);
+    buildIntegrals(I, M);
+    fdCascadeSetScale(c, &I.hs, &I.hq, &I.hs);
+    auto rectSum = [&](int wx, int wy, const Rect8& r) {
+        int32_t s = 0;
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x)
+                s += I.px[static_cast<size_t>((wy + y) * M + wx + x)];
+        return s;
+    };
+    for (int wy = 0; wy + 20 <= M; wy += 5)
+        for (int wx = 0; wx + 20 <= M; wx += 6)
+            for (int s = 0; s < c->stageCount; ++s) {
+                const BoostFeature& f = m.stages[static_cast<size_t>(s)].features[0];
+                const int32_t A = rectSum(wx, wy, f.a), B = rectSum(wx, wy, f.b);
+                int32_t v;
+                switch (f.group) {
+                case 1: case 2: v = 2 * B - A; break;
+                case 3: case 4: case 8: case 9: v = 3 * B - A; break;
+                case 5: v = 2 * (B + rectSum(wx, wy, f.c)) - A; break;
+                case 6: case 7: v = B - A; break;
+                default: v = 4 * B - A; break;
+                }
+                const CascadeStage* st = &c->stages[s];
+                const int32_t got = fdStageScore(st, st->lists[0][4], kInv,
+                                                 reinterpret_cast<const uint32_t*>(I.sum.data()) + wy * 51 + wx, 1);
+                ASSERT_EQ(got, facemodel::lookupIndex(v, kInv, kP0, kP1)) << "group " << f.group;
+            }
+    fdCascadeFree(&c);
+}
+
 TEST(BoostModel, WindowClassifierResults)
 {
     EXPECT_EQ(fdIsqrt(255), 15);
