@@ -171,3 +171,53 @@ void fdBlockMeanIntegral(DetImageHeader* dst, const uint16_t* sum, int32_t sumRo
         }
     }
 }
+
+// Variants of the 16-bit integral: over halved pixel values (p >> 1), and
+// with the squared sums accumulated at 32 bits. The scan does not use them.
+static void integralU16With(const uint8_t* src, int32_t srcStep, uint16_t* sum, int32_t sumStep, uint32_t* sq,
+                            int32_t sqStep, int64_t size, int32_t shift)
+{
+    const int32_t w = static_cast<int32_t>(size & 0xffffffff);
+    const int32_t h = static_cast<int32_t>(size >> 32);
+    const int32_t sr = sumStep / 2, qr = sqStep / 4;
+    std::memset(sum, 0, static_cast<size_t>(w + 1) * 2);
+    if (sq)
+        std::memset(sq, 0, static_cast<size_t>(w + 1) * 4);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* p = src + static_cast<size_t>(y) * srcStep;
+        uint16_t* cur = sum + static_cast<size_t>(y + 1) * sr;
+        const uint16_t* above = cur - sr;
+        uint32_t run = 0, runq = 0;
+        cur[0] = 0;
+        uint32_t* qc = sq ? sq + static_cast<size_t>(y + 1) * qr : nullptr;
+        if (qc)
+            qc[0] = 0;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t v = static_cast<uint32_t>(p[x]) >> shift;
+            run += v;
+            cur[x + 1] = static_cast<uint16_t>(above[x + 1] + run);
+            if (qc) {
+                runq += v * v;
+                qc[x + 1] = qc[x + 1 - qr] + runq;
+            }
+        }
+    }
+}
+
+void fdIntegralHalfU16(const uint8_t* src, int32_t srcStep, uint16_t* sum, int32_t sumStep, uint32_t* sq,
+                       int32_t sqStep, int64_t size)
+{
+    integralU16With(src, srcStep, sum, sumStep, sq, sqStep, size, 1);
+}
+
+void fdIntegralHalfU16Alt(const uint8_t* src, int32_t srcStep, uint16_t* sum, int32_t sumStep, uint32_t* sq,
+                          int32_t sqStep, int64_t size)
+{
+    integralU16With(src, srcStep, sum, sumStep, sq, sqStep, size, 1);
+}
+
+void fdIntegralU16Alt(const uint8_t* src, int32_t srcStep, uint16_t* sum, int32_t sumStep, uint32_t* sq,
+                      int32_t sqStep, int64_t size)
+{
+    integralU16With(src, srcStep, sum, sumStep, sq, sqStep, size, 0);
+}

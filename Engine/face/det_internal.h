@@ -120,6 +120,14 @@ void fdResizeBilinear(int32_t* table, const DetImageHeader* src, DetImageHeader*
 // 16-bit sum and (optional) 32-bit squared-sum integrals; steps in bytes.
 void fdIntegralU16(const uint8_t* src, int32_t srcStep, uint16_t* sum, int32_t sumStep, uint32_t* sq, int32_t sqStep,
                    int64_t size);
+// The same over halved pixels (p >> 1), and two forms that carry the squared
+// sums at 32 bits; nothing on the scan's path uses them.
+void fdIntegralHalfU16(const uint8_t* src, int32_t srcStep, uint16_t* sum, int32_t sumStep, uint32_t* sq,
+                       int32_t sqStep, int64_t size);
+void fdIntegralHalfU16Alt(const uint8_t* src, int32_t srcStep, uint16_t* sum, int32_t sumStep, uint32_t* sq,
+                          int32_t sqStep, int64_t size);
+void fdIntegralU16Alt(const uint8_t* src, int32_t srcStep, uint16_t* sum, int32_t sumStep, uint32_t* sq,
+                      int32_t sqStep, int64_t size);
 // Means of the 2^k x 2^k blocks read from a 16-bit integral (row `sumRow` elements).
 void fdBlockMeanIntegral(DetImageHeader* dst, const uint16_t* sum, int32_t sumRow, int32_t w, int32_t h, int32_t k,
                          int32_t x0, int32_t y0);

@@ -164,6 +164,28 @@ TEST(DetIntegral, U16IntegralWrapsButBlockSumsStayExact)
             ASSERT_EQ(sum[static_cast<size_t>(y * row + x)], static_cast<uint16_t>(ref(0, 0, x, y, false)));
             ASSERT_EQ(sq[static_cast<size_t>(y * row + x)], static_cast<uint32_t>(ref(0, 0, x, y, true)));
         }
+    // The other forms agree: the full-value form exactly, the halved form
+    // with the integral of p >> 1.
+    std::vector<uint16_t> sum2(sum.size());
+    std::vector<uint32_t> sq2(sq.size());
+    fdIntegralU16Alt(img.data.data(), img.stride, sum2.data(), row * 2, sq2.data(), row * 4, 37 | (int64_t{33} << 32));
+    for (int y = 0; y <= 33; ++y)
+        for (int x = 0; x <= 37; ++x) {
+            ASSERT_EQ(sum2[static_cast<size_t>(y * row + x)], sum[static_cast<size_t>(y * row + x)]);
+            ASSERT_EQ(sq2[static_cast<size_t>(y * row + x)], sq[static_cast<size_t>(y * row + x)]);
+        }
+    std::vector<uint8_t> halved(img.data.size());
+    for (size_t i = 0; i < halved.size(); ++i)
+        halved[i] = static_cast<uint8_t>(img.data[i] >> 1);
+    std::vector<uint16_t> sumH(sum.size()), sumRef(sum.size());
+    std::vector<uint32_t> sqH(sq.size()), sqRef(sq.size());
+    fdIntegralHalfU16(img.data.data(), img.stride, sumH.data(), row * 2, sqH.data(), row * 4, 37 | (int64_t{33} << 32));
+    fdIntegralU16(halved.data(), img.stride, sumRef.data(), row * 2, sqRef.data(), row * 4, 37 | (int64_t{33} << 32));
+    for (int y = 0; y <= 33; ++y)
+        for (int x = 0; x <= 37; ++x) {
+            ASSERT_EQ(sumH[static_cast<size_t>(y * row + x)], sumRef[static_cast<size_t>(y * row + x)]);
+            ASSERT_EQ(sqH[static_cast<size_t>(y * row + x)], sqRef[static_cast<size_t>(y * row + x)]);
+        }
     // 16 x 16 block sums are exact although the total wraps.
     ASSERT_GT(ref(0, 0, 37, 33, false), 65535u);
     for (int y = 0; y + 16 <= 33; y += 5)
