@@ -239,6 +239,18 @@ int32_t fdPairStageScore(const PairStage* st, int32_t orientation, uint32_t inv,
 int32_t fdPixelPairClassify(const PairCascade* c, const uint32_t* entry, int32_t orientation, uint32_t* margin,
                             int32_t firstStage);
 
+// Packed forms, off the scan's path: point pairs as two 16-bit offsets in one
+// u32. SetScaleAlt16 stores the plane-A words that way; ClassifyPacked reads
+// them (window position x | y << 8, margin over all stages);
+// WindowClassifyPacked classifies a window at (x, y) = position's halves
+// from the first 16-bit sums and plane set B.
+void fdCascadeSetScaleAlt16(PairCascade* c, void* sumA, void* sq, void* sum16, DetImageHeader* planesA[4],
+                            DetImageHeader* planesB[4]);
+int32_t fdPairStageScorePacked(const PairStage* st, const uint32_t* packed, uint32_t inv, const uint8_t* px);
+int32_t fdPairClassifyPacked(const PairCascade* c, const uint32_t* entry, int32_t orientation, uint32_t* margin,
+                             int32_t firstStage);
+int32_t fdPairWindowClassifyPacked(const PairCascade* c, int64_t position, int32_t orientation, uint32_t* margin);
+
 // ---------------------------------------------------------------------------
 // Detector state, candidates and hits
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // point offsets into the level planes, window normalisers and the classifier.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "det_internal.h"
 
@@ -321,4 +322,121 @@ int32_t fdPixelPairClassify(const PairCascade* c, const uint32_t* entry, int32_t
                             int32_t firstStage)
 {
     return fdPixelPairClassifyRange(c, entry, orientation, margin, firstStage, c->stageCount);
+}
+
+// ---------------------------------------------------------------------------
+// Packed forms (two 16-bit point offsets per u32); nothing on the scan's path
+// uses them.
+// ---------------------------------------------------------------------------
+
+void fdCascadeSetScaleAlt16(PairCascade* c, void* sumA, void* sq, void* sum16, DetImageHeader* planesA[4],
+                            DetImageHeader* planesB[4])
+{
+    fdCascadeSetScaleAlt(c, sumA, sq, sum16, planesA, planesB);
+    if (!c)
+        return;
+    // Re-store the plane-A words of every stage as packed u32 words at the
+    // start of their slices.
+    for (int32_t s = 0; s < c->stageCount; ++s) {
+        PairStage& st = c->stages[s];
+        for (int32_t o = 0; o < 4; ++o) {
+            uint8_t* slice = reinterpret_cast<uint8_t*>(st.wordsA[o]);
+            for (int32_t i = 0; i < st.pairCount; ++i) {
+                uint64_t w;
+                std::memcpy(&w, slice + 8 * static_cast<size_t>(i), 8);
+                const uint32_t packed = (static_cast<uint32_t>(w) & 0xffffu) | (static_cast<uint32_t>(w >> 32) & 0xffffu) << 16;
+                std::memcpy(slice + 4 * static_cast<size_t>(i), &packed, 4);
+            }
+        }
+    }
+}
+
+int32_t fdPairStageScorePacked(const PairStage* st, const uint32_t* packed, uint32_t inv, const uint8_t* px)
+{
+    const int32_t* params = st->params;
+    const uint8_t* row = st->rows;
+    uint32_t score = 0;
+    for (int32_t g = 1; g <= 4; ++g) {
+        for (uint32_t f = 0; f < st->count[g]; ++f, packed += g, params += 2, row += kRowBytes) {
+            int32_t value = 0;
+            for (int32_t t = 0; t < 2 * g; ++t) {
+                const uint32_t word = packed[t >> 1];
+                const uint32_t off = (t & 1) ? word >> 16 : word & 0xffffu;
+                value += t < g ? px[off] : -px[off];
+            }
+            score += static_cast<uint32_t>(detRowEntry(row, facemodel::lookupIndex(value, inv, params[0], params[1])));
+        }
+    }
+    return static_cast<int32_t>(score);
+}
+
+int32_t fdPairClassifyPacked(const PairCascade* c, const uint32_t* entry, int32_t orientation, uint32_t* margin,
+                             int32_t firstStage)
+{
+    const uint32_t inv = entry[1];
+    const int32_t x = static_cast<int32_t>(entry[0] & 255u), y = static_cast<int32_t>(entry[0] >> 8);
+    const DetImageHeader* p0 = c->planesA[0];
+    const uint8_t* px = p0->data + static_cast<int64_t>(y) * p0->rowStep + x;
+    const int32_t n = c->stageCount;
+    const int32_t o = orientation >= 1 && orientation <= 4 ? orientation - 1 : 3;
+    int32_t acc = 0;
+    for (int32_t j = firstStage; j < n; ++j) {
+        const PairStage& st = c->stages[j];
+        std::vector<uint32_t> words(static_cast<size_t>(st.pairCount) + 1);
+        std::memcpy(words.data(), st.wordsA[o], 4 * static_cast<size_t>(st.pairCount));
+        const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(fdPairStageScorePacked(&st, words.data(), inv, px)) -
+                                               static_cast<uint32_t>(st.threshold));
+        if (d <= 0) {
+            *margin = static_cast<uint32_t>(n > 0 ? acc / n : 0);
+            return -j;
+        }
+        acc += d >> 10;
+    }
+    *margin = static_cast<uint32_t>(n > 0 ? acc / n : 0);
+    return 1;
+}
+
+int32_t fdPairWindowClassifyPacked(const PairCascade* c, int64_t position, int32_t orientation, uint32_t* margin)
+{
+    const int32_t x = static_cast<int32_t>(position & 0xffffffff), y = static_cast<int32_t>(position >> 32);
+    const int32_t L = c->sumA.step / 2;
+    const int32_t o16 = y * L + x;
+    const int32_t h = (c->height >> 1) * L;
+    const uint16_t* TL = reinterpret_cast<const uint16_t*>(c->corners[4]);
+    const uint16_t* TR = reinterpret_cast<const uint16_t*>(c->corners[5]);
+    const uint16_t* BL = reinterpret_cast<const uint16_t*>(c->corners[6]);
+    const uint16_t* BR = reinterpret_cast<const uint16_t*>(c->corners[7]);
+    const uint32_t upper = static_cast<uint32_t>(TL[o16] - TR[o16] - TL[o16 + h] + TR[o16 + h]) & 0xffffu;
+    const uint32_t lower = static_cast<uint32_t>(TL[o16 + h] - TR[o16 + h] - BL[o16] + BR[o16]) & 0xffffu;
+    const int64_t s = static_cast<int64_t>(upper) + lower;
+    const int32_t qL = c->sq.step / 4;
+    const int32_t oq = y * qL + x;
+    const uint32_t* Q[4];
+    for (int32_t i = 0; i < 4; ++i)
+        Q[i] = reinterpret_cast<const uint32_t*>(c->corners[i]);
+    const uint32_t q = Q[0][oq] - Q[1][oq] - Q[2][oq] + Q[3][oq];
+    const int64_t v = static_cast<int64_t>(q) * c->area[c->scaleCount - 1] - s * s;
+    const int32_t n = c->stageCount;
+    if (v < 1 || n < 1) {
+        *margin = 0;
+        return 1;
+    }
+    const int32_t r = fdIsqrt(static_cast<int32_t>(static_cast<uint32_t>(v) & 0x7fffffffu));
+    const uint32_t inv = r > 0 ? static_cast<uint32_t>(268435456 / r) : 0u;
+    const DetImageHeader* b0 = c->planesB[0];
+    const uint8_t* px = b0->data + static_cast<int64_t>(y) * b0->rowStep + x;
+    const int32_t o = orientation >= 1 && orientation <= 4 ? orientation - 1 : 3;
+    int32_t acc = 0;
+    for (int32_t j = 0; j < n; ++j) {
+        const PairStage& st = c->stages[j];
+        const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(fdPairStageScorePacked(&st, st.wordsB[o], inv, px)) -
+                                               static_cast<uint32_t>(st.threshold));
+        if (d <= 0) {
+            *margin = static_cast<uint32_t>(acc / n);
+            return -j;
+        }
+        acc += d >> 10;
+    }
+    *margin = static_cast<uint32_t>(acc / n);
+    return 1;
 }

@@ -523,9 +523,24 @@ TEST(PairModel, FeatureValuesFollowTheTurnedAndMirroredWindow)
                     turnWindow(M, 20, o, wx, wy, &tx, &ty);
                     ASSERT_EQ(fdPairStageScore(&c->stages[s], o, kInv, P[o].data.data() + ty * M + tx), ref)
                         << "o " << o << " at " << wx << "," << wy;
+                    // The packed plane-B words (set B is set A here) agree.
+                    ASSERT_EQ(fdPairStageScorePacked(&c->stages[s], c->stages[s].wordsB[o - 1], kInv,
+                                                     P[1].data.data() + wy * M + wx),
+                              fdPairStageScore(&c->stages[s], o, kInv, P[1].data.data() + wy * M + wx));
                 }
                 ASSERT_EQ(fdPairStageScore(&mc->stages[s], 1, kInv, PM.data.data() + wy * M + (M - 20 - wx)), ref);
             }
+    // The packed preparation and classifier give the unpacked results.
+    for (int wy = 0; wy + 20 <= M; wy += 7)
+        for (int wx = 0; wx + 20 <= M; wx += 5) {
+            fdCascadeSetScaleAlt(c, &s16, &s32, &s16, P[1].p, P[1].p);
+            const uint32_t e[2] = {static_cast<uint32_t>(wx) | static_cast<uint32_t>(wy) << 10, kInv};
+            uint32_t m1 = 0, m2 = 0;
+            const int32_t r1 = fdPixelPairClassify(c, e, 2, &m1, 0);
+            fdCascadeSetScaleAlt16(c, &s16, &s32, &s16, P[1].p, P[1].p);
+            const uint32_t ep[2] = {static_cast<uint32_t>(wx) | static_cast<uint32_t>(wy) << 8, kInv};
+            EXPECT_EQ(fdPairClassifyPacked(c, ep, 2, &m2, 0), r1);
+        }
     fdPairCascadeFree(&mc);
     fdPairCascadeFree(&c);
 }
