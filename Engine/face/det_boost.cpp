@@ -647,3 +647,180 @@ int32_t fdWindowClassify(const BoostCascade* c, int64_t position, int32_t orient
     *margin = static_cast<uint32_t>(c->stageCount > 0 ? acc / c->stageCount : 0);
     return 1;
 }
+
+// ---------------------------------------------------------------------------
+// Packed 16-bit forms (base-scale packed words over a 16-bit sum image whose
+// element index is column | row << shift); nothing on the detector's path
+// uses them.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+inline uint32_t cell16(const uint16_t* P, int32_t b, int32_t u, int32_t v, int32_t i, int32_t j)
+{
+    const int32_t p = b + i * u + j * v;
+    return static_cast<uint16_t>(P[p] - P[p + u] - P[p + v] + P[p + u + v]);
+}
+
+template <int O, int SHIFT>
+int32_t packedStageScore(const CascadeStage* st, const uint32_t* packed, uint32_t inv, const uint16_t* P)
+{
+    uint32_t score = 0;
+    const int32_t* params = st->params;
+    const uint8_t* bankA = st->bankA;
+    const uint8_t* bankB = st->bankB;
+    for (int32_t g = 1; g <= 11; ++g) {
+        for (uint32_t i = 0; i < st->count[g]; ++i, ++packed, params += 2) {
+            const uint32_t w = *packed;
+            const int32_t col0 = w & 31, col1 = (w >> 5) & 31, row0 = (w >> 10) & 31, row1 = (w >> 15) & 31;
+            const int32_t r1 = (w >> 20) & 31, r2 = static_cast<int32_t>((w >> 25) & 31) << SHIFT;
+            const int32_t base = col0 | row0 << SHIFT, base1 = col1 | row1 << SHIFT;
+            int32_t u, v;
+            if (g == 1) {
+                u = O == 1 ? r1 : O == 2 ? -r2 : O == 3 ? r2 : -r1;
+                v = O == 1 ? r2 : O == 2 ? -r1 : O == 3 ? r1 : -r2;
+            } else if (g == 2) {
+                u = O == 1 ? r1 : O == 2 ? r2 : O == 3 ? -r2 : -r1;
+                v = O == 1 ? r2 : O == 2 ? r1 : O == 3 ? -r1 : -r2;
+            } else if (g == 5) {
+                u = O == 1 ? r1 : -r1;
+                v = O == 4 ? -r2 : r2;
+            } else {
+                u = O == 1 ? r1 : O == 4 ? -r1 : r2;
+                v = O == 1 ? r2 : O == 4 ? -r2 : r1;
+            }
+            uint32_t value;
+            switch (g) {
+            case 1: value = cell16(P, base, u, v, 0, 0) - cell16(P, base, u, v, 1, 0); break;
+            case 2: value = cell16(P, base, u, v, 0, 0) - cell16(P, base, u, v, 0, 1); break;
+            case 3:
+                value = 3u * cell16(P, base, u, v, 1, 0) -
+                        (cell16(P, base, u, v, 0, 0) + cell16(P, base, u, v, 1, 0) + cell16(P, base, u, v, 2, 0));
+                break;
+            case 4:
+                value = 3u * cell16(P, base, u, v, 0, 1) -
+                        (cell16(P, base, u, v, 0, 0) + cell16(P, base, u, v, 0, 1) + cell16(P, base, u, v, 0, 2));
+                break;
+            case 5:
+                value = cell16(P, base, u, v, 0, 0) + cell16(P, base, u, v, 1, 1) - cell16(P, base, u, v, 1, 0) -
+                        cell16(P, base, u, v, 0, 1);
+                if (O == 2 || O == 3)
+                    value = 0u - value;
+                break;
+            case 6:
+            case 7: value = cell16(P, base1, u, v, 0, 0) - cell16(P, base, u, v, 0, 0); break;
+            case 8:
+            case 10:
+                value = 3u * cell16(P, base1, u, v, 0, 0) -
+                        (cell16(P, base, u, v, 0, 0) + cell16(P, base, u, v, 1, 0) + cell16(P, base, u, v, 2, 0));
+                break;
+            case 9:
+                value = 3u * cell16(P, base1, u, v, 0, 0) -
+                        (cell16(P, base, u, v, 0, 0) + cell16(P, base, u, v, 0, 1) + cell16(P, base, u, v, 0, 2));
+                break;
+            default:
+                value = 4u * cell16(P, base1, u, v, 0, 0) -
+                        (cell16(P, base, u, v, 0, 0) + cell16(P, base, u, v, 0, 1) + cell16(P, base, u, v, 0, 2) +
+                         cell16(P, base, u, v, 0, 3));
+                break;
+            }
+            const int32_t idx = facemodel::lookupIndex(static_cast<int32_t>(value), inv, params[0], params[1]);
+            const uint8_t* row;
+            if (g == 1 || g == 5) {
+                row = bankA;
+                bankA += kRowBytes;
+            } else {
+                row = bankB;
+                bankB += kRowBytes;
+            }
+            score += static_cast<uint32_t>(detRowEntry(row, idx));
+        }
+    }
+    return static_cast<int32_t>(score);
+}
+
+template <int SHIFT>
+int32_t packedScore(const CascadeStage* st, int32_t o, uint32_t inv, const uint16_t* P)
+{
+    const uint32_t* packed = st->packed[(o >= 1 && o <= 3 ? o : 4) - 1];
+    switch (o) {
+    case 1: return packedStageScore<1, SHIFT>(st, packed, inv, P);
+    case 2: return packedStageScore<2, SHIFT>(st, packed, inv, P);
+    case 3: return packedStageScore<3, SHIFT>(st, packed, inv, P);
+    default: return packedStageScore<4, SHIFT>(st, packed, inv, P);
+    }
+}
+
+template <int SHIFT>
+int32_t classifyPacked(const BoostCascade* c, const uint32_t window[2], int32_t orientation, uint32_t* margin,
+                       int32_t firstStage)
+{
+    const int32_t n = c->stageCount;
+    if (firstStage >= n) {
+        *margin = 0;
+        return 1;
+    }
+    const uint16_t* P = reinterpret_cast<const uint16_t*>(c->sum16.data) + window[0];
+    int32_t acc = 0;
+    for (int32_t j = firstStage; j < n; ++j) {
+        const CascadeStage* st = &c->stages[j];
+        const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(packedScore<SHIFT>(st, orientation, window[1], P)) -
+                                               static_cast<uint32_t>(st->threshold));
+        if (d <= 0) {
+            *margin = static_cast<uint32_t>(acc / n);
+            return -j;
+        }
+        acc += d >> 10;
+    }
+    *margin = static_cast<uint32_t>(acc / n);
+    return 1;
+}
+
+}  // namespace
+
+int32_t fdPackedStageScore(const CascadeStage* st, int32_t orientation, uint32_t inv, const uint16_t* windowSum)
+{
+    return packedScore<8>(st, orientation, inv, windowSum);
+}
+
+int32_t fdPackedStageScoreWide(const CascadeStage* st, int32_t orientation, uint32_t inv, const uint16_t* windowSum)
+{
+    return packedScore<9>(st, orientation, inv, windowSum);
+}
+
+int32_t fdWindowClassifyPacked(const BoostCascade* c, const uint32_t window[2], int32_t scaleIndex,
+                               int32_t orientation, uint32_t* margin, int32_t firstStage)
+{
+    (void)scaleIndex;  // the packed words describe the base scale only
+    return classifyPacked<8>(c, window, orientation, margin, firstStage);
+}
+
+int32_t fdWindowClassifyPackedWide(const BoostCascade* c, const uint32_t window[2], int32_t scaleIndex,
+                                   int32_t orientation, uint32_t* margin, int32_t firstStage)
+{
+    (void)scaleIndex;
+    return classifyPacked<9>(c, window, orientation, margin, firstStage);
+}
+
+void fdWindowInvStdFixed(const BoostCascade* c, uint32_t* list, int32_t count)
+{
+    const uint16_t* S[4];
+    const uint32_t* Q[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        S[i] = reinterpret_cast<const uint16_t*>(c->corners[8 + i]);
+        Q[i] = reinterpret_cast<const uint32_t*>(c->corners[i]);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t o = list[2 * i];
+        const uint32_t s = static_cast<uint16_t>(S[0][o] - S[1][o] - S[2][o] + S[3][o]);
+        const uint32_t q = Q[0][o] - Q[1][o] - Q[2][o] + Q[3][o];
+        const int64_t v = static_cast<int64_t>(q) * 324 - static_cast<int64_t>(s) * s;
+        if (v == 0) {
+            list[2 * i + 1] = 0;
+            continue;
+        }
+        const int32_t r = (v < 0 || (v >> 31)) ? static_cast<int32_t>(fdIsqrt64(static_cast<uint64_t>(v)))
+                                               : fdIsqrt(static_cast<int32_t>(v));
+        list[2 * i + 1] = r > 0 ? static_cast<uint32_t>(268435456 / r) : 0u;
+    }
+}

@@ -183,6 +183,18 @@ int32_t fdWindowClassify(const BoostCascade* c, int64_t position, int32_t orient
 // list, the inverse deviation and the sum-image element at the window's corner.
 int32_t fdStageScore(const CascadeStage* st, const int32_t* list, uint32_t inv, const uint32_t* windowSum,
                      int32_t orientation);
+// Packed 16-bit forms over the base-scale packed words, off the detector's
+// path: a 16-bit sum image indexed column | row << 8 (Wide: << 9); window =
+// {element offset of the window, inverse deviation}; margins over all stages.
+int32_t fdPackedStageScore(const CascadeStage* st, int32_t orientation, uint32_t inv, const uint16_t* windowSum);
+int32_t fdPackedStageScoreWide(const CascadeStage* st, int32_t orientation, uint32_t inv, const uint16_t* windowSum);
+int32_t fdWindowClassifyPacked(const BoostCascade* c, const uint32_t window[2], int32_t scaleIndex,
+                               int32_t orientation, uint32_t* margin, int32_t firstStage);
+int32_t fdWindowClassifyPackedWide(const BoostCascade* c, const uint32_t window[2], int32_t scaleIndex,
+                                   int32_t orientation, uint32_t* margin, int32_t firstStage);
+// (offset, inverse deviation) pairs over a fixed 18 x 18 area from the 16-bit
+// sum and squared-sum corners.
+void fdWindowInvStdFixed(const BoostCascade* c, uint32_t* list, int32_t count);
 int32_t fdIsqrt(int32_t x);
 uint32_t fdIsqrt64(uint64_t x);
 

@@ -297,6 +297,35 @@ TEST(BoostModel, BaseScaleValuesMatchThePlainRectangleSums)
     fdCascadeFree(&c);
 }
 
+// The packed 16-bit form at the base scale scores as the record lists do
+// (every group but 7, whose packed second cell keeps the first cell's shape).
+TEST(BoostModel, PackedBaseScaleScoresMatch)
+{
+    BoostModel m = allGroupsOneEach(true);
+    m.stages.erase(m.stages.begin() + 6);  // group 7
+    const std::vector<uint8_t> img = exportBoost(m);
+    BoostCascade* c = fdCascadeBuild(nullptr, nullptr, img.data(), static_cast<int64_t>(img.size()), 5);
+    ASSERT_NE(c, nullptr);
+    const int M = 50;
+    Integrals I;
+    I.px = lowContrast(M, 41);
+    buildIntegrals(I, M);
+    std::vector<uint16_t> s16(256 * 64, 0);
+    fdIntegralU16(I.px.data(), M, s16.data(), 512, nullptr, 0, M | (int64_t{M} << 32));
+    fdCascadeSetScale(c, &I.hs, &I.hq, &I.hs);
+    for (int wy = 0; wy + 20 <= M; wy += 6)
+        for (int wx = 0; wx + 20 <= M; wx += 7)
+            for (int s = 0; s < c->stageCount; ++s)
+                for (int o = 1; o <= 4; ++o) {
+                    const CascadeStage* st = &c->stages[s];
+                    const int32_t want = fdStageScore(st, st->lists[o - 1][4], kInv,
+                                                      reinterpret_cast<const uint32_t*>(I.sum.data()) + wy * 51 + wx, o);
+                    ASSERT_EQ(fdPackedStageScore(st, o, kInv, s16.data() + (wy << 8) + wx), want)
+                        << "stage " << s << " o " << o;
+                }
+    fdCascadeFree(&c);
+}
+
 TEST(BoostModel, WindowClassifierResults)
 {
     EXPECT_EQ(fdIsqrt(255), 15);
