@@ -380,6 +380,12 @@ int32_t faceDetectorSetRankMode(FaceDetector* det, int32_t mode)
     return FACE_DET_OK;
 }
 
+int32_t faceDetectorSetRankModeAlias(FaceDetector* det, int32_t mode) { return faceDetectorSetRankMode(det, mode); }
+
+int32_t faceDetectorCheck(FaceDetector* det) { return det && det->state ? FACE_DET_OK : FACE_DET_BAD_ARGUMENT; }
+int32_t faceDetectorCheckAlias(FaceDetector* det) { return faceDetectorCheck(det); }
+int32_t faceDetectorCheckCopy(FaceDetector* det) { return faceDetectorCheck(det); }
+
 int32_t faceDetectorSetOrientationMode(FaceDetector* det, int32_t mode)
 {
     if (!det || !det->state)

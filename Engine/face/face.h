@@ -58,6 +58,13 @@ int32_t faceDetectorSetMaxOutput(FaceDetector* det, int32_t value);
 // Stored, unused: 2 when count < 1 or offset outside -2..2.
 int32_t faceDetectorSetParams(FaceDetector* det, int32_t count, int32_t offset);
 
+// Forwarder of faceDetectorSetRankMode; and three checks that report 0 for
+// any detector (2 for a null handle).
+int32_t faceDetectorSetRankModeAlias(FaceDetector* det, int32_t mode);
+int32_t faceDetectorCheck(FaceDetector* det);
+int32_t faceDetectorCheckAlias(FaceDetector* det);
+int32_t faceDetectorCheckCopy(FaceDetector* det);
+
 // Five-class head-orientation classifier over a 20 x 20 window of an 8-bit
 // plane at (x, y) = position & 0xffffffff, position >> 32: 30 weighted pixel
 // comparisons per class; the best-scoring class 0..4 (0 when none scores

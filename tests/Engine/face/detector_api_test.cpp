@@ -153,6 +153,14 @@ TEST_F(Detector, ArgumentsShapesAndFormats)
     EXPECT_EQ(faceDetectorSetParams(det_, 0, 0), 2);
     EXPECT_EQ(faceDetectorSetParams(det_, 1, 3), 2);
     EXPECT_EQ(faceDetectorSetParams(det_, 1, -2), 0);
+    EXPECT_EQ(faceDetectorSetRankModeAlias(det_, 7), 0);
+    EXPECT_EQ(faceDetectorCheck(det_), 0);
+    EXPECT_EQ(faceDetectorCheckCopy(nullptr), 2);
+    // Mode 3 scans the upright plan only, and still finds the disks.
+    EXPECT_EQ(faceDetectorSetOrientationMode(det_, 3), 0);
+    EXPECT_EQ(faceDetectorSetMaxOutput(det_, 0), 0);
+    const detfix::Result r3 = detfix::detect(det_, im2);
+    EXPECT_EQ(r3.boxes.size(), 2u);
 }
 
 TEST(DetectorBuiltin, PlaceholderModelsLoadAndFindNothing)
