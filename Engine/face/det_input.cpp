@@ -1,0 +1,220 @@
+// Input preparation: the caller's image becomes the working plane (8-bit luma
+// at the working size) and the window mask, which keeps windows off pixels
+// whose chroma is not skin-like.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "det_state.h"
+
+namespace {
+
+// Source index and Q16 fraction of a Q16 sample position, clamped to the
+// plane: before the first sample index 0 with weight 0, at or past the last
+// sample the last two with weight 1.0.
+inline void samplePos(int64_t pos, int32_t n, int32_t* i, int32_t* frac)
+{
+    if (n < 2) {
+        *i = 0;
+        *frac = 0;
+        return;
+    }
+    if (pos < 0) {
+        *i = 0;
+        *frac = 0;
+        return;
+    }
+    int32_t idx = static_cast<int32_t>(pos >> 16);
+    if (idx >= n - 1) {
+        *i = n - 2;
+        *frac = 0x10000;
+        return;
+    }
+    *i = idx;
+    *frac = static_cast<int32_t>(pos & 0xffff);
+}
+
+inline uint8_t bilinear(const uint8_t* r0, const uint8_t* r1, int32_t i0, int32_t i1, int32_t fx, int32_t fy)
+{
+    const int64_t top = static_cast<int64_t>(r0[i0]) * (0x10000 - fx) + static_cast<int64_t>(r0[i1]) * fx;
+    const int64_t bot = static_cast<int64_t>(r1[i0]) * (0x10000 - fx) + static_cast<int64_t>(r1[i1]) * fx;
+    const int64_t v = (top * (0x10000 - fy) + bot * fy + (static_cast<int64_t>(1) << 31)) >> 32;
+    return static_cast<uint8_t>(v > 255 ? 255 : v);
+}
+
+inline bool skinChroma(int32_t U, int32_t V)
+{
+    return U * 1816 - V * 1437 <= 48512 && U * 587 + V * 1437 >= 254847;
+}
+
+}  // namespace
+
+// The packed Y0 U Y1 V branch: luma and mask in one pass.
+static void detLumaMaskYuy2(DetState* st, int32_t t)
+{
+    const OffscreenImage& in = st->input;
+    const uint8_t* src = in.plane[0];
+    const int32_t pitch = in.pitch[0];
+    const int64_t start = (t >> 1) - 32768;
+    for (int32_t y = 0; y < st->H; ++y) {
+        int32_t j, fy;
+        samplePos(start + static_cast<int64_t>(y) * t, in.height, &j, &fy);
+        const uint8_t* r0 = src + static_cast<int64_t>(j) * pitch;
+        const uint8_t* r1 = r0 + (in.height > 1 ? pitch : 0);
+        uint8_t* out = st->plane->data + static_cast<int64_t>(y) * st->plane->rowStep;
+        for (int32_t x = 0; x < st->W; ++x) {
+            int32_t i, fx;
+            samplePos(start + static_cast<int64_t>(x) * t, in.width, &i, &fx);
+            const int32_t i1 = in.width > 1 ? i + 1 : i;
+            out[x] = bilinear(r0, r1, 2 * i, 2 * i1, fx, fy);
+            if (((x | y) & 1) == 0) {
+                const uint8_t* g = r0 + 4 * (i / 2);
+                if (!skinChroma(g[1], g[3]))
+                    st->mask[static_cast<int64_t>(y / 2) * st->maskStride + x / 2] = 0;
+            }
+        }
+    }
+}
+
+// Three-plane input (and luma-only input when chroma is null).
+static void detLumaMaskPlanar(DetState* st, int32_t t, int32_t chromaRowShift)
+{
+    const OffscreenImage& in = st->input;
+    const int64_t start = (t >> 1) - 32768;
+    const int32_t cw = (in.width + 1) / 2, ch = (in.height + (1 << chromaRowShift) - 1) >> chromaRowShift;
+    const bool chroma = chromaRowShift >= 0 && in.plane[1] && in.plane[2];
+    for (int32_t y = 0; y < st->H; ++y) {
+        const int64_t py = start + static_cast<int64_t>(y) * t;
+        int32_t j, fy;
+        samplePos(py, in.height, &j, &fy);
+        const uint8_t* r0 = in.plane[0] + static_cast<int64_t>(j) * in.pitch[0];
+        const uint8_t* r1 = r0 + (in.height > 1 ? in.pitch[0] : 0);
+        uint8_t* out = st->plane->data + static_cast<int64_t>(y) * st->plane->rowStep;
+        int32_t cj = 0, cfy = 0;
+        if (chroma)
+            samplePos(chromaRowShift ? (py - 32768) / 2 : py, ch, &cj, &cfy);
+        for (int32_t x = 0; x < st->W; ++x) {
+            const int64_t px = start + static_cast<int64_t>(x) * t;
+            int32_t i, fx;
+            samplePos(px, in.width, &i, &fx);
+            out[x] = bilinear(r0, r1, i, in.width > 1 ? i + 1 : i, fx, fy);
+            if (chroma && ((x | y) & 1) == 0) {
+                int32_t ci, cfx;
+                samplePos((px - 32768) / 2, cw, &ci, &cfx);
+                const int32_t ci1 = cw > 1 ? ci + 1 : ci;
+                const int32_t cj1 = ch > 1 ? 1 : 0;
+                const uint8_t* u0 = in.plane[1] + static_cast<int64_t>(cj) * in.pitch[1];
+                const uint8_t* v0 = in.plane[2] + static_cast<int64_t>(cj) * in.pitch[2];
+                const uint8_t U = bilinear(u0, u0 + cj1 * in.pitch[1], ci, ci1, cfx, cfy);
+                const uint8_t V = bilinear(v0, v0 + cj1 * in.pitch[2], ci, ci1, cfx, cfy);
+                if (!skinChroma(U, V))
+                    st->mask[static_cast<int64_t>(y / 2) * st->maskStride + x / 2] = 0;
+            }
+        }
+    }
+}
+
+// Separable smoothing with a symmetric kernel (taps sum to about 2048; sums
+// shifted right by 11), edge pixels repeated.
+static void detSmoothPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t w, int32_t h,
+                           const int32_t* half, int32_t halfCount)
+{
+    const int32_t r = halfCount - 1;  // taps: half[0..r-1], half[r] centre, mirrored
+    std::vector<int32_t> k(static_cast<size_t>(2 * r + 1));
+    for (int32_t i = 0; i <= r; ++i)
+        k[static_cast<size_t>(i)] = k[static_cast<size_t>(2 * r - i)] = half[i];
+    std::vector<uint8_t> tmp(static_cast<size_t>(w) * h);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = src + static_cast<int64_t>(y) * srcStep;
+        for (int32_t x = 0; x < w; ++x) {
+            int32_t acc = 0;
+            for (int32_t t = -r; t <= r; ++t) {
+                const int32_t xx = x + t < 0 ? 0 : (x + t >= w ? w - 1 : x + t);
+                acc += k[static_cast<size_t>(t + r)] * row[xx];
+            }
+            const int32_t v = acc >> 11;
+            tmp[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+    }
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            int32_t acc = 0;
+            for (int32_t t = -r; t <= r; ++t) {
+                const int32_t yy = y + t < 0 ? 0 : (y + t >= h ? h - 1 : y + t);
+                acc += k[static_cast<size_t>(t + r)] * tmp[static_cast<size_t>(yy) * w + x];
+            }
+            const int32_t v = acc >> 11;
+            dst[static_cast<int64_t>(y) * dstStep + x] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+}
+
+// The contrast-enhanced second plane of three-plane input.
+static void detBuildFilteredPlanes(DetState* st)
+{
+    static const int32_t k27[14] = {5, 9, 14, 22, 32, 45, 61, 80, 99, 119, 137, 151, 161, 164};
+    static const int32_t k21[11] = {22, 33, 47, 63, 82, 102, 123, 141, 156, 166, 169};
+    // Combination of a pixel with its smoothed surround: the pixel's
+    // difference from the surround is amplified by half (rises with the pixel
+    // for a given surround).
+    struct Table {
+        uint8_t v[256 * 256];
+        Table()
+        {
+            for (int32_t s = 0; s < 256; ++s)
+                for (int32_t u = 0; u < 256; ++u) {
+                    const int32_t c = u + (u - s) / 2;
+                    v[s * 256 + u] = static_cast<uint8_t>(c < 0 ? 0 : (c > 255 ? 255 : c));
+                }
+        }
+    };
+    static const Table table;
+    const int32_t w = st->W, h = st->H;
+    const DetImageHeader* p = st->plane;
+    std::vector<uint8_t> smooth(static_cast<size_t>(w) * h), comb(static_cast<size_t>(w) * h),
+        smooth2(static_cast<size_t>(w) * h);
+    std::vector<float> out(static_cast<size_t>(w) * h);
+    detSmoothPlane(p->data, p->rowStep, smooth.data(), w, w, h, k27, 14);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            comb[i] = table.v[smooth[i] * 256 + p->data[static_cast<int64_t>(y) * p->rowStep + x]];
+        }
+    detSmoothPlane(comb.data(), w, smooth2.data(), w, w, h, k21, 11);
+    float peak = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const float d = static_cast<float>(comb[i]) - static_cast<float>(smooth2[i]);
+        float v = static_cast<float>(comb[i]) + (d < 0 ? -1.0f : 1.0f) * 255.0f * std::pow(std::fabs(d) / 255.0f, 0.75f);
+        if (v < 0)
+            v = 0;
+        out[i] = v;
+        peak = v > peak ? v : peak;
+    }
+    const float gain = peak > 0 ? 255.0f / peak : 0.0f;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const float v = out[static_cast<size_t>(y) * w + x] * gain + 0.5f;
+            st->second->data[static_cast<int64_t>(y) * st->second->rowStep + x] =
+                static_cast<uint8_t>(v > 255.0f ? 255.0f : v);
+        }
+    st->secondBuilt = true;
+}
+
+void detPrepareInput(DetState* st, int32_t mode)
+{
+    if (mode != 1)
+        return;
+    std::memset(st->mask, 1, static_cast<size_t>(st->maskStride) * ((st->Hs + 1) / 2));
+    const int32_t t = static_cast<int32_t>(65536.0f * st->f + 0.5f);
+    st->secondBuilt = false;
+    switch (st->input.format) {
+    case FORMAT_YUY2: detLumaMaskYuy2(st, t); break;
+    case FORMAT_I420:
+    case FORMAT_I422:
+        detLumaMaskPlanar(st, t, st->input.format == FORMAT_I420 ? 1 : 0);
+        if (st->scanFlag == 1)
+            detBuildFilteredPlanes(st);
+        break;
+    case 0x701: detLumaMaskPlanar(st, t, -1); break;
+    default: break;
+    }
+}
