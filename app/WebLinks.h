@@ -1,5 +1,5 @@
 #pragma once
-// Addresses of the vendor's help, FAQ and support pages in the system language.
+// Addresses of the product's help, FAQ and support pages in the system language.
 #include <QLocale>
 #include <QMap>
 #include <QString>

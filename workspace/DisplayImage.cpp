@@ -1,11 +1,11 @@
 #include "DisplayImage.h"
 
+#include <libyuv/convert_argb.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <sys/mman.h>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -39,31 +39,12 @@ bool isOpaque(const QImage& img)
     return true;
 }
 
-// Rows are split among a few threads: converting a large picture is bound by
-// memory traffic, which one core does not saturate.
-void rgb888ToRgb32(const QImage& src, QImage& dst)
+// libyuv's "RAW" is R, G, B in memory, QImage's RGB888; its ARGB is the
+// B, G, R, A memory order of RGB32 with alpha 255.
+bool rgb888ToRgb32(const QImage& src, QImage& dst)
 {
-    const int h = src.height();
-    const int w = src.width();
-    const uchar* sbase = src.constBits();
-    uchar* dbase = dst.bits();
-    const qsizetype sbpl = src.bytesPerLine();
-    const qsizetype dbpl = dst.bytesPerLine();
-    auto rows = [=](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uchar* s = sbase + y * sbpl;
-            uint32_t* d = reinterpret_cast<uint32_t*>(dbase + y * dbpl);
-            for (int x = 0; x < w; ++x, s += 3)
-                d[x] = 0xFF000000u | (uint32_t(s[0]) << 16) | (uint32_t(s[1]) << 8) | uint32_t(s[2]);
-        }
-    };
-    const int parts = qint64(w) * h >= (1 << 20) ? 4 : 1;
-    std::vector<std::thread> workers;
-    for (int i = 1; i < parts; ++i)
-        workers.emplace_back(rows, h * i / parts, h * (i + 1) / parts);
-    rows(0, h / parts);
-    for (std::thread& t : workers)
-        t.join();
+    return libyuv::RAWToARGB(src.constBits(), int(src.bytesPerLine()), dst.bits(), int(dst.bytesPerLine()),
+                             src.width(), src.height()) == 0;
 }
 
 } // namespace
@@ -103,9 +84,8 @@ QImage displayImage(const QImage& image)
     }
     case QImage::Format_RGB888: {
         QImage out = allocateLargeImage(image.width(), image.height(), QImage::Format_RGB32);
-        if (out.isNull())
+        if (out.isNull() || !rgb888ToRgb32(image, out))
             break;
-        rgb888ToRgb32(image, out);
         return out;
     }
     default:

@@ -86,7 +86,7 @@ public:
     void setScaledCopy(const QPixmap& copy, qint64 sourceKey, float forScale);
     bool hasScaledCopy() const { return pixmapItem.hasScaledCopy(); }
 
-    // Members nothing in the program calls; kept for completeness of the viewer.
+    // Operations for hosts of the viewer; the program's own windows do not call them.
     void updateMinScaleIfImage();
     void showItemIfImage();
     void saveViewCentreIfLocked();

@@ -585,7 +585,7 @@ void pyrSetFree(memCtx ctx, PyramidSet* set);
 void pyrFree(memCtx ctx, PyramidSet* set);
 
 // Further pyramid entry points that no operation calls.
-// A second entry of pyrLevelsAlloc, with its contract.
+// The same as pyrLevelsAlloc, under a second name.
 EngineStatus pyrLevelsAllocAlias(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t extentWidth,
                                  int32_t extentHeight, const int32_t size[2], const int32_t margins[4],
                                  const int32_t detailMargins[4], int32_t levelCount, int32_t share);

@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+#include "bench_timing.h"
+
 namespace {
 
 constexpr int kWidth = 4000;
@@ -46,15 +48,7 @@ void makePhoto(uint8_t* p)
 // other work on the machine), with `prepare` (untimed) before each.
 double timeMs(const std::function<void()>& prepare, const std::function<void()>& run)
 {
-    std::vector<double> t;
-    for (int i = 0; i < kRuns; ++i) {
-        prepare();
-        const auto a = std::chrono::steady_clock::now();
-        run();
-        const auto b = std::chrono::steady_clock::now();
-        t.push_back(std::chrono::duration<double, std::milli>(b - a).count());
-    }
-    return *std::min_element(t.begin(), t.end());
+    return 1000.0 * benchBestSeconds(kRuns, run, prepare);
 }
 
 void report(const char* name, double ms)

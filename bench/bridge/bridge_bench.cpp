@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "bench_timing.h"
+
 namespace {
 
 constexpr int kWidth = 4000;
@@ -42,19 +44,13 @@ QImage makePhoto()
 template <class F>
 double timeMs(F f)
 {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
+    return 1000.0 * benchBestSeconds(1, f);
 }
 
 template <class F>
 double bestMs(F f)
 {
-    double best = 1e300;
-    for (int i = 0; i < kRounds; ++i)
-        best = std::min(best, timeMs(f));
-    return best;
+    return 1000.0 * benchBestSeconds(kRounds, f);
 }
 
 // Starts an operation and waits until its result has been handed over.

@@ -11,20 +11,15 @@
 #include <functional>
 #include <vector>
 
+#include "bench_timing.h"
+
 namespace {
 
 constexpr int W = 4000, H = 3000;
 
 double bestSeconds(const std::function<void()>& run)
 {
-    double best = 1e30;
-    for (int i = 0; i < 7; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        run();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
-    return best;
+    return benchBestSeconds(7, run);
 }
 
 struct Result {

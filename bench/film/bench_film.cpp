@@ -16,33 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
+
 namespace {
 
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 constexpr double kMegapixels = kWidth * double(kHeight) / 1e6;
 
-// Processor time of this thread: the machine may be shared, and ffmpeg's
-// figure below is processor time too.
-double seconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-// The fastest of several runs: on a shared machine the slower runs measure
-// the neighbours more than the code.
+// The fastest of several runs in processor time of this thread: the machine
+// may be shared, and ffmpeg's figure below is processor time too.
 template <typename F>
 double bestSeconds(int runs, F&& f)
 {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const double t0 = seconds();
-        f();
-        best = std::min(best, seconds() - t0);
-    }
-    return best;
+    return benchBestSeconds(runs, f, BenchClock::ThreadCpu);
 }
 
 // A photo-like test image: smooth colour gradients with fine noise, so pixels

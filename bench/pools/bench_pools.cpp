@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_timing.h"
+
 namespace {
 
 constexpr int W = 4000, H = 3000;
@@ -54,14 +56,7 @@ void bandJob(void* arg)
 
 double bestSeconds(const std::function<void()>& run, int repeats)
 {
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        run();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
-    return best;
+    return benchBestSeconds(repeats, run);
 }
 
 void emptyTask(void*) {}

@@ -14,21 +14,15 @@
 #include <functional>
 #include <vector>
 
+#include "bench_timing.h"
+
 namespace {
 
 constexpr int W = 4000, H = 3000, L = 6;
 
 double bestSeconds(const std::function<void()>& setup, const std::function<void()>& run, int repeats = 7)
 {
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        setup();
-        const auto t0 = std::chrono::steady_clock::now();
-        run();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
-    return best;
+    return benchBestSeconds(repeats, run, setup);
 }
 
 } // namespace

@@ -332,15 +332,22 @@ TEST(SingleInstance, FrozenPrimaryDoesNotHoldUpASecondStart)
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
 
     // The connection is accepted by the system but never answered: the start
-    // gives up after its time-out and still ends quietly.
-    QElapsedTimer timer;
-    timer.start();
-    Probe second(QStringList{QStringLiteral("--data"), data, QStringLiteral("--timeout"), QStringLiteral("1000")});
-    const bool ended = second.process.waitForFinished(20000);
+    // gives up after its time-out and still ends quietly. With 5 ms the time is
+    // already used up by the pause before connecting, so the wait for the
+    // answer starts with no time left, which must not mean "wait for ever".
+    for (const char* timeout : {"1000", "5"}) {
+        QElapsedTimer timer;
+        timer.start();
+        Probe second(QStringList{QStringLiteral("--data"), data, QStringLiteral("--timeout"),
+                                 QString::fromLatin1(timeout)});
+        const bool ended = second.process.waitForFinished(20000);
+        if (!ended)
+            second.process.kill();
+        EXPECT_TRUE(ended) << timeout;
+        EXPECT_EQ(second.process.exitCode(), 0) << timeout;
+        EXPECT_LT(timer.elapsed(), 15000) << timeout;
+    }
     ::kill(static_cast<pid_t>(pid), SIGCONT);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(second.process.exitCode(), 0);
-    EXPECT_LT(timer.elapsed(), 15000);
     EXPECT_TRUE(primary.running());
 }
 

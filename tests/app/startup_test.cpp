@@ -9,6 +9,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,29 +77,88 @@ TEST(Languages, InstallsBothTranslatorsOfTheSystemLanguage)
     }
 }
 
+// The (context, source) keys of one translation source file, with whether each
+// has a finished, non-empty translation.
+struct TsEntry {
+    QString context;
+    QString source;
+    bool translated = false;
+};
+
+std::vector<TsEntry> readTs(const QString& path)
+{
+    std::vector<TsEntry> out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    QXmlStreamReader xml(&file);
+    QString context;
+    TsEntry entry;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name"))
+            context = xml.readElementText();
+        else if (xml.name() == QLatin1String("source"))
+            entry = TsEntry{ context, xml.readElementText(), false };
+        else if (xml.name() == QLatin1String("translation")) {
+            const bool unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
+            entry.translated = !unfinished && !xml.readElementText().isEmpty();
+            out.push_back(entry);
+        }
+    }
+    return out;
+}
+
 TEST(Languages, EveryFileTranslatesEveryKey)
 {
-    // The keys the shell shows, with their translation contexts.
-    const std::pair<const char*, const char*> appKeys[] = {
-        {"MainWindow", "IDS_FILE"}, {"MainWindow", "IDS_OPEN"}, {"MainWindow", "IDS_SAVEAS"},
-        {"MainWindow", "E&xit"}, {"MainWindow", "IDS_VIEW"}, {"MainWindow", "IDS_MENU_ACTUALSIZE"},
-        {"MainWindow", "IDS_MENU_FITIN"}, {"MainWindow", "IDS_MENU_ZOOMIN"}, {"MainWindow", "IDS_MENU_ZOOMOUT"},
-        {"MainWindow", "IDS_BEFORE_AFTER"}, {"MainWindow", "IDS_HELP"}, {"MainWindow", "IDS_MENU_ONLINE_HELP"},
-        {"MainWindow", "IDS_MENU_FAQ"}, {"MainWindow", "IDS_MENU_CCS"}, {"MainWindow", "IDS_ABOUT"},
-        {"MainWindow", "IDS_SAVE_PROMPT"}, {"MainWindow", "IDS_SAVE"}, {"MainWindow", "IDS_CANCEL"},
-        {"MainWindow", "IDS_DONT_SAVE"}, {"IQWizardFrame", "IDS_IMPORT"}, {"IQWizardFrame", "IDS_OR"},
-        {"IQWizardFrame", "IDS_DARGDROP"}, {"IQGuideDialog", "IDS_AC_DONTSHOWAGAIN"},
-        {"IQGuideDialog", "IDS_AC_CLOSE"}, {"QObject", "IDS_SAVE_FILE"},
+    // Every translation set (shell, workspace, tabs, update checker): each
+    // language's file carries every key of the English file, translated, and the
+    // compiled-in translator gives a text for it.
+    struct Set {
+        const char* folder;
+        const char* base;
+        const char* compiled;
     };
-    for (const char* sfx : kSuffixes) {
-        QTranslator app;
-        ASSERT_TRUE(app.load(QStringLiteral(":/qm/lustrel") + QLatin1String(sfx))) << sfx;
-        for (const auto& key : appKeys)
-            EXPECT_FALSE(app.translate(key.first, key.second).isEmpty()) << sfx << " " << key.second;
-        QTranslator update;
-        ASSERT_TRUE(update.load(QStringLiteral(":/update/update") + QLatin1String(sfx))) << sfx;
-        EXPECT_FALSE(update.translate("Downloader", "Downloading updates").isEmpty()) << sfx;
-        EXPECT_FALSE(update.translate("Updater", "Version %1 of %2 has been released!").isEmpty()) << sfx;
+    const Set sets[] = { { "app", "lustrel", ":/qm/lustrel" },
+                         { "workspace", "lustrel", ":/qm/lustrel" },
+                         { "tabs", "lustrel", ":/qm/lustrel" },
+                         { "updater", "update", ":/update/update" } };
+    for (const Set& set : sets) {
+        const QString dir = QStringLiteral(LUSTREL_SOURCE_DIR "/resources/translations/") + QLatin1String(set.folder);
+        const std::vector<TsEntry> english = readTs(dir + QLatin1Char('/') + QLatin1String(set.base) + "_en.ts");
+        ASSERT_FALSE(english.empty()) << set.folder;
+        for (const char* sfx : kSuffixes) {
+            const std::vector<TsEntry> lang =
+                readTs(dir + QLatin1Char('/') + QLatin1String(set.base) + QLatin1String(sfx) + ".ts");
+            QTranslator compiled;
+            ASSERT_TRUE(compiled.load(QLatin1String(set.compiled) + QLatin1String(sfx))) << sfx;
+            for (const TsEntry& key : english) {
+                auto it = std::find_if(lang.begin(), lang.end(), [&](const TsEntry& e) {
+                    return e.context == key.context && e.source == key.source;
+                });
+                ASSERT_NE(it, lang.end()) << set.folder << sfx << " lacks " << key.context.toStdString() << " / "
+                                          << key.source.toStdString();
+                EXPECT_TRUE(it->translated) << set.folder << sfx << " " << key.source.toStdString();
+                EXPECT_FALSE(compiled.translate(key.context.toUtf8().constData(), key.source.toUtf8().constData())
+                                 .isEmpty())
+                    << set.folder << sfx << " " << key.source.toStdString();
+            }
+        }
+    }
+
+    // One Portuguese throughout: the sets agree on the save command.
+    QTranslator pr;
+    ASSERT_TRUE(pr.load(QStringLiteral(":/qm/lustrel_pr")));
+    EXPECT_EQ(pr.translate("IQAdjustingFrame", "IDS_SAVE"), pr.translate("MainWindow", "IDS_SAVEAS"));
+    for (const Set& set : sets) {
+        const QString dir = QStringLiteral(LUSTREL_SOURCE_DIR "/resources/translations/") + QLatin1String(set.folder);
+        QFile file(dir + QLatin1Char('/') + QLatin1String(set.base) + "_pr.ts");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const char* european : { "Guardar", "guardar", "ficheiro", "Ficheiro", "píxeis", "demasiado" })
+            EXPECT_FALSE(text.contains(QLatin1String(european))) << set.folder << " " << european;
     }
 
     QTranslator en;

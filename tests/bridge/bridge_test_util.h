@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace bridgetest {
 
@@ -39,8 +40,12 @@ inline QImage greyImage(int width, int height, int level)
 // size (any formats); -1 when the sizes differ.
 inline int maxDiff(const QImage& a, const QImage& b)
 {
-    if (a.size() != b.size())
-        return -1;
+    if (a.size() != b.size()) {
+        // Different sizes are never "close": the comparison itself fails.
+        ADD_FAILURE() << "images differ in size: " << a.width() << "x" << a.height() << " and " << b.width()
+                      << "x" << b.height();
+        return 256;
+    }
     int worst = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {

@@ -187,8 +187,7 @@ TEST_F(PageTest, TabKeptOpenAcrossAFileSwitchWorksOnTheNewPhoto)
 {
     page->addFiles({ a, c });
     auto* effects = qobject_cast<IQEffectProcessFrame*>(page->panel()->frame(5));
-    if (!effects)
-        GTEST_SKIP() << "no Effect tab in this build";
+    ASSERT_NE(effects, nullptr);
     page->panel()->tabButton(5)->click();
     auto clickEffect = [&](int id) {
         effects->button(id)->click();
@@ -394,8 +393,7 @@ TEST_F(PageTest, TabsKeepALiveImageAfterAFileIsRead)
     auto* panel = page->findChild<IQAdjustingFrame*>();
     ASSERT_NE(panel, nullptr);
     IQProcessingFrame* tab = panel->frame(0);
-    if (!tab)
-        GTEST_SKIP() << "no Adjustment tab in this build";
+    ASSERT_NE(tab, nullptr);
     auto* restore = tab->findChild<QPushButton*>(QStringLiteral("restoreButn"));
     ASSERT_NE(restore, nullptr);
     EXPECT_FALSE(restore->isEnabled());

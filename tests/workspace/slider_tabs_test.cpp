@@ -245,11 +245,10 @@ TEST(DenoiseTab, EachSliderSetsOnlyItsLevel)
     DenoiseRig r;
     commit(r.tab, "chrominanceWidget", 30);
     IQDenoiseEngine* engine = r.controller.denoiseEngine();
-    if (engine->hasHandle()) {
-        EXPECT_EQ(engine->chrominance(), 30);
-        EXPECT_EQ(engine->luminance(), 0);
-        EXPECT_EQ(engine->sharpness(), 0);
-    }
+    ASSERT_TRUE(engine->hasHandle());
+    EXPECT_EQ(engine->chrominance(), 30);
+    EXPECT_EQ(engine->luminance(), 0);
+    EXPECT_EQ(engine->sharpness(), 0);
     EXPECT_EQ(r.tab.parameters().chrominance, 30);
     EXPECT_EQ(r.tab.parameters().luminance, 0);
     EXPECT_TRUE(restoreOf(&r.tab)->isEnabled());
@@ -257,10 +256,8 @@ TEST(DenoiseTab, EachSliderSetsOnlyItsLevel)
     drag(r.tab, "sharpnessWidget", 12);
     r.tab.deactivate();
     EXPECT_TRUE(r.tab.parameters().isDefault());
-    if (engine->hasHandle()) {
-        EXPECT_EQ(engine->chrominance(), 0);
-        EXPECT_EQ(engine->sharpness(), 0);
-    }
+    EXPECT_EQ(engine->chrominance(), 0);
+    EXPECT_EQ(engine->sharpness(), 0);
     EXPECT_EQ(slider(&r.tab, "sharpnessWidget")->value(), 0);
     EXPECT_FALSE(restoreOf(&r.tab)->isEnabled());
 }

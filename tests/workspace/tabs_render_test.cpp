@@ -115,8 +115,7 @@ bool adjustmentLibraryBuilt() { return IQLomoOps::library().contrastSaturation !
 
 TEST(TabsRender, AdjustmentControlsChangeThePhotoAndRestoreBringsItBack)
 {
-    if (!adjustmentLibraryBuilt())
-        GTEST_SKIP() << "the adjustment library is not part of this build";
+    ASSERT_TRUE(adjustmentLibraryBuilt());
     RenderRig r;
     IQAdjustingProcessingFrame tab;
     tab.setSource(&r.photo, &r.controller);
@@ -133,8 +132,7 @@ TEST(TabsRender, AdjustmentControlsChangeThePhotoAndRestoreBringsItBack)
 
 TEST(TabsRender, ColourFilterControlsChangeThePhotoAndRestoreBringsItBack)
 {
-    if (!adjustmentLibraryBuilt())
-        GTEST_SKIP() << "the adjustment library is not part of this build";
+    ASSERT_TRUE(adjustmentLibraryBuilt());
     RenderRig r;
     IQColorFilterProcessFrame tab;
     tab.setSource(&r.photo, &r.controller);
@@ -155,8 +153,7 @@ TEST(TabsRender, ColourFilterControlsChangeThePhotoAndRestoreBringsItBack)
 TEST(TabsRender, DenoiseControlsChangeThePhotoAndRestoreBringsItBack)
 {
     RenderRig r;
-    if (!r.controller.denoiseEngine()->hasHandle())
-        GTEST_SKIP() << "the noise-reduction engine is not part of this build";
+    ASSERT_TRUE(r.controller.denoiseEngine()->hasHandle());
     IQDenoiseProcessFrame tab;
     tab.setSource(&r.photo, &r.controller);
     for (const char* name : { "luminanceWidget", "chrominanceWidget", "sharpnessWidget" }) {
@@ -172,8 +169,7 @@ TEST(TabsRender, DenoiseControlsChangeThePhotoAndRestoreBringsItBack)
 TEST(TabsRender, FilmControlsChangeThePhotoAndRestoreBringsItBack)
 {
     RenderRig r;
-    if (!r.controller.filmEngine()->hasFilmData())
-        GTEST_SKIP() << "the film library is not part of this build";
+    ASSERT_TRUE(r.controller.filmEngine()->hasFilmData());
     IQFilmProcessingFrame tab;
     tab.setSource(&r.photo, &r.controller);
     auto combo = [&](const char* name) { return tab.findChild<QComboBox*>(QString::fromLatin1(name)); };
@@ -223,8 +219,7 @@ TEST(TabsRender, EffectsChangeThePhotoAndNoEffectBringsItBack)
 
 TEST(TabsRender, EditsInDifferentTabsAccumulate)
 {
-    if (!adjustmentLibraryBuilt())
-        GTEST_SKIP() << "the adjustment library is not part of this build";
+    ASSERT_TRUE(adjustmentLibraryBuilt());
     RenderRig r;
     IQAdjustingFrame panel;
     panel.resize(360, 800);

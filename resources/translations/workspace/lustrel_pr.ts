@@ -29,11 +29,11 @@
     </message>
     <message>
         <source>IDS_SAVE</source>
-        <translation>Guardar como</translation>
+        <translation>Salvar como...</translation>
     </message>
     <message>
         <source>ID Photo</source>
-        <translation>Foto tipo passe</translation>
+        <translation>Foto 3x4</translation>
     </message>
 </context>
 <context>
@@ -56,7 +56,7 @@
     </message>
     <message>
         <source>IDS_NOTHING_TO_SAVE</source>
-        <translation>Não há nenhuma imagem para guardar.</translation>
+        <translation>Não há nenhuma imagem para salvar.</translation>
     </message>
     <message>
         <source>IDS_SAVE_PROMPT</source>
@@ -79,14 +79,14 @@
     <name>IQImageReadThread</name>
     <message>
         <source>IDS_IMAGE_TOO_LARGE</source>
-        <translation>A imagem é demasiado grande para editar (%1 x %2 píxeis).</translation>
+        <translation>A imagem é grande demais para editar (%1 x %2 pixels).</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Cannot write %1: %2</source>
-        <translation>Não é possível escrever %1: %2</translation>
+        <translation>Não é possível gravar %1: %2</translation>
     </message>
 </context>
 </TS>

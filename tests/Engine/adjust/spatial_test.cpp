@@ -147,7 +147,7 @@ TEST(AxisDistortion, ZeroIsACopy)
     EXPECT_EQ(std::memcmp(dst.px(11, 7), src.px(11, 7), 3), 0);
 }
 
-TEST(Vignette, FactorsOfTheWorkedExample)
+TEST(Vignette, FullAmountOnFourByFourScalesTheCornerBy1Over16)
 {
     // 4 x 4, amount 100: D = 8; the corner pixel (0, 0) is scaled by 1/16.
     uint16_t table[4096];

@@ -229,7 +229,7 @@ TEST(PyrKernels, DegenerateWindowsStayInBounds)
     EXPECT_TRUE(big.guardsIntact());
 }
 
-TEST(PlaneMirrorPad, WorkedExampleAndGuards)
+TEST(PlaneMirrorPad, MirroredBordersAndGuards)
 {
     uint8_t p[8 * 10];
     for (int y = 0; y < 8; ++y)

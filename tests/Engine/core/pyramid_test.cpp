@@ -52,7 +52,7 @@ void fillAll(EngineImage& img, uint8_t value)
 
 } // namespace
 
-TEST(Pyramid, LevelGeometryWorkedExample)
+TEST(Pyramid, LevelGeometryOfA200By100Region)
 {
     SetGuard g;
     const int32_t size[2] = {200, 100};

@@ -118,7 +118,7 @@ TEST(DenoiseParams, CoarsestLevelInUseTakesTheLevelThreeByte)
         EXPECT_EQ(bytes(p.lumaKernels), c.luma) << c.L;
         EXPECT_EQ(bytes(p.chromaKernels), c.chroma) << c.Lc;
     }
-    // The worked example: mode 4 with 3 levels and a 4:2:0 chroma of 2 levels.
+    // Mode 4 with 3 levels and a 4:2:0 chroma of 2 levels.
     DenoiseParams p;
     std::memset(&p, 0, sizeof p);
     p.lumaLevels = 3;

@@ -172,7 +172,7 @@ TEST(DenoiseRun, LevelCountsFollowTheProcessedArea)
     }
 }
 
-TEST(DenoiseRun, TileSizesOfTheWorkedExamples)
+TEST(DenoiseRun, TileSizesForImageSizesAndLevelCounts)
 {
     const uint32_t k4 = 0x20202222u; // mode 4: 22 22 20 20
     struct Case {

@@ -1,5 +1,6 @@
-// The adjustments' built-in look is film table 26, embedded from the same
-// committed film data: the two must hold the same bytes.
+// The adjustments' built-in look is colour table 26 of the committed film data,
+// byte for byte, and the film tab reaches the same table as cross-processed
+// film 1.
 #include "adjust.h"
 #include "film.h"
 #include "film_private.h"
@@ -11,11 +12,12 @@
 #include <iterator>
 #include <vector>
 
-TEST(FilmBuiltInLook, AdjustmentLookIsFilmTable26)
+TEST(FilmBuiltInLook, AdjustmentLookIsColourTable26OfTheFilmData)
 {
     std::ifstream f(LUSTREL_SOURCE_DIR "/resources/data/film/film.data", std::ios::binary);
     const std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     ASSERT_EQ(data.size(), size_t(kFilmDataBytes));
+    ASSERT_EQ(kFilmDataBytes, 916401); // 43 colour tables of 14739 bytes, 23 grain tables of 12288
     ASSERT_EQ(kLookTableSize, kFilmLutBytes);
     EXPECT_EQ(std::memcmp(kLookTable, data.data() + 26 * kFilmLutBytes, kFilmLutBytes), 0);
 

@@ -113,9 +113,10 @@ TEST(RawFuzz, MutatedFilesGiveCleanAnswers)
     };
     testimg::Rng rng(20240611u);
     // Each handler builds a LibRaw object of most of a megabyte, which the
-    // address sanitizer makes slow to allocate: fewer rounds in that build.
+    // address sanitizer makes slow to allocate; that build is where overruns
+    // show, so it still runs a third of the rounds (about 40 s on two cores).
 #if defined(__SANITIZE_ADDRESS__)
-    const int kRounds = 30;
+    const int kRounds = 100;
 #else
     const int kRounds = 300;
 #endif
