@@ -13,20 +13,15 @@
 #include <cstdio>
 #include <functional>
 
+#include "bench_timing.h"
+
 namespace {
 
 constexpr int W = 4000, H = 3000;
 
 double bestSeconds(const std::function<void()>& run)
 {
-    double best = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        run();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
-    return best;
+    return benchBestSeconds(5, run);
 }
 
 } // namespace

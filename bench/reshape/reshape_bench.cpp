@@ -17,6 +17,8 @@
 #include "reshape.h"
 #include "reshape_private.h"
 
+#include "bench_timing.h"
+
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -81,18 +83,11 @@ std::vector<LandmarkPoint> face95()
     return L;
 }
 
-double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 template <typename F>
 double bestOf(F f)
 {
-    double best = 1e9;
-    for (int r = 0; r < kRuns; ++r) {
-        auto t0 = Clock::now();
-        f();
-        best = std::min(best, seconds(t0));
-    }
-    return best;
+    return benchBestSeconds(kRuns, f);
 }
 
 // Regions the edit works on, taken from the per-face set-up.
