@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -252,19 +253,10 @@ void MainWindow::openImageFile()
     QStringList selected;
     if (openFilesDialog(this, &selected, settings->lastOpenDir(), QFileDialog::ExistingFiles) != 1)
         return;
-    QStringList kept;
-    for (const QString& path : selected) {
-        if (isSupportedImageFile(path))
-            kept << path;
-    }
+    const QStringList kept = addPictures(selected, QStringList(), QStringList());
     if (kept.isEmpty())
         return;
-    wizard->close();
-    editor->show();
-    editor->addFiles(kept);
     settings->setLastOpenDir(QFileInfo(kept.first()).path());
-    fileState = 1;
-    updateViewActions();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -280,19 +272,49 @@ void MainWindow::dropEvent(QDropEvent* event)
     const QMimeData* data = event->mimeData();
     if (!data->hasUrls())
         return;
-    QStringList kept;
+    QStringList paths;
+    QStringList remote;
     for (const QUrl& url : data->urls()) {
-        const QString path = url.toLocalFile();
-        if (isSupportedImageFile(path))
-            kept << path;
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+        else
+            remote << url.toDisplayString();
     }
-    if (kept.isEmpty())
-        return;
-    wizard->close();
-    editor->addFiles(kept);
-    editor->show();
-    fileState = 1;
-    updateActions();
+    QStringList remoteReasons;
+    for (int i = 0; i < remote.size(); ++i)
+        remoteReasons << tr("not a file on this computer");
+    addPictures(paths, remote, remoteReasons);
+}
+
+QStringList MainWindow::addPictures(const QStringList& paths, QStringList refused, QStringList reasons)
+{
+    QStringList kept;
+    sortOutImageFiles(paths, &kept, &refused, &reasons);
+    if (!kept.isEmpty()) {
+        wizard->close();
+        editor->show();
+        editor->addFiles(kept);
+        fileState = 1;
+        updateActions();
+    }
+    if (!refused.isEmpty()) {
+        // One message for the whole pick, naming each file left out and why.
+        QStringList lines;
+        for (int i = 0; i < refused.size(); ++i) {
+            // Local files by their name, anything else (a web address) as given.
+            const QString& path = refused.at(i);
+            const QString name = QDir::isAbsolutePath(path) ? QFileInfo(path).fileName() : QString();
+            lines << QStringLiteral("%1: %2").arg(name.isEmpty() ? path : name, reasons.at(i));
+        }
+        auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(),
+                                    tr("%n file(s) not added:", nullptr, refused.size()), QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("refusedFilesMessage"));
+        box->setInformativeText(lines.join(QLatin1Char('\n')));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        // Not blocking: the pictures that were added are already on the page.
+        box->open();
+    }
+    return kept;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

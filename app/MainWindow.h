@@ -51,6 +51,10 @@ private:
     void updateActions();
     void updateViewActions();
     void loadStyleSheet();
+    // Adds the files that open to the editing page and names the others, with
+    // refused (and its reasons) already holding files refused before; returns
+    // the files added.
+    QStringList addPictures(const QStringList& paths, QStringList refused, QStringList reasons);
 
     QSimpleUpdater* updater = nullptr;
     int fileState = 0;

@@ -153,6 +153,36 @@ TEST_F(MainWindowTest, DroppedPicturesOpenTheEditingPageOthersAreIgnored)
     EXPECT_EQ(IQSettings::instance()->lastOpenDir(), rememberedBefore) << "a drop does not move the open folder";
 }
 
+TEST_F(MainWindowTest, FilesLeftOutAreNamedInOneMessage)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls({QUrl::fromLocalFile(text), QUrl::fromLocalFile(jpeg),
+                   QUrl(QStringLiteral("https://example.org/a.jpg"))});
+    drop(data.get());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->fileNames(), QStringList{jpeg});
+    QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>(QStringLiteral("refusedFilesMessage"));
+    ASSERT_EQ(boxes.size(), 1);
+    const QString said = boxes.first()->text() + boxes.first()->informativeText();
+    EXPECT_TRUE(said.contains(QStringLiteral("notes.txt: not a picture format"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("https://example.org/a.jpg: not a file"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("holiday.jpg")));
+    boxes.first()->accept();
+    QApplication::processEvents();
+
+    // Only unreadable files from the dialog: nothing opens, and the message says why.
+    whenModalShows([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        d->setDirectory(dir.path());
+        d->selectFile(QStringLiteral("notes.txt"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    action("openAction")->trigger();
+    boxes = window->findChildren<QMessageBox*>(QStringLiteral("refusedFilesMessage"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first()->informativeText().contains(QStringLiteral("notes.txt")));
+}
+
 TEST_F(MainWindowTest, DragWithoutFilesIsRefused)
 {
     QMimeData textOnly;
