@@ -175,8 +175,11 @@ void IQEditingFrame::openFile(const QString& path, int row)
     QWaitingDialog dialog(this);
     std::unique_ptr<IQImageReadThread> thread(new IQImageReadThread(path));
     QString failure;
+    QString notice;
     connect(thread.get(), &IQImageReadThread::readFailed, this,
             [&failure](const QString&, const QString& reason) { failure = reason; });
+    connect(thread.get(), &IQImageReadThread::readNotice, this,
+            [&notice](const QString&, const QString& text) { notice = text; });
     connect(thread.get(), &IQImageReadThread::readFinished, this, &IQEditingFrame::setImage);
     connect(thread.get(), &QThread::finished, &dialog, [&readDone, &dialog]() {
         readDone = true;
@@ -206,6 +209,8 @@ void IQEditingFrame::openFile(const QString& path, int row)
             startThumbnail(row);
         }
     }
+    if (failure.isNull() && !image().isNull() && !notice.isEmpty())
+        showMessage(QDir::toNativeSeparators(path) + QStringLiteral("\n") + notice);
 }
 
 void IQEditingFrame::setImage(const QImage& img)

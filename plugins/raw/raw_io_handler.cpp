@@ -323,18 +323,37 @@ bool RawIOHandler::read(QImage* image)
             return false;
         d->decoded = true;
         picture = decodeRawData(*d->raw, d->imageSize);
-        if (picture.isNull())
+        if (picture.isNull() && !usePreview) {
+            // The raw data cannot be decoded: the camera's own preview, when
+            // there is one, is the picture, at its own size and marked so the
+            // reader can say what it shows.
+            if (!d->reopen())
+                return false;
+            d->decoded = true;
+            picture = decodePreview(*d->raw);
+            if (picture.isNull())
+                return false;
+            if (!scaled)
+                d->imageSize = picture.size();
+            picture.setText(QStringLiteral("Source"), QStringLiteral("camera preview"));
+        } else if (picture.isNull()) {
             return false;
-        fromRawData = true;
-        // What the processing really produced is the size from now on.
-        d->imageSize = picture.size();
+        } else {
+            fromRawData = true;
+            // What the processing really produced is the size from now on.
+            d->imageSize = picture.size();
+        }
     }
 
     // The raw data come out at their true size; only an explicit request
     // scales them. A preview is brought to the picture's size.
     const QSize deliver = scaled ? d->scaledSize : (fromRawData ? picture.size() : d->imageSize);
-    if (picture.size() != deliver)
+    if (picture.size() != deliver) {
+        const QString source = picture.text(QStringLiteral("Source"));
         picture = picture.scaled(deliver, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!source.isEmpty())
+            picture.setText(QStringLiteral("Source"), source);
+    }
     if (picture.isNull())
         return false;
     *image = picture;

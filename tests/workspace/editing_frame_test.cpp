@@ -271,6 +271,25 @@ TEST_F(PageTest, WaitingDialogStaysUntilTheReadEnds)
 
 // A path given twice in one call stands in two rows; each row counts as a
 // file of its own when it is selected.
+TEST_F(PageTest, DamagedPhotoOpensAndSaysSo)
+{
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    photo(256, 192, 4).save(&buf, "JPEG");
+    const QString cut = dir.filePath(QStringLiteral("cut.jpg"));
+    QFile f(cut);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(jpeg.left(jpeg.size() * 2 / 3));
+    f.close();
+    page->addFiles({ a, cut });
+    EXPECT_TRUE(page->messages.isEmpty());
+    page->fileList()->setCurrentRow(1);
+    EXPECT_EQ(page->image().size(), QSize(256, 192)) << "a damaged photo still opens";
+    ASSERT_EQ(page->messages.size(), 1);
+    EXPECT_TRUE(page->messages.first().contains(QStringLiteral("damaged"))) << page->messages.first().toStdString();
+}
+
 TEST_F(PageTest, SamePathTwiceIsTwoRows)
 {
     page->addFiles({ c, c });

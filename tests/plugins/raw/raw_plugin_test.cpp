@@ -143,9 +143,19 @@ TEST(RawReader, ThumbnailFromPreviewAndCleanRefusals)
     const QImage thumb = reader.read();
     EXPECT_EQ(thumb.size(), QSize(119, 80));
 
-    // The raw data of this file are cut off: a full read fails cleanly.
+    // The raw data of this file are cut off: a full read hands out the camera's
+    // preview at its own size, marked as such, and the size follows it.
     QImageReader full(dataFile("fuji45_jpeg_preview_raw_truncated.raf"));
-    EXPECT_TRUE(full.read().isNull());
+    const QImage preview = full.read();
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_EQ(preview.text(QStringLiteral("Source")), QStringLiteral("camera preview"));
+    EXPECT_LT(preview.width(), 3030);
+    EXPECT_GT(preview.width(), 119);
+    // A file whose raw data decode is not marked.
+    QImageReader decoded(dataFile("nef_preview_unreadable.nef"));
+    const QImage picture = decoded.read();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.text(QStringLiteral("Source")).isEmpty());
 
     QImageReader refused(dataFile("refused_not_raw.cr2"));
     EXPECT_TRUE(refused.read().isNull());
