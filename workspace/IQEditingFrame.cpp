@@ -9,7 +9,10 @@
 #include "QWaitingDialog.h"
 #include "ui_IQEditingFrame.h"
 
+#include "PhotoMetadata.h"
+
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -23,6 +26,8 @@ namespace {
 
 const int kPathRole = Qt::UserRole + 2;
 const int kUnreadableRole = Qt::UserRole + 3;
+// JPEG quality of saved photos: high enough that a save is not a visible loss.
+const int kJpegQuality = 95;
 
 // Files are told apart by their canonical path, case-sensitively: on this
 // system paths that differ only in letter case are different files. A path
@@ -252,18 +257,21 @@ int IQEditingFrame::save()
     if (r != 1)
         return r;
     QString error;
-    const bool written = writeImage(path, &error);
-    IQSettings::instance()->setLastSaveDir(QFileInfo(path).path());
-    if (!written) {
+    if (!writeImage(path, &error)) {
         showMessage(QObject::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), error));
         return 0;
     }
+    // Only a folder that took the photo is offered again next time.
+    IQSettings::instance()->setLastSaveDir(QFileInfo(path).path());
     modified = false;
     return 1;
 }
 
-// Writes through a temporary file beside the target that replaces it only when
-// the whole image was written, so a failed save leaves any existing file whole.
+// Encodes the picture in memory (JPEG at quality 95 with full-resolution
+// colour, so a save does not visibly degrade the photo), carries the opened
+// file's metadata over, then writes through a temporary file beside the target
+// that replaces it only when every byte is on disk: a failed save leaves any
+// existing file whole, and the reason given is the system's own.
 bool IQEditingFrame::writeImage(const QString& path, QString* error) const
 {
     const QImage& img = image();
@@ -271,16 +279,40 @@ bool IQEditingFrame::writeImage(const QString& path, QString* error) const
         *error = tr("IDS_NOTHING_TO_SAVE");
         return false;
     }
+    const QByteArray format = formatForPath(path);
+    QByteArray encoded;
+    {
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        if (format == "jpeg") {
+            writer.setQuality(kJpegQuality);
+            writer.setOptimizedWrite(true);
+        }
+        if (!writer.write(img)) {
+            *error = writer.errorString();
+            return false;
+        }
+    }
+    if ((format == "jpeg" || format == "png") && loadedRow >= 0 && loadedRow < files.size()
+        && !copyPhotoMetadata(files.at(loadedRow), &encoded, img.size(), error))
+        return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that each write reaches the system and a short one is
+    // seen here: a full disk first takes part of a block, and only the next
+    // write fails with the reason ("No space left on device").
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *error = file.errorString();
         return false;
     }
-    QImageWriter writer(&file, formatForPath(path));
-    if (!writer.write(img)) {
-        *error = writer.errorString();
-        file.cancelWriting();
-        return false;
+    for (qint64 done = 0; done < encoded.size();) {
+        const qint64 n = file.write(encoded.constData() + done, encoded.size() - done);
+        if (n <= 0) {
+            *error = file.errorString();
+            file.cancelWriting();
+            return false;
+        }
+        done += n;
     }
     if (!file.commit()) {
         *error = file.errorString();

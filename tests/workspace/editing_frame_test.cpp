@@ -25,6 +25,16 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -356,12 +366,125 @@ TEST_F(PageTest, SaveRemembersFolderAndFailedSaveKeepsOriginal)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("precious"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4); // a, A, c, keep: no temporary left
-    EXPECT_EQ(QDir(IQSettings::instance()->lastSaveDir()).canonicalPath(), QDir(dir.path()).canonicalPath());
+    // Only a good save moves the remembered folder.
+    EXPECT_EQ(QDir(IQSettings::instance()->lastSaveDir()).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
 
     // A folder that does not exist.
     page->savePath = dir.filePath(QStringLiteral("no/such/folder/x.png"));
     EXPECT_EQ(page->save(), 0);
     EXPECT_EQ(page->messages.size(), 2);
+    EXPECT_EQ(QDir(IQSettings::instance()->lastSaveDir()).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
+
+    page->savePath = dir.filePath(QStringLiteral("good.png"));
+    EXPECT_EQ(page->save(), 1);
+    EXPECT_EQ(QDir(IQSettings::instance()->lastSaveDir()).canonicalPath(), QDir(dir.path()).canonicalPath());
+}
+
+// A write the system refuses (here the file-size limit, as a full disk does)
+// is reported with the system's reason, and the old file stays.
+TEST_F(PageTest, FailedWriteGivesTheSystemsReason)
+{
+    page->addFiles({ a });
+    edit();
+    const QString target = dir.filePath(QStringLiteral("big.bmp"));
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100; // the BMP needs some 5 KB
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    page->savePath = target;
+    const int saved = page->save();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(saved, 0);
+    ASSERT_EQ(page->messages.size(), 1);
+    EXPECT_TRUE(page->messages.first().contains(QString::fromLocal8Bit(strerror(EFBIG))))
+        << page->messages.first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target)) << "no cut-off file is left";
+}
+
+// Saved JPEGs are written at quality 95 (the luminance table's first step is
+// 2 at that quality, 8 at the writer's default of 75).
+TEST_F(PageTest, JpegIsSavedAtHighQuality)
+{
+    page->addFiles({ a });
+    edit();
+    page->savePath = dir.filePath(QStringLiteral("out.jpg"));
+    ASSERT_EQ(page->save(), 1);
+    QFile f(page->savePath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const int dqt = bytes.indexOf(QByteArray("\xFF\xDB", 2));
+    ASSERT_GE(dqt, 0);
+    EXPECT_EQ(int(uchar(bytes.at(dqt + 5))), 2);
+}
+
+// The saved photo keeps the original's camera, date, GPS and colour profile;
+// it is upright, so its orientation is normal, its sizes are the saved ones and
+// the original's preview thumbnail is gone.
+TEST_F(PageTest, SaveKeepsThePhotosMetadata)
+{
+    const QString src = dir.filePath(QStringLiteral("camera.jpg"));
+    ASSERT_TRUE(photo(40, 24, 6).save(src, "JPEG", 95));
+    const Exiv2::byte iccBytes[] = { 0, 0, 0, 128, 'l', 'c', 'm', 's', 2, 0x10, 0, 0, 'm', 'n', 't', 'r',
+                                     'R', 'G', 'B', ' ', 'X', 'Y', 'Z', ' ' };
+    {
+        auto img = Exiv2::ImageFactory::open(src.toStdString());
+        img->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = "TestCam";
+        exif["Exif.Image.Orientation"] = uint16_t(6);
+        exif["Exif.Photo.DateTimeOriginal"] = "2024:05:06 07:08:09";
+        exif["Exif.Photo.PixelXDimension"] = uint32_t(40);
+        exif["Exif.Photo.PixelYDimension"] = uint32_t(24);
+        exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+        exif["Exif.GPSInfo.GPSLatitude"] = "47/1 30/1 0/1";
+        QByteArray thumb;
+        QBuffer tb(&thumb);
+        tb.open(QIODevice::WriteOnly);
+        photo(8, 8, 1).save(&tb, "JPEG");
+        Exiv2::ExifThumb(exif).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumb.constData()), thumb.size());
+        img->setExifData(exif);
+        Exiv2::XmpData xmp;
+        xmp["Xmp.dc.creator"] = "Someone";
+        img->setXmpData(xmp);
+        std::vector<Exiv2::byte> profile(128, 0);
+        std::memcpy(profile.data(), iccBytes, sizeof iccBytes);
+        Exiv2::DataBuf icc(profile.data(), long(profile.size()));
+        img->setIccProfile(icc, false);
+        img->writeMetadata();
+    }
+    page->addFiles({ src });
+    ASSERT_EQ(page->image().size(), QSize(24, 40)) << "opened upright";
+    edit();
+    for (const char* name : { "kept.jpg", "kept.png" }) {
+        SCOPED_TRACE(name);
+        page->savePath = dir.filePath(QLatin1String(name));
+        ASSERT_EQ(page->save(), 1);
+        auto saved = Exiv2::ImageFactory::open(page->savePath.toStdString());
+        saved->readMetadata();
+        Exiv2::ExifData& exif = saved->exifData();
+        auto value = [&exif](const char* key) {
+            const auto it = exif.findKey(Exiv2::ExifKey(key));
+            return it == exif.end() ? std::string("<none>") : it->toString();
+        };
+        EXPECT_EQ(value("Exif.Image.Make"), "TestCam");
+        EXPECT_EQ(value("Exif.Photo.DateTimeOriginal"), "2024:05:06 07:08:09");
+        EXPECT_EQ(value("Exif.GPSInfo.GPSLatitude"), "47/1 30/1 0/1");
+        EXPECT_EQ(value("Exif.Image.Orientation"), "1");
+        EXPECT_EQ(value("Exif.Photo.PixelXDimension"), "24");
+        EXPECT_EQ(value("Exif.Photo.PixelYDimension"), "40");
+        EXPECT_EQ(Exiv2::ExifThumbC(exif).copy().size_, 0);
+        const auto creator = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
+        ASSERT_NE(creator, saved->xmpData().end());
+        EXPECT_EQ(creator->toString(), "Someone");
+        ASSERT_TRUE(saved->iccProfileDefined());
+        EXPECT_EQ(saved->iccProfile()->size_, 128);
+        QImageReader back(page->savePath);
+        back.setAutoTransform(true);
+        EXPECT_EQ(back.read().size(), QSize(24, 40));
+    }
 }
 
 // Open, edit through the controller, save in each format: the saved pixels are
@@ -394,7 +517,7 @@ TEST_F(PageTest, EndToEndOpenEditSave)
             QByteArray bytes;
             QBuffer buf(&bytes);
             buf.open(QIODevice::WriteOnly);
-            ASSERT_TRUE(result.save(&buf, "JPEG"));
+            ASSERT_TRUE(result.save(&buf, "JPEG", 95));
             expected = QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_RGB32);
         }
         EXPECT_EQ(saved, expected) << ext;
