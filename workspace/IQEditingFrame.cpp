@@ -6,6 +6,7 @@
 #include "IQEngineController.h"
 #include "IQReadThreads.h"
 #include "IQSettings.h"
+#include "engine_core.h"
 #include "QWaitingDialog.h"
 #include "ui_IQEditingFrame.h"
 
@@ -46,6 +47,43 @@ QByteArray formatForPath(const QString& path)
     if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
         return "jpeg";
     return suffix.toLatin1();
+}
+
+// The colour of pixel x of a row, as 0xRRGGBB, for the formats the page holds
+// (the read photo is 32-bit, the engines hand back 24-bit or 32-bit results).
+inline quint32 rgbAt(const uchar* row, QImage::Format format, int x)
+{
+    if (format == QImage::Format_RGB888) {
+        const uchar* p = row + 3 * x;
+        return (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | p[2];
+    }
+    return reinterpret_cast<const QRgb*>(row)[x] & 0xFFFFFFu;
+}
+
+// A hash of the picture's colours, whatever its pixel layout: the same photo
+// as read (32-bit) and as an engine hands it back (24-bit) hash alike. With
+// step > 1 only every step-th row and column is taken, a quick first look.
+quint64 colourHash(const QImage& source, int step)
+{
+    if (source.isNull())
+        return 0;
+    QImage img = source;
+    const QImage::Format f = img.format();
+    if (f != QImage::Format_RGB888 && f != QImage::Format_RGB32 && f != QImage::Format_ARGB32)
+        img = img.convertToFormat(QImage::Format_RGB32);
+    quint64 h = 1469598103934665603ull ^ (quint64(img.width()) << 32) ^ quint64(img.height());
+    for (int y = 0; y < img.height(); y += step) {
+        const uchar* row = img.constScanLine(y);
+        for (int x = 0; x < img.width(); x += step)
+            h = (h ^ rgbAt(row, img.format(), x)) * 1099511628211ull;
+    }
+    return h;
+}
+
+int sampleStep(const QImage& img)
+{
+    // About 64 x 64 samples whatever the size.
+    return std::max(1, std::max(img.width(), img.height()) / 64);
 }
 
 } // namespace
@@ -226,6 +264,7 @@ void IQEditingFrame::setImage(const QImage& img)
     // long as the page, not the read thread's argument, which dies on return.
     adjustingFrame->setImage(&image(), engineController());
     ui->sizeLabel->setText(QString::asprintf("%d x %d ", img.width(), img.height()) + tr("IDS_PIX"));
+    rememberUnmodified(img);
     modified = false;
     emit imageChanged(&image());
 }
@@ -241,10 +280,32 @@ IQEngineController* IQEditingFrame::engineController()
 
 void IQEditingFrame::processFinished(QImage img, int errorCode)
 {
-    if (errorCode != 0 || img.isNull())
+    if (errorCode != 0 || img.isNull()) {
+        // The last good photo stays on screen. The user is told once per run
+        // of failures, not at every step of a slider drag.
+        if (!lastRunFailed) {
+            lastRunFailed = true;
+            const QString reason = errorCode == ENGINE_ERR_NO_MEMORY
+                ? tr("there is not enough memory")
+                : tr("the engine reported error %1").arg(errorCode);
+            showMessage(tr("The edit could not be made: %1. The photo stays as it was.").arg(reason));
+        }
         return;
+    }
+    lastRunFailed = false;
     setResultImage(img);
-    modified = true;
+    // Modified while the photo differs from the one read or last saved: a
+    // Restore that brings it back leaves nothing to save. A quick look at a
+    // few thousand pixels tells most edits apart; only a match is checked in full.
+    modified = img.size() != unmodifiedSize || colourHash(img, sampleStep(img)) != unmodifiedSample
+        || colourHash(img, 1) != unmodifiedHash;
+}
+
+void IQEditingFrame::rememberUnmodified(const QImage& img)
+{
+    unmodifiedSize = img.size();
+    unmodifiedSample = colourHash(img, sampleStep(img));
+    unmodifiedHash = colourHash(img, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -263,6 +324,7 @@ int IQEditingFrame::save()
     }
     // Only a folder that took the photo is offered again next time.
     IQSettings::instance()->setLastSaveDir(QFileInfo(path).path());
+    rememberUnmodified(image());
     modified = false;
     return 1;
 }

@@ -37,7 +37,7 @@ public:
     void toggleBeforeAfter();
     bool idPhoto();
 
-    // True while a result is shown that has not been saved.
+    // True while the photo shown differs from the one read or last saved.
     bool modified = false;
 
     IQEngineController* engineController();
@@ -74,6 +74,8 @@ private:
     void startThumbnail(int row);
     void markUnreadable(int row, const QString& reason);
     bool writeImage(const QString& path, QString* error) const;
+    // Takes img as the photo that has nothing to save.
+    void rememberUnmodified(const QImage& img);
 
     Ui::IQEditingFrame* ui;
     IQAdjustingFrame* adjustingFrame = nullptr;
@@ -84,4 +86,10 @@ private:
     // Row whose photo is loaded; -1 before the first.
     int loadedRow = -1;
     QThreadPool iconPool;
+    // Fingerprint of the photo as read or last saved.
+    QSize unmodifiedSize;
+    quint64 unmodifiedSample = 0;
+    quint64 unmodifiedHash = 0;
+    // The last result handed over was a failure (its message is shown).
+    bool lastRunFailed = false;
 };

@@ -154,6 +154,55 @@ TEST_F(PageTest, ResultsMarkModifiedAndFailuresChangeNothing)
     EXPECT_EQ(page->image().size(), QSize(41, 30));
 }
 
+// Failures keep the last good photo and say so once per run of failures.
+TEST_F(PageTest, EngineFailuresAreToldOnceAndKeepTheLastPhoto)
+{
+    page->addFiles({ a });
+    edit();
+    const QImage good = page->image();
+    page->messages.clear();
+    page->processFinished(QImage(), -201);
+    page->processFinished(QImage(), -201);
+    EXPECT_EQ(page->image(), good);
+    ASSERT_EQ(page->messages.size(), 1);
+    EXPECT_TRUE(page->messages.first().contains(QStringLiteral("memory"))) << page->messages.first().toStdString();
+    edit();
+    page->processFinished(QImage(), -1);
+    ASSERT_EQ(page->messages.size(), 2);
+    EXPECT_TRUE(page->messages.last().contains(QStringLiteral("-1")));
+}
+
+// The modified flag follows whether the photo differs from the one read or
+// last saved, whatever pixel layout the result comes in.
+TEST_F(PageTest, ModifiedFollowsTheShownPhoto)
+{
+    page->addFiles({ a });
+    const QImage read = page->image();
+    const struct { QImage result; bool modified; } steps[] = {
+        { read.convertToFormat(QImage::Format_RGB888), false }, // Restore from a 24-bit engine
+        { photo(41, 30, 9), true },
+        { read.convertToFormat(QImage::Format_RGB32), false },
+        { read.copy(0, 0, 40, 30), true },
+    };
+    for (const auto& step : steps) {
+        page->processFinished(step.result, 0);
+        EXPECT_EQ(page->modified, step.modified);
+    }
+    // Saved: that photo is the new reference.
+    page->processFinished(photo(41, 30, 9), 0);
+    page->savePath = dir.filePath(QStringLiteral("saved.png"));
+    ASSERT_EQ(page->save(), 1);
+    page->processFinished(photo(41, 30, 9).convertToFormat(QImage::Format_RGB888), 0);
+    EXPECT_FALSE(page->modified);
+    page->processFinished(read, 0);
+    EXPECT_TRUE(page->modified);
+    // A one-pixel change that the quick look misses is still seen.
+    QImage touched = photo(41, 30, 9);
+    touched.setPixel(1, 1, qRgb(1, 2, 3));
+    page->processFinished(touched, 0);
+    EXPECT_TRUE(page->modified);
+}
+
 TEST_F(PageTest, SwitchingWithUnsavedEditsAsks)
 {
     page->addFiles({ a, c });
