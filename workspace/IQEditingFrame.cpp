@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStyle>
+#include <QTimer>
 
 namespace {
 
@@ -200,12 +201,28 @@ void IQEditingFrame::on_fileListWidget_currentRowChanged(int row)
         const int choice = askSaveChanges();
         const bool keep = choice == CancelSwitch || (choice == SaveChanges && save() == 0);
         if (keep) {
-            const QSignalBlocker block(ui->fileListWidget);
-            ui->fileListWidget->setCurrentRow(loadedRow);
+            // The photo on screen stays, and so does its tile's highlight. A
+            // click selects its tile only after this change of the current
+            // row, so the selection is put back again once the click is done.
+            selectLoadedRow();
+            const int kept = loadedRow;
+            QTimer::singleShot(0, this, [this, kept]() {
+                // Unless the user has moved on meanwhile.
+                if (loadedRow == kept && ui->fileListWidget->currentRow() == kept)
+                    selectLoadedRow();
+            });
             return;
         }
     }
     openFile(files.at(row), row);
+}
+
+void IQEditingFrame::selectLoadedRow()
+{
+    if (loadedRow < 0 || loadedRow >= ui->fileListWidget->count())
+        return;
+    const QSignalBlocker block(ui->fileListWidget);
+    ui->fileListWidget->setCurrentRow(loadedRow, QItemSelectionModel::ClearAndSelect);
 }
 
 void IQEditingFrame::openFile(const QString& path, int row)

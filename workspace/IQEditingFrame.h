@@ -71,6 +71,8 @@ private:
     void setImage(const QImage& image);
     void setFileIcon(QIcon icon, int index);
     void openFile(const QString& path, int row = -1);
+    // Makes the loaded photo's tile the current and only selected one.
+    void selectLoadedRow();
     void startThumbnail(int row);
     void markUnreadable(int row, const QString& reason);
     bool writeImage(const QString& path, QString* error) const;

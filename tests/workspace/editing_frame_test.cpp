@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -215,6 +216,17 @@ TEST_F(PageTest, SwitchingWithUnsavedEditsAsks)
     EXPECT_EQ(page->fileList()->currentRow(), 0);
     EXPECT_EQ(page->image(), edited);
     EXPECT_TRUE(page->modified);
+
+    // Cancel after a click on another tile: the selection goes back too.
+    QListWidget* strip = page->fileList();
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      strip->visualItemRect(strip->item(1)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(page->asked, 2);
+    EXPECT_EQ(strip->currentRow(), 0);
+    ASSERT_EQ(strip->selectedItems().size(), 1);
+    EXPECT_EQ(strip->selectedItems().first(), strip->item(0));
+    EXPECT_EQ(page->image(), edited);
 
     page->choice = 0; // Save, but the save dialog is cancelled: stay
     page->fileList()->setCurrentRow(1);
