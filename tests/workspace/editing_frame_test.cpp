@@ -401,6 +401,47 @@ TEST_F(PageTest, UnreadableFileClosesViewsAndSaysSo)
     EXPECT_TRUE(page->baViewer()->after()->hasImage());
 }
 
+// The Effect tab, entered or already open with an unreadable file, offers
+// nothing to click and shows no swatches of any photo.
+TEST_F(PageTest, EffectTabIsDisabledWithoutAPhoto)
+{
+    const QString bad = dir.filePath(QStringLiteral("broken.jpg"));
+    {
+        QFile f(bad);
+        f.open(QIODevice::WriteOnly);
+        f.write("not a picture");
+    }
+    auto* effects = qobject_cast<IQEffectProcessFrame*>(page->panel()->frame(5));
+    if (!effects)
+        GTEST_SKIP() << "no Effect tab in this build";
+    page->addFiles({ a, bad });
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int id = 0; id < 8; ++id) {
+            EXPECT_FALSE(effects->button(id)->isEnabled()) << id;
+            if (id > 0) {
+                const QImage swatch = effects->button(id)->pixmap().toImage();
+                bool drawn = false;
+                for (int y = 0; y < swatch.height() && !drawn; ++y)
+                    for (int x = 0; x < swatch.width() && !drawn; ++x)
+                        drawn = qAlpha(swatch.pixel(x, y)) != 0;
+                EXPECT_FALSE(drawn) << id;
+            }
+        }
+    };
+    // Entered after the unreadable file was opened.
+    page->fileList()->setCurrentRow(1);
+    page->panel()->tabButton(5)->click();
+    QApplication::processEvents();
+    check("entered");
+    // Open while a photo is replaced by the unreadable one.
+    page->fileList()->setCurrentRow(0);
+    EXPECT_TRUE(effects->button(1)->isEnabled());
+    page->fileList()->setCurrentRow(1);
+    QApplication::processEvents();
+    check("open");
+}
+
 TEST_F(PageTest, SaveRemembersFolderAndFailedSaveKeepsOriginal)
 {
     page->addFiles({ a });
