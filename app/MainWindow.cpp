@@ -216,17 +216,32 @@ void MainWindow::beforeAfter()
 
 void MainWindow::onlineHelp()
 {
-    QDesktopServices::openUrl(QUrl(guideUrl(webLinks()), QUrl::TolerantMode));
+    openWebPage(guideUrl(webLinks()));
 }
 
 void MainWindow::faq()
 {
-    QDesktopServices::openUrl(QUrl(faqUrl(webLinks()), QUrl::TolerantMode));
+    openWebPage(faqUrl(webLinks()));
 }
 
 void MainWindow::ccs()
 {
-    QDesktopServices::openUrl(QUrl(supportUrl(webLinks()), QUrl::TolerantMode));
+    openWebPage(supportUrl(webLinks()));
+}
+
+void MainWindow::openWebPage(const QString& address)
+{
+    const QUrl url(address, QUrl::TolerantMode);
+    if (QDesktopServices::openUrl(url))
+        return;
+    // No browser could be started: tell the user, with the address to open by hand.
+    auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(),
+                                tr("No web browser could be started to show this page:"), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("noBrowserMessage"));
+    box->setInformativeText(url.toString());
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainWindow::about()

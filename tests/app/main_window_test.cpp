@@ -318,6 +318,22 @@ TEST_F(MainWindowTest, AboutShowsNameVersionAndRights)
     EXPECT_EQ(text, QStringLiteral("Quorvel Lustrel<p></p>1.3.0.66<p></p>") + rightsText());
 }
 
+// The test platform has no browser: each Help link then says so, with its address.
+TEST_F(MainWindowTest, HelpLinksWithoutABrowserSaySo)
+{
+    for (const char* name : { "onlineHelpAction", "faqAction", "ccsAction" }) {
+        SCOPED_TRACE(name);
+        action(name)->trigger();
+        const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>(QStringLiteral("noBrowserMessage"));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes.first()->informativeText().startsWith(QStringLiteral("http")))
+            << boxes.first()->informativeText().toStdString();
+        boxes.first()->accept();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST(MainWindowLanguage, GermanSystemGivesGermanMenus)
 {
     isolateUserFolders();
@@ -335,5 +351,26 @@ TEST(MainWindowLanguage, GermanSystemGivesGermanMenus)
     }
     QCoreApplication::removeTranslator(appTranslator);
     QCoreApplication::removeTranslator(updateTranslator);
+    QCoreApplication::removeTranslator(qtTranslator);
+    QLocale::setDefault(QLocale::c());
+}
+
+// Qt's own texts (standard buttons, the file dialog) follow the system language too.
+TEST(MainWindowLanguage, QtsOwnTextsFollowTheSystemLanguage)
+{
+    const struct { QLocale::Language language; QLocale::Country country; const char* cancel; } cases[] = {
+        { QLocale::German, QLocale::Germany, "Abbrechen" },
+        { QLocale::Japanese, QLocale::Japan, "\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3\xe3\x82\xbb\xe3\x83\xab" },
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(c.language, c.country));
+        installTranslators();
+        QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Cancel);
+        EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8(c.cancel));
+        EXPECT_NE(QFileDialog(nullptr).windowTitle(), QStringLiteral("Open"));
+        QCoreApplication::removeTranslator(appTranslator);
+        QCoreApplication::removeTranslator(updateTranslator);
+        QCoreApplication::removeTranslator(qtTranslator);
+    }
     QLocale::setDefault(QLocale::c());
 }
