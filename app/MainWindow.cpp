@@ -28,6 +28,11 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <QLoggingCategory>
+
+// Tracing lines, off unless asked for (QT_LOGGING_RULES="lustrel.shell.debug=true").
+Q_LOGGING_CATEGORY(lcShell, "lustrel.shell", QtInfoMsg)
+
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent, Qt::WindowFlags()), ui(new Ui::MainWindow)
 {
@@ -60,7 +65,7 @@ MainWindow::MainWindow(QWidget* parent)
     updater->setModuleName(url, productName());
     updater->setModuleChannel(url, updateChannel());
     const QString downloadDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    qDebug() << downloadDir;
+    qCDebug(lcShell) << downloadDir;
     updater->setDownloadDir(url, downloadDir);
     connect(updater, &QSimpleUpdater::checkingFinished, this, &MainWindow::updateChangelog);
 }
@@ -143,7 +148,7 @@ void MainWindow::checkForUpdates()
 void MainWindow::updateChangelog(const QString& url)
 {
     if (url == updateUrl())
-        qDebug() << "Changelog:" << updater->getChangelog(url);
+        qCDebug(lcShell) << "Changelog:" << updater->getChangelog(url);
 }
 
 void MainWindow::updateActions()

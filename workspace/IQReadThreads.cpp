@@ -13,6 +13,11 @@
 
 #include <mutex>
 
+#include <QLoggingCategory>
+
+// Tracing lines, off unless asked for (QT_LOGGING_RULES="lustrel.read.debug=true").
+Q_LOGGING_CATEGORY(lcRead, "lustrel.read", QtInfoMsg)
+
 namespace {
 
 // Bytes per pixel that one open photo costs in the program: the 32-bit image,
@@ -181,7 +186,7 @@ void IQIconReadThread::run()
     }
     const QImage img = reader.read();
     if (aborted) {
-        qDebug() << "abort:" << path;
+        qCDebug(lcRead) << "abort:" << path;
         return;
     }
     // Drawn as an image, which is safe on any thread; the icon only wraps it.

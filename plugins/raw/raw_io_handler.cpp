@@ -14,6 +14,11 @@
 #include <climits>
 #include <cmath>
 
+#include <QLoggingCategory>
+
+// Tracing lines, off unless asked for (QT_LOGGING_RULES="lustrel.raw.debug=true").
+Q_LOGGING_CATEGORY(lcRaw, "lustrel.raw", QtInfoMsg)
+
 namespace {
 
 // Largest picture the handler decodes, in pixels, for the sensor area as well
@@ -309,7 +314,7 @@ bool RawIOHandler::read(QImage* image)
     QImage picture;
     bool fromRawData = false;
     if (usePreview) {
-        qDebug("Using thumbnail");
+        qCDebug(lcRaw, "Using thumbnail");
         if (d->decoded && !d->reopen())
             return false;
         d->decoded = true;
@@ -318,7 +323,7 @@ bool RawIOHandler::read(QImage* image)
     if (picture.isNull()) {
         // No usable preview: decode the sensor data (a damaged preview falls
         // back here too, rather than giving an empty picture).
-        qDebug("Decoding raw data");
+        qCDebug(lcRaw, "Decoding raw data");
         if (d->decoded && !d->reopen())
             return false;
         d->decoded = true;
