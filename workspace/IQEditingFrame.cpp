@@ -1,12 +1,14 @@
 #include "IQEditingFrame.h"
 
 #include "BAViewerWidget.h"
+#include "ImageViewerV2.h"
 #include "FileDialogs.h"
 #include "IQAdjustingFrame.h"
 #include "IQEngineController.h"
 #include "IQReadThreads.h"
 #include "IQSettings.h"
 #include "engine_core.h"
+#include "QProgressIndicator.h"
 #include "QWaitingDialog.h"
 #include "ui_IQEditingFrame.h"
 
@@ -28,6 +30,8 @@ namespace {
 
 const int kPathRole = Qt::UserRole + 2;
 const int kUnreadableRole = Qt::UserRole + 3;
+// How long a run may take before the busy indicator shows.
+const int kBusyDelayMs = 500;
 // JPEG quality of saved photos: high enough that a save is not a visible loss.
 const int kJpegQuality = 95;
 
@@ -291,6 +295,7 @@ IQEngineController* IQEditingFrame::engineController()
     if (!controller) {
         controller.reset(new IQEngineController());
         connect(controller.get(), &IQEngineController::processFinished, this, &IQEditingFrame::processFinished);
+        connect(controller.get(), &IQEngineController::busyChanged, this, &IQEditingFrame::engineBusy);
     }
     return controller.get();
 }
@@ -323,6 +328,46 @@ void IQEditingFrame::rememberUnmodified(const QImage& img)
     unmodifiedSize = img.size();
     unmodifiedSample = colourHash(img, sampleStep(img));
     unmodifiedHash = colourHash(img, 1);
+}
+
+// A run that takes longer than half a second shows the busy indicator over the
+// result view until the last run has ended.
+void IQEditingFrame::engineBusy(bool busy)
+{
+    if (!busyTimer) {
+        busyTimer = new QTimer(this);
+        busyTimer->setObjectName(QStringLiteral("busyTimer"));
+        busyTimer->setSingleShot(true);
+        busyTimer->setInterval(kBusyDelayMs);
+        connect(busyTimer, &QTimer::timeout, this, &IQEditingFrame::showBusyIndicator);
+    }
+    if (busy) {
+        busyTimer->start();
+        return;
+    }
+    busyTimer->stop();
+    if (busyIndicator) {
+        busyIndicator->stopAnimation();
+        busyIndicator->hide();
+    }
+}
+
+void IQEditingFrame::showBusyIndicator()
+{
+    QWidget* view = this;
+    if (baViewer() && baViewer()->after())
+        view = baViewer()->after();
+    if (!busyIndicator) {
+        busyIndicator = new QProgressIndicator(view);
+        busyIndicator->setObjectName(QStringLiteral("busyIndicator"));
+        busyIndicator->setColor(Qt::white);
+        busyIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    const int side = 48;
+    busyIndicator->setGeometry((view->width() - side) / 2, (view->height() - side) / 2, side, side);
+    busyIndicator->raise();
+    busyIndicator->show();
+    busyIndicator->startAnimation();
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,8 @@ class IQEngineController;
 class IQIconReadThread;
 class QListWidget;
 class QLabel;
+class QProgressIndicator;
+class QTimer;
 
 class IQEditingFrame : public IQBAImageFrame {
     Q_OBJECT
@@ -64,6 +66,8 @@ protected:
 
 private slots:
     void on_fileListWidget_currentRowChanged(int currentRow);
+    void engineBusy(bool busy);
+    void showBusyIndicator();
     void on_baButn_clicked();
 
 private:
@@ -94,4 +98,7 @@ private:
     quint64 unmodifiedHash = 0;
     // The last result handed over was a failure (its message is shown).
     bool lastRunFailed = false;
+    // Shown over the result view while a run takes long.
+    QTimer* busyTimer = nullptr;
+    QProgressIndicator* busyIndicator = nullptr;
 };

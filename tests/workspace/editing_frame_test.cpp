@@ -155,6 +155,37 @@ TEST_F(PageTest, ResultsMarkModifiedAndFailuresChangeNothing)
     EXPECT_EQ(page->image().size(), QSize(41, 30));
 }
 
+// The busy indicator waits half a second after a run starts, and goes when
+// the last run has ended.
+TEST_F(PageTest, LongRunsShowTheBusyIndicator)
+{
+    page->addFiles({ a });
+    IQEngineController* ctl = page->engineController();
+    QSignalSpy busy(ctl, &IQEngineController::busyChanged);
+    ctl->effectEngine()->setEffect(3);
+    ctl->startProcess(5, true);
+    ctl->startProcess(5, true);
+    auto* timer = page->findChild<QTimer*>(QStringLiteral("busyTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 500);
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("busyIndicator")), nullptr);
+    // The half second is over before the runs end.
+    timer->stop();
+    QMetaObject::invokeMethod(page, "showBusyIndicator");
+    auto* indicator = page->findChild<QWidget*>(QStringLiteral("busyIndicator"));
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_TRUE(indicator->isVisible());
+    ctl->waitForDone();
+    QApplication::processEvents();
+    EXPECT_FALSE(indicator->isVisible());
+    // One busy stretch for the two runs.
+    ASSERT_EQ(busy.size(), 2);
+    EXPECT_TRUE(busy.at(0).at(0).toBool());
+    EXPECT_FALSE(busy.at(1).at(0).toBool());
+    EXPECT_FALSE(timer->isActive());
+}
+
 // Failures keep the last good photo and say so once per run of failures.
 TEST_F(PageTest, EngineFailuresAreToldOnceAndKeepTheLastPhoto)
 {
