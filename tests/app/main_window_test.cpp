@@ -22,6 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QtPlugin>
+
+// The camera RAW reader, registered as the program does.
+Q_IMPORT_PLUGIN(QRawPlugin)
+
 #include <functional>
 #include <memory>
 
@@ -181,6 +186,36 @@ TEST_F(MainWindowTest, FilesLeftOutAreNamedInOneMessage)
     boxes = window->findChildren<QMessageBox*>(QStringLiteral("refusedFilesMessage"));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.first()->informativeText().contains(QStringLiteral("notes.txt")));
+}
+
+// Fourteen camera files dropped at once: every one is either in the strip or
+// named in the message, none goes missing.
+TEST_F(MainWindowTest, ManyRawFilesAreAllAddedOrNamed)
+{
+    const char* const names[] = { "CanonRaw.cr2", "CanonRaw.cr3", "CanonRaw.crw", "DNG.dng", "FujiFilm.raf",
+                                  "IMG_1361.dng", "KyoceraRaw.raw", "Minolta.mrw", "Nikon.nef", "Panasonic.rw2",
+                                  "PhaseOne.iiq", "Sigma.x3f", "SigmaDP2.x3f", "exiv2-canon-powershot-s40.crw" };
+    QList<QUrl> urls{ QUrl::fromLocalFile(jpeg) }; // opened first, so no read fails in view
+    for (const char* name : names) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(64, '\0'));
+        urls << QUrl::fromLocalFile(path);
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    drop(&data);
+    const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>(QStringLiteral("refusedFilesMessage"));
+    const QString said = boxes.isEmpty() ? QString() : boxes.first()->informativeText();
+    for (const char* name : names) {
+        const QString path = dir.filePath(QLatin1String(name));
+        const bool added = editor->fileNames().contains(path);
+        const bool named = said.contains(QLatin1String(name) + QStringLiteral(":"));
+        EXPECT_NE(added, named) << name;
+        // Every camera suffix here but the Sigma one is a key of the RAW reader.
+        EXPECT_EQ(added, !QByteArray(name).endsWith(".x3f")) << name;
+    }
 }
 
 TEST_F(MainWindowTest, DragWithoutFilesIsRefused)
