@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QSettings>
 #include <QTranslator>
 
@@ -14,6 +15,7 @@
 
 QTranslator* appTranslator = new QTranslator;
 QTranslator* updateTranslator = new QTranslator;
+QTranslator* qtTranslator = new QTranslator;
 
 QLocale::Language systemLanguage()
 {
@@ -51,6 +53,10 @@ void installTranslators()
         QCoreApplication::installTranslator(appTranslator);
     if (updateTranslator->load(QStringLiteral(":/update/update") + suffix))
         QCoreApplication::installTranslator(updateTranslator);
+    // Qt's own dialogs and key names, from the system's Qt translations.
+    if (qtTranslator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTranslator);
 }
 
 QString productName()

@@ -10,6 +10,8 @@ class QTranslator;
 // Created before main() runs; loaded and installed by installTranslators(); never deleted.
 extern QTranslator* appTranslator;
 extern QTranslator* updateTranslator;
+// Qt's own texts (file dialog, standard buttons, key names) in the system language.
+extern QTranslator* qtTranslator;
 
 QLocale::Language systemLanguage();
 // The program's own file suffix for a language ("_de", "_du", ...); "_en" for the rest.

@@ -17,10 +17,28 @@ static const char* const kJpegFilter = "JPEG Image (*.jpeg *.jpg)";
 static const char* const kPngFilter = "PNG image (*.png)";
 static const char* const kBmpFilter = "Windows BMP image (*.bmp)";
 
+// Every suffix Qt's image readers know, the registered plugins' keys among
+// them, lower-cased and without repeats, in the readers' order.
+static QStringList readableSuffixes()
+{
+    QStringList suffixes;
+    for (const QByteArray& f : QImageReader::supportedImageFormats()) {
+        const QString s = QString::fromLatin1(f).toLower();
+        if (!s.isEmpty() && !suffixes.contains(s))
+            suffixes << s;
+    }
+    return suffixes;
+}
+
 QString openFileFilter()
 {
-    return QStringLiteral("(*.jpg *.jpeg *.png *.bmp *.tif *.tiff *.cr2 *.cr3 *.crw *.nef *.dng *.orf *.arw "
-                          "*.srf *.sr2 .crw *.rw2 *.nrw *.pef *.mrw *.raf)");
+    QStringList patterns;
+    for (const QString& s : readableSuffixes())
+        patterns << QStringLiteral("*.") + s;
+    // The first entry, selected when the dialog opens, shows every readable
+    // file; the second lets the user pick any file (refused ones are named).
+    return QObject::tr("Pictures") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(");;")
+        + QObject::tr("All files") + QStringLiteral(" (*)");
 }
 
 QString saveFileFilters()
@@ -47,7 +65,7 @@ int openFilesDialog(QWidget* parent, QStringList* files, const QString& dir, int
         dialog.setDirectory(dir);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(static_cast<QFileDialog::FileMode>(fileMode));
-    dialog.selectNameFilter(openFileFilter());
+    dialog.selectNameFilter(openFileFilter().section(QStringLiteral(";;"), 0, 0));
     const int result = dialog.exec();
     if (result == QDialog::Accepted && files)
         *files = dialog.selectedFiles();
@@ -80,6 +98,11 @@ int saveImageDialog(QWidget* parent, QString* path, const QString& dir, const QS
 
 bool isSupportedImageFile(const QString& path)
 {
+    // A suffix that one of the readers declares as its key opens: the plugins'
+    // own lists decide, so the shell and a plugin cannot disagree about a file.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!suffix.isEmpty() && readableSuffixes().contains(suffix))
+        return true;
     const QByteArray type = QMimeDatabase().mimeTypeForFile(path).name().toUtf8();
     const QList<QByteArray> supported = QImageReader::supportedMimeTypes();
     for (const QByteArray& s : supported) {
@@ -87,6 +110,31 @@ bool isSupportedImageFile(const QString& path)
             return true;
     }
     return isRawFile(path);
+}
+
+void sortOutImageFiles(const QStringList& paths, QStringList* kept, QStringList* refused, QStringList* reasons)
+{
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        QString reason;
+        if (path.isEmpty())
+            reason = QObject::tr("not a file on this computer");
+        else if (info.isDir())
+            reason = QObject::tr("a folder");
+        else if (!info.exists())
+            reason = QObject::tr("not found");
+        else if (!isSupportedImageFile(path))
+            reason = QObject::tr("not a picture format this program reads");
+        if (reason.isEmpty()) {
+            if (kept)
+                kept->append(path);
+            continue;
+        }
+        if (refused)
+            refused->append(path);
+        if (reasons)
+            reasons->append(reason);
+    }
 }
 
 static bool suffixIn(const QString& path, const char* const* list, size_t count)

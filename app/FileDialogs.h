@@ -5,6 +5,8 @@
 
 class QWidget;
 
+// The open dialog's name filters, separated by ";;": every readable suffix
+// first, then all files.
 QString openFileFilter();
 QString saveFileFilters();
 // The default suffix a save filter entry gives ("jpg", "png", "bmp"); empty for any other text.
@@ -16,7 +18,13 @@ int openFilesDialog(QWidget* parent, QStringList* files, const QString& dir, int
 // chosen format's suffix when the name had none), 0 when cancelled.
 int saveImageDialog(QWidget* parent, QString* path, const QString& dir, const QString& filter);
 
+// True when the file's suffix is a key of one of the image readers (the RAW
+// plugin's among them), when its MIME type is one they read, or when it has a
+// camera-RAW suffix.
 bool isSupportedImageFile(const QString& path);
+// Splits paths into those that open and those that do not; each refused one
+// comes with the reason it is refused.
+void sortOutImageFiles(const QStringList& paths, QStringList* kept, QStringList* refused, QStringList* reasons);
 bool isRawFile(const QString& path);
 bool isHeifFile(const QString& path);
 QString uniqueFilePath(const QString& fileName, const QString& dir);

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -26,6 +27,11 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <QLoggingCategory>
+
+// Tracing lines, off unless asked for (QT_LOGGING_RULES="lustrel.shell.debug=true").
+Q_LOGGING_CATEGORY(lcShell, "lustrel.shell", QtInfoMsg)
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent, Qt::WindowFlags()), ui(new Ui::MainWindow)
@@ -61,7 +67,7 @@ MainWindow::MainWindow(QWidget* parent)
     updater->setPlatformKey(url, QStringLiteral("linux"));
     updater->setPublicKey(url, updatePublicKey());
     const QString downloadDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    qDebug() << downloadDir;
+    qCDebug(lcShell) << downloadDir;
     updater->setDownloadDir(url, downloadDir);
     connect(updater, &QSimpleUpdater::checkingFinished, this, &MainWindow::updateChangelog);
 }
@@ -147,7 +153,7 @@ void MainWindow::checkForUpdates()
 void MainWindow::updateChangelog(const QString& url)
 {
     if (url == updateUrl())
-        qDebug() << "Changelog:" << updater->getChangelog(url);
+        qCDebug(lcShell) << "Changelog:" << updater->getChangelog(url);
 }
 
 void MainWindow::updateActions()
@@ -220,17 +226,32 @@ void MainWindow::beforeAfter()
 
 void MainWindow::onlineHelp()
 {
-    QDesktopServices::openUrl(QUrl(guideUrl(webLinks()), QUrl::TolerantMode));
+    openWebPage(guideUrl(webLinks()));
 }
 
 void MainWindow::faq()
 {
-    QDesktopServices::openUrl(QUrl(faqUrl(webLinks()), QUrl::TolerantMode));
+    openWebPage(faqUrl(webLinks()));
 }
 
 void MainWindow::ccs()
 {
-    QDesktopServices::openUrl(QUrl(supportUrl(webLinks()), QUrl::TolerantMode));
+    openWebPage(supportUrl(webLinks()));
+}
+
+void MainWindow::openWebPage(const QString& address)
+{
+    const QUrl url(address, QUrl::TolerantMode);
+    if (QDesktopServices::openUrl(url))
+        return;
+    // No browser could be started: tell the user, with the address to open by hand.
+    auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(),
+                                tr("No web browser could be started to show this page:"), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("noBrowserMessage"));
+    box->setInformativeText(url.toString());
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainWindow::about()
@@ -257,19 +278,10 @@ void MainWindow::openImageFile()
     QStringList selected;
     if (openFilesDialog(this, &selected, settings->lastOpenDir(), QFileDialog::ExistingFiles) != 1)
         return;
-    QStringList kept;
-    for (const QString& path : selected) {
-        if (isSupportedImageFile(path))
-            kept << path;
-    }
+    const QStringList kept = addPictures(selected, QStringList(), QStringList());
     if (kept.isEmpty())
         return;
-    wizard->close();
-    editor->show();
-    editor->addFiles(kept);
     settings->setLastOpenDir(QFileInfo(kept.first()).path());
-    fileState = 1;
-    updateViewActions();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -285,19 +297,49 @@ void MainWindow::dropEvent(QDropEvent* event)
     const QMimeData* data = event->mimeData();
     if (!data->hasUrls())
         return;
-    QStringList kept;
+    QStringList paths;
+    QStringList remote;
     for (const QUrl& url : data->urls()) {
-        const QString path = url.toLocalFile();
-        if (isSupportedImageFile(path))
-            kept << path;
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+        else
+            remote << url.toDisplayString();
     }
-    if (kept.isEmpty())
-        return;
-    wizard->close();
-    editor->addFiles(kept);
-    editor->show();
-    fileState = 1;
-    updateActions();
+    QStringList remoteReasons;
+    for (int i = 0; i < remote.size(); ++i)
+        remoteReasons << tr("not a file on this computer");
+    addPictures(paths, remote, remoteReasons);
+}
+
+QStringList MainWindow::addPictures(const QStringList& paths, QStringList refused, QStringList reasons)
+{
+    QStringList kept;
+    sortOutImageFiles(paths, &kept, &refused, &reasons);
+    if (!kept.isEmpty()) {
+        wizard->close();
+        editor->show();
+        editor->addFiles(kept);
+        fileState = 1;
+        updateActions();
+    }
+    if (!refused.isEmpty()) {
+        // One message for the whole pick, naming each file left out and why.
+        QStringList lines;
+        for (int i = 0; i < refused.size(); ++i) {
+            // Local files by their name, anything else (a web address) as given.
+            const QString& path = refused.at(i);
+            const QString name = QDir::isAbsolutePath(path) ? QFileInfo(path).fileName() : QString();
+            lines << QStringLiteral("%1: %2").arg(name.isEmpty() ? path : name, reasons.at(i));
+        }
+        auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(),
+                                    tr("%n file(s) not added:", nullptr, refused.size()), QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("refusedFilesMessage"));
+        box->setInformativeText(lines.join(QLatin1Char('\n')));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        // Not blocking: the pictures that were added are already on the page.
+        box->open();
+    }
+    return kept;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -51,6 +51,12 @@ private:
     void updateActions();
     void updateViewActions();
     void loadStyleSheet();
+    // Hands the address to the system browser; says so when none starts.
+    void openWebPage(const QString& address);
+    // Adds the files that open to the editing page and names the others, with
+    // refused (and its reasons) already holding files refused before; returns
+    // the files added.
+    QStringList addPictures(const QStringList& paths, QStringList refused, QStringList reasons);
 
     QSimpleUpdater* updater = nullptr;
     int fileState = 0;

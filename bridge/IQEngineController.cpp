@@ -221,6 +221,8 @@ void IQEngineController::accept(int operation)
     if (trailingOperation_ == operation)
         trailingOperation_ = -1;
     ensureWrapper(operation);
+    if (++pending_ == 1)
+        emit busyChanged(true);
     pool_.start(new IQEngineThread(this, operation, generation_.load()), 0);
     lastStart_ = clock_->nowMs();
 }
@@ -351,11 +353,10 @@ IQEngineThread::IQEngineThread(IQEngineController* controller, int operation, qu
 void IQEngineThread::run()
 {
     IQEngineController::Result r = controller_->execute(operation_, generation_);
-    if (r.skipped)
-        return;
+    // Also a skipped run reports its end, so the controller knows when none is left.
     IQEngineController* c = controller_;
     QMetaObject::invokeMethod(
-        c, [c, r]() { c->deliver(r); }, Qt::QueuedConnection);
+        c, [c, r]() { c->runEnded(r); }, Qt::QueuedConnection);
 }
 
 int IQEngineController::process(int operation)
@@ -497,6 +498,14 @@ QImage IQEngineController::handOverImage(int width, int height, QImage::Format f
     }
     imagePool_.push_back(img);
     return img;
+}
+
+void IQEngineController::runEnded(const Result& r)
+{
+    if (!r.skipped)
+        deliver(r);
+    if (pending_ > 0 && --pending_ == 0)
+        emit busyChanged(false);
 }
 
 void IQEngineController::deliver(const Result& r)

@@ -100,6 +100,9 @@ signals:
     // A finished run: the result and 0, or a null image and the engine's
     // negative status. The image owns its pixels.
     void processFinished(QImage image, int errorCode);
+    // True when a run is accepted while none was waiting or running, false
+    // when the last accepted run has ended (its result, if any, handed over).
+    void busyChanged(bool busy);
 
 protected:
     // Makers of the wrappers; a test can hand in wrappers over stand-in engines.
@@ -142,6 +145,8 @@ private:
     int runYuv(int operation, Result* out);
     int runUnchanged(Result* out);
     void deliver(const Result& r);
+    // GUI thread: a run accepted before has ended.
+    void runEnded(const Result& r);
     bool syncBgrSource();
     bool syncRecordSource();
     bool ensureRecord(OwnedRecord* r);
@@ -183,6 +188,9 @@ private:
     // Runs started for an older photo or before the last commit carry an older
     // generation; they are skipped or their results ignored.
     std::atomic<quint64> generation_{1};
+
+    // Runs accepted and not yet ended, GUI thread only.
+    int pending_ = 0;
 
     // Throttle, GUI thread only.
     qint64 lastStart_ = 0;

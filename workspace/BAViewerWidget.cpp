@@ -7,6 +7,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <QLoggingCategory>
+
+// Tracing lines, off unless asked for (QT_LOGGING_RULES="lustrel.viewer.debug=true").
+Q_LOGGING_CATEGORY(lcViewer, "lustrel.viewer", QtInfoMsg)
+
 BAViewerWidget::BAViewerWidget(QWidget* parent)
     : QWidget(parent)
 {
@@ -122,10 +127,10 @@ void BAViewerWidget::onScaleChanged(double s)
     const bool afterBlocked = afterViewer->blockSignals(true);
     if (sender() == afterViewer.get()) {
         beforeViewer->zoom(float(s));
-        qDebug() << "after";
+        qCDebug(lcViewer) << "after";
         beforeViewer->viewport()->repaint();
     } else if (sender() == beforeViewer.get()) {
-        qDebug() << "before";
+        qCDebug(lcViewer) << "before";
         afterViewer->zoom(float(s));
         afterViewer->viewport()->repaint();
     }

@@ -1,15 +1,21 @@
 #include "IQEditingFrame.h"
 
 #include "BAViewerWidget.h"
+#include "ImageViewerV2.h"
 #include "FileDialogs.h"
 #include "IQAdjustingFrame.h"
 #include "IQEngineController.h"
 #include "IQReadThreads.h"
 #include "IQSettings.h"
+#include "engine_core.h"
+#include "QProgressIndicator.h"
 #include "QWaitingDialog.h"
 #include "ui_IQEditingFrame.h"
 
+#include "PhotoMetadata.h"
+
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -18,11 +24,16 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStyle>
+#include <QTimer>
 
 namespace {
 
 const int kPathRole = Qt::UserRole + 2;
 const int kUnreadableRole = Qt::UserRole + 3;
+// How long a run may take before the busy indicator shows.
+const int kBusyDelayMs = 500;
+// JPEG quality of saved photos: high enough that a save is not a visible loss.
+const int kJpegQuality = 95;
 
 // Files are told apart by their canonical path, case-sensitively: on this
 // system paths that differ only in letter case are different files. A path
@@ -41,6 +52,43 @@ QByteArray formatForPath(const QString& path)
     if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
         return "jpeg";
     return suffix.toLatin1();
+}
+
+// The colour of pixel x of a row, as 0xRRGGBB, for the formats the page holds
+// (the read photo is 32-bit, the engines hand back 24-bit or 32-bit results).
+inline quint32 rgbAt(const uchar* row, QImage::Format format, int x)
+{
+    if (format == QImage::Format_RGB888) {
+        const uchar* p = row + 3 * x;
+        return (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | p[2];
+    }
+    return reinterpret_cast<const QRgb*>(row)[x] & 0xFFFFFFu;
+}
+
+// A hash of the picture's colours, whatever its pixel layout: the same photo
+// as read (32-bit) and as an engine hands it back (24-bit) hash alike. With
+// step > 1 only every step-th row and column is taken, a quick first look.
+quint64 colourHash(const QImage& source, int step)
+{
+    if (source.isNull())
+        return 0;
+    QImage img = source;
+    const QImage::Format f = img.format();
+    if (f != QImage::Format_RGB888 && f != QImage::Format_RGB32 && f != QImage::Format_ARGB32)
+        img = img.convertToFormat(QImage::Format_RGB32);
+    quint64 h = 1469598103934665603ull ^ (quint64(img.width()) << 32) ^ quint64(img.height());
+    for (int y = 0; y < img.height(); y += step) {
+        const uchar* row = img.constScanLine(y);
+        for (int x = 0; x < img.width(); x += step)
+            h = (h ^ rgbAt(row, img.format(), x)) * 1099511628211ull;
+    }
+    return h;
+}
+
+int sampleStep(const QImage& img)
+{
+    // About 64 x 64 samples whatever the size.
+    return std::max(1, std::max(img.width(), img.height()) / 64);
 }
 
 } // namespace
@@ -157,12 +205,28 @@ void IQEditingFrame::on_fileListWidget_currentRowChanged(int row)
         const int choice = askSaveChanges();
         const bool keep = choice == CancelSwitch || (choice == SaveChanges && save() == 0);
         if (keep) {
-            const QSignalBlocker block(ui->fileListWidget);
-            ui->fileListWidget->setCurrentRow(loadedRow);
+            // The photo on screen stays, and so does its tile's highlight. A
+            // click selects its tile only after this change of the current
+            // row, so the selection is put back again once the click is done.
+            selectLoadedRow();
+            const int kept = loadedRow;
+            QTimer::singleShot(0, this, [this, kept]() {
+                // Unless the user has moved on meanwhile.
+                if (loadedRow == kept && ui->fileListWidget->currentRow() == kept)
+                    selectLoadedRow();
+            });
             return;
         }
     }
     openFile(files.at(row), row);
+}
+
+void IQEditingFrame::selectLoadedRow()
+{
+    if (loadedRow < 0 || loadedRow >= ui->fileListWidget->count())
+        return;
+    const QSignalBlocker block(ui->fileListWidget);
+    ui->fileListWidget->setCurrentRow(loadedRow, QItemSelectionModel::ClearAndSelect);
 }
 
 void IQEditingFrame::openFile(const QString& path, int row)
@@ -175,8 +239,11 @@ void IQEditingFrame::openFile(const QString& path, int row)
     QWaitingDialog dialog(this);
     std::unique_ptr<IQImageReadThread> thread(new IQImageReadThread(path));
     QString failure;
+    QString notice;
     connect(thread.get(), &IQImageReadThread::readFailed, this,
             [&failure](const QString&, const QString& reason) { failure = reason; });
+    connect(thread.get(), &IQImageReadThread::readNotice, this,
+            [&notice](const QString&, const QString& text) { notice = text; });
     connect(thread.get(), &IQImageReadThread::readFinished, this, &IQEditingFrame::setImage);
     connect(thread.get(), &QThread::finished, &dialog, [&readDone, &dialog]() {
         readDone = true;
@@ -206,6 +273,8 @@ void IQEditingFrame::openFile(const QString& path, int row)
             startThumbnail(row);
         }
     }
+    if (failure.isNull() && !image().isNull() && !notice.isEmpty())
+        showMessage(QDir::toNativeSeparators(path) + QStringLiteral("\n") + notice);
 }
 
 void IQEditingFrame::setImage(const QImage& img)
@@ -216,6 +285,7 @@ void IQEditingFrame::setImage(const QImage& img)
     // long as the page, not the read thread's argument, which dies on return.
     adjustingFrame->setImage(&image(), engineController());
     ui->sizeLabel->setText(QString::asprintf("%d x %d ", img.width(), img.height()) + tr("IDS_PIX"));
+    rememberUnmodified(img);
     modified = false;
     emit imageChanged(&image());
 }
@@ -225,16 +295,79 @@ IQEngineController* IQEditingFrame::engineController()
     if (!controller) {
         controller.reset(new IQEngineController());
         connect(controller.get(), &IQEngineController::processFinished, this, &IQEditingFrame::processFinished);
+        connect(controller.get(), &IQEngineController::busyChanged, this, &IQEditingFrame::engineBusy);
     }
     return controller.get();
 }
 
 void IQEditingFrame::processFinished(QImage img, int errorCode)
 {
-    if (errorCode != 0 || img.isNull())
+    if (errorCode != 0 || img.isNull()) {
+        // The last good photo stays on screen. The user is told once per run
+        // of failures, not at every step of a slider drag.
+        if (!lastRunFailed) {
+            lastRunFailed = true;
+            const QString reason = errorCode == ENGINE_ERR_NO_MEMORY
+                ? tr("there is not enough memory")
+                : tr("the engine reported error %1").arg(errorCode);
+            showMessage(tr("The edit could not be made: %1. The photo stays as it was.").arg(reason));
+        }
         return;
+    }
+    lastRunFailed = false;
     setResultImage(img);
-    modified = true;
+    // Modified while the photo differs from the one read or last saved: a
+    // Restore that brings it back leaves nothing to save. A quick look at a
+    // few thousand pixels tells most edits apart; only a match is checked in full.
+    modified = img.size() != unmodifiedSize || colourHash(img, sampleStep(img)) != unmodifiedSample
+        || colourHash(img, 1) != unmodifiedHash;
+}
+
+void IQEditingFrame::rememberUnmodified(const QImage& img)
+{
+    unmodifiedSize = img.size();
+    unmodifiedSample = colourHash(img, sampleStep(img));
+    unmodifiedHash = colourHash(img, 1);
+}
+
+// A run that takes longer than half a second shows the busy indicator over the
+// result view until the last run has ended.
+void IQEditingFrame::engineBusy(bool busy)
+{
+    if (!busyTimer) {
+        busyTimer = new QTimer(this);
+        busyTimer->setObjectName(QStringLiteral("busyTimer"));
+        busyTimer->setSingleShot(true);
+        busyTimer->setInterval(kBusyDelayMs);
+        connect(busyTimer, &QTimer::timeout, this, &IQEditingFrame::showBusyIndicator);
+    }
+    if (busy) {
+        busyTimer->start();
+        return;
+    }
+    busyTimer->stop();
+    if (busyIndicator) {
+        busyIndicator->stopAnimation();
+        busyIndicator->hide();
+    }
+}
+
+void IQEditingFrame::showBusyIndicator()
+{
+    QWidget* view = this;
+    if (baViewer() && baViewer()->after())
+        view = baViewer()->after();
+    if (!busyIndicator) {
+        busyIndicator = new QProgressIndicator(view);
+        busyIndicator->setObjectName(QStringLiteral("busyIndicator"));
+        busyIndicator->setColor(Qt::white);
+        busyIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    const int side = 48;
+    busyIndicator->setGeometry((view->width() - side) / 2, (view->height() - side) / 2, side, side);
+    busyIndicator->raise();
+    busyIndicator->show();
+    busyIndicator->startAnimation();
 }
 
 // ---------------------------------------------------------------------------
@@ -247,18 +380,22 @@ int IQEditingFrame::save()
     if (r != 1)
         return r;
     QString error;
-    const bool written = writeImage(path, &error);
-    IQSettings::instance()->setLastSaveDir(QFileInfo(path).path());
-    if (!written) {
+    if (!writeImage(path, &error)) {
         showMessage(QObject::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), error));
         return 0;
     }
+    // Only a folder that took the photo is offered again next time.
+    IQSettings::instance()->setLastSaveDir(QFileInfo(path).path());
+    rememberUnmodified(image());
     modified = false;
     return 1;
 }
 
-// Writes through a temporary file beside the target that replaces it only when
-// the whole image was written, so a failed save leaves any existing file whole.
+// Encodes the picture in memory (JPEG at quality 95 with full-resolution
+// colour, so a save does not visibly degrade the photo), carries the opened
+// file's metadata over, then writes through a temporary file beside the target
+// that replaces it only when every byte is on disk: a failed save leaves any
+// existing file whole, and the reason given is the system's own.
 bool IQEditingFrame::writeImage(const QString& path, QString* error) const
 {
     const QImage& img = image();
@@ -266,16 +403,40 @@ bool IQEditingFrame::writeImage(const QString& path, QString* error) const
         *error = tr("IDS_NOTHING_TO_SAVE");
         return false;
     }
+    const QByteArray format = formatForPath(path);
+    QByteArray encoded;
+    {
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        if (format == "jpeg") {
+            writer.setQuality(kJpegQuality);
+            writer.setOptimizedWrite(true);
+        }
+        if (!writer.write(img)) {
+            *error = writer.errorString();
+            return false;
+        }
+    }
+    if ((format == "jpeg" || format == "png") && loadedRow >= 0 && loadedRow < files.size()
+        && !copyPhotoMetadata(files.at(loadedRow), &encoded, img.size(), error))
+        return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that each write reaches the system and a short one is
+    // seen here: a full disk first takes part of a block, and only the next
+    // write fails with the reason ("No space left on device").
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *error = file.errorString();
         return false;
     }
-    QImageWriter writer(&file, formatForPath(path));
-    if (!writer.write(img)) {
-        *error = writer.errorString();
-        file.cancelWriting();
-        return false;
+    for (qint64 done = 0; done < encoded.size();) {
+        const qint64 n = file.write(encoded.constData() + done, encoded.size() - done);
+        if (n <= 0) {
+            *error = file.errorString();
+            file.cancelWriting();
+            return false;
+        }
+        done += n;
     }
     if (!file.commit()) {
         *error = file.errorString();

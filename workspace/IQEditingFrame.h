@@ -20,6 +20,8 @@ class IQEngineController;
 class IQIconReadThread;
 class QListWidget;
 class QLabel;
+class QProgressIndicator;
+class QTimer;
 
 class IQEditingFrame : public IQBAImageFrame {
     Q_OBJECT
@@ -37,7 +39,7 @@ public:
     void toggleBeforeAfter();
     bool idPhoto();
 
-    // True while a result is shown that has not been saved.
+    // True while the photo shown differs from the one read or last saved.
     bool modified = false;
 
     IQEngineController* engineController();
@@ -64,6 +66,8 @@ protected:
 
 private slots:
     void on_fileListWidget_currentRowChanged(int currentRow);
+    void engineBusy(bool busy);
+    void showBusyIndicator();
     void on_baButn_clicked();
 
 private:
@@ -71,9 +75,13 @@ private:
     void setImage(const QImage& image);
     void setFileIcon(QIcon icon, int index);
     void openFile(const QString& path, int row = -1);
+    // Makes the loaded photo's tile the current and only selected one.
+    void selectLoadedRow();
     void startThumbnail(int row);
     void markUnreadable(int row, const QString& reason);
     bool writeImage(const QString& path, QString* error) const;
+    // Takes img as the photo that has nothing to save.
+    void rememberUnmodified(const QImage& img);
 
     Ui::IQEditingFrame* ui;
     IQAdjustingFrame* adjustingFrame = nullptr;
@@ -84,4 +92,13 @@ private:
     // Row whose photo is loaded; -1 before the first.
     int loadedRow = -1;
     QThreadPool iconPool;
+    // Fingerprint of the photo as read or last saved.
+    QSize unmodifiedSize;
+    quint64 unmodifiedSample = 0;
+    quint64 unmodifiedHash = 0;
+    // The last result handed over was a failure (its message is shown).
+    bool lastRunFailed = false;
+    // Shown over the result view while a run takes long.
+    QTimer* busyTimer = nullptr;
+    QProgressIndicator* busyIndicator = nullptr;
 };

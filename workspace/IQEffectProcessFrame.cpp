@@ -116,11 +116,14 @@ QImage IQEffectProcessFrame::previewSource(const QImage* image)
 
 void IQEffectProcessFrame::showPreviews(const QImage* img)
 {
-    setButtonsEnabled(isRealImage(img));
+    const bool real = isRealImage(img);
+    setButtonsEnabled(real);
     const QImage source = previewSource(img);
     button(0)->setPixmap(noEffectPicture());
+    // Without a photo the effects have nothing to show: an effect applied to
+    // the transparent blank paints colours of its own, so the swatches stay empty.
     for (int id = 1; id < kEffectCount; ++id)
-        button(id)->setPixmap(QPixmap::fromImage(IQEffectEngine::apply(source, id)));
+        button(id)->setPixmap(real ? QPixmap::fromImage(IQEffectEngine::apply(source, id)) : QPixmap());
     const bool was = buttonGroup->blockSignals(true);
     buttonGroup->button(0)->setChecked(true);
     buttonGroup->blockSignals(was);

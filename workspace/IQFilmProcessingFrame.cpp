@@ -7,6 +7,11 @@
 
 #include <QDebug>
 
+#include <QLoggingCategory>
+
+// Tracing lines, off unless asked for (QT_LOGGING_RULES="lustrel.film.debug=true").
+Q_LOGGING_CATEGORY(lcFilmTab, "lustrel.film", QtInfoMsg)
+
 namespace {
 
 const int kTypeCount = 5;
@@ -253,7 +258,7 @@ void IQFilmProcessingFrame::on_grainCombo_currentIndexChanged(int index)
         return;
     IQFilmEngine* e = engine();
     param->grain = index;
-    qDebug() << "model:" << param->filmGrain;
+    qCDebug(lcFilmTab) << "model:" << param->filmGrain;
     if (index == 0) {
         param->filmGrain = 0;
         e->selectGrain(0);

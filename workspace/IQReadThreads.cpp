@@ -11,11 +11,42 @@
 
 #include <unistd.h>
 
+#include <mutex>
+
+#include <QLoggingCategory>
+
+// Tracing lines, off unless asked for (QT_LOGGING_RULES="lustrel.read.debug=true").
+Q_LOGGING_CATEGORY(lcRead, "lustrel.read", QtInfoMsg)
+
 namespace {
 
 // Bytes per pixel that one open photo costs in the program: the 32-bit image,
 // the engines' 24-bit and 4:2:2 copies and their results, and the two views.
 const qint64 kBytesPerPixel = 24;
+
+// The JPEG decoder reports damaged data only as warnings in Qt's message log
+// ("Corrupt JPEG data: ...", "Premature end of JPEG file") and hands out the
+// picture with the missing part filled in. Such warnings are counted per
+// thread, so a read can tell whether its own decode met damage; every message
+// still goes on to the handler installed before.
+thread_local int damageWarnings = 0;
+QtMessageHandler previousHandler = nullptr;
+
+void countDamageWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg
+        && (message.startsWith(QLatin1String("Corrupt JPEG data"))
+            || message.startsWith(QLatin1String("Premature end of JPEG file"))))
+        ++damageWarnings;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+void watchDamageWarnings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { previousHandler = qInstallMessageHandler(countDamageWarnings); });
+}
 
 } // namespace
 
@@ -46,6 +77,12 @@ qint64 IQImageReadThread::maxPixels()
 
 QImage IQImageReadThread::readImage(const QString& path, QString* error)
 {
+    return readImage(path, error, nullptr);
+}
+
+QImage IQImageReadThread::readImage(const QString& path, QString* error, QString* notice)
+{
+    watchDamageWarnings();
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
@@ -55,7 +92,10 @@ QImage IQImageReadThread::readImage(const QString& path, QString* error)
         return QImage();
     }
     QImage img;
-    if (!reader.read(&img) || img.isNull()) {
+    const int warningsBefore = damageWarnings;
+    const bool read = reader.read(&img);
+    const bool damaged = damageWarnings != warningsBefore;
+    if (!read || img.isNull()) {
         if (error)
             *error = reader.errorString();
         return QImage();
@@ -69,15 +109,25 @@ QImage IQImageReadThread::readImage(const QString& path, QString* error)
     img.convertTo(QImage::Format_ARGB32);
     if (img.isNull() && error)
         *error = tr("IDS_IMAGE_TOO_LARGE").arg(size.width()).arg(size.height());
+    if (notice && !img.isNull()) {
+        if (damaged)
+            *notice = tr("The photo is damaged: part of it may be missing or grey. It can still be edited.");
+        else if (img.text(QStringLiteral("Source")) == QLatin1String("camera preview"))
+            *notice = tr("The camera's raw data could not be decoded: the camera's preview (%1 x %2) is shown "
+                         "instead.").arg(img.width()).arg(img.height());
+    }
     return img;
 }
 
 void IQImageReadThread::run()
 {
     QString error;
-    const QImage img = readImage(path, &error);
+    QString notice;
+    const QImage img = readImage(path, &error, &notice);
     if (img.isNull())
         emit readFailed(path, error);
+    else if (!notice.isEmpty())
+        emit readNotice(path, notice);
     emit readFinished(img);
 }
 
@@ -136,7 +186,7 @@ void IQIconReadThread::run()
     }
     const QImage img = reader.read();
     if (aborted) {
-        qDebug() << "abort:" << path;
+        qCDebug(lcRead) << "abort:" << path;
         return;
     }
     // Drawn as an image, which is safe on any thread; the icon only wraps it.

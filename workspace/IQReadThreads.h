@@ -21,6 +21,10 @@ public:
     // Reads the file on the calling thread; on failure returns a null image and
     // a reason for the user in *error.
     static QImage readImage(const QString& path, QString* error);
+    // The same, with *notice set when the picture opened but the user must be
+    // told something about it (a damaged file, a camera preview in place of
+    // the raw data); empty otherwise.
+    static QImage readImage(const QString& path, QString* error, QString* notice);
     // Largest picture the reader accepts, in pixels: what the editing engines and
     // views need for one photo must fit in the memory of this machine.
     static qint64 maxPixels();
@@ -29,6 +33,8 @@ signals:
     void readFinished(QImage image);
     // Emitted before readFinished when the file could not be read.
     void readFailed(QString path, QString reason);
+    // Emitted before readFinished when the file opened with something to tell.
+    void readNotice(QString path, QString notice);
 
 private:
     QString path;

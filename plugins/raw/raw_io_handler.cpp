@@ -14,6 +14,11 @@
 #include <climits>
 #include <cmath>
 
+#include <QLoggingCategory>
+
+// Tracing lines, off unless asked for (QT_LOGGING_RULES="lustrel.raw.debug=true").
+Q_LOGGING_CATEGORY(lcRaw, "lustrel.raw", QtInfoMsg)
+
 namespace {
 
 // Largest picture the handler decodes, in pixels, for the sensor area as well
@@ -309,7 +314,7 @@ bool RawIOHandler::read(QImage* image)
     QImage picture;
     bool fromRawData = false;
     if (usePreview) {
-        qDebug("Using thumbnail");
+        qCDebug(lcRaw, "Using thumbnail");
         if (d->decoded && !d->reopen())
             return false;
         d->decoded = true;
@@ -318,23 +323,42 @@ bool RawIOHandler::read(QImage* image)
     if (picture.isNull()) {
         // No usable preview: decode the sensor data (a damaged preview falls
         // back here too, rather than giving an empty picture).
-        qDebug("Decoding raw data");
+        qCDebug(lcRaw, "Decoding raw data");
         if (d->decoded && !d->reopen())
             return false;
         d->decoded = true;
         picture = decodeRawData(*d->raw, d->imageSize);
-        if (picture.isNull())
+        if (picture.isNull() && !usePreview) {
+            // The raw data cannot be decoded: the camera's own preview, when
+            // there is one, is the picture, at its own size and marked so the
+            // reader can say what it shows.
+            if (!d->reopen())
+                return false;
+            d->decoded = true;
+            picture = decodePreview(*d->raw);
+            if (picture.isNull())
+                return false;
+            if (!scaled)
+                d->imageSize = picture.size();
+            picture.setText(QStringLiteral("Source"), QStringLiteral("camera preview"));
+        } else if (picture.isNull()) {
             return false;
-        fromRawData = true;
-        // What the processing really produced is the size from now on.
-        d->imageSize = picture.size();
+        } else {
+            fromRawData = true;
+            // What the processing really produced is the size from now on.
+            d->imageSize = picture.size();
+        }
     }
 
     // The raw data come out at their true size; only an explicit request
     // scales them. A preview is brought to the picture's size.
     const QSize deliver = scaled ? d->scaledSize : (fromRawData ? picture.size() : d->imageSize);
-    if (picture.size() != deliver)
+    if (picture.size() != deliver) {
+        const QString source = picture.text(QStringLiteral("Source"));
         picture = picture.scaled(deliver, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!source.isEmpty())
+            picture.setText(QStringLiteral("Source"), source);
+    }
     if (picture.isNull())
         return false;
     *image = picture;

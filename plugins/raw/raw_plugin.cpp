@@ -8,7 +8,8 @@ QStringList rawSuffixes()
              QStringLiteral("arw"), QStringLiteral("sr2"), QStringLiteral("srf"),
              QStringLiteral("nef"), QStringLiteral("nrw"), QStringLiteral("raf"),
              QStringLiteral("orf"), QStringLiteral("dng"), QStringLiteral("pef"),
-             QStringLiteral("mrw"), QStringLiteral("rw2"), QStringLiteral("raw") };
+             QStringLiteral("mrw"), QStringLiteral("rw2"), QStringLiteral("raw"),
+             QStringLiteral("iiq") };
 }
 
 QImageIOPlugin::Capabilities QRawPlugin::capabilities(QIODevice* device, const QByteArray& format) const

@@ -22,12 +22,12 @@ Q_IMPORT_PLUGIN(QRawPlugin)
 namespace {
 
 const char* const kPluginKeys[] = {"crw", "cr2", "cr3", "arw", "sr2", "srf", "orf", "nef",
-                                   "nrw", "dng", "rw2", "raw", "pef", "mrw", "raf"};
+                                   "nrw", "dng", "rw2", "raw", "pef", "mrw", "raf", "iiq"};
 const char* const kPluginMimeTypes[] = {
     "image/x-canon-crw",   "image/x-canon-cr2",     "image/x-canon-cr3",   "image/x-sony-arw",
     "image/x-sony-sr2",    "image/x-sony-srf",      "image/x-olympus-orf", "image/x-nikon-nef",
     "image/x-nikon-nrw",   "image/x-adobe-dng",     "image/x-panasonic-rw2", "image/x-panasonic-raw",
-    "image/x-pentax-pef",  "image/x-minolta-mrw",   "image/x-fuji-raf"};
+    "image/x-pentax-pef",  "image/x-minolta-mrw",   "image/x-fuji-raf", "image/x-phaseone-iiq"};
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
@@ -106,15 +106,13 @@ TEST(SupportedFiles, ImageReadersAndCameraRawDecideWhatOpens)
     EXPECT_TRUE(isSupportedImageFile(longName + QStringLiteral("jpg")));
     EXPECT_FALSE(isSupportedImageFile(longName + QStringLiteral("txt")));
 
-    // Every camera RAW key opens, whatever the bytes say: the suffix decides,
-    // through the plugin's MIME type or the camera-suffix list. The one exception
-    // is "raw": the MIME database calls it image/x-panasonic-rw, which no reader
-    // lists, and it is not a camera suffix of the open dialog either.
+    // Every camera RAW key opens, whatever the bytes say: the plugin's keys
+    // decide, also for "raw", which the MIME database calls image/x-panasonic-rw
+    // (no reader lists that type), and "iiq", which it takes for TIFF.
     for (const char* key : kPluginKeys) {
-        const bool opens = qstrcmp(key, "raw") != 0;
         for (const QString& suffix : {QString::fromLatin1(key), QString::fromLatin1(key).toUpper()}) {
             const QString path = writeFile(dir, QStringLiteral("shot.") + suffix, QByteArray(32, '\0'));
-            EXPECT_EQ(isSupportedImageFile(path), opens) << suffix.toStdString();
+            EXPECT_TRUE(isSupportedImageFile(path)) << suffix.toStdString();
         }
     }
 }
@@ -137,7 +135,39 @@ TEST(SaveDialog, FiltersAndDefaultSuffixes)
     EXPECT_EQ(saveFilterSuffix(QStringLiteral("PNG image (*.png)")), QStringLiteral("png"));
     EXPECT_EQ(saveFilterSuffix(QStringLiteral("Windows BMP image (*.bmp)")), QStringLiteral("bmp"));
     EXPECT_TRUE(saveFilterSuffix(QStringLiteral("GIF image (*.gif)")).isEmpty());
-    EXPECT_EQ(openFileFilter().size(), 128);
+}
+
+TEST(OpenDialog, FilterEntriesAreNamedAndListEveryReadableSuffix)
+{
+    const QStringList entries = openFileFilter().split(QStringLiteral(";;"));
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_TRUE(entries.at(0).startsWith(QStringLiteral("Pictures (*."))) << entries.at(0).toStdString();
+    EXPECT_EQ(entries.at(1), QStringLiteral("All files (*)"));
+    const QStringList patterns = entries.at(0).section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(' '));
+    for (const QString& p : patterns)
+        EXPECT_TRUE(p.startsWith(QStringLiteral("*.")) && p.size() > 2) << p.toStdString();
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        EXPECT_TRUE(patterns.contains(QStringLiteral("*.") + QString::fromLatin1(format).toLower())) << format.constData();
+    for (const char* suffix : {"jpg", "jpeg", "png", "bmp", "tif", "tiff", "crw", "cr3", "raw", "iiq", "raf"})
+        EXPECT_TRUE(patterns.contains(QStringLiteral("*.") + QLatin1String(suffix))) << suffix;
+}
+
+TEST(SupportedFiles, RefusedFilesComeWithTheirReason)
+{
+    QTemporaryDir dir;
+    const QString jpeg = writeFile(dir, QStringLiteral("a.jpg"), "x");
+    const QString raw = writeFile(dir, QStringLiteral("KyoceraRaw.raw"), QByteArray(32, '\0'));
+    const QString text = writeFile(dir, QStringLiteral("notes.txt"), "just text\n");
+    const QString x3f = writeFile(dir, QStringLiteral("Sigma.x3f"), QByteArray(32, '\0'));
+    const QString missing = dir.filePath(QStringLiteral("gone.jpg"));
+    QStringList kept, refused, reasons;
+    sortOutImageFiles({jpeg, text, raw, dir.path(), x3f, missing}, &kept, &refused, &reasons);
+    EXPECT_EQ(kept, (QStringList{jpeg, raw}));
+    EXPECT_EQ(refused, (QStringList{text, dir.path(), x3f, missing}));
+    ASSERT_EQ(reasons.size(), 4);
+    EXPECT_EQ(reasons.at(0), QStringLiteral("not a picture format this program reads"));
+    EXPECT_EQ(reasons.at(1), QStringLiteral("a folder"));
+    EXPECT_EQ(reasons.at(3), QStringLiteral("not found"));
 }
 
 TEST(SaveDialog, TypedNameGetsTheChosenFormatsSuffix)
@@ -201,7 +231,8 @@ TEST(OpenDialog, AcceptedSelectionReplacesTheListCancelKeepsIt)
     QString startDir;
     whenDialogShows([&](QFileDialog* d) {
         startDir = d->directory().absolutePath();
-        EXPECT_EQ(d->nameFilters(), QStringList{openFileFilter()});
+        EXPECT_EQ(d->nameFilters(), openFileFilter().split(QStringLiteral(";;")));
+        EXPECT_EQ(d->selectedNameFilter(), d->nameFilters().first());
         d->selectFile(QStringLiteral("\"a.jpg\" \"b.png\""));
         static_cast<QDialog*>(d)->accept();
     });

@@ -22,6 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QtPlugin>
+
+// The camera RAW reader, registered as the program does.
+Q_IMPORT_PLUGIN(QRawPlugin)
+
 #include <functional>
 #include <memory>
 
@@ -151,6 +156,66 @@ TEST_F(MainWindowTest, DroppedPicturesOpenTheEditingPageOthersAreIgnored)
     EXPECT_FALSE(wizard->isVisible());
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(IQSettings::instance()->lastOpenDir(), rememberedBefore) << "a drop does not move the open folder";
+}
+
+TEST_F(MainWindowTest, FilesLeftOutAreNamedInOneMessage)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls({QUrl::fromLocalFile(text), QUrl::fromLocalFile(jpeg),
+                   QUrl(QStringLiteral("https://example.org/a.jpg"))});
+    drop(data.get());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->fileNames(), QStringList{jpeg});
+    QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>(QStringLiteral("refusedFilesMessage"));
+    ASSERT_EQ(boxes.size(), 1);
+    const QString said = boxes.first()->text() + boxes.first()->informativeText();
+    EXPECT_TRUE(said.contains(QStringLiteral("notes.txt: not a picture format"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("https://example.org/a.jpg: not a file"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("holiday.jpg")));
+    boxes.first()->accept();
+    QApplication::processEvents();
+
+    // Only unreadable files from the dialog: nothing opens, and the message says why.
+    whenModalShows([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        d->setDirectory(dir.path());
+        d->selectFile(QStringLiteral("notes.txt"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    action("openAction")->trigger();
+    boxes = window->findChildren<QMessageBox*>(QStringLiteral("refusedFilesMessage"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first()->informativeText().contains(QStringLiteral("notes.txt")));
+}
+
+// Fourteen camera files dropped at once: every one is either in the strip or
+// named in the message, none goes missing.
+TEST_F(MainWindowTest, ManyRawFilesAreAllAddedOrNamed)
+{
+    const char* const names[] = { "CanonRaw.cr2", "CanonRaw.cr3", "CanonRaw.crw", "DNG.dng", "FujiFilm.raf",
+                                  "IMG_1361.dng", "KyoceraRaw.raw", "Minolta.mrw", "Nikon.nef", "Panasonic.rw2",
+                                  "PhaseOne.iiq", "Sigma.x3f", "SigmaDP2.x3f", "exiv2-canon-powershot-s40.crw" };
+    QList<QUrl> urls{ QUrl::fromLocalFile(jpeg) }; // opened first, so no read fails in view
+    for (const char* name : names) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(64, '\0'));
+        urls << QUrl::fromLocalFile(path);
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    drop(&data);
+    const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>(QStringLiteral("refusedFilesMessage"));
+    const QString said = boxes.isEmpty() ? QString() : boxes.first()->informativeText();
+    for (const char* name : names) {
+        const QString path = dir.filePath(QLatin1String(name));
+        const bool added = editor->fileNames().contains(path);
+        const bool named = said.contains(QLatin1String(name) + QStringLiteral(":"));
+        EXPECT_NE(added, named) << name;
+        // Every camera suffix here but the Sigma one is a key of the RAW reader.
+        EXPECT_EQ(added, !QByteArray(name).endsWith(".x3f")) << name;
+    }
 }
 
 TEST_F(MainWindowTest, DragWithoutFilesIsRefused)
@@ -288,6 +353,22 @@ TEST_F(MainWindowTest, AboutShowsNameVersionAndRights)
     EXPECT_EQ(text, QStringLiteral("Quorvel Lustrel<p></p>1.3.0.66<p></p>") + rightsText());
 }
 
+// The test platform has no browser: each Help link then says so, with its address.
+TEST_F(MainWindowTest, HelpLinksWithoutABrowserSaySo)
+{
+    for (const char* name : { "onlineHelpAction", "faqAction", "ccsAction" }) {
+        SCOPED_TRACE(name);
+        action(name)->trigger();
+        const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>(QStringLiteral("noBrowserMessage"));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes.first()->informativeText().startsWith(QStringLiteral("http")))
+            << boxes.first()->informativeText().toStdString();
+        boxes.first()->accept();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST(MainWindowLanguage, GermanSystemGivesGermanMenus)
 {
     isolateUserFolders();
@@ -305,5 +386,26 @@ TEST(MainWindowLanguage, GermanSystemGivesGermanMenus)
     }
     QCoreApplication::removeTranslator(appTranslator);
     QCoreApplication::removeTranslator(updateTranslator);
+    QCoreApplication::removeTranslator(qtTranslator);
+    QLocale::setDefault(QLocale::c());
+}
+
+// Qt's own texts (standard buttons, the file dialog) follow the system language too.
+TEST(MainWindowLanguage, QtsOwnTextsFollowTheSystemLanguage)
+{
+    const struct { QLocale::Language language; QLocale::Country country; const char* cancel; } cases[] = {
+        { QLocale::German, QLocale::Germany, "Abbrechen" },
+        { QLocale::Japanese, QLocale::Japan, "\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3\xe3\x82\xbb\xe3\x83\xab" },
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(c.language, c.country));
+        installTranslators();
+        QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Cancel);
+        EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8(c.cancel));
+        EXPECT_NE(QFileDialog(nullptr).windowTitle(), QStringLiteral("Open"));
+        QCoreApplication::removeTranslator(appTranslator);
+        QCoreApplication::removeTranslator(updateTranslator);
+        QCoreApplication::removeTranslator(qtTranslator);
+    }
     QLocale::setDefault(QLocale::c());
 }

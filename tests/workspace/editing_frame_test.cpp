@@ -21,9 +21,20 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 #include <gtest/gtest.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -144,6 +155,86 @@ TEST_F(PageTest, ResultsMarkModifiedAndFailuresChangeNothing)
     EXPECT_EQ(page->image().size(), QSize(41, 30));
 }
 
+// The busy indicator waits half a second after a run starts, and goes when
+// the last run has ended.
+TEST_F(PageTest, LongRunsShowTheBusyIndicator)
+{
+    page->addFiles({ a });
+    IQEngineController* ctl = page->engineController();
+    QSignalSpy busy(ctl, &IQEngineController::busyChanged);
+    ctl->effectEngine()->setEffect(3);
+    ctl->startProcess(5, true);
+    ctl->startProcess(5, true);
+    auto* timer = page->findChild<QTimer*>(QStringLiteral("busyTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 500);
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("busyIndicator")), nullptr);
+    // The half second is over before the runs end.
+    timer->stop();
+    QMetaObject::invokeMethod(page, "showBusyIndicator");
+    auto* indicator = page->findChild<QWidget*>(QStringLiteral("busyIndicator"));
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_TRUE(indicator->isVisible());
+    ctl->waitForDone();
+    QApplication::processEvents();
+    EXPECT_FALSE(indicator->isVisible());
+    // One busy stretch for the two runs.
+    ASSERT_EQ(busy.size(), 2);
+    EXPECT_TRUE(busy.at(0).at(0).toBool());
+    EXPECT_FALSE(busy.at(1).at(0).toBool());
+    EXPECT_FALSE(timer->isActive());
+}
+
+// Failures keep the last good photo and say so once per run of failures.
+TEST_F(PageTest, EngineFailuresAreToldOnceAndKeepTheLastPhoto)
+{
+    page->addFiles({ a });
+    edit();
+    const QImage good = page->image();
+    page->messages.clear();
+    page->processFinished(QImage(), -201);
+    page->processFinished(QImage(), -201);
+    EXPECT_EQ(page->image(), good);
+    ASSERT_EQ(page->messages.size(), 1);
+    EXPECT_TRUE(page->messages.first().contains(QStringLiteral("memory"))) << page->messages.first().toStdString();
+    edit();
+    page->processFinished(QImage(), -1);
+    ASSERT_EQ(page->messages.size(), 2);
+    EXPECT_TRUE(page->messages.last().contains(QStringLiteral("-1")));
+}
+
+// The modified flag follows whether the photo differs from the one read or
+// last saved, whatever pixel layout the result comes in.
+TEST_F(PageTest, ModifiedFollowsTheShownPhoto)
+{
+    page->addFiles({ a });
+    const QImage read = page->image();
+    const struct { QImage result; bool modified; } steps[] = {
+        { read.convertToFormat(QImage::Format_RGB888), false }, // Restore from a 24-bit engine
+        { photo(41, 30, 9), true },
+        { read.convertToFormat(QImage::Format_RGB32), false },
+        { read.copy(0, 0, 40, 30), true },
+    };
+    for (const auto& step : steps) {
+        page->processFinished(step.result, 0);
+        EXPECT_EQ(page->modified, step.modified);
+    }
+    // Saved: that photo is the new reference.
+    page->processFinished(photo(41, 30, 9), 0);
+    page->savePath = dir.filePath(QStringLiteral("saved.png"));
+    ASSERT_EQ(page->save(), 1);
+    page->processFinished(photo(41, 30, 9).convertToFormat(QImage::Format_RGB888), 0);
+    EXPECT_FALSE(page->modified);
+    page->processFinished(read, 0);
+    EXPECT_TRUE(page->modified);
+    // A one-pixel change that the quick look misses is still seen.
+    QImage touched = photo(41, 30, 9);
+    touched.setPixel(1, 1, qRgb(1, 2, 3));
+    page->processFinished(touched, 0);
+    EXPECT_TRUE(page->modified);
+}
+
 TEST_F(PageTest, SwitchingWithUnsavedEditsAsks)
 {
     page->addFiles({ a, c });
@@ -156,6 +247,17 @@ TEST_F(PageTest, SwitchingWithUnsavedEditsAsks)
     EXPECT_EQ(page->fileList()->currentRow(), 0);
     EXPECT_EQ(page->image(), edited);
     EXPECT_TRUE(page->modified);
+
+    // Cancel after a click on another tile: the selection goes back too.
+    QListWidget* strip = page->fileList();
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      strip->visualItemRect(strip->item(1)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(page->asked, 2);
+    EXPECT_EQ(strip->currentRow(), 0);
+    ASSERT_EQ(strip->selectedItems().size(), 1);
+    EXPECT_EQ(strip->selectedItems().first(), strip->item(0));
+    EXPECT_EQ(page->image(), edited);
 
     page->choice = 0; // Save, but the save dialog is cancelled: stay
     page->fileList()->setCurrentRow(1);
@@ -270,6 +372,25 @@ TEST_F(PageTest, WaitingDialogStaysUntilTheReadEnds)
 
 // A path given twice in one call stands in two rows; each row counts as a
 // file of its own when it is selected.
+TEST_F(PageTest, DamagedPhotoOpensAndSaysSo)
+{
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    photo(256, 192, 4).save(&buf, "JPEG");
+    const QString cut = dir.filePath(QStringLiteral("cut.jpg"));
+    QFile f(cut);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(jpeg.left(jpeg.size() * 2 / 3));
+    f.close();
+    page->addFiles({ a, cut });
+    EXPECT_TRUE(page->messages.isEmpty());
+    page->fileList()->setCurrentRow(1);
+    EXPECT_EQ(page->image().size(), QSize(256, 192)) << "a damaged photo still opens";
+    ASSERT_EQ(page->messages.size(), 1);
+    EXPECT_TRUE(page->messages.first().contains(QStringLiteral("damaged"))) << page->messages.first().toStdString();
+}
+
 TEST_F(PageTest, SamePathTwiceIsTwoRows)
 {
     page->addFiles({ c, c });
@@ -310,6 +431,46 @@ TEST_F(PageTest, UnreadableFileClosesViewsAndSaysSo)
     EXPECT_TRUE(page->baViewer()->after()->hasImage());
 }
 
+// The Effect tab, entered or already open with an unreadable file, offers
+// nothing to click and shows no swatches of any photo.
+TEST_F(PageTest, EffectTabIsDisabledWithoutAPhoto)
+{
+    const QString bad = dir.filePath(QStringLiteral("broken.jpg"));
+    {
+        QFile f(bad);
+        f.open(QIODevice::WriteOnly);
+        f.write("not a picture");
+    }
+    auto* effects = qobject_cast<IQEffectProcessFrame*>(page->panel()->frame(5));
+    ASSERT_NE(effects, nullptr);
+    page->addFiles({ a, bad });
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int id = 0; id < 8; ++id) {
+            EXPECT_FALSE(effects->button(id)->isEnabled()) << id;
+            if (id > 0) {
+                const QImage swatch = effects->button(id)->pixmap().toImage();
+                bool drawn = false;
+                for (int y = 0; y < swatch.height() && !drawn; ++y)
+                    for (int x = 0; x < swatch.width() && !drawn; ++x)
+                        drawn = qAlpha(swatch.pixel(x, y)) != 0;
+                EXPECT_FALSE(drawn) << id;
+            }
+        }
+    };
+    // Entered after the unreadable file was opened.
+    page->fileList()->setCurrentRow(1);
+    page->panel()->tabButton(5)->click();
+    QApplication::processEvents();
+    check("entered");
+    // Open while a photo is replaced by the unreadable one.
+    page->fileList()->setCurrentRow(0);
+    EXPECT_TRUE(effects->button(1)->isEnabled());
+    page->fileList()->setCurrentRow(1);
+    QApplication::processEvents();
+    check("open");
+}
+
 TEST_F(PageTest, SaveRemembersFolderAndFailedSaveKeepsOriginal)
 {
     page->addFiles({ a });
@@ -336,12 +497,125 @@ TEST_F(PageTest, SaveRemembersFolderAndFailedSaveKeepsOriginal)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("precious"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4); // a, A, c, keep: no temporary left
-    EXPECT_EQ(QDir(IQSettings::instance()->lastSaveDir()).canonicalPath(), QDir(dir.path()).canonicalPath());
+    // Only a good save moves the remembered folder.
+    EXPECT_EQ(QDir(IQSettings::instance()->lastSaveDir()).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
 
     // A folder that does not exist.
     page->savePath = dir.filePath(QStringLiteral("no/such/folder/x.png"));
     EXPECT_EQ(page->save(), 0);
     EXPECT_EQ(page->messages.size(), 2);
+    EXPECT_EQ(QDir(IQSettings::instance()->lastSaveDir()).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
+
+    page->savePath = dir.filePath(QStringLiteral("good.png"));
+    EXPECT_EQ(page->save(), 1);
+    EXPECT_EQ(QDir(IQSettings::instance()->lastSaveDir()).canonicalPath(), QDir(dir.path()).canonicalPath());
+}
+
+// A write the system refuses (here the file-size limit, as a full disk does)
+// is reported with the system's reason, and the old file stays.
+TEST_F(PageTest, FailedWriteGivesTheSystemsReason)
+{
+    page->addFiles({ a });
+    edit();
+    const QString target = dir.filePath(QStringLiteral("big.bmp"));
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100; // the BMP needs some 5 KB
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    page->savePath = target;
+    const int saved = page->save();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(saved, 0);
+    ASSERT_EQ(page->messages.size(), 1);
+    EXPECT_TRUE(page->messages.first().contains(QString::fromLocal8Bit(strerror(EFBIG))))
+        << page->messages.first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target)) << "no cut-off file is left";
+}
+
+// Saved JPEGs are written at quality 95 (the luminance table's first step is
+// 2 at that quality, 8 at the writer's default of 75).
+TEST_F(PageTest, JpegIsSavedAtHighQuality)
+{
+    page->addFiles({ a });
+    edit();
+    page->savePath = dir.filePath(QStringLiteral("out.jpg"));
+    ASSERT_EQ(page->save(), 1);
+    QFile f(page->savePath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const int dqt = bytes.indexOf(QByteArray("\xFF\xDB", 2));
+    ASSERT_GE(dqt, 0);
+    EXPECT_EQ(int(uchar(bytes.at(dqt + 5))), 2);
+}
+
+// The saved photo keeps the original's camera, date, GPS and colour profile;
+// it is upright, so its orientation is normal, its sizes are the saved ones and
+// the original's preview thumbnail is gone.
+TEST_F(PageTest, SaveKeepsThePhotosMetadata)
+{
+    const QString src = dir.filePath(QStringLiteral("camera.jpg"));
+    ASSERT_TRUE(photo(40, 24, 6).save(src, "JPEG", 95));
+    const Exiv2::byte iccBytes[] = { 0, 0, 0, 128, 'l', 'c', 'm', 's', 2, 0x10, 0, 0, 'm', 'n', 't', 'r',
+                                     'R', 'G', 'B', ' ', 'X', 'Y', 'Z', ' ' };
+    {
+        auto img = Exiv2::ImageFactory::open(src.toStdString());
+        img->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = "TestCam";
+        exif["Exif.Image.Orientation"] = uint16_t(6);
+        exif["Exif.Photo.DateTimeOriginal"] = "2024:05:06 07:08:09";
+        exif["Exif.Photo.PixelXDimension"] = uint32_t(40);
+        exif["Exif.Photo.PixelYDimension"] = uint32_t(24);
+        exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+        exif["Exif.GPSInfo.GPSLatitude"] = "47/1 30/1 0/1";
+        QByteArray thumb;
+        QBuffer tb(&thumb);
+        tb.open(QIODevice::WriteOnly);
+        photo(8, 8, 1).save(&tb, "JPEG");
+        Exiv2::ExifThumb(exif).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumb.constData()), thumb.size());
+        img->setExifData(exif);
+        Exiv2::XmpData xmp;
+        xmp["Xmp.dc.creator"] = "Someone";
+        img->setXmpData(xmp);
+        std::vector<Exiv2::byte> profile(128, 0);
+        std::memcpy(profile.data(), iccBytes, sizeof iccBytes);
+        Exiv2::DataBuf icc(profile.data(), long(profile.size()));
+        img->setIccProfile(icc, false);
+        img->writeMetadata();
+    }
+    page->addFiles({ src });
+    ASSERT_EQ(page->image().size(), QSize(24, 40)) << "opened upright";
+    edit();
+    for (const char* name : { "kept.jpg", "kept.png" }) {
+        SCOPED_TRACE(name);
+        page->savePath = dir.filePath(QLatin1String(name));
+        ASSERT_EQ(page->save(), 1);
+        auto saved = Exiv2::ImageFactory::open(page->savePath.toStdString());
+        saved->readMetadata();
+        Exiv2::ExifData& exif = saved->exifData();
+        auto value = [&exif](const char* key) {
+            const auto it = exif.findKey(Exiv2::ExifKey(key));
+            return it == exif.end() ? std::string("<none>") : it->toString();
+        };
+        EXPECT_EQ(value("Exif.Image.Make"), "TestCam");
+        EXPECT_EQ(value("Exif.Photo.DateTimeOriginal"), "2024:05:06 07:08:09");
+        EXPECT_EQ(value("Exif.GPSInfo.GPSLatitude"), "47/1 30/1 0/1");
+        EXPECT_EQ(value("Exif.Image.Orientation"), "1");
+        EXPECT_EQ(value("Exif.Photo.PixelXDimension"), "24");
+        EXPECT_EQ(value("Exif.Photo.PixelYDimension"), "40");
+        EXPECT_EQ(Exiv2::ExifThumbC(exif).copy().size_, 0);
+        const auto creator = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
+        ASSERT_NE(creator, saved->xmpData().end());
+        EXPECT_EQ(creator->toString(), "Someone");
+        ASSERT_TRUE(saved->iccProfileDefined());
+        EXPECT_EQ(saved->iccProfile()->size_, 128);
+        QImageReader back(page->savePath);
+        back.setAutoTransform(true);
+        EXPECT_EQ(back.read().size(), QSize(24, 40));
+    }
 }
 
 // Open, edit through the controller, save in each format: the saved pixels are
@@ -374,7 +648,7 @@ TEST_F(PageTest, EndToEndOpenEditSave)
             QByteArray bytes;
             QBuffer buf(&bytes);
             buf.open(QIODevice::WriteOnly);
-            ASSERT_TRUE(result.save(&buf, "JPEG"));
+            ASSERT_TRUE(result.save(&buf, "JPEG", 95));
             expected = QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_RGB32);
         }
         EXPECT_EQ(saved, expected) << ext;

@@ -10,6 +10,10 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <QtPlugin>
+
+Q_IMPORT_PLUGIN(QRawPlugin)
+
 namespace {
 
 // 6 x 4 blocks of 8 x 8 pixels: the top-left block red, the top-right one
@@ -128,6 +132,38 @@ TEST(ImageReadThread, BadFilesGiveNullImageAndReason)
     QString error;
     const QImage partial = IQImageReadThread::readImage(cut, &error);
     EXPECT_TRUE(partial.isNull() || partial.size() == QSize(64, 64));
+}
+
+TEST(ImageReadThread, DamagedOrPreviewPicturesOpenWithANotice)
+{
+    QTemporaryDir dir;
+    QByteArray jpeg;
+    {
+        QImage img(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                img.setPixel(x, y, qRgb(x * 4, y * 4, (x ^ y) * 4));
+        QBuffer buf(&jpeg);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "JPEG");
+    }
+    const struct { QString path; bool opens; const char* notice; } cases[] = {
+        { writeFile(dir, QStringLiteral("whole.jpg"), jpeg), true, "" },
+        { writeFile(dir, QStringLiteral("cut.jpg"), jpeg.left(jpeg.size() * 2 / 3)), true, "damaged" },
+        { QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/fuji45_jpeg_preview_raw_truncated.raf"), true, "preview" },
+        { QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/nef_preview_unreadable.nef"), true, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString error;
+        QString notice = QStringLiteral("old");
+        const QImage img = IQImageReadThread::readImage(c.path, &error, &notice);
+        EXPECT_EQ(!img.isNull(), c.opens);
+        if (*c.notice)
+            EXPECT_TRUE(notice.contains(QLatin1String(c.notice))) << notice.toStdString();
+        else
+            EXPECT_EQ(notice, QStringLiteral("old"));
+    }
 }
 
 TEST(ImageReadThread, NonAsciiPath)

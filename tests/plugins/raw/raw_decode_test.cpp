@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
+
 using namespace dngtest;
 
 namespace {
@@ -73,9 +75,19 @@ void collect(QtMsgType, const QMessageLogContext&, const QString& text)
     g_messages << text;
 }
 
+// The handler's tracing lines are off unless asked for; these tests ask.
 struct MessageLog {
-    MessageLog() { g_messages.clear(); previous = qInstallMessageHandler(collect); }
-    ~MessageLog() { qInstallMessageHandler(previous); }
+    explicit MessageLog(bool tracing = true)
+    {
+        g_messages.clear();
+        QLoggingCategory::setFilterRules(tracing ? QStringLiteral("lustrel.raw.debug=true") : QString());
+        previous = qInstallMessageHandler(collect);
+    }
+    ~MessageLog()
+    {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
     QtMessageHandler previous;
 };
 
@@ -310,5 +322,15 @@ TEST(RawDecode, ConcurrentReadsMatchSerialReads)
         pool.waitForDone();
         for (size_t i = 0; i < files.size(); ++i)
             EXPECT_EQ(parallel[i], serial[i]) << "file " << i;
+    }
+}
+
+// Reading prints nothing unless tracing is asked for.
+TEST(RawDecode, QuietUnlessTracingIsAskedFor)
+{
+    for (const bool tracing : { false, true }) {
+        MessageLog log(tracing);
+        EXPECT_FALSE(decode(writeDng(DngLayout())).image.isNull());
+        EXPECT_EQ(g_messages.contains(kDecodingRaw), tracing) << g_messages.join(QLatin1Char('|')).toStdString();
     }
 }

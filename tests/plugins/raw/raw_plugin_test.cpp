@@ -22,12 +22,12 @@ Q_IMPORT_PLUGIN(QRawPlugin)
 namespace {
 
 const char* const kKeys[] = { "crw", "cr2", "cr3", "arw", "sr2", "srf", "orf", "nef",
-                              "nrw", "dng", "rw2", "raw", "pef", "mrw", "raf" };
+                              "nrw", "dng", "rw2", "raw", "pef", "mrw", "raf", "iiq" };
 const char* const kMimeTypes[] = {
     "image/x-canon-crw",  "image/x-canon-cr2",  "image/x-canon-cr3",   "image/x-sony-arw",
     "image/x-sony-sr2",   "image/x-sony-srf",   "image/x-olympus-orf", "image/x-nikon-nef",
     "image/x-nikon-nrw",  "image/x-adobe-dng",  "image/x-panasonic-rw2", "image/x-panasonic-raw",
-    "image/x-pentax-pef", "image/x-minolta-mrw", "image/x-fuji-raf" };
+    "image/x-pentax-pef", "image/x-minolta-mrw", "image/x-fuji-raf", "image/x-phaseone-iiq" };
 
 QString dataFile(const char* name)
 {
@@ -52,9 +52,9 @@ TEST(RawPlugin, MetadataAndRegistration)
     const QJsonObject data = meta.value(QStringLiteral("MetaData")).toObject();
     const QJsonArray keys = data.value(QStringLiteral("Keys")).toArray();
     const QJsonArray mimes = data.value(QStringLiteral("MimeTypes")).toArray();
-    ASSERT_EQ(keys.size(), 15);
-    ASSERT_EQ(mimes.size(), 15);
-    for (int i = 0; i < 15; ++i) {
+    ASSERT_EQ(keys.size(), 16);
+    ASSERT_EQ(mimes.size(), 16);
+    for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(keys.at(i).toString(), QLatin1String(kKeys[i]));
         EXPECT_EQ(mimes.at(i).toString(), QLatin1String(kMimeTypes[i]));
     }
@@ -66,11 +66,11 @@ TEST(RawPlugin, MetadataAndRegistration)
 
     const QList<QByteArray> formats = QImageReader::supportedImageFormats();
     const QList<QByteArray> types = QImageReader::supportedMimeTypes();
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 16; ++i) {
         EXPECT_TRUE(formats.contains(kKeys[i])) << kKeys[i];
         EXPECT_TRUE(types.contains(kMimeTypes[i])) << kMimeTypes[i];
     }
-    EXPECT_EQ(rawSuffixes().size(), 15);
+    EXPECT_EQ(rawSuffixes().size(), 16);
     for (const char* key : kKeys)
         EXPECT_TRUE(rawSuffixes().contains(QLatin1String(key)));
 }
@@ -143,9 +143,19 @@ TEST(RawReader, ThumbnailFromPreviewAndCleanRefusals)
     const QImage thumb = reader.read();
     EXPECT_EQ(thumb.size(), QSize(119, 80));
 
-    // The raw data of this file are cut off: a full read fails cleanly.
+    // The raw data of this file are cut off: a full read hands out the camera's
+    // preview at its own size, marked as such, and the size follows it.
     QImageReader full(dataFile("fuji45_jpeg_preview_raw_truncated.raf"));
-    EXPECT_TRUE(full.read().isNull());
+    const QImage preview = full.read();
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_EQ(preview.text(QStringLiteral("Source")), QStringLiteral("camera preview"));
+    EXPECT_LT(preview.width(), 3030);
+    EXPECT_GT(preview.width(), 119);
+    // A file whose raw data decode is not marked.
+    QImageReader decoded(dataFile("nef_preview_unreadable.nef"));
+    const QImage picture = decoded.read();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.text(QStringLiteral("Source")).isEmpty());
 
     QImageReader refused(dataFile("refused_not_raw.cr2"));
     EXPECT_TRUE(refused.read().isNull());

@@ -1,0 +1,12 @@
+#!/bin/sh
+# Takes the README's pictures of the editing page under a virtual X display.
+#   tools/take-screenshots.sh [OUTPUT_DIR] [PHOTO]
+# OUTPUT_DIR defaults to docs/screenshots; without PHOTO the tool draws one.
+set -eu
+cd "$(dirname "$0")/.."
+BUILD_DIR="${LUSTREL_BUILD_DIR:-build-screenshots}"
+OUT="${1:-docs/screenshots}"
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DLUSTREL_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD_DIR" -j3 --target lustrel-screenshots
+shift || true
+xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD_DIR/tools/screenshots/lustrel-screenshots" "$OUT" "$@"

@@ -1,0 +1,17 @@
+// Carrying a photo's metadata (Exif, XMP, colour profile) over to the file an
+// edit of it is saved as.
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+// Copies the Exif, XMP and ICC profile of the file at sourcePath into the
+// encoded JPEG or PNG in *encoded, which holds a picture of the given size.
+// The pixels are saved upright, so the orientation becomes "normal"; the Exif
+// pixel dimensions become the saved size and the original's Exif thumbnail
+// is dropped (it shows the photo before the edit). A source without metadata,
+// or one whose metadata cannot be read, leaves *encoded as it was and answers
+// true. False, with a reason in *error and *encoded unchanged, when the
+// metadata could not be written into the encoded picture.
+bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize size, QString* error);
