@@ -92,10 +92,8 @@ int32_t lmCropFace(LandmarkPlane* frame, const LandmarkImage* image, const int32
     int64_t limY = std::min<int64_t>(size, static_cast<int64_t>(image->height) - top);
     int32_t x0 = left < 1 ? clampToInt(std::floor(static_cast<double>(sc) * -static_cast<double>(left))) : 0;
     int32_t y0 = top < 1 ? clampToInt(std::floor(static_cast<double>(sc) * -static_cast<double>(top))) : 0;
-    int32_t x1 = static_cast<int32_t>(std::min<double>(std::floor(static_cast<double>(limX) * sc + 0.5), frame->width));
-    int32_t y1 = static_cast<int32_t>(std::min<double>(std::floor(static_cast<double>(limY) * sc + 0.5), frame->height));
-    if (x1 < -(1 << 30)) x1 = -(1 << 30);
-    if (y1 < -(1 << 30)) y1 = -(1 << 30);
+    int32_t x1 = clampToInt(std::min<double>(std::floor(static_cast<double>(limX) * sc + 0.5), frame->width));
+    int32_t y1 = clampToInt(std::min<double>(std::floor(static_cast<double>(limY) * sc + 0.5), frame->height));
     valid[0] = x0;
     valid[1] = y0;
     valid[2] = x1 - 2;

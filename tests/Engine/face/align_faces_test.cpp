@@ -354,3 +354,29 @@ TEST(AlignModels, FivePointConfigurationAligns) {
     lmModelFree(nullptr, &m);
     EXPECT_EQ(m, nullptr);
 }
+
+TEST(AlignFaces, ExtremeBoxesStayInsideTheImage) {
+    Tables t(-1024, 2048, 600);
+    Aligner al(&t.set);
+    Grey img = aligntest::texturedImage(64, 48, 32, 24, 20);
+    LandmarkImage view = img.view();
+    const FaceBox boxes[] = {{2000000000, 2000000000, 100, 100}, {-2000000000, -2000000000, 5, 5},
+                             {0, 0, 0, 0},                       {10, 10, 2000000000, 2000000000},
+                             {-30, -30, -40, -40},               {30, 20, 1, 1}};
+    for (const FaceBox& b : boxes) {
+        for (int mode : {LM_MODE_FRESH, LM_MODE_TRACK}) {
+            FaceBox box = b;
+            int32_t code = 3;
+            FaceBoxList list{&box, 1, &code};
+            LandmarkPoint pts[39];
+            int32_t r = lmAlignFaces(nullptr, al.a, &view, &list, mode, 1, pts);
+            EXPECT_TRUE(r == LM_OK || r == LM_REJECTED) << b.left;
+            for (const LandmarkPoint& p : pts) {
+                EXPECT_GE(p.x, 0);
+                EXPECT_LT(p.x, 64);
+                EXPECT_GE(p.y, 0);
+                EXPECT_LT(p.y, 48);
+            }
+        }
+    }
+}
