@@ -288,3 +288,35 @@ TEST(LandmarksStep, GivenPointsRoadChecksTheAspectAndMirrors) {
     EXPECT_NEAR(set.point[9].x, 200 - first.point[9].x, 4);
     EXPECT_LT(set.point[39].x, set.point[57].x);
 }
+
+TEST(LandmarksStep, AlignerPointsGoToTheirSlots) {
+    // The step's result equals the aligner's own fresh-then-refined points,
+    // scattered: point i to its slot, the lip corners also to the inner corners.
+    Image im = texturedImage(220, 200);
+    OffscreenImage view = im.view();
+    FaceBox box{60, 50, 160, 150};
+    int32_t orient = 1;
+    LandmarkSet set{};
+    LandmarkRef ref{set.point, 95};
+    LandmarkPoint saved[95];
+    LandmarkAligner* aligner = nullptr;
+    const int32_t tracking[3] = {0, 0, 0};
+    ASSERT_EQ(beautyAlignLandmarks(nullptr, tracking, &view, &box, &orient, 1, &aligner, saved, &ref, 0, 0, 0, -1, 0, 0),
+              ENGINE_OK);
+
+    LandmarkAligner* direct = lmCreate(nullptr);
+    ASSERT_NE(direct, nullptr);
+    LandmarkImage li{view.format, view.plane[0], view.width, view.height, view.pitch[0]};
+    FaceBox wh{60, 50, 100, 100};
+    FaceBoxList list{&wh, 1, &orient};
+    LandmarkPoint p[39];
+    ASSERT_EQ(lmAlignFaces(nullptr, direct, &li, &list, LM_MODE_FRESH, 1, p), LM_OK);
+    ASSERT_EQ(lmAlignFaces(nullptr, direct, &li, &list, LM_MODE_SEEDED, 1, p), LM_OK);
+    lmDestroy(nullptr, &direct);
+    for (int i = 0; i < 39; ++i) {
+        EXPECT_EQ(set.point[kScatter[i]].x, p[i].x) << i;
+        EXPECT_EQ(set.point[kScatter[i]].y, p[i].y) << i;
+    }
+    EXPECT_EQ(set.point[87].x, p[25].x);
+    EXPECT_EQ(set.point[91].y, p[29].y);
+}
