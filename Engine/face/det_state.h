@@ -1,0 +1,126 @@
+// The detector's state record, shared by set-up, input preparation, the scan,
+// grouping and verification. Private to the detector's sources.
+#pragma once
+
+#include <atomic>
+
+#include "det_internal.h"
+
+constexpr int32_t DET_CANVAS = 50;
+
+struct DetState {
+    memCtx ctx;
+    DetArena* arena;
+
+    // Set-up: buffers are sized for a working image of Ws x Hs; level
+    // buffers for up to Lw x Lh (the 1.2x enlarged level of small images).
+    int32_t scale;
+    int32_t Ws, Hs, Lw, Lh;
+    int32_t orientationMode;
+    int32_t plan;
+    int32_t maxFaces;
+    int32_t outputCap;
+    int32_t rankMode;
+    int32_t paramCount, paramOffset;
+    int32_t workers;
+
+    // Per call.
+    OffscreenImage input;
+    int32_t scanFlag;
+    float f;
+    int32_t W, H;
+    int32_t maskW, maskH;
+    bool secondBuilt;
+
+    DetImageHeader* plane;        // working plane, row step Ws
+    DetImageHeader* second;       // filtered second plane
+    uint8_t* mask;                // (Ws + 1) / 2 x (Hs + 1) / 2
+    int32_t maskStride;
+    DetImageHeader* workSumH;     // 32-bit integral of the working plane, DET_ROW per row
+    DetImageHeader* secondSumH;
+
+    // Level images.
+    DetImageHeader* levelA[4];    // level plane and its 2x2, 4x4, 8x8 block means
+    DetImageHeader* levelB[4];    // the second set of level planes (36 x 36)
+    DetImageHeader* secondLevel;  // the second plane at the level's size
+    DetImageHeader* levelSumH;    // 16-bit sums, DET_ROW per row
+    DetImageHeader* levelSqH;     // 32-bit squared sums, DET_ROW per row
+    DetImageHeader* firstSumH;    // 37 x 39 16-bit plane of the pair cascades
+    int32_t* resizeTable[2];
+
+    // Verification canvas.
+    DetImageHeader* canvas;
+    DetImageHeader* canvasSumH;   // 51 x 51
+    DetImageHeader* canvasSqH;    // 51 x 51
+
+    PairCascade* pair[facemodel::kPairKinds];
+    BoostCascade* boost[facemodel::kBoostCascades];
+
+    // Window lists: entries of two u32 (position x | y << 10, normaliser).
+    uint32_t* windows;
+    int32_t windowCap;
+    int32_t windowCount;
+    uint32_t* scratch[4];
+    std::atomic<int32_t> busy[4];
+    uint32_t* carried[DET_KINDS];  // 3 plans one after another
+    int32_t carriedCap;            // entries per plan
+    int32_t carriedCount[3][DET_KINDS];
+    uint32_t* switchOff;           // list indices kind 0 switched off in this batch
+    int32_t switchOffCount;
+
+    // Level state.
+    double levelScale;
+    double firstScale;
+    double firstMarker;
+    double minScale;
+    int32_t levelW, levelH, levelS;
+    int32_t passCounter;
+    int32_t parity;
+    int32_t finalRound;
+    int32_t widest;
+    int32_t pairingId;
+    bool secondSweepOn;
+
+    // Candidate sequences of one scan.
+    DetSequence* kindSeq[DET_KINDS];
+    DetSequence* pending[3];
+    DetSequence* verify;
+    DetSequence* tracked;
+    DetSequence* leftovers;
+    DetSequence* work[3];
+
+    DetHitList hits;
+    void* hitBlock;
+
+    FaceBox* outBoxes;
+    int32_t* outCodes;
+    int32_t outCount;
+
+    WorkPool* pool;
+    FaceDetectAbortFn abortFn;
+    void* abortArg;
+};
+
+struct FaceDetector {
+    DetState* state;
+    DetHitList* hits;
+    FaceBoxList* output;
+    FaceBoxList outputRecord;
+};
+
+// Input preparation: the working plane and the window mask (and the second
+// plane for three-plane input with the second sweep on).
+void detPrepareInput(DetState* st, int32_t mode);
+// The whole multi-scale scan. 0, or 4 when its sequences cannot be made.
+int32_t faceDetectorScan(DetState* st);
+
+// Grouping, ranking and verification (calling thread only).
+void detCommitGroups(DetState* st, DetSequence* src, DetSequence* pending, int32_t threshold);
+int32_t detRankCandidates(DetState* st, DetSequence* pending);
+void detVerifyCandidates(DetState* st);
+void detFinalRound(DetState* st);
+void faceCandidatesToBoxes(DetState* st);
+// Clears a hit's area (working pixels) in the window mask.
+void detClearMaskArea(DetState* st, int32_t x, int32_t y, int32_t size);
+// Adds or replaces a hit as grouping does; returns 1 when a new hit was added.
+int32_t detCommitHit(DetState* st, const DetCandidate* c, bool clearMask);

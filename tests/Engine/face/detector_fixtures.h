@@ -1,0 +1,123 @@
+// Synthetic detector models and photos for the detection tests: every
+// pixel-pair kind accepts a window whose corner is brighter than its middle
+// (a dark disk on a bright ground), and the boosted cascades have no stages,
+// so verification passes any window with contrast.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "cascade_export.h"
+#include "det_internal.h"
+#include "test_images.h"
+
+namespace detfix {
+
+struct Models {
+    std::vector<std::vector<uint8_t>> bytes;
+    DetModelSet set{};
+};
+
+inline facetrain::PairModel darkMiddleModel(int stages)
+{
+    facetrain::PairModel m;
+    for (int s = 0; s < stages; ++s) {
+        facetrain::PairStage st;
+        facetrain::PairFeature f;
+        f.pairs.push_back({facetrain::point(0, 0, 2), facetrain::point(6, 6, 3)});
+        f.p0 = 0;
+        f.p1 = 1 << 14;
+        f.row[0] = -100;
+        for (int i = 1; i < 48; ++i)
+            f.row[static_cast<size_t>(i)] = static_cast<int16_t>(100 + s);
+        st.features.push_back(f);
+        st.threshold = 0;
+        m.stages.push_back(st);
+    }
+    return m;
+}
+
+inline void buildModels(Models& out)
+{
+    out.bytes.clear();
+    out.bytes.reserve(facemodel::kPairKinds + facemodel::kBoostCascades);
+    for (int k = 0; k < facemodel::kPairKinds; ++k) {
+        // Longer cascades than the minimum so near misses and carrying happen.
+        const facetrain::PairModel m = darkMiddleModel(k == 0 || k == 11 ? 10 : 9);
+        out.bytes.push_back(facemodel::kPairPartner[k] < 0 ? facetrain::exportPair(m)
+                                                             : facetrain::exportPairMirror(facetrain::mirrorPair(m)));
+        out.set.pair[k] = DetModelImage{out.bytes.back().data(), static_cast<int64_t>(out.bytes.back().size())};
+    }
+    for (int a = 0; a < facemodel::kBoostCascades; ++a) {
+        const facetrain::BoostModel m;
+        out.bytes.push_back(facemodel::kBoostPartner[a] < 0 ? facetrain::exportBoost(m)
+                                                              : facetrain::exportBoostMirror(m));
+        out.set.boost[a] = DetModelImage{out.bytes.back().data(), static_cast<int64_t>(out.bytes.back().size())};
+    }
+}
+
+struct Disk {
+    int cx, cy, r;
+};
+
+// Packed Y0 U Y1 V photo: bright ground (optionally textured), dark disks,
+// neutral chroma.
+inline std::vector<uint8_t> yuy2Photo(int w, int h, const std::vector<Disk>& disks, uint32_t textureSeed = 0)
+{
+    std::vector<uint8_t> px(static_cast<size_t>(w * h * 2));
+    testimg::Rng rng(textureSeed ? textureSeed : 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int v = 220;
+            if (textureSeed)
+                v = 150 + rng.uniform(0, 100);
+            for (const Disk& d : disks)
+                if ((x - d.cx) * (x - d.cx) + (y - d.cy) * (y - d.cy) <= d.r * d.r)
+                    v = 30;
+            px[static_cast<size_t>((y * w + x) * 2)] = static_cast<uint8_t>(v);
+            px[static_cast<size_t>((y * w + x) * 2 + 1)] = 128;
+        }
+    return px;
+}
+
+inline OffscreenImage yuy2Record(std::vector<uint8_t>& px, int w, int h)
+{
+    OffscreenImage im{};
+    im.format = FORMAT_YUY2;
+    im.width = w;
+    im.height = h;
+    im.plane[0] = px.data();
+    im.pitch[0] = 2 * w;
+    return im;
+}
+
+struct Result {
+    int32_t status = -1;
+    std::vector<FaceBox> boxes;
+    std::vector<int32_t> codes;
+};
+
+inline Result detect(FaceDetector* det, OffscreenImage im, int32_t scanFlag = 1)
+{
+    FaceBox boxes[32];
+    int32_t codes[32];
+    FaceBoxList list{boxes, 0, codes};
+    Result r;
+    r.status = faceDetectorDetect(nullptr, det, &im, scanFlag, &list, nullptr, nullptr, nullptr, nullptr);
+    r.boxes.assign(boxes, boxes + list.count);
+    r.codes.assign(codes, codes + list.count);
+    return r;
+}
+
+inline bool sameResult(const Result& a, const Result& b)
+{
+    if (a.status != b.status || a.boxes.size() != b.boxes.size() || a.codes != b.codes)
+        return false;
+    for (size_t i = 0; i < a.boxes.size(); ++i)
+        if (a.boxes[i].left != b.boxes[i].left || a.boxes[i].top != b.boxes[i].top ||
+            a.boxes[i].right != b.boxes[i].right || a.boxes[i].bottom != b.boxes[i].bottom)
+            return false;
+    return true;
+}
+
+}  // namespace detfix

@@ -1,0 +1,37 @@
+// The scan's sweeps run on four workers; kind 0's window switch-offs are
+// applied after each batch. Results must not depend on the worker count or
+// on timing: the same photo gives the same faces every time.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "detector_fixtures.h"
+#include "face.h"
+
+namespace {
+
+TEST(DetectorThreads, SameFacesWhateverTheWorkers)
+{
+    detfix::Models models;
+    detfix::buildModels(models);
+    FaceDetector* det = nullptr;
+    ASSERT_EQ(faceDetectorCreateWithModels(nullptr, &det, 2, 8, 32, &models.set), 0);
+    const std::vector<std::vector<detfix::Disk>> photos = {
+        {{40, 50, 15}, {110, 40, 12}, {130, 100, 10}},
+        {{80, 60, 25}},
+    };
+    for (size_t p = 0; p < photos.size(); ++p) {
+        std::vector<uint8_t> px = detfix::yuy2Photo(160, 120, photos[p], 17 + static_cast<uint32_t>(p));
+        detSetWorkerCount(det, 1);
+        const detfix::Result ref = detfix::detect(det, detfix::yuy2Record(px, 160, 120));
+        ASSERT_EQ(ref.status, 0);
+        ASSERT_FALSE(ref.boxes.empty());
+        detSetWorkerCount(det, 4);
+        for (int run = 0; run < 3; ++run)
+            EXPECT_TRUE(detfix::sameResult(detfix::detect(det, detfix::yuy2Record(px, 160, 120)), ref))
+                << "photo " << p << " run " << run;
+    }
+    faceDetectorDestroy(nullptr, det);
+}
+
+}  // namespace
