@@ -192,7 +192,7 @@ void IQEngineController::setImage(const QImage& image)
     imageWidth_ = w;
     imageHeight_ = h;
 
-    faces_ = detectFaces(&sourceRec_.rec);
+    faces_ = faceDetector_.detect(&sourceRec_.rec);
     for (const std::shared_ptr<IQFace>& face : faces_)
         face->thumbnail = argb.copy(face->rect);
 }

@@ -169,6 +169,8 @@ private:
     OwnedRecord resultRec_;           // last successful 4:2:2 result
     OwnedRecord yuvScratch_;          // render target of the 4:2:2 operations
     IQFaceList faces_;
+    // Made and prepared on the first photo, reused for every later one.
+    IQFaceDetector faceDetector_;
     // Images handed over lately, reused once nobody else holds them.
     static constexpr size_t kImagePoolSize = 2;
     std::vector<QImage> imagePool_;

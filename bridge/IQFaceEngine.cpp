@@ -1,6 +1,9 @@
 #include "IQFaceEngine.h"
 
 #include "engine_core.h"
+#include "face.h"
+
+static constexpr int32_t kMaxFaces = 32;
 
 float faceAngleForCode(int code)
 {
@@ -8,9 +11,50 @@ float faceAngleForCode(int code)
     return code >= 1 && code <= 12 ? angles[code - 1] : 0.0f;
 }
 
-IQFaceList detectFaces(OffscreenImage* /*image*/)
+IQFaceList detectFaces(OffscreenImage* image)
 {
-    return IQFaceList();
+    IQFaceDetector detector;
+    return detector.detect(image);
+}
+
+IQFaceDetector::~IQFaceDetector()
+{
+    faceDetectorDestroy(nullptr, detector_);
+}
+
+IQFaceList IQFaceDetector::detect(OffscreenImage* image, std::vector<int>* codes)
+{
+    IQFaceList faces;
+    if (!image)
+        return faces;
+    if (!detector_) {
+        // Upright first, then turned a quarter either way; the working image
+        // is at most 640 pixels on its longer side; up to 32 faces.
+        FaceDetector* det = nullptr;
+        if (faceDetectorCreate(nullptr, &det, 2, 32, kMaxFaces) != FACE_DET_OK) {
+            faceDetectorDestroy(nullptr, det);
+            return faces;
+        }
+        detector_ = det;
+    }
+    FaceBox boxes[kMaxFaces];
+    int32_t faceCodes[kMaxFaces];
+    FaceBoxList list{boxes, 0, faceCodes};
+    const int32_t width = image->width, height = image->height;
+    const int32_t status = faceDetectorDetect(nullptr, detector_, image, 1, &list, nullptr, nullptr, nullptr, nullptr);
+    image->width = width;
+    image->height = height;
+    if (status != FACE_DET_OK)
+        return faces;
+    for (int32_t i = 0; i < list.count && i < kMaxFaces; ++i) {
+        auto face = std::make_shared<IQFace>();
+        face->rect = QRect(QPoint(boxes[i].left, boxes[i].top), QPoint(boxes[i].right, boxes[i].bottom));
+        face->angle = faceAngleForCode(faceCodes[i]);
+        faces.push_back(face);
+        if (codes)
+            codes->push_back(faceCodes[i]);
+    }
+    return faces;
 }
 
 bool IQFaceSalonParameters::isDefault() const

@@ -26,10 +26,29 @@ using IQFaceList = std::vector<std::shared_ptr<IQFace>>;
 // Roll angle in degrees of a detector orientation code 1..12; 0 for any other.
 float faceAngleForCode(int code);
 
-// Finds the faces in a loaded photo, in the detector's order. The record's
-// width and height are the same afterwards. No face detector is part of the
-// program yet, so no face is found.
+struct FaceDetector;
+
+// Finds the faces in a loaded photo, in the detector's order, with a
+// detector made for this call. The record's width and height are the same
+// afterwards. Any detector failure finds no face.
 IQFaceList detectFaces(OffscreenImage* image);
+
+// One face detector kept across photos: made and prepared on the first
+// detection, reused for every later one (a controller holds one).
+class IQFaceDetector {
+public:
+    IQFaceDetector() = default;
+    ~IQFaceDetector();
+    IQFaceDetector(const IQFaceDetector&) = delete;
+    IQFaceDetector& operator=(const IQFaceDetector&) = delete;
+
+    // As detectFaces. When codes is given it receives the orientation code
+    // (1..12) of each face, in the same order.
+    IQFaceList detect(OffscreenImage* image, std::vector<int>* codes = nullptr);
+
+private:
+    FaceDetector* detector_ = nullptr;
+};
 
 // The portrait settings of one face.
 struct IQFaceSalonParameters {

@@ -263,6 +263,17 @@ static int32_t faceDetectorRun(DetState* st)
         S[static_cast<int64_t>(y) * DET_ROW + st->W + 1] = S[static_cast<int64_t>(y) * DET_ROW + st->W];
     std::memcpy(S + static_cast<int64_t>(st->H + 1) * DET_ROW, S + static_cast<int64_t>(st->H) * DET_ROW,
                 static_cast<size_t>(st->W + 2) * 4);
+    if (st->secondBuilt) {
+        DetImageHeader sv = *st->second;
+        sv.width = st->W;
+        sv.height = st->H;
+        fdIntegralFromHeaders(&sv, st->secondSumH, nullptr);
+        int32_t* S2 = reinterpret_cast<int32_t*>(st->secondSumH->data);
+        for (int32_t y = 0; y <= st->H; ++y)
+            S2[static_cast<int64_t>(y) * DET_ROW + st->W + 1] = S2[static_cast<int64_t>(y) * DET_ROW + st->W];
+        std::memcpy(S2 + static_cast<int64_t>(st->H + 1) * DET_ROW, S2 + static_cast<int64_t>(st->H) * DET_ROW,
+                    static_cast<size_t>(st->W + 2) * 4);
+    }
     const int32_t status = faceDetectorScan(st);
     if (status != 0) {
         st->outCount = 0;

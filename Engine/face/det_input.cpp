@@ -1,7 +1,9 @@
 // Input preparation: the caller's image becomes the working plane (8-bit luma
 // at the working size) and the window mask, which keeps windows off pixels
 // whose chroma is not skin-like.
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "det_state.h"
 
@@ -112,6 +114,91 @@ static void detLumaMaskPlanar(DetState* st, int32_t t, int32_t chromaRowShift)
     }
 }
 
+// Separable smoothing with a symmetric kernel (taps sum to about 2048; sums
+// shifted right by 11), edge pixels repeated.
+static void detSmoothPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t w, int32_t h,
+                           const int32_t* half, int32_t halfCount)
+{
+    const int32_t r = halfCount - 1;  // taps: half[0..r-1], half[r] centre, mirrored
+    std::vector<int32_t> k(static_cast<size_t>(2 * r + 1));
+    for (int32_t i = 0; i <= r; ++i)
+        k[static_cast<size_t>(i)] = k[static_cast<size_t>(2 * r - i)] = half[i];
+    std::vector<uint8_t> tmp(static_cast<size_t>(w) * h);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = src + static_cast<int64_t>(y) * srcStep;
+        for (int32_t x = 0; x < w; ++x) {
+            int32_t acc = 0;
+            for (int32_t t = -r; t <= r; ++t) {
+                const int32_t xx = x + t < 0 ? 0 : (x + t >= w ? w - 1 : x + t);
+                acc += k[static_cast<size_t>(t + r)] * row[xx];
+            }
+            const int32_t v = acc >> 11;
+            tmp[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+    }
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            int32_t acc = 0;
+            for (int32_t t = -r; t <= r; ++t) {
+                const int32_t yy = y + t < 0 ? 0 : (y + t >= h ? h - 1 : y + t);
+                acc += k[static_cast<size_t>(t + r)] * tmp[static_cast<size_t>(yy) * w + x];
+            }
+            const int32_t v = acc >> 11;
+            dst[static_cast<int64_t>(y) * dstStep + x] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+}
+
+// The contrast-enhanced second plane of three-plane input.
+static void detBuildFilteredPlanes(DetState* st)
+{
+    static const int32_t k27[14] = {5, 9, 14, 22, 32, 45, 61, 80, 99, 119, 137, 151, 161, 164};
+    static const int32_t k21[11] = {22, 33, 47, 63, 82, 102, 123, 141, 156, 166, 169};
+    // Combination of a pixel with its smoothed surround: the pixel's
+    // difference from the surround is amplified by half (rises with the pixel
+    // for a given surround).
+    struct Table {
+        uint8_t v[256 * 256];
+        Table()
+        {
+            for (int32_t s = 0; s < 256; ++s)
+                for (int32_t u = 0; u < 256; ++u) {
+                    const int32_t c = u + (u - s) / 2;
+                    v[s * 256 + u] = static_cast<uint8_t>(c < 0 ? 0 : (c > 255 ? 255 : c));
+                }
+        }
+    };
+    static const Table table;
+    const int32_t w = st->W, h = st->H;
+    const DetImageHeader* p = st->plane;
+    std::vector<uint8_t> smooth(static_cast<size_t>(w) * h), comb(static_cast<size_t>(w) * h),
+        smooth2(static_cast<size_t>(w) * h);
+    std::vector<float> out(static_cast<size_t>(w) * h);
+    detSmoothPlane(p->data, p->rowStep, smooth.data(), w, w, h, k27, 14);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            comb[i] = table.v[smooth[i] * 256 + p->data[static_cast<int64_t>(y) * p->rowStep + x]];
+        }
+    detSmoothPlane(comb.data(), w, smooth2.data(), w, w, h, k21, 11);
+    float peak = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const float d = static_cast<float>(comb[i]) - static_cast<float>(smooth2[i]);
+        float v = static_cast<float>(comb[i]) + (d < 0 ? -1.0f : 1.0f) * 255.0f * std::pow(std::fabs(d) / 255.0f, 0.75f);
+        if (v < 0)
+            v = 0;
+        out[i] = v;
+        peak = v > peak ? v : peak;
+    }
+    const float gain = peak > 0 ? 255.0f / peak : 0.0f;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const float v = out[static_cast<size_t>(y) * w + x] * gain + 0.5f;
+            st->second->data[static_cast<int64_t>(y) * st->second->rowStep + x] =
+                static_cast<uint8_t>(v > 255.0f ? 255.0f : v);
+        }
+    st->secondBuilt = true;
+}
+
 void detPrepareInput(DetState* st, int32_t mode)
 {
     if (mode != 1)
@@ -121,8 +208,12 @@ void detPrepareInput(DetState* st, int32_t mode)
     st->secondBuilt = false;
     switch (st->input.format) {
     case FORMAT_YUY2: detLumaMaskYuy2(st, t); break;
-    case FORMAT_I420: detLumaMaskPlanar(st, t, 1); break;
-    case FORMAT_I422: detLumaMaskPlanar(st, t, 0); break;
+    case FORMAT_I420:
+    case FORMAT_I422:
+        detLumaMaskPlanar(st, t, st->input.format == FORMAT_I420 ? 1 : 0);
+        if (st->scanFlag == 1)
+            detBuildFilteredPlanes(st);
+        break;
     case 0x701: detLumaMaskPlanar(st, t, -1); break;
     default: break;
     }

@@ -1,5 +1,6 @@
 // Integral images over headers (32-bit sums and squared sums) and the level
 // images of the scan: area resize, 16-bit integrals and block means.
+#include <cmath>
 #include <cstring>
 
 #include "det_internal.h"
@@ -80,7 +81,9 @@ void fdResizeBilinear(int32_t* table, const DetImageHeader* src, DetImageHeader*
                       int32_t integralRow, int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH)
 {
     const float f = static_cast<float>(srcW) / static_cast<float>(dstW);
-    if (f - 1.0f < 0.00001f) {
+    // Same size: a plain copy. (An enlargement, f below 1, is computed like a
+    // reduction; copying would leave the level's extra rows and columns stale.)
+    if (std::fabs(f - 1.0f) < 0.00001f) {
         for (int32_t y = 0; y < srcH; ++y)
             std::memcpy(dst->data + static_cast<size_t>(y) * dst->rowStep,
                         src->data + static_cast<size_t>(y) * src->rowStep, static_cast<size_t>(srcW));

@@ -418,7 +418,7 @@ int32_t faceDetectorScan(DetState* st)
                 full = runPasses(st, false, false);
                 // A second sweep over the filtered plane; only when that
                 // plane was built (packed input has none).
-                if (!full && st->scanFlag == 1 && st->secondBuilt && big && (st->secondSweepOn || true)) {
+                if (!full && st->scanFlag == 1 && st->secondBuilt && (big || st->secondSweepOn)) {
                     st->secondSweepOn = true;
                     levelImages(st, st->second, st->secondSumH, !st->parity);
                     full = runPasses(st, true, false);

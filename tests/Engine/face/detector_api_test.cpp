@@ -57,7 +57,11 @@ TEST_F(Detector, FindsTheDarkDisksUpright)
     planar.plane[2] = v.data();
     planar.pitch[0] = 160;
     planar.pitch[1] = planar.pitch[2] = 80;
-    EXPECT_TRUE(detfix::sameResult(detfix::detect(det_, planar), r));
+    EXPECT_TRUE(detfix::sameResult(detfix::detect(det_, planar, 0), r));
+    // With the second sweep over the filtered plane the disks are still found.
+    const detfix::Result r2 = detfix::detect(det_, planar, 1);
+    EXPECT_EQ(r2.status, 0);
+    EXPECT_GE(r2.boxes.size(), 2u);
     // Packed input has no second plane: the second sweep is skipped and the
     // result is that of a run without it.
     EXPECT_TRUE(detfix::sameResult(detfix::detect(det_, detfix::yuy2Record(px, 160, 120), 0), r));
@@ -78,6 +82,18 @@ TEST_F(Detector, LargePhotoBoxesInPhotoPixels)
     EXPECT_LE(b.top, 160);
     EXPECT_GE(b.bottom, 160);
     EXPECT_GE(b.right - b.left, 40);  // photo pixels, not working pixels (f = 2.5)
+}
+
+// A photo whose smaller side is at most 41 working pixels is scanned once,
+// enlarged 1.2 times.
+TEST_F(Detector, SmallPhotoSingleEnlargedLevel)
+{
+    std::vector<uint8_t> px = detfix::yuy2Photo(40, 32, {{20, 16, 7}});
+    const detfix::Result r = detfix::detect(det_, detfix::yuy2Record(px, 40, 32));
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.boxes.size(), 1u);
+    EXPECT_LE(r.boxes[0].left, 20);
+    EXPECT_GE(r.boxes[0].right, 20);
 }
 
 TEST_F(Detector, ArgumentsShapesAndFormats)

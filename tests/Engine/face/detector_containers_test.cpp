@@ -197,7 +197,7 @@ TEST(DetIntegral, BlockMeansAndAreaResize)
     fdIntegralFromHeaders(&src, &ih, nullptr);
     std::vector<uint8_t> small(10 * 8);
     DetImageHeader sd{DET_IMAGE_HEADER, 10, 8, DET_DEPTH_U8, 1, 10, small.data()};
-    std::vector<int32_t> table(2 * 12);
+    std::vector<int32_t> table(2 * 21);  // 2 * (largest destination side + 1)
     fdResizeBilinear(table.data(), &src, &sd, integral.data(), L, 20, 16, 10, 8);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 10; ++x) {
@@ -205,6 +205,19 @@ TEST(DetIntegral, BlockMeansAndAreaResize)
                           img.row(2 * y + 1)[2 * x + 1];
             ASSERT_EQ(small[static_cast<size_t>(y * 10 + x)], s / 4) << x << "," << y;
         }
+    // Enlarging (a level finer than the working image) computes every pixel.
+    std::vector<uint8_t> flat(10 * 8, 100);
+    DetImageHeader fh{DET_IMAGE_HEADER, 10, 8, DET_DEPTH_U8, 1, 10, flat.data()};
+    std::vector<int32_t> fi(static_cast<size_t>(L) * 20, 0);
+    DetImageHeader fih{DET_IMAGE_HEADER, L, 9, DET_DEPTH_S32, 1, L * 4, reinterpret_cast<uint8_t*>(fi.data())};
+    fdIntegralFromHeaders(&fh, &fih, nullptr);
+    for (int y = 0; y <= 8; ++y)
+        fi[static_cast<size_t>(y * L + 11)] = fi[static_cast<size_t>(y * L + 10)];
+    std::vector<uint8_t> big(12 * 9, 7);
+    DetImageHeader bh{DET_IMAGE_HEADER, 12, 9, DET_DEPTH_U8, 1, 12, big.data()};
+    fdResizeBilinear(table.data(), &fh, &bh, fi.data(), L, 10, 8, 12, 9);
+    for (uint8_t v : big)
+        EXPECT_NEAR(v, 100, 1);
     // Same size: a byte-for-byte copy.
     std::vector<uint8_t> same(static_cast<size_t>(img.stride) * 16);
     DetImageHeader sameH{DET_IMAGE_HEADER, 20, 16, DET_DEPTH_U8, 1, img.stride, same.data()};

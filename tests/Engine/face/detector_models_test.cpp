@@ -549,3 +549,30 @@ TEST(PairModel, ClassifierStagesMarginsAndNormalisers)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OrientationClassifier, BestWeightedClassWins)
+{
+    OrientModel m;
+    // Class 2: pixel (2, 3) not brighter than (15, 3), weight 10; class 4:
+    // pixel (2, 3) brighter than (15, 3), weight 30 over a normaliser of 2.
+    m.tests[2][0] = OrientTest{2, 3, 15, 3, 0, 10};
+    m.tests[4][0] = OrientTest{2, 3, 15, 3, -1, 30};
+    m.normaliser[4] = 2;
+    const std::vector<uint8_t> t = exportOrientation(m);
+    std::vector<uint8_t> plane(32 * 24, 100);
+    const int64_t pos = 5 | (int64_t{2} << 32);
+    EXPECT_EQ(faceOrientationClassWith(t.data(), static_cast<int64_t>(t.size()), plane.data(), pos, 32), 2);
+    plane[(2 + 3) * 32 + 5 + 2] = 200;  // the first pixel is now brighter
+    EXPECT_EQ(faceOrientationClassWith(t.data(), static_cast<int64_t>(t.size()), plane.data(), pos, 32), 4);
+    // No class scores above 0: class 0. Short tables: class 0.
+    const std::vector<uint8_t> zero = exportOrientation(OrientModel{});
+    EXPECT_EQ(faceOrientationClassWith(zero.data(), static_cast<int64_t>(zero.size()), plane.data(), pos, 32), 0);
+    EXPECT_EQ(faceOrientationClassWith(t.data(), 100, plane.data(), pos, 32), 0);
+    const int32_t builtin = faceOrientationClass(plane.data(), pos, 32);
+    EXPECT_GE(builtin, 0);
+    EXPECT_LE(builtin, 4);
+}
+
+}  // namespace
