@@ -245,31 +245,47 @@ void fdWindowInvStd(const PairCascade* c, int32_t k, uint32_t* list, int32_t cou
     }
 }
 
-int32_t fdPairStageScore(const PairStage* stp, int32_t orientation, uint32_t inv, const uint8_t* px)
+namespace {
+
+inline int32_t lo(const uint64_t w) { return static_cast<int32_t>(static_cast<uint32_t>(w)); }
+inline int32_t hi(const uint64_t w) { return static_cast<int32_t>(static_cast<uint32_t>(w >> 32)); }
+
+// Sum of the looked-up entries of `count` features of group G. A feature's
+// 2G points in pair order (first, second of each pair): the first G are
+// added, the last G subtracted.
+template <int G>
+inline uint32_t groupScore(uint32_t count, const uint64_t*& w, const int32_t*& params, const uint8_t*& row, uint32_t inv,
+                           const uint8_t* px)
 {
-    const PairStage& st = *stp;
-    const int32_t o = orientation >= 1 && orientation <= 4 ? orientation - 1 : 3;
-    const uint64_t* w = st.wordsA[o];
-    const int32_t* params = st.params;
-    const uint8_t* row = st.rows;
     uint32_t score = 0;
-    for (int32_t g = 1; g <= 4; ++g) {
-        for (uint32_t f = 0; f < st.count[g]; ++f) {
-            // The feature's 2g points in pair order (first, second of each
-            // pair): the first g are added, the last g subtracted.
-            int32_t value = 0;
-            for (int32_t t = 0; t < 2 * g; ++t) {
-                const uint64_t word = w[t >> 1];
-                const int32_t off = static_cast<int32_t>(static_cast<uint32_t>((t & 1) ? word >> 32 : word));
-                value += t < g ? px[off] : -px[off];
-            }
-            w += g;
-            const int32_t idx = facemodel::lookupIndex(value, inv, params[0], params[1]);
-            params += 2;
-            score += static_cast<uint32_t>(detRowEntry(row, idx));
-            row += kRowBytes;
-        }
+    for (uint32_t f = 0; f < count; ++f, w += G, params += 2, row += kRowBytes) {
+        int32_t value;
+        if (G == 1)
+            value = px[lo(w[0])] - px[hi(w[0])];
+        else if (G == 2)
+            value = px[lo(w[0])] + px[hi(w[0])] - px[lo(w[1])] - px[hi(w[1])];
+        else if (G == 3)
+            value = px[lo(w[0])] + px[hi(w[0])] + px[lo(w[1])] - px[hi(w[1])] - px[lo(w[2])] - px[hi(w[2])];
+        else
+            value = px[lo(w[0])] + px[hi(w[0])] + px[lo(w[1])] + px[hi(w[1])] - px[lo(w[2])] - px[hi(w[2])] -
+                    px[lo(w[3])] - px[hi(w[3])];
+        score += static_cast<uint32_t>(detRowEntry(row, facemodel::lookupIndex(value, inv, params[0], params[1])));
     }
+    return score;
+}
+
+}  // namespace
+
+int32_t fdPairStageScore(const PairStage* st, int32_t orientation, uint32_t inv, const uint8_t* px)
+{
+    const int32_t o = orientation >= 1 && orientation <= 4 ? orientation - 1 : 3;
+    const uint64_t* w = st->wordsA[o];
+    const int32_t* params = st->params;
+    const uint8_t* row = st->rows;
+    uint32_t score = groupScore<1>(st->count[1], w, params, row, inv, px);
+    score += groupScore<2>(st->count[2], w, params, row, inv, px);
+    score += groupScore<3>(st->count[3], w, params, row, inv, px);
+    score += groupScore<4>(st->count[4], w, params, row, inv, px);
     return static_cast<int32_t>(score);
 }
 

@@ -216,8 +216,9 @@ TEST(DetIntegral, BlockMeansAndAreaResize)
     std::vector<uint8_t> big(12 * 9, 7);
     DetImageHeader bh{DET_IMAGE_HEADER, 12, 9, DET_DEPTH_U8, 1, 12, big.data()};
     fdResizeBilinear(table.data(), &fh, &bh, fi.data(), L, 10, 8, 12, 9);
+    // (7-bit area edges: a pixel may lose up to 3% of its area.)
     for (uint8_t v : big)
-        EXPECT_NEAR(v, 100, 1);
+        EXPECT_NEAR(v, 100, 3);
     // Same size: a byte-for-byte copy.
     std::vector<uint8_t> same(static_cast<size_t>(img.stride) * 16);
     DetImageHeader sameH{DET_IMAGE_HEADER, 20, 16, DET_DEPTH_U8, 1, img.stride, same.data()};

@@ -458,6 +458,24 @@ TEST(PairModel, FeatureValuesFollowTheTurnedAndMirroredWindow)
         for (int wx = 0; wx + 20 <= M; wx += 2)
             for (int s = 0; s < c->stageCount; ++s) {
                 const int32_t ref = fdPairStageScore(&c->stages[s], 1, kInv, P[1].data.data() + wy * M + wx);
+                // Plain reference from the model: the 2g points of a feature
+                // in pair order, the first g added and the last g subtracted.
+                int32_t want = 0;
+                for (const facetrain::PairFeature& f : m.stages[static_cast<size_t>(s)].features) {
+                    std::vector<uint16_t> pts;
+                    for (const auto& pr : f.pairs) {
+                        pts.push_back(pr[0]);
+                        pts.push_back(pr[1]);
+                    }
+                    int32_t v = 0;
+                    for (size_t t = 0; t < pts.size(); ++t) {
+                        const int x = pts[t] & 31, y = (pts[t] >> 5) & 31, l = pts[t] >> 10;
+                        const int px = P[1].data[static_cast<size_t>(l * M * M + (wy + y) * M + wx + x)];
+                        v += t < f.pairs.size() ? px : -px;
+                    }
+                    want += facemodel::lookupIndex(v, kInv, f.p0, f.p1);
+                }
+                ASSERT_EQ(ref, want);
                 for (int o = 2; o <= 4; ++o) {
                     int tx, ty;
                     turnWindow(M, 20, o, wx, wy, &tx, &ty);
