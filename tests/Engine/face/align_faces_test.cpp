@@ -380,3 +380,32 @@ TEST(AlignFaces, ExtremeBoxesStayInsideTheImage) {
         }
     }
 }
+
+TEST(AlignTracking, TenPointModelTracksAndRejectsFlatFaces) {
+    Tables t(0, 0, 600);
+    Aligner al(&t.set);
+    Grey img = aligntest::texturedImage(300, 300, 150, 150, 100);
+    LandmarkImage view = img.view();
+    FaceBox box = asList(100, 100, 100, 100);
+    int32_t code = 1;
+    FaceBoxList list{&box, 1, &code};
+    LandmarkPoint first[10], next[10];
+    ASSERT_EQ(lmAlignFaces(nullptr, al.a, &view, &list, LM_MODE_TRACK, 0, first), LM_OK);
+    EXPECT_EQ(al.a->model[0]->pointCount, 10);
+    EXPECT_EQ(al.a->model[0]->hasPrevious, 1);
+    // Fresh 10-point result: the 10-point mean (frame 100) in the crop (74, 76, 160).
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(first[i].x, static_cast<int>(std::floor(kLmMean10[2 * i] * 1.6f + 74))) << i;
+        EXPECT_EQ(first[i].y, static_cast<int>(std::floor(kLmMean10[2 * i + 1] * 1.6f + 76))) << i;
+    }
+    ASSERT_EQ(lmAlignFaces(nullptr, al.a, &view, &list, LM_MODE_TRACK, 0, next), LM_OK);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_NEAR(next[i].x, first[i].x, 4) << i;
+        EXPECT_NEAR(next[i].y, first[i].y, 4) << i;
+    }
+    Grey flat = aligntest::flatImage(300, 300, 128);
+    LandmarkImage flatView = flat.view();
+    EXPECT_EQ(lmAlignFaces(nullptr, al.a, &flatView, &list, LM_MODE_TRACK, 0, next), LM_REJECTED);
+    for (const LandmarkPoint& p : next) EXPECT_TRUE(p.x == 0 && p.y == 0);
+    EXPECT_EQ(al.a->model[0]->hasPrevious, 0);
+}
