@@ -58,6 +58,8 @@ MainWindow::MainWindow(QWidget* parent)
     const QString url = updateUrl();
     updater->setModuleName(url, productName());
     updater->setModuleChannel(url, updateChannel());
+    updater->setPlatformKey(url, QStringLiteral("linux"));
+    updater->setPublicKey(url, updatePublicKey());
     const QString downloadDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     qDebug() << downloadDir;
     updater->setDownloadDir(url, downloadDir);
@@ -136,7 +138,10 @@ void MainWindow::createMenus()
 
 void MainWindow::checkForUpdates()
 {
-    updater->checkForUpdates(updateUrl());
+    const QString url = updateUrl();
+    if (url.isEmpty())
+        return;  // a build without a feed address does not check
+    updater->checkForUpdates(url);
 }
 
 void MainWindow::updateChangelog(const QString& url)

@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="build-essential cmake pkg-config
 qtbase5-dev qttools5-dev-tools qt5-image-formats-plugins
-libraw-dev libyuv-dev libtiff-dev
+libraw-dev libyuv-dev libtiff-dev libssl-dev openssl
 googletest libgtest-dev libgmock-dev
 fonts-liberation xvfb"
 

@@ -144,7 +144,18 @@ Turn makeTurn(int32_t width, int32_t height, int32_t angle)
     return t;
 }
 
-int32_t roundAway(float v) { return static_cast<int32_t>(v < 0 ? v - 0.5f : v + 0.5f); }
+// Float to int with the value held inside the i32 range (landmarks far
+// outside the image must not make the conversion undefined).
+int32_t toInt(float v)
+{
+    if (!(v > -1073741824.0f))
+        return -1073741824;
+    if (v > 1073741824.0f)
+        return 1073741824;
+    return static_cast<int32_t>(v);
+}
+
+int32_t roundAway(float v) { return toInt(v < 0 ? v - 0.5f : v + 0.5f); }
 
 void turnRound(const Turn& t, int32_t x, int32_t y, int32_t* ox, int32_t* oy)
 {
@@ -181,8 +192,8 @@ void rotatedBoxBounds(int32_t width, int32_t height, WarpRect* rects, int32_t re
     const float my = q15Flag ? t.minY * 32768.0f : t.minY;
     auto turn = [&](int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
         const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-        *ox = static_cast<int32_t>(std::floor(fx * t.c - fy * t.s - mx));
-        *oy = static_cast<int32_t>(std::floor(fx * t.s + fy * t.c - my));
+        *ox = toInt(std::floor(fx * t.c - fy * t.s - mx));
+        *oy = toInt(std::floor(fx * t.s + fy * t.c - my));
     };
     for (int32_t n = 0; rects && n < rectCount; ++n) {
         const int32_t xs[4] = {rects[n].left, rects[n].right, rects[n].left, rects[n].right};
@@ -205,9 +216,9 @@ void rotatedBoxBounds(int32_t width, int32_t height, WarpRect* rects, int32_t re
     for (int32_t n = 0; points && n < pointCount; ++n)
         turn(points[n].x, points[n].y, &points[n].x, &points[n].y);
     if (outWidth)
-        *outWidth = static_cast<int32_t>(std::floor(t.maxX - t.minX));
+        *outWidth = toInt(std::floor(t.maxX - t.minX));
     if (outHeight)
-        *outHeight = static_cast<int32_t>(std::floor(t.maxY - t.minY));
+        *outHeight = toInt(std::floor(t.maxY - t.minY));
 }
 
 // ---------------------------------------------------------------------------
@@ -263,8 +274,8 @@ static uint8_t* makeScratch(OffscreenImage* img, uint32_t format, int32_t width,
     const bool planes = warpFormatThreePlane(format) || warpFormatTwoPlane(format);
     const int32_t stride = align4(planes ? width : width * bpp);
     int64_t bytes = 0;
-    if (stride < 0 || !engineSizeMul3(&bytes, stride, height, planes ? 2 : 1) || bytes < 4)
-        bytes = 4;
+    if (width < 1 || height < 1 || stride < 1 || !engineSizeMul3(&bytes, stride, height, planes ? 2 : 1))
+        return nullptr;
     uint8_t* buf = static_cast<uint8_t*>(memAlloc(nullptr, static_cast<int32_t>(bytes)));
     if (!buf)
         return nullptr;
@@ -420,7 +431,7 @@ void warpGrowRegion(int32_t frameWidth, int32_t frameHeight, int32_t strength, i
     if (top < 0)
         top = 0;
     const int32_t ht = (bottom < frameHeight ? bottom : frameHeight) - top;
-    const int32_t y = top + ((ht * 6554 + 32768) >> 16);
+    const int32_t y = top + static_cast<int32_t>((static_cast<int64_t>(ht) * 6554 + 32768) >> 16);
     const int32_t l2 = even(left), t2 = even(y);
     const int32_t width = (right - left) & ~3;
     const int32_t height = (y + ht > frameHeight) ? ((frameHeight - y) & ~3) : (ht & ~3);
@@ -468,6 +479,10 @@ int32_t warpFaceRegion(FaceWarp* warp, const OffscreenImage* image, const FaceBo
     warp->height = H;
     warp->format = f;
 
+    // Coordinates far outside any image would overflow the geometry below.
+    for (int32_t n = 0; n < pointCount; ++n)
+        if (points[n].x < -(1 << 24) || points[n].x > (1 << 24) || points[n].y < -(1 << 24) || points[n].y > (1 << 24))
+            return WARP_ERR_ARG;
     LandmarkPoint K[36];
     std::memset(K, 0, sizeof(K));
     int32_t st = takeKeyPoints(points, pointCount, warpType, K);

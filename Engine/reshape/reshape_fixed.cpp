@@ -216,6 +216,50 @@ static void boxChannel(const uint8_t* src, int32_t width, int32_t height, int32_
     }
 }
 
+// Packed 4:2:2: each pixel is expanded to luma plus its pair's two chroma
+// bytes, the three channels are filtered, and each pair's chroma bytes become
+// the mean of its two pixels' filtered chroma.
+static int32_t boxFilterPacked422(const uint8_t* src, int32_t width, int32_t height, int32_t stride,
+                                  uint32_t format, uint8_t* dst, int32_t left, int32_t top, int32_t right,
+                                  int32_t bottom)
+{
+    if ((width & 1) || stride < 2 * width)
+        return 0;
+    int64_t bytes = 0;
+    if (!engineSizeMul3(&bytes, width, height, 6))
+        return 0;
+    uint8_t* wide = static_cast<uint8_t*>(memAlloc(nullptr, static_cast<int32_t>(bytes)));
+    if (!wide)
+        return 0;
+    uint8_t* out = wide + bytes / 2;
+    const int32_t wideStride = width * 3;
+    auto lumaAt = [format](int32_t x) { return format == 0x501 ? 2 * x : ((x & 1) ? 2 * x - 2 : 2 * x + 2); };
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = src + static_cast<int64_t>(y) * stride;
+        uint8_t* w = wide + static_cast<int64_t>(y) * wideStride;
+        for (int32_t x = 0; x < width; ++x) {
+            w[3 * x] = row[lumaAt(x)];
+            w[3 * x + 1] = row[4 * (x >> 1) + 1];
+            w[3 * x + 2] = row[4 * (x >> 1) + 3];
+        }
+    }
+    const int32_t ok = boxFilter(wide, width, height, wideStride, 0x201, out, left, top, right, bottom);
+    if (ok) {
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t* row = dst + static_cast<int64_t>(y) * stride;
+            const uint8_t* o = out + static_cast<int64_t>(y) * wideStride;
+            for (int32_t x = 0; x < width; x += 2) {
+                row[lumaAt(x)] = o[3 * x];
+                row[lumaAt(x + 1)] = o[3 * x + 3];
+                row[2 * x + 1] = static_cast<uint8_t>((o[3 * x + 1] + o[3 * x + 4]) >> 1);
+                row[2 * x + 3] = static_cast<uint8_t>((o[3 * x + 2] + o[3 * x + 5]) >> 1);
+            }
+        }
+    }
+    memFree(nullptr, wide);
+    return ok;
+}
+
 int32_t boxFilter(const uint8_t* src, int32_t width, int32_t height, int32_t stride, uint32_t format, uint8_t* dst,
                   int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
@@ -226,7 +270,7 @@ int32_t boxFilter(const uint8_t* src, int32_t width, int32_t height, int32_t str
     if (format == 0x201)
         channels = 3;
     else if (format == 0x501 || format == 0x506)
-        return 0; // packed 4:2:2 masks are not used by the shading
+        return boxFilterPacked422(src, width, height, stride, format, dst, left, top, right, bottom);
     int64_t integralBytes = 0, weightBytes = 0;
     const int32_t maxCols = left + right + 1, maxRows = top + bottom + 1;
     if (!engineSizeMul3(&integralBytes, width + 1, height + 1, 4) ||

@@ -80,29 +80,33 @@ inline RowTerms narrowRowTerms(const NarrowGeom& g, int32_t r, int32_t v)
 
 // The four taps of column i (u, xAcc given). Returns false when the column
 // lies on or outside the ellipse (the row ends there).
-inline bool narrowColumnTaps(const NarrowGeom& g, const RowTerms& t, int32_t i, int32_t u, int32_t xAcc, Tap taps[4])
+// Upright: orientation 1 or 4. Kind: NarrowKind. Clamp, Bump: the radius
+// rules of the upright kernels (see NarrowGeom).
+template <bool Upright, int Kind, bool Clamp, bool Bump>
+inline bool narrowColumnTapsT(const NarrowGeom& g, const RowTerms& t, int32_t i, int32_t u, int32_t xAcc,
+                              Tap taps[4])
 {
     const int32_t uu = mul15(u, u);
     const int32_t r2 = uu + t.vSq;
     if (r2 >= 32768)
         return false;
     const int32_t w = g.w, h = g.h, hw = w >> 1, hh = h >> 1;
-    if (g.orientation == 1 || g.orientation == 4) {
+    if (Upright) {
         int32_t rc = r2;
-        if (g.clamp && rc < 19661)
+        if (Clamp && rc < 19661)
             rc = 19661;
-        if (g.bump && uu >= 6555 && uu <= 9829 && t.vSq <= 1746)
+        if (Bump && uu >= 6555 && uu <= 9829 && t.vSq <= 1746)
             rc = (r2 < 19661 ? 19661 : r2) + ((9830 - uu) >> 1);
         const int32_t du = mul15(32768 - rc, u);
         int32_t q = 0;
-        if (g.kind == NARROW_FULL)
+        if (Kind == NARROW_FULL)
             q = t.rowBase + t.vk - mul15(rc, t.vk);
         const int32_t sx = mul15(t.B, du) + xAcc;
         const int32_t sxm = mul15(t.A, du) + xAcc;
         const int32_t c = (sx >> 15) + hw, fx = sx & 32767;
         const int32_t cm = (sxm >> 15) + hw, fxm = sxm & 32767;
-        const bool fast = g.kind == NARROW_AXIS_FAST;
-        if (g.kind == NARROW_FULL) {
+        const bool fast = Kind == NARROW_AXIS_FAST;
+        if (Kind == NARROW_FULL) {
             const int32_t R = (q >> 15) + hh, fy = q & 32767;
             const int32_t Rm = (h - hh) + ((-q) >> 15);
             taps[0] = {i, c, R, fx, fy, 1};
@@ -124,7 +128,7 @@ inline bool narrowColumnTaps(const NarrowGeom& g, const RowTerms& t, int32_t i, 
     const int32_t qL = qR - mul15(du, t.K);
     const int32_t qi = g.orientation == 2 ? qR : qL;
     const int32_t qw = g.orientation == 2 ? qL : qR;
-    if (g.kind == NARROW_FULL) {
+    if (Kind == NARROW_FULL) {
         const int32_t sx = mul15(g.kx, du) + xAcc;
         const int32_t c = (sx >> 15) + hw, fx = sx & 32767;
         const int32_t cw = (hw - 1) - (sx >> 15), fxw = (-sx) & 32767;
@@ -133,13 +137,37 @@ inline bool narrowColumnTaps(const NarrowGeom& g, const RowTerms& t, int32_t i, 
         taps[2] = {i, c, (h - 1 - hh) + ((-qi) >> 15), fx, (-qi) & 32767, 1};
         taps[3] = {w - i, cw, (h - 1 - hh) + ((-qw) >> 15), fxw, (-qw) & 32767, 1};
     } else {
-        const bool fast = g.kind == NARROW_AXIS_FAST;
+        const bool fast = Kind == NARROW_AXIS_FAST;
         taps[0] = {i, i, (qi >> 15) + hh, 0, fast ? 0 : qi & 32767, 1};
         taps[1] = {w - i, w - i, (qw >> 15) + hh, 0, fast ? 0 : qw & 32767, 1};
         taps[2] = {i, i, (h - 1 - hh) + ((-qi) >> 15), 0, fast ? 0 : (-qi) & 32767, 1};
         taps[3] = {w - i, w - i, (h - 1 - hh) + ((-qw) >> 15), 0, fast ? 0 : (-qw) & 32767, 1};
     }
     return true;
+}
+
+// The same with the family chosen at run time (the reference the
+// specialised row kernels are checked against).
+inline bool narrowColumnTaps(const NarrowGeom& g, const RowTerms& t, int32_t i, int32_t u, int32_t xAcc, Tap taps[4])
+{
+    const bool up = g.orientation == 1 || g.orientation == 4;
+    if (!up) {
+        if (g.kind == NARROW_FULL)
+            return narrowColumnTapsT<false, NARROW_FULL, false, false>(g, t, i, u, xAcc, taps);
+        if (g.kind == NARROW_AXIS)
+            return narrowColumnTapsT<false, NARROW_AXIS, false, false>(g, t, i, u, xAcc, taps);
+        return narrowColumnTapsT<false, NARROW_AXIS_FAST, false, false>(g, t, i, u, xAcc, taps);
+    }
+    if (g.kind == NARROW_FULL) {
+        if (g.clamp && g.bump)
+            return narrowColumnTapsT<true, NARROW_FULL, true, true>(g, t, i, u, xAcc, taps);
+        if (g.clamp)
+            return narrowColumnTapsT<true, NARROW_FULL, true, false>(g, t, i, u, xAcc, taps);
+        return narrowColumnTapsT<true, NARROW_FULL, false, false>(g, t, i, u, xAcc, taps);
+    }
+    if (g.kind == NARROW_AXIS)
+        return narrowColumnTapsT<true, NARROW_AXIS, false, false>(g, t, i, u, xAcc, taps);
+    return narrowColumnTapsT<true, NARROW_AXIS_FAST, false, false>(g, t, i, u, xAcc, taps);
 }
 
 inline int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -166,8 +194,10 @@ inline int32_t lumaOffset(int32_t x)
     return (x & 1) ? 2 * x - 2 : 2 * x + 2;
 }
 
+// Plain sample: every position clamped into the w x h region, so that no
+// read leaves it. The reference of sampleTap.
 template <int Order>
-inline uint8_t sampleTap(const uint8_t* base, int32_t pitch, int32_t w, int32_t h, const Tap& t)
+inline uint8_t sampleTapClamped(const uint8_t* base, int32_t pitch, int32_t w, int32_t h, const Tap& t)
 {
     const int32_t c0 = clampi(t.col, 0, w - 1), c1 = clampi(t.col + 1, 0, w - 1);
     const int32_t r0 = clampi(t.row, 0, h - 1), r1 = clampi(t.row + t.rowDir, 0, h - 1);
@@ -177,6 +207,25 @@ inline uint8_t sampleTap(const uint8_t* base, int32_t pitch, int32_t w, int32_t 
     if (t.fy == 0)
         return blend4(a[o0], a[o1], a[o0], a[o1], t.fx, 0);
     return blend4(a[o0], a[o1], b[o0], b[o1], t.fx, t.fy);
+}
+
+// Sample with the clamping skipped for taps inside the region.
+template <int Order>
+inline uint8_t sampleTap(const uint8_t* base, int32_t pitch, int32_t w, int32_t h, const Tap& t)
+{
+    const int32_t r1 = t.row + t.rowDir;
+    if (static_cast<uint32_t>(t.col) < static_cast<uint32_t>(w - 1) &&
+        static_cast<uint32_t>(t.row) < static_cast<uint32_t>(h) && static_cast<uint32_t>(r1) < static_cast<uint32_t>(h)) {
+        const uint8_t* a = base + static_cast<int64_t>(t.row) * pitch;
+        const int32_t o0 = lumaOffset<Order>(t.col), o1 = lumaOffset<Order>(t.col + 1);
+        if (t.fy == 0) {
+            const int32_t p0 = a[o0];
+            return static_cast<uint8_t>((p0 * 32768 + (a[o1] - p0) * t.fx) >> 15);
+        }
+        const uint8_t* b = base + static_cast<int64_t>(r1) * pitch;
+        return blend4(a[o0], a[o1], b[o0], b[o1], t.fx, t.fy);
+    }
+    return sampleTapClamped<Order>(base, pitch, w, h, t);
 }
 
 } // namespace reshape_detail

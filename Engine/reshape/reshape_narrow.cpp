@@ -75,11 +75,11 @@ NarrowGeom makeGeom(const RadialWarpSetup* s, int32_t w, int32_t h, int32_t orie
 // columns columnStart .. columnEnd - 1. With dedupEdge, a chroma pair that
 // the next column (the first of the neighbouring chunk) would write again is
 // left to that chunk.
-void narrowRowPair(const NarrowGeom& g, const Planes& rd, const Planes& wr, bool threePlane, bool c420, int32_t r,
-                   int32_t v, int32_t columnStart, int32_t columnEnd, int32_t uStart, bool dedupEdge)
+template <bool Upright, int Kind, bool Clamp, bool Bump, bool ThreePlane>
+void narrowRowPairT(const NarrowGeom& g, const Planes& rd, const Planes& wr, bool c420, int32_t r, int32_t v,
+                    int32_t columnStart, int32_t columnEnd, int32_t uStart, bool dedupEdge)
 {
-    if (g.orientation < 1 || g.orientation > 4)
-        return;
+    const bool threePlane = ThreePlane;
     const RowTerms t = narrowRowTerms(g, r, v);
     const int32_t w = g.w, h = g.h;
     const int32_t chromaRows = c420 ? h / 2 : h;
@@ -95,15 +95,17 @@ void narrowRowPair(const NarrowGeom& g, const Planes& rd, const Planes& wr, bool
     for (int32_t i = columnStart; i < end; ++i) {
         const int32_t u = uStart + (i - columnStart) * g.stepX;
         const int32_t xAcc = xAcc0 + (i - columnStart) * t.one;
-        if (!narrowColumnTaps(g, t, i, u, xAcc, taps))
+        if (!narrowColumnTapsT<Upright, Kind, Clamp, Bump>(g, t, i, u, xAcc, taps))
             break;
-        for (int k = 0; k < 4; ++k)
-            (k < 2 ? rowR : rowM)[taps[k].tx] = sampleTap<0>(rd.y, rd.yPitch, w, h, taps[k]);
+        rowR[taps[0].tx] = sampleTap<0>(rd.y, rd.yPitch, w, h, taps[0]);
+        rowR[taps[1].tx] = sampleTap<0>(rd.y, rd.yPitch, w, h, taps[1]);
+        rowM[taps[2].tx] = sampleTap<0>(rd.y, rd.yPitch, w, h, taps[2]);
+        rowM[taps[3].tx] = sampleTap<0>(rd.y, rd.yPitch, w, h, taps[3]);
         if (!chromaRow || (fast && !(i & 1)))
             continue;
         bool skip[4] = {false, false, false, false};
         if (dedupEdge && i == end - 1 && end < w - 1 && !threePlane) {
-            if (narrowColumnTaps(g, t, i + 1, u + g.stepX, xAcc + t.one, nextTaps) && !(fast && !((i + 1) & 1)))
+            if (narrowColumnTapsT<Upright, Kind, Clamp, Bump>(g, t, i + 1, u + g.stepX, xAcc + t.one, nextTaps) && !(fast && !((i + 1) & 1)))
                 for (int k = 0; k < 4; ++k)
                     skip[k] = (taps[k].tx & ~1) == (nextTaps[k].tx & ~1);
         }
@@ -131,6 +133,38 @@ void narrowRowPair(const NarrowGeom& g, const Planes& rd, const Planes& wr, bool
                 }
             }
         }
+    }
+}
+
+void narrowRowPair(const NarrowGeom& g, const Planes& rd, const Planes& wr, bool threePlane, bool c420, int32_t r,
+                   int32_t v, int32_t columnStart, int32_t columnEnd, int32_t uStart, bool dedupEdge)
+{
+    if (g.orientation < 1 || g.orientation > 4)
+        return;
+    const bool up = g.orientation == 1 || g.orientation == 4;
+    if (threePlane) {
+        if (up)
+            narrowRowPairT<true, NARROW_FULL, true, true, true>(g, rd, wr, c420, r, v, columnStart, columnEnd, uStart,
+                                                                dedupEdge);
+        else
+            narrowRowPairT<false, NARROW_FULL, false, false, true>(g, rd, wr, c420, r, v, columnStart, columnEnd,
+                                                                   uStart, dedupEdge);
+        return;
+    }
+    if (g.kind == NARROW_AXIS_FAST) {
+        if (up)
+            narrowRowPairT<true, NARROW_AXIS_FAST, false, false, false>(g, rd, wr, c420, r, v, columnStart, columnEnd,
+                                                                        uStart, dedupEdge);
+        else
+            narrowRowPairT<false, NARROW_AXIS_FAST, false, false, false>(g, rd, wr, c420, r, v, columnStart,
+                                                                         columnEnd, uStart, dedupEdge);
+    } else {
+        if (up)
+            narrowRowPairT<true, NARROW_AXIS, false, false, false>(g, rd, wr, c420, r, v, columnStart, columnEnd,
+                                                                   uStart, dedupEdge);
+        else
+            narrowRowPairT<false, NARROW_AXIS, false, false, false>(g, rd, wr, c420, r, v, columnStart, columnEnd,
+                                                                    uStart, dedupEdge);
     }
 }
 

@@ -131,10 +131,11 @@ static void eyePass(const RadialWarpSetup* s, const OffscreenImage* src, Offscre
 // Packed narrowing pass
 // ---------------------------------------------------------------------------
 
-template <int Order>
+template <int Order, bool Upright>
 static void narrowPackedRows(const NarrowGeom& g, uint8_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch,
                              int32_t r, int32_t v)
 {
+    constexpr bool kClamp = Upright, kBump = Upright && Order == 2;
     const RowTerms t = narrowRowTerms(g, r, v);
     const int32_t w = g.w, h = g.h, hw = w >> 1;
     uint8_t* rowR = dst + static_cast<int64_t>(r) * dstPitch;
@@ -143,12 +144,12 @@ static void narrowPackedRows(const NarrowGeom& g, uint8_t* src, int32_t srcPitch
     for (int32_t i = hw; i <= w - 2; ++i) {
         const int32_t u = g.stepX + (i - hw) * g.stepX;
         const int32_t xAcc = (i - hw) * t.one;
-        if (!narrowColumnTaps(g, t, i, u, xAcc, taps))
+        if (!narrowColumnTapsT<Upright, NARROW_FULL, kClamp, kBump>(g, t, i, u, xAcc, taps))
             break;
-        for (int k = 0; k < 4; ++k) {
-            uint8_t* row = k < 2 ? rowR : rowM;
-            row[lumaOffset<Order>(taps[k].tx)] = sampleTap<Order>(src, srcPitch, w, h, taps[k]);
-        }
+        rowR[lumaOffset<Order>(taps[0].tx)] = sampleTap<Order>(src, srcPitch, w, h, taps[0]);
+        rowR[lumaOffset<Order>(taps[1].tx)] = sampleTap<Order>(src, srcPitch, w, h, taps[1]);
+        rowM[lumaOffset<Order>(taps[2].tx)] = sampleTap<Order>(src, srcPitch, w, h, taps[2]);
+        rowM[lumaOffset<Order>(taps[3].tx)] = sampleTap<Order>(src, srcPitch, w, h, taps[3]);
         if (r & 1)
             continue;
         for (int k = 0; k < 4; ++k) {
@@ -204,10 +205,17 @@ int32_t narrowPacked(RadialWarpSetup* setup, uint8_t* src, int32_t w, int32_t h,
                 return WARP_STOPPED;
         }
         acc += 2 * (pEnd - pStart);
-        if (byteOrder == 1)
-            narrowPackedRows<2>(g, src, srcPitch, dst, dstPitch, r, v);
-        else
-            narrowPackedRows<1>(g, src, srcPitch, dst, dstPitch, r, v);
+        if (byteOrder == 1) {
+            if (upright)
+                narrowPackedRows<2, true>(g, src, srcPitch, dst, dstPitch, r, v);
+            else
+                narrowPackedRows<2, false>(g, src, srcPitch, dst, dstPitch, r, v);
+        } else {
+            if (upright)
+                narrowPackedRows<1, true>(g, src, srcPitch, dst, dstPitch, r, v);
+            else
+                narrowPackedRows<1, false>(g, src, srcPitch, dst, dstPitch, r, v);
+        }
     }
     return 0;
 }

@@ -162,6 +162,13 @@ TEST(WarpApply, ArgumentsFormatsAndSkippedFaces)
     odd.add(std::vector<LandmarkPoint>(24, LandmarkPoint{60, 60}), 1);
     WarpFaceSet os = odd.set();
     EXPECT_EQ(warpApply(h, &v, &os, nullptr), WARP_ERR_UNSUPPORTED);
+    // Landmarks far outside any image.
+    FaceList far;
+    auto farPts = face95({64, 60, 0.6, 0});
+    farPts[81].x = 2000000000;
+    far.add(farPts, 1);
+    WarpFaceSet fs = far.set();
+    EXPECT_EQ(warpApply(h, &v, &fs, nullptr), WARP_ERR_ARG);
     // All three groups degenerate.
     FaceList same;
     same.add(std::vector<LandmarkPoint>(95, LandmarkPoint{60, 60}), 1);
@@ -432,4 +439,60 @@ TEST(WarpApply, FieldAndShadingAllocationFailuresAreReported)
         }
         EXPECT_TRUE(sawFailure) << "type " << type;
     }
+}
+
+TEST(WarpApply, MirroredFaceGivesMirroredNarrowing)
+{
+    // Image 2 is image 1 mirrored about x = W / 2 (column x of one is column
+    // W - x of the other), with the face's landmarks mirrored the same way.
+    // Whenever the two face regions mirror each other, so does the luma.
+    const int W = 160, H = 150;
+    int checked = 0;
+    for (uint32_t f : {0x501u, 0x601u, 0x803u}) {
+        for (int scaleStep = 0; scaleStep < 30 && checked < 3 * (f == 0x501u ? 1 : f == 0x601u ? 2 : 3); ++scaleStep) {
+            const FacePose pose{74.0 + scaleStep % 5, 70.0, 0.7 + 0.01 * scaleStep, 0};
+            const auto p = face4(pose);
+            const std::vector<LandmarkPoint> m = {{W - p[1].x, p[1].y}, {W - p[0].x, p[0].y},
+                                                  {W - p[3].x, p[3].y}, {W - p[2].x, p[2].y}};
+            YuvImage a(f, W, H);
+            fillLuma(a, [](int x, int y) {
+                return static_cast<int>(100 + 60 * std::sin(0.13 * x) + 30 * std::cos(0.11 * y) + 0.2 * x);
+            });
+            YuvImage b = a;
+            for (int y = 0; y < H; ++y)
+                for (int x = 1; x < W; ++x)
+                    b.Y(x, y) = a.Y(W - x, y);
+            // The regions of both faces.
+            FaceWarp* h = nullptr;
+            ASSERT_EQ(warpOpen(1, 2, &h), 0);
+            OffscreenImage va = a.view();
+            const FaceBox box = {0, 0, W - 1, H - 1};
+            const int32_t pair[2] = {70, 0};
+            WarpRegionList* list = nullptr;
+            ASSERT_EQ(warpFaceRegion(h, &va, &box, 1, p.data(), 4, 1, pair, &list), 0);
+            const WarpRect ra = list->rects[0];
+            ASSERT_EQ(warpFaceRegion(h, &va, &box, 1, m.data(), 4, 1, pair, &list), 0);
+            const WarpRect rb = list->rects[0];
+            warpClose(h);
+            if (rb.left != W - ra.right || rb.right != W - ra.left || rb.top != ra.top || rb.bottom != ra.bottom)
+                continue;
+            FaceList fa, fb;
+            fa.add(p, 1);
+            fb.add(m, 1);
+            ASSERT_EQ(runEdit(1, 2, 70, a, fa), 0);
+            ASSERT_EQ(runEdit(1, 2, 70, b, fb), 0);
+            // In place the pass may blend an already written inner neighbour
+            // with a tiny weight (truncated steps), on one side first: allow
+            // one level there, and only on a few pixels.
+            int differ = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 1; x < W; ++x) {
+                    ASSERT_LE(std::abs(b.Y(x, y) - a.Y(W - x, y)), 1) << f << " at " << x << "," << y;
+                    differ += b.Y(x, y) != a.Y(W - x, y);
+                }
+            EXPECT_LT(differ, W * H / 100) << f;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 3);
 }

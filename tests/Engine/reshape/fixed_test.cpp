@@ -170,3 +170,49 @@ TEST(BoxBlur, CopyRefuseAndSmooth)
         EXPECT_GE(v, 197);
     }
 }
+
+TEST(BoxFilter, PackedPairsFilterLumaAndSharedChroma)
+{
+    // Luma is filtered per pixel; a pair's chroma counts for both its pixels
+    // and comes back as the mean of the two filtered values.
+    const int w = 10, h = 6;
+    std::vector<uint8_t> luma(w * h), u(w / 2 * h), v(w / 2 * h);
+    uint32_t seed = 99;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<uint8_t>(seed >> 24);
+    };
+    for (auto& b : luma)
+        b = next();
+    for (size_t i = 0; i < u.size(); ++i) {
+        u[i] = next();
+        v[i] = next();
+    }
+    for (uint32_t f : {0x501u, 0x506u}) {
+        std::vector<uint8_t> packed(2 * w * h), out(2 * w * h);
+        auto lumaAt = [f](int x) { return f == 0x501 ? 2 * x : ((x & 1) ? 2 * x - 2 : 2 * x + 2); };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                packed[y * 2 * w + lumaAt(x)] = luma[y * w + x];
+                packed[y * 2 * w + 4 * (x / 2) + 1] = u[y * (w / 2) + x / 2];
+                packed[y * 2 * w + 4 * (x / 2) + 3] = v[y * (w / 2) + x / 2];
+            }
+        ASSERT_EQ(boxFilter(packed.data(), w, h, 2 * w, f, out.data(), 1, 1, 1, 1), 1);
+        std::vector<uint8_t> fl(w * h), wideU(w * h), wideV(w * h), fu(w * h), fv(w * h);
+        for (int i = 0; i < w * h; ++i) {
+            wideU[i] = u[(i / w) * (w / 2) + (i % w) / 2];
+            wideV[i] = v[(i / w) * (w / 2) + (i % w) / 2];
+        }
+        ASSERT_EQ(boxFilter(luma.data(), w, h, w, 0, fl.data(), 1, 1, 1, 1), 1);
+        ASSERT_EQ(boxFilter(wideU.data(), w, h, w, 0, fu.data(), 1, 1, 1, 1), 1);
+        ASSERT_EQ(boxFilter(wideV.data(), w, h, w, 0, fv.data(), 1, 1, 1, 1), 1);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(out[y * 2 * w + lumaAt(x)], fl[y * w + x]);
+                if (x & 1) {
+                    ASSERT_EQ(out[y * 2 * w + 4 * (x / 2) + 1], (fu[y * w + x - 1] + fu[y * w + x]) >> 1);
+                    ASSERT_EQ(out[y * 2 * w + 4 * (x / 2) + 3], (fv[y * w + x - 1] + fv[y * w + x]) >> 1);
+                }
+            }
+    }
+}

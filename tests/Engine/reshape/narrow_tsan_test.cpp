@@ -66,8 +66,10 @@ TEST(NarrowThreads, LinearKernelsAgreeWithTheSingleThreadPass)
 {
     // 0x803 keeps the linear kernels on threads: reading a separate source,
     // threaded and single-thread passes give the same bytes.
+    const int sizes[][2] = {{96, 72}, {130, 66}, {66, 130}};
+    for (auto& sz : sizes)
     for (int32_t orient = 1; orient <= 4; ++orient) {
-        const int w = 96, h = 72;
+        const int w = sz[0], h = sz[1];
         YuvImage src(0x803, w, h);
         fillRandom(src, 21);
         YuvImage d1 = src, d2 = src;
@@ -78,7 +80,7 @@ TEST(NarrowThreads, LinearKernelsAgreeWithTheSingleThreadPass)
         ASSERT_EQ(narrowSemiPlanar(&s, nullptr, src.p[0].data(), src.pitch[0], src.p[1].data(), src.pitch[1], w, h,
                                    0x803, d2.p[0].data(), d2.pitch[0], d2.p[1].data(), d2.pitch[1], orient, 2),
                   0);
-        EXPECT_TRUE(d1 == d2) << orient;
+        EXPECT_TRUE(d1 == d2) << orient << " " << w << "x" << h;
         EXPECT_FALSE(d1 == src);
     }
 }

@@ -1,0 +1,191 @@
+#include "Downloader.h"
+#include "UpdateSecurity.h"
+#include "box_answerer.h"
+#include "https_test_server.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace updatesecurity;
+
+TEST(DownloaderTexts, SizesAndTimeLeft)
+{
+    struct Size {
+        qint64 bytes;
+        const char* text;
+    };
+    const Size sizes[] = { { 1023, "1023 bytes" }, { 1024, "1 KB" }, { 1048575, "1023 KB" }, { 1048576, "1 MB" } };
+    for (const Size& s : sizes)
+        EXPECT_EQ(Downloader::sizeText(s.bytes), QString::fromLatin1(s.text));
+    struct Left {
+        float seconds;
+        const char* text;
+    };
+    const Left left[] = { { 90, "2 minutes" },   { 89, "1 minute" },         { 7200, "120 minutes" },
+                          { 7201, "about 2 hours" }, { 60, "60 seconds" },  { 1.4f, "1 second" } };
+    for (const Left& l : left)
+        EXPECT_EQ(Downloader::remainingText(l.seconds), QString::fromLatin1(l.text)) << l.seconds;
+    EXPECT_DOUBLE_EQ(Downloader::roundHundredths(1.2345), 1.23);
+}
+
+TEST(DownloaderNames, FileNamesAreSanitised)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        { "setup-1.4.run", "setup-1.4.run" }, { "https://x/y/setup.run", "setup.run" }, { "../../evil", "evil" },
+        { "", "QSU_Update.bin" },             { "dir/", "QSU_Update.bin" },             { ".bashrc", "QSU_Update.bin" },
+        { "..", "QSU_Update.bin" },           { "a\\b.exe", "QSU_Update.bin" },         { "Settings.ini", "QSU_Update.bin" },
+        { "iqsettings.INI", "QSU_Update.bin" }, { "bad\nname", "QSU_Update.bin" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sanitiseFileName(QString::fromLatin1(c.in), QStringLiteral("QSU_Update.bin")), QString::fromLatin1(c.out))
+            << c.in;
+    Downloader d;
+    d.setFileName(QString());
+    EXPECT_EQ(d.getFileName(), QStringLiteral("QSU_Update.bin"));
+}
+
+namespace {
+
+struct DownloadTest : ::testing::Test {
+    static void SetUpTestSuite() { TestHttpServer::trustTestAuthority(); }
+
+    TestHttpServer server{ true };
+    QTemporaryDir dir;
+    Downloader downloader;
+    int quits = 0;
+    QString marker;
+    QByteArray installer;
+
+    void SetUp() override
+    {
+        setApplicationQuitHandler([this]() { ++quits; });
+        downloader.setDownloadDir(dir.path());
+        marker = dir.filePath("started");
+        // A tiny installer: a script that leaves a mark when it runs.
+        installer = "#!/bin/sh\necho ran > '" + QFile::encodeName(marker) + "'\n";
+    }
+    void TearDown() override { setApplicationQuitHandler(nullptr); }
+
+    QString finalPath(const QString& name) const { return dir.filePath(QStringLiteral("updates/") + name); }
+
+    // Downloads `path` as `name`, answering every box with `answer`.
+    BoxAnswerer* run(const QString& path, const QString& name, qint64 size, const QByteArray& sha,
+                     QMessageBox::StandardButton answer = QMessageBox::Ok)
+    {
+        auto* boxes = new BoxAnswerer(answer);
+        downloader.setFileName(name);
+        downloader.setExpectedFile(size, sha);
+        downloader.startDownload(QUrl(server.url(path)));
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return !downloader.isDownloading(); }, 10000));
+        QTest::qWait(50);
+        return boxes;
+    }
+};
+
+} // namespace
+
+TEST_F(DownloadTest, VerifiedInstallerIsStartedAndTheApplicationAskedToQuit)
+{
+    server.serve("/setup.run", installer);
+    QSignalSpy finished(&downloader, &Downloader::downloadFinished);
+    std::unique_ptr<BoxAnswerer> boxes(run("/setup.run", "setup.run", installer.size(), sha256Hex(installer)));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.first().at(1).toString(), finalPath("setup.run"));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return QFile::exists(marker); }, 5000));
+    EXPECT_EQ(quits, 1);
+    // Executable for the user alone; the download folder is private.
+    const QFile::Permissions group = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup;
+    const QFile::Permissions other = QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions file = QFileInfo(finalPath("setup.run")).permissions();
+    EXPECT_TRUE(file & QFile::ExeOwner);
+    EXPECT_FALSE(file & (group | other));
+    EXPECT_FALSE(QFileInfo(dir.filePath("updates")).permissions() & (group | other));
+    EXPECT_FALSE(QFile::exists(finalPath("setup.run") + ".part"));
+}
+
+TEST_F(DownloadTest, TamperedTruncatedOrDowngradedDownloadsAreRefused)
+{
+    TestHttpServer plain(false);
+    plain.serve("/setup.run", installer);
+    server.serve("/tampered.run", installer + "rm -rf ~\n");
+    TestRoute cut{ 200, {}, installer.left(10), installer.size() };
+    server.route("/cut.run", cut);
+    server.redirect("/down.run", plain.url("/setup.run"));
+    server.serve("/short.run", installer.left(installer.size() - 1));
+
+    // An earlier, verified download of the same name must survive a failure.
+    QDir().mkpath(dir.filePath("updates"));
+    QFile old(finalPath("setup.run"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("older installer");
+    old.close();
+
+    for (const char* path : { "/tampered.run", "/cut.run", "/down.run", "/short.run", "/missing.run" }) {
+        std::unique_ptr<BoxAnswerer> boxes(
+            run(QString::fromLatin1(path), "setup.run", installer.size(), sha256Hex(installer)));
+        EXPECT_TRUE(boxes->sawText(QStringLiteral("Cannot execute downloaded package!"))) << path;
+        EXPECT_FALSE(QFile::exists(marker)) << path;
+        QFile kept(finalPath("setup.run"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << path;
+        EXPECT_EQ(kept.readAll(), QByteArray("older installer")) << path;
+    }
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(plain.requestedPaths().isEmpty());
+
+    // A mandatory update that cannot be had asks the application to quit.
+    downloader.setMandatoryUpdate(true);
+    std::unique_ptr<BoxAnswerer> boxes(run("/tampered.run", "setup.run", installer.size(), sha256Hex(installer)));
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(DownloadTest, FileChangedAfterTheDownloadIsNotStarted)
+{
+    server.serve("/setup.run", installer);
+    // Decline the install prompt: the window offers "Open" later.
+    std::unique_ptr<BoxAnswerer> boxes(
+        run("/setup.run", "setup.run", installer.size(), sha256Hex(installer), QMessageBox::Cancel));
+    ASSERT_TRUE(QFile::exists(finalPath("setup.run")));
+    EXPECT_EQ(quits, 0);
+
+    QFile f(finalPath("setup.run"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(f.size() - 2);
+    f.write("x\n");
+    f.close();
+    boxes->setAnswer(QMessageBox::Ok);
+    boxes->texts.clear();
+    QMetaObject::invokeMethod(&downloader, "installUpdate");
+    QTest::qWait(50);
+    EXPECT_TRUE(boxes->sawText(QStringLiteral("Cannot execute downloaded package!")));
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_EQ(quits, 0);
+}
+
+TEST(UpdateSecurity, StartRefusesAnythingButTheExpectedFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tool.run");
+    const QByteArray body = "#!/bin/sh\nexit 0\n";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(body);
+    f.close();
+    EXPECT_TRUE(verifyFile(path, body.size(), sha256Hex(body)));
+    EXPECT_TRUE(verifyFile(path, body.size(), sha256Hex(body).toUpper()));
+    EXPECT_FALSE(verifyFile(path, body.size() + 1, sha256Hex(body)));
+    EXPECT_FALSE(verifyFile(path, body.size(), sha256Hex("other")));
+    EXPECT_FALSE(verifyFile(path, body.size(), QByteArray()));
+    EXPECT_FALSE(startVerifiedDetached(dir.filePath("none"), body.size(), sha256Hex(body)));
+    const QString link = dir.filePath("link.run");
+    ASSERT_TRUE(QFile::link(path, link));
+    EXPECT_FALSE(verifyFile(link, body.size(), sha256Hex(body)));
+}

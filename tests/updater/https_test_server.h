@@ -1,0 +1,51 @@
+// A small HTTP(S) server on 127.0.0.1 for the update checker's tests. Its
+// certificate comes from a certificate authority made up when the server
+// starts; trustTestAuthority() adds that authority to this process's default
+// SSL configuration only, never to the system.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QStringList>
+#include <QTcpServer>
+
+struct TestRoute {
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // When set, the response claims this Content-Length and the connection
+    // closes after the body: a truncated transfer.
+    qint64 claimedLength = -1;
+};
+
+class TestHttpServer : public QTcpServer {
+    Q_OBJECT
+public:
+    // secure: HTTPS with the made-up authority's certificate; else plain HTTP.
+    explicit TestHttpServer(bool secure);
+
+    QString url(const QString& path) const;
+    void route(const QString& path, const TestRoute& r) { routes[path] = r; }
+    void serve(const QString& path, const QByteArray& body) { routes[path] = TestRoute{ 200, {}, body, -1 }; }
+    void redirect(const QString& path, const QString& target, int status = 302)
+    {
+        routes[path] = TestRoute{ status, { { "Location", target.toUtf8() } }, QByteArray(), -1 };
+    }
+    QStringList requestedPaths() const { return requested; }
+    // Adds the authority that signed every secure test server's certificate.
+    static void trustTestAuthority();
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override;
+
+private:
+    void answer(QTcpSocket* socket);
+
+    bool secure;
+    QMap<QString, TestRoute> routes;
+    QStringList requested;
+};

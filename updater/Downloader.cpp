@@ -1,0 +1,322 @@
+#include "Downloader.h"
+
+#include "UpdateSecurity.h"
+#include "ui_Downloader.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QtMath>
+
+#include <cstdio>
+
+static const QString PARTIAL_DOWN(QStringLiteral(".part"));
+static const QString FALLBACK_NAME(QStringLiteral("QSU_Update.bin"));
+static const QString PRIVATE_FOLDER(QStringLiteral("updates"));
+
+Downloader::Downloader(QWidget* parent)
+    : QWidget(parent)
+{
+    ui = new Ui::Downloader;
+    ui->setupUi(this);
+    downloadDir.setPath(QDir::homePath() + QStringLiteral("/Downloads/"));
+    manager = new QNetworkAccessManager();
+
+    setWindowIcon(QIcon());
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    ui->openButton->setEnabled(false);
+    ui->openButton->hide();
+    connect(ui->stopButton, &QPushButton::clicked, this, &Downloader::cancelDownload);
+    connect(ui->openButton, &QPushButton::clicked, this, &Downloader::installUpdate);
+    setFixedSize(minimumSizeHint());
+}
+
+Downloader::~Downloader()
+{
+    delete ui;
+    if (reply) {
+        reply->disconnect(this);
+        reply->abort();
+        delete reply;
+    }
+    delete manager;
+}
+
+void Downloader::setUrlId(const QString& url) { urlId = url; }
+void Downloader::setUserAgentString(const QString& agent) { userAgent = agent; }
+void Downloader::setUseCustomInstallProcedures(bool custom) { useCustomInstallProcedures = custom; }
+void Downloader::setMandatoryUpdate(bool mandatory_update) { mandatoryUpdate = mandatory_update; }
+
+void Downloader::setExpectedFile(qint64 size, const QByteArray& sha256Hex)
+{
+    expectedSize = size;
+    expectedSha256 = sha256Hex;
+}
+
+void Downloader::setDownloadDir(const QString& dir)
+{
+    if (downloadDir.absolutePath() != dir)
+        downloadDir.setPath(dir);
+}
+
+QString Downloader::getDownloadDir() const
+{
+    return downloadDir.absolutePath();
+}
+
+void Downloader::setFileName(const QString& file)
+{
+    // Only a plain file name is used: no folders, no hidden file, none of the
+    // program's own settings files.
+    fileName = updatesecurity::sanitiseFileName(file, FALLBACK_NAME);
+}
+
+QString Downloader::partPath() const
+{
+    return finalPath() + PARTIAL_DOWN;
+}
+
+QString Downloader::finalPath() const
+{
+    return downloadDir.filePath(PRIVATE_FOLDER + QLatin1Char('/') + fileName);
+}
+
+qreal Downloader::roundHundredths(qreal value)
+{
+    return qreal(qRound(value * 100)) / 100;
+}
+
+QString Downloader::sizeText(qint64 bytes)
+{
+    if (bytes < 1024)
+        return tr("%1 bytes").arg(bytes);
+    if (bytes < 1048576)
+        return tr("%1 KB").arg(bytes / 1024);
+    return tr("%1 MB").arg(bytes / 1048576);
+}
+
+QString Downloader::remainingText(float remaining)
+{
+    if (remaining > 7200) {
+        const int n = int(remaining / 3600 + 0.5f);
+        return n > 1 ? tr("about %1 hours").arg(n) : tr("about one hour");
+    }
+    if (remaining > 60) {
+        const int n = int(remaining / 60 + 0.5f);
+        return n > 1 ? tr("%1 minutes").arg(n) : tr("1 minute");
+    }
+    const int n = int(remaining + 0.5f);
+    return n > 1 ? tr("%1 seconds").arg(n) : tr("1 second");
+}
+
+void Downloader::startDownload(const QUrl& url)
+{
+    ui->progressBar->setValue(0);
+    ui->stopButton->setText(tr("Stop"));
+    ui->downloadLabel->setText(tr("Downloading updates"));
+    ui->timeLabel->setText(tr("Time remaining") + QStringLiteral(": ") + tr("unknown"));
+
+    clearUp();
+    bytesWritten = 0;
+    writeFailed = false;
+
+    const QString folder = downloadDir.filePath(PRIVATE_FOLDER);
+    if (url.scheme() != QLatin1String("https") || !updatesecurity::makePrivateFolder(folder)) {
+        // Nothing is fetched over plain HTTP, and nothing is written outside the
+        // private download folder.
+        showNormal();
+        failDownload();
+        return;
+    }
+
+    reply = manager->get(updatesecurity::secureUpdateRequest(url, userAgent));
+    startTime = QDateTime::currentDateTime().toSecsSinceEpoch();
+
+    // An older download of the same name stays until the new one is verified;
+    // only a stale partial file goes.
+    QFile::remove(partPath());
+
+    connect(reply, &QNetworkReply::downloadProgress, this, &Downloader::updateProgress);
+    connect(reply, &QNetworkReply::finished, this, &Downloader::finished);
+    connect(reply, &QNetworkReply::errorOccurred, this, &Downloader::onError);
+    showNormal();
+}
+
+void Downloader::clearUp()
+{
+    if (!reply)
+        return;
+    reply->disconnect(this);
+    reply->close();
+    reply->deleteLater();
+    reply = nullptr;
+}
+
+void Downloader::updateProgress(qlonglong received, qlonglong total)
+{
+    if (!reply)
+        return;
+    if (total > 0) {
+        ui->progressBar->setMinimum(0);
+        ui->progressBar->setMaximum(100);
+        ui->progressBar->setValue(int(received * 100 / total));
+        calculateSizes(received, total);
+        calculateTimeRemaining(received, total);
+        writeFile(received, total);
+    } else {
+        ui->progressBar->setMinimum(0);
+        ui->progressBar->setMaximum(0);
+        ui->progressBar->setValue(-1);
+        ui->downloadLabel->setText(tr("Downloading Updates") + QStringLiteral("..."));
+        ui->timeLabel->setText(QStringLiteral("%1: %2").arg(tr("Time Remaining"), tr("Unknown")));
+        writeFile(received, total);
+    }
+}
+
+void Downloader::writeFile(qlonglong, qlonglong)
+{
+    if (!reply)
+        return;
+    QFile file(partPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;  // the bytes stay in the reply for the next write
+    const QByteArray data = reply->readAll();
+    if (file.write(data) != data.size() || !file.flush())
+        writeFailed = true;  // lost bytes: the download cannot be used
+    bytesWritten += data.size();
+    file.close();
+}
+
+void Downloader::calculateSizes(qlonglong received, qlonglong total)
+{
+    ui->downloadLabel->setText(tr("Downloading updates") + QStringLiteral(" (") + sizeText(received) +
+                               QStringLiteral(" ") + tr("of") + QStringLiteral(" ") + sizeText(total) +
+                               QStringLiteral(")"));
+}
+
+void Downloader::calculateTimeRemaining(qlonglong received, qlonglong total)
+{
+    const qint64 elapsed = QDateTime::currentDateTime().toSecsSinceEpoch() - startTime;
+    if (elapsed <= 0 || received <= 0)
+        return;  // no rate to estimate from yet
+    const float speed = float(received) / float(elapsed);
+    const float remaining = float(total - received) / speed;
+    ui->timeLabel->setText(tr("Time remaining") + QStringLiteral(": ") + remainingText(remaining));
+}
+
+void Downloader::onReadyRead() {}
+
+void Downloader::onError(QNetworkReply::NetworkError) {}
+
+void Downloader::failDownload()
+{
+    QMessageBox::critical(this, tr("Error"), tr("Cannot execute downloaded package!"), QMessageBox::Close);
+    if (mandatoryUpdate)
+        requestApplicationQuit();
+}
+
+void Downloader::finished()
+{
+    if (!reply)
+        return;
+    if (reply->error() != QNetworkReply::NoError) {
+        if (reply->error() == QNetworkReply::OperationCanceledError)
+            return;
+        clearUp();
+        QFile::remove(partPath());
+        failDownload();
+        return;
+    }
+
+    writeFile(0, 0);  // whatever arrived after the last progress report
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool shortRead = length.isValid() && bytesWritten < length.toLongLong();
+    clearUp();
+    // A write error, a short transfer or a file that is not the one the signed
+    // feed describes is refused; an older download of that name stays.
+    if (writeFailed || shortRead || !updatesecurity::verifyFile(partPath(), expectedSize, expectedSha256)) {
+        QFile::remove(partPath());
+        failDownload();
+        return;
+    }
+    if (std::rename(QFile::encodeName(partPath()).constData(), QFile::encodeName(finalPath()).constData()) != 0) {
+        QFile::remove(partPath());
+        failDownload();
+        return;
+    }
+    emit downloadFinished(urlId, finalPath());
+    installUpdate();
+    hide();
+}
+
+void Downloader::installUpdate()
+{
+    if (useCustomInstallProcedures)
+        return;
+    ui->stopButton->setText(tr("Close"));
+    ui->downloadLabel->setText(tr("Download complete!"));
+    ui->timeLabel->setText(tr("The installer will open separately") + QStringLiteral("..."));
+
+    QMessageBox box;
+    box.setIcon(QMessageBox::Question);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setInformativeText(tr("Click \"OK\" to begin installing the update"));
+    const QString text =
+        mandatoryUpdate ? tr("In order to install the update, you may need to quit the application. This is a "
+                             "mandatory update, exiting now will close the application")
+                        : tr("In order to install the update, you may need to quit the application.");
+    box.setText(QStringLiteral("<h3>") + text + QStringLiteral("</h3>"));
+
+    if (box.exec() == QMessageBox::Ok) {
+        if (openDownload())
+            requestApplicationQuit();
+    } else {
+        if (mandatoryUpdate)
+            requestApplicationQuit();
+        ui->openButton->setEnabled(true);
+        ui->openButton->setVisible(true);
+        ui->timeLabel->setText(tr("Click the \"Open\" button to apply the update"));
+    }
+}
+
+bool Downloader::openDownload()
+{
+    if (fileName.isEmpty()) {
+        QMessageBox::critical(this, tr("Error"), tr("Cannot find downloaded update!"), QMessageBox::Close);
+        return false;
+    }
+    // The file is checked again right before it starts, on the same open file.
+    if (!updatesecurity::startVerifiedDetached(finalPath(), expectedSize, expectedSha256)) {
+        QMessageBox::critical(this, tr("Error"), tr("Cannot execute downloaded package!"), QMessageBox::Close);
+        return false;
+    }
+    return true;
+}
+
+void Downloader::cancelDownload()
+{
+    if (!reply || reply->isFinished()) {
+        if (mandatoryUpdate)
+            requestApplicationQuit();
+        hide();
+        return;
+    }
+    QMessageBox box;
+    box.setWindowTitle(tr("Updater"));
+    box.setIcon(QMessageBox::Question);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setText(mandatoryUpdate ? tr("Are you sure you want to cancel the download? This is a mandatory update, "
+                                     "exiting now will close the application")
+                                : tr("Are you sure you want to cancel the download?"));
+    if (box.exec() == QMessageBox::Yes) {
+        hide();
+        reply->abort();
+        if (mandatoryUpdate)
+            requestApplicationQuit();
+    }
+}

@@ -1,0 +1,82 @@
+// The window that downloads an update installer: progress, sizes and time
+// left; the finished file is checked against the signed feed's size and
+// SHA-256 before it replaces an older download, and again, on the open file,
+// right before it is started.
+#pragma once
+
+#include <QDir>
+#include <QNetworkReply>
+#include <QUrl>
+#include <QWidget>
+
+namespace Ui {
+class Downloader;
+}
+class QNetworkAccessManager;
+
+class Downloader : public QWidget {
+    Q_OBJECT
+public:
+    explicit Downloader(QWidget* parent = nullptr);
+    ~Downloader() override;
+
+    // Where downloads go: a private folder "updates" inside `dir`.
+    void setDownloadDir(const QString& dir);
+    QString getDownloadDir() const;
+    bool getUseCustomInstallProcedures() const { return useCustomInstallProcedures; }
+    // The size and SHA-256 (hex) the signed feed gives for the installer.
+    void setExpectedFile(qint64 size, const QByteArray& sha256Hex);
+    QString getFileName() const { return fileName; }
+    bool isDownloading() const { return reply != nullptr; }
+
+    static qreal roundHundredths(qreal value);
+    // "1023 bytes", "1 KB", "1 MB": the size texts of the progress label.
+    static QString sizeText(qint64 bytes);
+    // "about 2 hours", "2 minutes", "1 second": the time-left texts.
+    static QString remainingText(float seconds);
+
+signals:
+    void downloadFinished(const QString& url, const QString& filepath);
+
+public slots:
+    void setUrlId(const QString& url);
+    void startDownload(const QUrl& url);
+    void setFileName(const QString& file);
+    void setUserAgentString(const QString& agent);
+    void setUseCustomInstallProcedures(bool custom);
+    void setMandatoryUpdate(bool mandatory_update);
+
+private slots:
+    void finished();
+    bool openDownload();
+    void installUpdate();
+    void cancelDownload();
+    void writeFile(qlonglong received, qlonglong total);
+    void calculateSizes(qlonglong received, qlonglong total);
+    void updateProgress(qlonglong received, qlonglong total);
+    void calculateTimeRemaining(qlonglong received, qlonglong total);
+    void onReadyRead();
+    void onError(QNetworkReply::NetworkError error);
+    void clearUp();
+
+private:
+    QString partPath() const;
+    QString finalPath() const;
+    void failDownload();
+
+    QString urlId;
+    qint64 startTime = 0;
+    QDir downloadDir;
+    QString fileName;
+    Ui::Downloader* ui = nullptr;
+    QNetworkReply* reply = nullptr;
+    QString userAgent;
+    bool useCustomInstallProcedures = false;
+    bool mandatoryUpdate = false;
+    QNetworkAccessManager* manager = nullptr;
+
+    qint64 expectedSize = -1;
+    QByteArray expectedSha256;
+    qint64 bytesWritten = 0;
+    bool writeFailed = false;
+};

@@ -1,0 +1,226 @@
+#include "UpdateSecurity.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace updatesecurity {
+
+QNetworkRequest secureUpdateRequest(const QUrl& url, const QString& userAgent)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setTransferTimeout(30000);
+    if (!userAgent.isEmpty())
+        request.setRawHeader("User-Agent", userAgent.toUtf8());
+    return request;
+}
+
+bool verifyFeedSignature(const QByteArray& data, const QByteArray& signature, const QString& publicKeyBase64)
+{
+    const QByteArray key = QByteArray::fromBase64(publicKeyBase64.trimmed().toLatin1(),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (key.size() != 32)
+        return false;
+    QByteArray sig = signature;
+    if (sig.size() != 64)
+        sig = QByteArray::fromBase64(signature.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    if (sig.size() != 64)
+        return false;
+
+    EVP_PKEY* pkey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                                 reinterpret_cast<const unsigned char*>(key.constData()), 32);
+    if (!pkey)
+        return false;
+    bool ok = false;
+    if (EVP_MD_CTX* ctx = EVP_MD_CTX_new()) {
+        if (EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, pkey) == 1) {
+            ok = EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(sig.constData()), size_t(sig.size()),
+                                  reinterpret_cast<const unsigned char*>(data.constData()),
+                                  size_t(data.size())) == 1;
+        }
+        EVP_MD_CTX_free(ctx);
+    }
+    EVP_PKEY_free(pkey);
+    return ok;
+}
+
+QByteArray sha256Hex(const QByteArray& data)
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(data.constData(), size_t(data.size()), md, &len, EVP_sha256(), nullptr) != 1)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(md), int(len)).toHex();
+}
+
+QString sanitiseFileName(const QString& name, const QString& fallback)
+{
+    const QString last = name.split(QLatin1Char('/')).last();
+    if (last.isEmpty() || last.startsWith(QLatin1Char('.')) || last.contains(QLatin1Char('\\')))
+        return fallback;
+    for (const QChar c : last) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return fallback;
+    }
+    for (const char* own : { "Settings.ini", "IQSettings.ini" }) {
+        if (last.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
+            return fallback;
+    }
+    return last;
+}
+
+bool makePrivateFolder(const QString& folder)
+{
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+        return false;
+    return true;
+}
+
+// Opens the file for reading without following a final link and checks size
+// and digest on that descriptor. Returns the descriptor, or -1.
+static int openVerified(const QString& path, qint64 expectedSize, const QByteArray& expectedSha256Hex)
+{
+    const QByteArray want = expectedSha256Hex.trimmed().toLower();
+    if (path.isEmpty() || expectedSize < 0 || want.size() != 64)
+        return -1;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_size != expectedSize) {
+        ::close(fd);
+        return -1;
+    }
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
+    qint64 total = 0;
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        total += n;
+        ok = EVP_DigestUpdate(ctx, buf, size_t(n)) == 1;
+    }
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    ok = ok && total == expectedSize && EVP_DigestFinal_ex(ctx, md, &len) == 1;
+    EVP_MD_CTX_free(ctx);
+    if (!ok || QByteArray(reinterpret_cast<const char*>(md), int(len)).toHex() != want) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool verifyFile(const QString& path, qint64 expectedSize, const QByteArray& expectedSha256Hex)
+{
+    const int fd = openVerified(path, expectedSize, expectedSha256Hex);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool startVerifiedDetached(const QString& path, qint64 expectedSize, const QByteArray& expectedSha256Hex)
+{
+    const int fd = openVerified(path, expectedSize, expectedSha256Hex);
+    if (fd < 0)
+        return false;
+    if (::fchmod(fd, 0700) != 0) {
+        ::close(fd);
+        return false;
+    }
+    QByteArray program = QFile::encodeName(path);
+    char* argv[] = { program.data(), nullptr };
+
+    // The exec happens in a grandchild so the installer is not our child; a pipe
+    // that closes on a successful exec tells whether the start worked.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        ::close(fd);
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fd);
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            // A descriptor without close-on-exec, so a script's interpreter can
+            // read the very file that was checked.
+            const int exe = ::dup(fd);
+            ::fexecve(exe, argv, environ);
+            const int err = errno;
+            (void)!::write(report[1], &err, sizeof err);
+            ::_exit(127);
+        }
+        ::_exit(grandchild < 0 ? 1 : 0);
+    }
+    ::close(report[1]);
+    ::close(fd);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int err = 0;
+    ssize_t n;
+    do {
+        n = ::read(report[0], &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+}
+
+} // namespace updatesecurity
+
+static std::function<void()>& quitHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+void setApplicationQuitHandler(std::function<void()> handler)
+{
+    quitHandler() = std::move(handler);
+}
+
+void requestApplicationQuit()
+{
+    if (quitHandler()) {
+        quitHandler()();
+        return;
+    }
+    // Closing every window runs the main window's close handling (and its
+    // question about unsaved edits); the application ends when the last closes.
+    QMetaObject::invokeMethod(qApp, [] { QApplication::closeAllWindows(); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,100 @@
+// One update feed: fetches it (HTTPS only, signature checked), picks the entry
+// of its module and channel, compares versions, asks the user, and opens a web
+// page or hands the download to its Downloader.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class Downloader;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class Updater : public QObject {
+    Q_OBJECT
+public:
+    Updater();
+    ~Updater() override;
+
+    // True when version a is newer than version b.
+    static bool compare(const QString& a, const QString& b);
+
+    QString getUrl() const { return url; }
+    QString getUserAgentString() const { return userAgent; }
+    bool getUseCustomAppcast() const { return customAppcast; }
+    bool getNotifyOnUpdate() const { return notifyOnUpdate; }
+    bool getNotifyOnFinish() const { return notifyOnFinish; }
+    bool getUpdateAvailable() const { return updateAvailable; }
+    bool getDownloaderEnabled() const { return downloaderEnabled; }
+    bool getMandatoryUpdate() const { return mandatoryUpdate; }
+    int getChannel() const { return channel; }
+    QString getOpenUrl() const { return openUrl; }
+    QString getPlatformKey() const { return platformKey; }
+    QString getChangelog() const { return changelog; }
+    QString getModuleName() const { return moduleName; }
+    QString getDownloadUrl() const { return downloadUrl; }
+    QString getModuleVersion() const { return moduleVersion; }
+    QString getLatestVersion() const { return latestVersion; }
+    bool getUseCustomInstallProcedures() const;
+    qint64 getDownloadSize() const { return downloadSize; }
+    QByteArray getDownloadSha256() const { return downloadSha256; }
+    Downloader* getDownloader() const { return downloader; }
+
+signals:
+    void checkingFinished(const QString& url);
+    void downloadFinished(const QString& url, const QString& filepath);
+    void appcastDownloaded(const QString& url, const QByteArray& data);
+
+public slots:
+    void checkForUpdates();
+    void setUrl(const QString& url);
+    void setModuleName(const QString& name);
+    void setNotifyOnUpdate(bool notify);
+    void setNotifyOnFinish(bool notify);
+    void setUserAgentString(const QString& agent);
+    void setModuleVersion(const QString& version);
+    void setDownloaderEnabled(bool enabled);
+    void setPlatformKey(const QString& platformKey);
+    void setUseCustomAppcast(bool customAppcast);
+    void setUseCustomInstallProcedures(bool custom);
+    void setMandatoryUpdate(bool mandatory_update);
+    void setDownloadDir(const QString& downloadDir);
+    void setChannel(int channel);
+    // The Ed25519 public key (base64 of the 32-byte key) the feed's signature
+    // must verify under; without one no feed is accepted.
+    void setPublicKey(const QString& publicKeyBase64);
+
+private slots:
+    void onReply(QNetworkReply* reply);
+    void setUpdateAvailable(bool available);
+
+private:
+    void failCheck();
+    void readFeed(const QByteArray& feed);
+
+    QString url;
+    QString userAgent;
+    bool customAppcast = false;
+    bool notifyOnUpdate = true;
+    bool notifyOnFinish = false;
+    bool updateAvailable = false;
+    bool downloaderEnabled = true;
+    bool mandatoryUpdate = false;
+    int channel = 0;
+    QString openUrl;
+    QString platformKey;
+    QString changelog;
+    QString moduleName;
+    QString downloadUrl;
+    QString moduleVersion;
+    QString latestVersion;
+    qint64 downloadSize = -1;
+    QByteArray downloadSha256;
+    QString publicKey;
+    Downloader* downloader = nullptr;
+    QNetworkAccessManager* manager = nullptr;
+
+    // The feed of the running check, kept while its signature is fetched.
+    QByteArray pendingFeed;
+    QString checkedUrl;
+};
