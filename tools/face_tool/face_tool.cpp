@@ -1,6 +1,7 @@
 // face_tool: runs the program's face code on photo files.
 //
 //   face_tool detect [--draw OUT.png] IMAGE...
+//   face_tool landmarks [--draw OUT.png] IMAGE...
 //
 // prints one JSON line per photo:
 //   {"file": PATH, "ms": detection time, "faces": [{"box": [x, y, w, h],
@@ -10,6 +11,11 @@
 // With --draw the photo is written with the boxes drawn (several photos:
 // OUT-1.png, OUT-2.png, ...). Exit status 0, 1 when a photo failed, 2 for
 // wrong usage.
+//
+// landmarks also runs the portrait landmark step on every face (aligner, then
+// the 95-slot layout) and adds to each face "status" (0, or the step's code),
+// "landmarks39": [[x, y], ...] and "landmarks95": [[x, y], ...] (empty when
+// the step failed), and "landmarks_ms" to the photo; --draw adds the points.
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QCoreApplication>
@@ -24,6 +30,7 @@
 
 #include "IQFaceEngine.h"
 #include "IQImageConvert.h"
+#include "beauty_landmarks.h"
 #include "face.h"
 
 namespace {
@@ -169,6 +176,146 @@ int detectCommand(int argc, char** argv)
     return status;
 }
 
+// Coarse orientation (1 upright, 2 turned 90, 3 turned 270, 4 upside down)
+// of a face from its roll angle, as the portrait analysis derives it.
+int32_t orientationOfAngle(float angle)
+{
+    int a = static_cast<int>(angle) % 360;
+    if (a < 0)
+        a += 360;
+    if (a >= 45 && a < 135)
+        return 2;
+    if (a >= 135 && a < 225)
+        return 4;
+    if (a >= 225 && a < 315)
+        return 3;
+    return 1;
+}
+
+// The 39 aligner points from their slots of a laid-out 95-slot set.
+const int kSlotOf39[39] = {0,  3,  6,  9,  12, 15, 18, 39, 41, 42, 43, 45, 47, 48, 49, 51, 53, 54, 55, 57,
+                           59, 60, 61, 67, 70, 75, 77, 78, 79, 81, 83, 84, 85, 88, 89, 90, 92, 93, 94};
+
+std::string pointList(const LandmarkPoint* p, const int* order, int n)
+{
+    std::string out = "[";
+    char buf[32];
+    for (int i = 0; i < n; ++i) {
+        const LandmarkPoint& q = p[order ? order[i] : i];
+        std::snprintf(buf, sizeof buf, "%s[%d, %d]", i ? ", " : "", q.x, q.y);
+        out += buf;
+    }
+    return out + "]";
+}
+
+int landmarksCommand(int argc, char** argv)
+{
+    std::string draw;
+    std::vector<std::string> files;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--draw") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "face_tool: --draw needs a file name\n");
+                return 2;
+            }
+            draw = argv[++i];
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (files.empty()) {
+        std::fprintf(stderr, "usage: face_tool landmarks [--draw OUT.png] IMAGE...\n");
+        return 2;
+    }
+    IQFaceDetector detector;
+    int status = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        Photo photo;
+        std::string error;
+        if (!loadPhoto(QString::fromLocal8Bit(file.c_str()), &photo, &error)) {
+            std::printf("{\"file\": %s, \"error\": %s}\n", jsonString(file).c_str(), jsonString(error).c_str());
+            status = 1;
+            std::fflush(stdout);
+            continue;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<int> codes;
+        const IQFaceList faces = detector.detect(&photo.rec, &codes);
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        std::vector<LandmarkSet> sets(faces.size());
+        std::vector<int32_t> results(faces.size());
+        for (size_t f = 0; f < faces.size(); ++f) {
+            const IQFace& face = *faces[f];
+            FaceBox box{face.rect.left(), face.rect.top(), face.rect.right(), face.rect.bottom()};
+            int32_t orientation = orientationOfAngle(face.angle);
+            std::memset(&sets[f], 0, sizeof sets[f]);
+            sets[f].count = LANDMARK_SLOTS;
+            LandmarkRef ref{sets[f].point, LANDMARK_SLOTS};
+            LandmarkPoint saved[LANDMARK_SLOTS];
+            LandmarkAligner* aligner = nullptr;
+            const int32_t trackingImage[3] = {0, 0, 0};
+            results[f] = beautyAlignLandmarks(nullptr, trackingImage, &photo.rec, &box, &orientation, 1, &aligner,
+                                              saved, &ref, 0, 0, 0, -1, 0, 0);
+            lmDestroy(nullptr, &aligner);
+        }
+        const double landmarkMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        std::string line = "{\"file\": " + jsonString(file) + ", \"ms\": ";
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%.3f, \"landmarks_ms\": %.3f", ms, landmarkMs);
+        line += buf;
+        line += ", \"faces\": [";
+        for (size_t f = 0; f < faces.size(); ++f) {
+            const IQFace& face = *faces[f];
+            std::snprintf(buf, sizeof buf, "%s{\"box\": [%d, %d, %d, %d], ", f ? ", " : "", face.rect.x(),
+                          face.rect.y(), face.rect.width(), face.rect.height());
+            line += buf;
+            std::snprintf(buf, sizeof buf, "\"angle\": %g, \"code\": %d, \"status\": %d, ",
+                          static_cast<double>(face.angle), codes[f], results[f]);
+            line += buf;
+            const bool ok = results[f] == 0;
+            line += "\"landmarks39\": " + (ok ? pointList(sets[f].point, kSlotOf39, 39) : std::string("[]"));
+            line += ", \"landmarks95\": " + (ok ? pointList(sets[f].point, nullptr, LANDMARK_SLOTS) : std::string("[]"));
+            line += "}";
+        }
+        line += "]}";
+        std::printf("%s\n", line.c_str());
+        if (!draw.empty()) {
+            QImage out = photo.argb.convertToFormat(QImage::Format_RGB32);
+            QPainter painter(&out);
+            QPen pen(Qt::green);
+            const int width = out.width() > 1200 ? 4 : 2;
+            pen.setWidth(width);
+            painter.setPen(pen);
+            for (const auto& face : faces)
+                painter.drawRect(face->rect);
+            painter.setPen(Qt::NoPen);
+            for (size_t f = 0; f < faces.size(); ++f) {
+                if (results[f] != 0)
+                    continue;
+                for (int k = 0; k < LANDMARK_SLOTS; ++k) {
+                    // Aligner points in red, the slots the layout completes in yellow.
+                    bool aligned = false;
+                    for (int s : kSlotOf39)
+                        aligned = aligned || s == k;
+                    painter.setBrush(aligned ? Qt::red : Qt::yellow);
+                    painter.drawEllipse(QPoint(sets[f].point[k].x, sets[f].point[k].y), width, width);
+                }
+            }
+            painter.end();
+            const std::string name = drawName(draw, i, files.size());
+            if (!out.save(QString::fromLocal8Bit(name.c_str()))) {
+                std::fprintf(stderr, "face_tool: cannot write %s\n", name.c_str());
+                status = 1;
+            }
+        }
+        std::fflush(stdout);
+    }
+    return status;
+}
+
 struct Command {
     const char* name;
     int (*run)(int argc, char** argv);
@@ -176,6 +323,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"detect", detectCommand},
+    {"landmarks", landmarksCommand},
 };
 
 }  // namespace
@@ -189,5 +337,6 @@ int main(int argc, char** argv)
             if (std::strcmp(argv[1], c.name) == 0)
                 return c.run(argc - 2, argv + 2);
     std::fprintf(stderr, "usage: face_tool detect [--draw OUT.png] IMAGE...\n");
+    std::fprintf(stderr, "       face_tool landmarks [--draw OUT.png] IMAGE...\n");
     return 2;
 }
