@@ -971,3 +971,8 @@ EngineStatus pyrLumaLevel1(memCtx ctx, SamplePlane* level1, const EngineImage* i
 // layouts, ENGINE_ERR_SIZE when the level does not cover the image.
 EngineStatus pyrLumaBlend(memCtx ctx, EngineImage* img, const SamplePlane* level1, const uint8_t* mask,
                           int32_t maskStride, int32_t sx, int32_t sy);
+
+// ---------------------------------------------------------------------------
+// Raster images, region labelling and format images (engine_raster.h)
+// ---------------------------------------------------------------------------
+#include "engine_raster.h"
