@@ -1,0 +1,124 @@
+// Private interface of the skin masker: colour models, shape fills, the
+// face-region mask, graph cuts, mask clean-up and the mask builders. The
+// entry points the retouch features call are in skin.h.
+#pragma once
+
+#include "engine_core.h"
+#include "engine_raster.h"
+#include "skin_graph.h"
+
+// ---------------------------------------------------------------------------
+// Colour models
+// ---------------------------------------------------------------------------
+
+// A 3-D colour histogram with its own bin count per axis; index
+// (i1 * binsSecond + i2) * binsThird + i3.
+struct ColorHist {
+    int32_t binsFirst;
+    int32_t binsSecond;
+    int32_t binsThird;
+    int32_t peak;      // trilinear: largest bin; nearest-bin: pixels counted
+    uint32_t* counts;
+};
+
+// Skin and background cube histograms (bins per axis n, index i1 n^2 + i2 n + i3).
+struct ColorCubeModel {
+    int32_t bins;
+    int32_t skinCount;
+    int32_t backgroundCount;
+    uint32_t* skinCounts;
+    uint32_t* backgroundCounts;
+};
+
+EngineStatus colorHistAlloc(memCtx ctx, ColorHist* h);
+void colorHistFree(memCtx ctx, ColorHist* h);
+// Trilinear binning of a packed colour c1 << 16 | c2 << 8 | c3 with weight w
+// into counts laid out by `bins`; the largest bin it touched.
+uint32_t colorHistAdd(uint32_t colour, uint32_t* counts, uint32_t weight, const ColorHist* bins);
+EngineStatus colorHistFromLabelsYuyv(const FormatImage* img, const RasterImage* labels, int32_t skinLabel,
+                                     int32_t backgroundLabel, ColorHist* skin, ColorHist* background);
+EngineStatus colorHistFromLabelsBgr(const FormatImage* img, const RasterImage* labels, int32_t skinLabel,
+                                    int32_t backgroundLabel, ColorHist* skin, ColorHist* background);
+EngineStatus colorHistFromPriorYuyv(const FormatImage* img, const RasterImage* prior, ColorHist* skin,
+                                    ColorHist* background);
+EngineStatus colorHistFromPriorBgr(const FormatImage* img, const RasterImage* prior, ColorHist* skin,
+                                   ColorHist* background);
+EngineStatus colorHistCountYuyv(const FormatImage* img, const RasterImage* labels, int32_t skinLabel,
+                                int32_t backgroundLabel, ColorHist* skin, ColorHist* background);
+EngineStatus colorHistCountBgr(const FormatImage* img, const RasterImage* labels, int32_t skinLabel,
+                               int32_t backgroundLabel, ColorHist* skin, ColorHist* background);
+EngineStatus colorHistBuild(const FormatImage* img, const RasterImage* labels, int32_t skinLabel,
+                            int32_t backgroundLabel, ColorHist* skin, ColorHist* background);
+EngineStatus colorCubeHistograms(memCtx ctx, const FormatImage* img, const RasterImage* labels, int32_t firstLabel,
+                                 int32_t secondLabel, ColorCubeModel* model);
+EngineStatus colorCubeHistBgr(memCtx ctx, const FormatImage* img, const RasterImage* labels, int32_t firstLabel,
+                              int32_t secondLabel, ColorCubeModel* model);
+EngineStatus colorCubeHistYuyv(memCtx ctx, const FormatImage* img, const RasterImage* labels, int32_t firstLabel,
+                               int32_t secondLabel, ColorCubeModel* model);
+
+// ---------------------------------------------------------------------------
+// Shape fills into 8-bit one-channel rasters (points are i32 x, y pairs)
+// ---------------------------------------------------------------------------
+
+EngineStatus fillDisc(RasterImage* r, const int32_t centre[2], int32_t radius, int32_t value);
+EngineStatus fillDiscFalloff(RasterImage* r, const int32_t centre[2], const int32_t point[2], int32_t radius,
+                             int32_t value);
+EngineStatus fillDiscFalloffPair(RasterImage* r, const int32_t centre[2], const int32_t a[2], const int32_t b[2],
+                                 int32_t radius, int32_t value);
+EngineStatus fillEllipse(RasterImage* r, const int32_t pts[6], int32_t value);
+EngineStatus fillHalfDisc(RasterImage* r, const int32_t pts[6], int32_t value);
+EngineStatus fillHalfEllipse(RasterImage* r, const int32_t pts[6], int32_t value);
+// Both write the box of the drawn area (left, top, right, bottom exclusive);
+// an empty box (0, 0, 0, 0) when nothing is drawn.
+EngineStatus fillHalfDiscFalloff(RasterImage* r, const int32_t pts[6], int32_t value, int32_t box[4]);
+EngineStatus fillHalfEllipseFalloff(RasterImage* r, const int32_t pts[6], int32_t value, int32_t box[4]);
+EngineStatus landmarks95To16(const int32_t* src95, int32_t* dst16, int32_t width, int32_t height);
+EngineStatus fillPolygon(uint8_t* buf, int32_t stride, const int32_t box[4], const int32_t* pts, int32_t count,
+                         int32_t value);
+EngineStatus maskBoundaryCrosses(const MaskPlane* src, MaskPlane* dst, int32_t radius, int32_t value, int32_t mark);
+EngineStatus maskBoundaryCrossesInBox(const MaskPlane* src, MaskPlane* dst, const int32_t box[4], int32_t radius,
+                                      int32_t value, int32_t mark);
+
+// ---------------------------------------------------------------------------
+// Face-region mask
+// ---------------------------------------------------------------------------
+
+// One face as the mask builders take it (work-image pixels).
+struct SkinFace {
+    int32_t x0, y0, x1, y1;
+    int32_t roll;           // degrees
+    int32_t count;          // landmark count: 4, 16 or 95 usable
+    const int32_t* points;  // count x, y pairs
+};
+
+// Means of channels 0..2, then their variances (pixels with mask 255). The
+// colour-grow routines read the same layout as reference colour and limits.
+struct ColorStats {
+    int32_t v[6];
+};
+
+EngineStatus maskColorStats(const FormatImage* img, const RasterImage* mask, ColorStats* out);
+EngineStatus maskColorStatsPacked(const FormatImage* img, const RasterImage* mask, ColorStats* out);
+EngineStatus maskColorStatsYuyv(const FormatImage* img, const RasterImage* mask, ColorStats* out);
+EngineStatus maskGrowByColor(const FormatImage* img, const int32_t rect[4], const ColorStats* gate, RasterImage* mask);
+EngineStatus maskGrowByColorYuyv(const FormatImage* img, const int32_t rect[4], const ColorStats* gate,
+                                 RasterImage* mask);
+EngineStatus faceRegionMask(memCtx ctx, const FormatImage* img, const SkinFace* face, RasterImage* mask);
+EngineStatus faceRegionMaskModel(memCtx ctx, const FormatImage* img, const SkinFace* face, ColorCubeModel* model,
+                                 RasterImage** maskOut);
+// Smallest colour variance the colour tests use: a photo whose chroma is
+// flat (black and white, sepia) still keeps its face region.
+constexpr int32_t SKIN_VARIANCE_FLOOR = 4;
+
+// ---------------------------------------------------------------------------
+// Graph-cut segmentation (skin on the source side, capacities in 16.16)
+// ---------------------------------------------------------------------------
+
+// Every pixel of the work image, from a soft prior (255 sure skin); prior and
+// out may be the same raster. extra (32-bit, may be null) adds 2v to the sink
+// capacity of a YUYV pixel where v > 0.
+EngineStatus graphCutSkin(memCtx ctx, const FormatImage* img, const RasterImage* prior, const int32_t* band,
+                          RasterImage* out, const RasterImage* extra);
+// The unknown pixels (128) of a trimap, with a colour-cube model.
+EngineStatus graphCutSkinModel(memCtx ctx, const FormatImage* img, const RasterImage* trimap,
+                               const ColorCubeModel* model, RasterImage* out);
