@@ -122,3 +122,35 @@ EngineStatus graphCutSkin(memCtx ctx, const FormatImage* img, const RasterImage*
 // The unknown pixels (128) of a trimap, with a colour-cube model.
 EngineStatus graphCutSkinModel(memCtx ctx, const FormatImage* img, const RasterImage* trimap,
                                const ColorCubeModel* model, RasterImage* out);
+
+// ---------------------------------------------------------------------------
+// Skin-mask clean-up (8-bit 0/255 masks unless noted)
+// ---------------------------------------------------------------------------
+
+void rotateBoxToUpright(int32_t roll, int32_t width, int32_t height, int32_t box[4], int32_t point[2]);
+EngineStatus maskPruneRuns(RasterImage* mask, const int32_t band[3], int32_t minLength);
+EngineStatus maskPruneRunsByFace(const RasterImage* src, const int32_t faceBox[4], int32_t mode,
+                                 const int32_t* landmarks, RasterImage* dst);
+EngineStatus maskSelectFaceRegions(memCtx ctx, RasterImage* mask, int32_t regionMode, int32_t runMode,
+                                   const SkinFace* face);
+EngineStatus maskFillHoles(memCtx ctx, RasterImage* mask32, int32_t value);
+EngineStatus rasterClose(memCtx ctx, RasterImage* mask, int32_t radius);
+EngineStatus rasterBoxMean(memCtx ctx, RasterImage* raster, int32_t radius);
+EngineStatus maskSmoothThreshold(memCtx ctx, RasterImage* mask, int32_t radius, int32_t iterations, int32_t low,
+                                 int32_t high);
+
+// ---------------------------------------------------------------------------
+// Skin-mask builders (one face on its work image)
+// ---------------------------------------------------------------------------
+
+// On a 16-point set: a disc of radius 128 whose edge passes through the mouth,
+// away from the eyes.
+EngineStatus discBelowMouth(const int32_t* points, int32_t centre[2], int32_t* radius);
+// On a 16-point set: P0, P1, P2 of the face ellipse.
+EngineStatus faceEllipsePoints(const int32_t* points, int32_t out[6], float widthGain, float heightGain);
+EngineStatus buildSkinMask(memCtx ctx, const FormatImage* img, const SkinFace* face, RasterImage* mask,
+                           int32_t plainPrior);
+// Turns a 0/255 mask into a trimap: 128 within four pixels of every boundary.
+EngineStatus maskUncertainBand(memCtx ctx, RasterImage* mask);
+EngineStatus buildSkinMaskCut(memCtx ctx, const FormatImage* img, const SkinFace* face, const RasterImage* prior,
+                              const ColorCubeModel* accumulated, RasterImage* mask);
