@@ -154,3 +154,92 @@ EngineStatus buildSkinMask(memCtx ctx, const FormatImage* img, const SkinFace* f
 EngineStatus maskUncertainBand(memCtx ctx, RasterImage* mask);
 EngineStatus buildSkinMaskCut(memCtx ctx, const FormatImage* img, const SkinFace* face, const RasterImage* prior,
                               const ColorCubeModel* accumulated, RasterImage* mask);
+
+// ---------------------------------------------------------------------------
+// Face lists, mask headers, work regions and the session
+// ---------------------------------------------------------------------------
+
+struct FaceLandmarks {
+    int32_t* points;   // count x, y pairs
+    int32_t count;
+};
+
+struct FaceList {
+    int32_t (*boxes)[4];         // left, top, right, bottom per face
+    int32_t* angles;             // roll in degrees, or null
+    FaceLandmarks* landmarks;    // per face, or null
+    int32_t count;
+};
+
+// The leading fields of a MaskPlane.
+struct MaskHeader {
+    uint8_t* pixels;
+    int32_t stride;
+    int32_t width;
+    int32_t height;
+};
+
+EngineStatus maskAlloc(memCtx ctx, MaskHeader* h, int32_t width, int32_t height);
+void freeAndNull(memCtx ctx, void** p);
+EngineStatus faceListCopy(memCtx ctx, const FaceList* src, FaceList* dst);
+EngineStatus faceListScaled(memCtx ctx, float sx, float sy, const FaceList* src, FaceList* dst);
+void faceListFree(memCtx ctx, FaceList* list);
+EngineStatus faceListNormalize(FaceList* list, int32_t width, int32_t height);
+void maskViewFromRaster(MaskHeader* out, const RasterImage* in);
+EngineStatus maskMaxInto(const MaskHeader* src, MaskHeader* dst);
+EngineStatus maskCopy(memCtx ctx, const MaskHeader* src, MaskHeader* dst);
+void maskThreshold(MaskHeader* h, int32_t t);
+int32_t rasterCountValue(const RasterImage* r, int32_t v);
+EngineStatus maskValueBox(const MaskHeader* h, int32_t v, int32_t box[4]);
+
+int32_t faceSizeForAngle(const int32_t box[4], int32_t angle);
+EngineStatus faceRegionFromAngle(const int32_t box[4], int32_t angle, int32_t width, int32_t height,
+                                 int32_t tolerance, int32_t region[4]);
+EngineStatus faceRegionScale(const int32_t region[4], int32_t faceSize, int32_t angle, float minScale, float* scale,
+                             int32_t weight);
+EngineStatus faceRegionConvert(memCtx ctx, const FormatImage* img, float scale, const int32_t region[4],
+                               FormatImage* work);
+EngineStatus faceBoxToWork(const int32_t in[4], int32_t out[4], int32_t width, int32_t height, int32_t offsetX,
+                           int32_t offsetY, float scale);
+// Merges a work mask into the plane over the region box by maximum; a region
+// without width pastes nothing.
+EngineStatus faceRegionPaste(const RasterImage* src, const int32_t box[4], MaskHeader* dst);
+
+constexpr int32_t SKIN_SLOTS = 20;
+
+struct SkinMaskerOutput {
+    uint8_t* pixels;
+};
+
+struct SkinMasker {
+    memCtx ctx;
+    BandRunner runner;
+    int32_t outputMode;
+    int32_t started;
+    SkinMaskerOutput* owned;
+    int32_t modelFlag;
+    int32_t* slotValid;
+    uint32_t** slotSkin;
+    uint32_t** slotBackground;
+    int32_t* slotSkinTotal;
+    int32_t* slotBackgroundTotal;
+    int32_t* slotStability;
+    int32_t** slotBox;
+    MaskPlane** slotMask;
+    MaskHeader* likelihood;
+    MaskPlane* temporal;
+    MaskPlane* previousUnion;
+    int32_t regionWeight;
+    LandmarkPoint slotLandmarks[SKIN_SLOTS][LANDMARK_SLOTS];
+};
+
+EngineStatus skinMaskerRunOnce(SkinMasker* s, const FormatImage* img, const FaceList* faces, MaskHeader* out);
+EngineStatus skinMaskerRun(SkinMasker* s, const FormatImage* img, const FaceList* faces, MaskHeader* out);
+EngineStatus faceRegionProcess(memCtx ctx, SkinMasker* s, const FaceList* faces, const FormatImage* img,
+                               int32_t first, int32_t last, MaskHeader** planes);
+EngineStatus faceSlotClear(SkinMasker* s, int32_t slot);
+void faceSlotsFree(SkinMasker* s);
+// Band body of the persistent run's resampling (a BandJob record).
+void faceRegionResample(void* job);
+// Both planes (same size and stride) receive (3 min + max) >> 2 of their pixels.
+void faceRegionBlendMin(uint8_t* first, MaskHeader* second);
