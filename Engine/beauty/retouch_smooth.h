@@ -130,3 +130,9 @@ EngineStatus smoothBandsRun(memCtx ctx, const EngineImage* in, const MaskPlane* 
                             SmoothSettings* settings, EngineImage* out);
 // Multi-scale skin smoothing of every skin region of the face's mask.
 EngineStatus smoothSkinRegions(BeautyFace* face, EngineImage* in, EngineImage* out);
+// Smooths one skin region: `region` holds the region's pixels with its
+// bounding box as region of interest, in a plane of the mask's size with one
+// spare column and row beyond its width and height (its stride must leave room
+// for the spare column and its buffer for the spare row).
+EngineStatus smoothMaskRegion(BeautyFace* face, EngineImage* in, EngineImage* out, MaskPlane* region,
+                              SmoothSettings* settings);
