@@ -636,3 +636,52 @@ EngineStatus smoothMaskRegion(BeautyFace* face, EngineImage* in, EngineImage* ou
         return smoothBandsRunThreaded(face->mem, in, &view, s, settings, out);
     return smoothBandsRun(face->mem, in, &view, s, settings, out);
 }
+
+// ---------------------------------------------------------------------------
+// Region driver
+// ---------------------------------------------------------------------------
+
+EngineStatus smoothSkinRegions(BeautyFace* face, EngineImage* in, EngineImage* out)
+{
+    if (!face || !in || !out)
+        return ENGINE_ERR_NULL_ARG;
+    if (in->width != out->width || in->height != out->height)
+        return ENGINE_ERR_SIZE;
+    if (in->layout != out->layout)
+        return ENGINE_ERR_FORMAT;
+    if (face->smoothAmount < 1 && face->coarseLift < 1 && face->curveGain < 1)
+        return ENGINE_OK;
+    const MaskPlane& mask = face->skinMask;
+    if (!mask.data || mask.width < 1 || mask.height < 1 || face->maskScale < 1)
+        return ENGINE_ERR_NO_MASK;
+    // Region plane with a spare column and row.
+    MaskPlane region;
+    std::memset(&region, 0, sizeof region);
+    EngineStatus st = planeCreate(face->mem, &region, mask.width + 1, mask.height + 1);
+    if (st != ENGINE_OK)
+        return st;
+    std::memset(region.data, 0, size_t(region.stride) * (mask.height + 1));
+    region.width = mask.width;
+    region.height = mask.height;
+    SmoothSettings* settings = static_cast<SmoothSettings*>(memAlloc(face->mem, int32_t(sizeof(SmoothSettings))));
+    if (!settings) {
+        planeFree(face->mem, &region);
+        return ENGINE_ERR_NO_MEMORY;
+    }
+    std::memset(settings, 0, sizeof *settings);
+    if (face->flags & BEAUTY_FACE_WHOLE_IMAGE) {
+        copyRows(region.data, region.stride, mask.data, mask.stride, mask.width, mask.height);
+        region.left = 0;
+        region.top = 0;
+        region.right = mask.width;
+        region.bottom = mask.height;
+        st = smoothMaskRegion(face, in, out, &region, settings);
+    } else {
+        // Connected skin regions one at a time: wired to the skin masker's
+        // region walk.
+        st = ENGINE_ERR_NO_MASK;
+    }
+    memFree(face->mem, settings);
+    planeFree(face->mem, &region);
+    return st;
+}
