@@ -2,6 +2,8 @@
 // default settings with every switch marked, and the face contexts.
 #include "beauty_engine.h"
 
+#include "beauty_landmarks.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -224,9 +226,19 @@ EngineStatus beautyAnalyzeFaces(BeautyEngine* e, const OffscreenImage* image, co
                         result = ENGINE_ERR_POINT_OUTSIDE;
                         markFailed(e, i);
                     }
-                } else {
-                    if (set.count != 95 || changed)
-                        set.count = 95;
+                } else if (set.count != 95 || changed) {
+                    set.count = 95;
+                    LandmarkRef ref{set.point, 95};
+                    const int32_t st = beautyAlignLandmarks(
+                        e->mem, reinterpret_cast<const int32_t*>(&e->tracking), image ? &e->source : nullptr,
+                        &e->boxes[i], &e->orientation[i], 1, &e->aligner, e->saved, &ref, int32_t(flags & BEAUTY_TRACKING),
+                        e->mirror, e->mirrorAxis, e->givenAngle, e->givenDx, e->givenDy);
+                    if (st != 0) {
+                        markFailed(e, i);
+                        result = st;
+                    } else {
+                        result = ENGINE_OK;
+                    }
                 }
             }
         } else {
@@ -235,6 +247,20 @@ EngineStatus beautyAnalyzeFaces(BeautyEngine* e, const OffscreenImage* image, co
                 e->sets[i].count = L;
             if (flags & BEAUTY_TRACKING)
                 e->tracking = e->source;
+            const int32_t m = std::min(n, 2);
+            if (L != 0 && m > 0) {
+                LandmarkRef refs[2] = {{e->sets[0].point, L}, {e->sets[1].point, L}};
+                const int32_t st = beautyAlignLandmarks(
+                    e->mem, reinterpret_cast<const int32_t*>(&e->tracking), image ? &e->source : nullptr, e->boxes,
+                    e->orientation, m, &e->aligner, e->saved, refs, int32_t(flags & BEAUTY_TRACKING), e->mirror,
+                    e->mirrorAxis, e->givenAngle, e->givenDx, e->givenDy);
+                if (st != 0) {
+                    // The faces aligned in this call are the ones that failed.
+                    for (int32_t i = 0; i < m; ++i)
+                        markFailed(e, i);
+                    result = st;
+                }
+            }
         }
 
         for (int32_t i = 0; i < n; ++i) {

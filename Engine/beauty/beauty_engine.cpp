@@ -1,6 +1,8 @@
 // The beautify engine's handle: creation, destruction and the settings helpers.
 #include "beauty_engine.h"
 
+#include "face_align.h"
+
 #include <cstring>
 
 EngineStatus beautyCreate(memCtx ctx, const void* options, BeautyEngine** out)
@@ -43,6 +45,8 @@ EngineStatus beautyDestroy(BeautyEngine* e)
         beautyFaceDestroy(e->faces[i]);
         e->faces[i] = nullptr;
     }
+    if (e->aligner)
+        lmDestroy(e->mem, &e->aligner);
     memFree(e->mem, e->combinedMask);
     memFree(e->mem, e);
     return ENGINE_OK;

@@ -2,6 +2,8 @@
 // caller's switches and amounts, and runs the retouch features face by face.
 #include "beauty_engine.h"
 
+#include "reshape.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -287,9 +289,32 @@ EngineStatus beautyProcess(BeautyEngine* e, const OffscreenImage* src, const Bea
             anyPoint = set.point[k].x != 0 && set.point[k].y != 0;
         if (!anyPoint)
             continue;
-        for (int32_t t = 0; t < 5; ++t)
+        OffscreenImage editView = *dst;
+        editView.width &= ~1;
+        int32_t planeMode = 2;
+        if ((e->analysisFlags & BEAUTY_TRACKING) && int64_t(src->width) * src->height >= 2073600)
+            planeMode = 1;
+        WarpFaceSet faceSet{&e->boxes[i], &e->orientation[i], 1, set.point, set.count};
+        const BeautySettings& s = e->settings[i];
+        static const int32_t order[5][2] = {{5, BEAUTY_SECTION_WARP5},
+                                            {3, BEAUTY_SECTION_WARP3},
+                                            {4, BEAUTY_SECTION_WARP4},
+                                            {2, BEAUTY_SECTION_WARP2},
+                                            {1, BEAUTY_SECTION_WARP1}};
+        for (const auto& o : order) {
+            if (on(s, o[1], i)) {
+                const int32_t amount = s.section[o[1]].value[0];
+                int32_t pair[2] = {o[0] == 1 ? amount * 35 / 100 : amount, 0};
+                FaceWarp* warp = nullptr;
+                if (warpOpen(o[0], planeMode, &warp) == 0 && warp) {
+                    warpSetStrength(warp, pair);
+                    warpApply(warp, &editView, &faceSet, &editView);
+                }
+                warpClose(warp);
+            }
             if (int32_t stop = progress.report())
                 return stop;
+        }
     }
     return ENGINE_OK;
 }

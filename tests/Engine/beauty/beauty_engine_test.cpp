@@ -285,3 +285,20 @@ TEST(BeautyProcess, OneContextRunsForTheFirstSelectedFace)
     EXPECT_EQ(beautyProcess(en.e, &src.img, caller, &info, select, &dst.img, nullptr, nullptr),
               ENGINE_ERR_FACE_INDEX);
 }
+
+TEST(BeautyAnalyze, LandmarkStepFailuresMarkTheirFaces)
+{
+    Engine en;
+    BeautyFaceList three = facesAt({0, 0, 0});
+    BeautySettings out[3];
+    // Per face: no image, so every face's landmark step fails.
+    EXPECT_EQ(beautyAnalyzeFaces(en.e, nullptr, &three, nullptr, out, nullptr, 0x100000), ENGINE_ERR_NULL_ARG);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(out[i].section[0].flag[i], 3) << i;
+    // Tracking: the two faces aligned together are the ones marked, not face 2.
+    Engine tr;
+    EXPECT_EQ(beautyAnalyzeFaces(tr.e, nullptr, &three, nullptr, out, nullptr, 0x10000), ENGINE_ERR_NULL_ARG);
+    EXPECT_EQ(out[0].section[0].flag[0], 3);
+    EXPECT_EQ(out[1].section[0].flag[1], 3);
+    EXPECT_EQ(out[2].section[0].flag[2], 4);  // no landmarks yet, but not failed
+}
