@@ -1,0 +1,435 @@
+// The edit handle, the per-face set-up and whole edits on synthetic faces.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine_testing.h"
+#include "reshape.h"
+#include "reshape_private.h"
+#include "reshape_test_util.h"
+
+using namespace rtest;
+
+namespace {
+
+const uint32_t kFormats[] = {0x501, 0x506, 0x601, 0x603, 0x605, 0x801, 0x802, 0x803};
+
+struct FaceList {
+    std::vector<FaceBox> boxes;
+    std::vector<int32_t> codes;
+    std::vector<LandmarkPoint> points;
+    WarpFaceSet set() const
+    {
+        return {boxes.data(), codes.data(), static_cast<int32_t>(codes.size()), points.data(),
+                static_cast<int32_t>(points.size())};
+    }
+    void add(const std::vector<LandmarkPoint>& pts, int32_t code)
+    {
+        int32_t l = pts[0].x, t = pts[0].y, r = l, b = t;
+        for (auto& p : pts) {
+            l = std::min(l, p.x);
+            r = std::max(r, p.x);
+            t = std::min(t, p.y);
+            b = std::max(b, p.y);
+        }
+        boxes.push_back({l, t, r, b});
+        codes.push_back(code);
+        points.insert(points.end(), pts.begin(), pts.end());
+    }
+};
+
+YuvImage faceImage(uint32_t f, int w, int h)
+{
+    YuvImage img(f, w, h);
+    fillLuma(img, [](int x, int y) { return 40 + ((x * 3 + y * 5) % 150) + ((x / 7 + y / 5) % 2) * 30; });
+    return img;
+}
+
+int32_t runEdit(int32_t type, int32_t planeMode, int32_t strength, YuvImage& img, const FaceList& faces,
+                YuvImage* dst = nullptr)
+{
+    FaceWarp* h = nullptr;
+    int32_t st = warpOpen(type, planeMode, &h);
+    if (st)
+        return st;
+    int32_t pair[2] = {strength, type == 0 ? strength : 0};
+    warpSetStrength(h, pair);
+    OffscreenImage src = img.view();
+    WarpFaceSet set = faces.set();
+    OffscreenImage d;
+    if (dst)
+        d = dst->view();
+    st = warpApply(h, &src, &set, dst ? &d : &src);
+    warpClose(h);
+    return st;
+}
+
+} // namespace
+
+TEST(WarpHandle, OpenAndStrengthClamping)
+{
+    FaceWarp* h = nullptr;
+    EXPECT_EQ(warpOpen(1, 0, &h), WARP_ERR_ARG);
+    EXPECT_EQ(warpOpen(1, 3, &h), WARP_ERR_ARG);
+    EXPECT_EQ(warpOpen(1, 1, nullptr), WARP_ERR_ARG);
+    EXPECT_EQ(h, nullptr);
+    memTestFailAfter(2);
+    EXPECT_EQ(warpOpen(1, 2, &h), WARP_ERR_NO_MEMORY);
+    memTestFailAfter(-1);
+    ASSERT_EQ(warpOpen(0, 2, &h), 0);
+    EXPECT_EQ(h->strength, 50);
+    EXPECT_EQ(h->secondStrength, 50);
+    warpClose(h);
+    ASSERT_EQ(warpOpen(3, 2, &h), 0);
+    EXPECT_EQ(h->secondStrength, 0);
+
+    struct {
+        int32_t in[2], pair[2], kept[2];
+    } cases[] = {
+        {{3, 150}, {3, 100}, {5, 100}}, {{-7, 0}, {0, 0}, {0, 0}},   {{1, 4}, {1, 4}, {5, 5}},
+        {{5, 99}, {5, 99}, {5, 99}},    {{100, 101}, {100, 100}, {100, 100}}, {{0, -1}, {0, 0}, {0, 0}},
+    };
+    for (auto& c : cases) {
+        int32_t pair[2] = {c.in[0], c.in[1]};
+        ASSERT_EQ(warpSetStrength(h, pair), 0);
+        EXPECT_EQ(pair[0], c.pair[0]);
+        EXPECT_EQ(pair[1], c.pair[1]);
+        EXPECT_EQ(h->strength, c.kept[0]);
+        EXPECT_EQ(h->secondStrength, c.kept[1]);
+    }
+    int32_t pair[2] = {10, 10};
+    EXPECT_EQ(warpSetStrength(nullptr, pair), WARP_ERR_ARG);
+    EXPECT_EQ(warpClose(h), 0);
+    EXPECT_EQ(warpClose(nullptr), 0);
+}
+
+TEST(WarpApply, StrengthZeroIsIdentityForEveryTypeAndFormat)
+{
+    FaceList faces;
+    faces.add(face95({64, 60, 0.6, 0}), 1);
+    for (uint32_t f : kFormats)
+        for (int32_t type = 0; type <= 5; ++type) {
+            YuvImage img = faceImage(f, 128, 120), before = img;
+            YuvImage dst(f, 128, 120);
+            fillRandom(dst, 3);
+            YuvImage dstBefore = dst;
+            EXPECT_EQ(runEdit(type, 2, 0, img, faces, &dst), 0);
+            EXPECT_TRUE(dst == dstBefore) << "separate destination touched, type " << type << " format " << f;
+            EXPECT_EQ(runEdit(type, 2, 0, img, faces), 0);
+            EXPECT_TRUE(img == before) << type << " " << f;
+        }
+}
+
+TEST(WarpApply, ArgumentsFormatsAndSkippedFaces)
+{
+    FaceList faces;
+    faces.add(face95({64, 60, 0.6, 0}), 1);
+    YuvImage img = faceImage(0x501, 128, 120);
+    OffscreenImage v = img.view();
+    WarpFaceSet set = faces.set();
+    FaceWarp* h = nullptr;
+    ASSERT_EQ(warpOpen(1, 2, &h), 0);
+    EXPECT_EQ(warpApply(nullptr, &v, &set, nullptr), WARP_ERR_ARG);
+    EXPECT_EQ(warpApply(h, nullptr, &set, nullptr), WARP_ERR_ARG);
+    EXPECT_EQ(warpApply(h, &v, nullptr, nullptr), WARP_ERR_ARG);
+    WarpFaceSet noCodes = set;
+    noCodes.orientations = nullptr;
+    EXPECT_EQ(warpApply(h, &v, &noCodes, nullptr), WARP_ERR_ARG);
+    YuvImage other(0x501, 126, 120);
+    OffscreenImage ov = other.view();
+    EXPECT_EQ(warpApply(h, &v, &set, &ov), WARP_ERR_ARG);
+    WarpFaceSet noBoxes = set;
+    noBoxes.boxes = nullptr;
+    EXPECT_EQ(warpApply(h, &v, &noBoxes, nullptr), WARP_ERR_ARG);
+    WarpFaceSet noPoints = set;
+    noPoints.points = nullptr;
+    EXPECT_EQ(warpApply(h, &v, &noPoints, nullptr), WARP_ERR_ARG);
+
+    // Unsupported formats: 3 at the first face with a valid orientation, 0 when none has one.
+    OffscreenImage rgb = v;
+    rgb.format = 0x201;
+    EXPECT_EQ(warpApply(h, &rgb, &set, nullptr), WARP_ERR_UNSUPPORTED);
+    FaceList skipped;
+    skipped.add(face95({64, 60, 0.6, 0}), 0);
+    skipped.add(face95({64, 60, 0.6, 0}), 5);
+    WarpFaceSet sk = skipped.set();
+    EXPECT_EQ(warpApply(h, &rgb, &sk, nullptr), 0);
+    YuvImage before = img;
+    EXPECT_EQ(warpApply(h, &v, &sk, nullptr), 0);
+    EXPECT_TRUE(img == before);
+    // Landmark counts other than 4, 16, 95.
+    FaceList odd;
+    odd.add(std::vector<LandmarkPoint>(24, LandmarkPoint{60, 60}), 1);
+    WarpFaceSet os = odd.set();
+    EXPECT_EQ(warpApply(h, &v, &os, nullptr), WARP_ERR_UNSUPPORTED);
+    // All three groups degenerate.
+    FaceList same;
+    same.add(std::vector<LandmarkPoint>(95, LandmarkPoint{60, 60}), 1);
+    WarpFaceSet ss = same.set();
+    EXPECT_EQ(warpApply(h, &v, &ss, nullptr), WARP_ERR_ARG);
+    warpClose(h);
+}
+
+TEST(WarpApply, OddSizesPerFormat)
+{
+    FaceList faces;
+    faces.add(face4({64, 60, 0.6, 0}), 1);
+    struct {
+        uint32_t f;
+        int w, h;
+        int32_t expect;
+    } cases[] = {
+        {0x501, 127, 120, WARP_ERR_ARG}, {0x506, 127, 120, WARP_ERR_ARG}, {0x603, 127, 120, WARP_ERR_ARG},
+        {0x803, 127, 120, WARP_ERR_ARG}, {0x601, 127, 120, WARP_ERR_ARG}, {0x601, 128, 121, WARP_ERR_ARG},
+        {0x605, 128, 121, WARP_ERR_ARG}, {0x802, 127, 121, 0},            {0x801, 127, 120, 0},
+        {0x501, 128, 121, 0},            {0x803, 128, 121, 0},
+    };
+    for (auto& c : cases)
+        for (int32_t type : {1, 2, 3}) {
+            YuvImage img = faceImage(c.f, c.w, c.h), before = img;
+            EXPECT_EQ(runEdit(type, 2, 60, img, faces), c.expect) << c.f << " " << c.w << "x" << c.h;
+            if (c.expect) {
+                EXPECT_TRUE(img == before);
+            } else if (type != 3) {
+                EXPECT_FALSE(img == before) << "nothing changed: " << c.f << " type " << type;
+            }
+        }
+}
+
+TEST(WarpSetup, LandmarkSetsAndTypes)
+{
+    struct {
+        int points;
+        int32_t type;
+        int32_t expect;
+    } cases[] = {
+        {4, 4, WARP_ERR_ARG},  {4, 5, WARP_ERR_ARG}, {16, 4, WARP_ERR_ARG}, {16, 5, WARP_ERR_ARG},
+        {16, 3, 0},            {4, 3, 0},            {95, 4, 0},            {95, 5, 0},
+        {4, 1, 0},             {16, 2, 0},           {95, 0, 0},            {95, 6, WARP_ERR_UNSUPPORTED},
+    };
+    const FacePose pose{64, 60, 0.6, 0};
+    for (auto& c : cases) {
+        FaceList faces;
+        faces.add(c.points == 4 ? face4(pose) : c.points == 16 ? face16(pose) : face95(pose), 1);
+        YuvImage img = faceImage(0x801, 128, 120);
+        EXPECT_EQ(runEdit(c.type, 2, 50, img, faces), c.expect) << c.points << " points, type " << c.type;
+    }
+    // A 16-point set gives the same key points as the matching 4 corners.
+    FaceWarp* h = nullptr;
+    ASSERT_EQ(warpOpen(3, 2, &h), 0);
+    YuvImage img = faceImage(0x801, 128, 120);
+    OffscreenImage v = img.view();
+    const FaceBox box = {0, 0, 127, 119};
+    const int32_t pair[2] = {50, 0};
+    WarpRegionList* list = nullptr;
+    auto p16 = face16(pose);
+    ASSERT_EQ(warpFaceRegion(h, &v, &box, 1, p16.data(), 16, 3, pair, &list), 0);
+    ASSERT_EQ(list->count, 1);
+    const WarpRect r16 = list->rects[0];
+    warpFreeControls(h->field);
+    auto p4 = face4(pose);
+    ASSERT_EQ(warpFaceRegion(h, &v, &box, 1, p4.data(), 4, 3, pair, &list), 0);
+    EXPECT_EQ(std::memcmp(&r16, &list->rects[0], sizeof(WarpRect)), 0);
+    warpFreeControls(h->field);
+    warpClose(h);
+}
+
+TEST(WarpSetup, RollFromTheEyeLine)
+{
+    struct {
+        double angle;
+        int32_t roll;
+    } cases[] = {{0, 0}, {10, 0}, {20, 20}, {-20, 340}, {90, 90}, {-90, 270}, {180, 180}, {-10, 0}, {40, 40}};
+    FaceWarp* h = nullptr;
+    ASSERT_EQ(warpOpen(5, 2, &h), 0);
+    YuvImage img = faceImage(0x601, 256, 256);
+    OffscreenImage v = img.view();
+    const FaceBox box = {0, 0, 255, 255};
+    const int32_t pair[2] = {50, 0};
+    for (auto& c : cases) {
+        auto pts = face95({128, 128, 1.0, c.angle});
+        // Exactly vertical and horizontal eye lines for the quarter turns.
+        if (c.angle == 90) {
+            pts[57].x = pts[39].x;
+        }
+        WarpRegionList* list = nullptr;
+        h->roll = -1;
+        EXPECT_EQ(warpFaceRegion(h, &v, &box, 1, pts.data(), 95, 5, pair, &list), 0) << c.angle;
+        EXPECT_EQ(h->roll, c.roll) << c.angle;
+        warpFreeControls(h->field);
+    }
+    // Shorter sets keep the previous roll.
+    h->roll = 33;
+    auto p16 = face16({128, 128, 1.0, 20});
+    WarpRegionList* list = nullptr;
+    EXPECT_EQ(warpFaceRegion(h, &v, &box, 1, p16.data(), 16, 3, pair, &list), 0);
+    EXPECT_EQ(h->roll, 33);
+    warpFreeControls(h->field);
+    warpClose(h);
+}
+
+TEST(WarpSetup, CloseEyeCornersAndRegionAlignment)
+{
+    FaceWarp* h = nullptr;
+    ASSERT_EQ(warpOpen(2, 2, &h), 0);
+    YuvImage img = faceImage(0x601, 200, 200);
+    OffscreenImage v = img.view();
+    const FaceBox box = {0, 0, 199, 199};
+    const int32_t pair[2] = {50, 0};
+    std::vector<LandmarkPoint> pts = {{100, 80}, {105, 82}, {80, 140}, {130, 140}};
+    WarpRegionList* list = nullptr;
+    ASSERT_EQ(warpFaceRegion(h, &v, &box, 1, pts.data(), 4, 2, pair, &list), 0);
+    EXPECT_EQ(h->radial->keyPoints[1].x, 106); // second outer corner moved 6 pixels right of the first
+    for (int32_t orient = 1; orient <= 4; ++orient)
+        for (int32_t type = 0; type <= 2; ++type) {
+            const int32_t sp[2] = {80, 80};
+            auto face = face95({100, 100, 1.0, 0});
+            h->warpType = type;
+            ASSERT_EQ(warpFaceRegion(h, &v, &box, orient, face.data(), 95, type, sp, &list), 0);
+            EXPECT_EQ(list->count, 1);
+            const int n = type == 1 ? 1 : 3;
+            for (int k = 0; k < n; ++k) {
+                const WarpRect r = list->rects[k];
+                EXPECT_EQ(r.left & 1, 0);
+                EXPECT_EQ(r.top & 1, 0);
+                EXPECT_EQ((r.right - r.left) & 3, 0);
+                EXPECT_EQ((r.bottom - r.top) & 3, 0);
+                EXPECT_GE(r.left, 0);
+                EXPECT_GE(r.top, 0);
+                EXPECT_LE(r.right, 200);
+                EXPECT_LE(r.bottom, 200);
+            }
+        }
+    warpClose(h);
+}
+
+// Every edit of every format on faces that reach the image border: the image
+// planes are sized exactly, so any read or write outside them is caught.
+TEST(WarpApply, FacesAtTheBorderStayInsideTheImage)
+{
+    const FacePose poses[] = {{10, 12, 0.9, 0}, {118, 110, 0.9, 0}, {0, 60, 0.8, 15}, {127, 0, 0.7, -25},
+                              {64, 60, 0.6, 0}};
+    for (uint32_t f : kFormats)
+        for (const auto& pose : poses)
+            for (int32_t code = 1; code <= 4; ++code)
+                for (int32_t type = 0; type <= 5; ++type)
+                    for (int32_t mode : {1, 2}) {
+                        FaceList faces;
+                        faces.add(face95(pose), code);
+                        YuvImage img = faceImage(f, 128, 120);
+                        const int32_t st = runEdit(type, mode, 100, img, faces);
+                        EXPECT_TRUE(st == 0 || st == WARP_ERR_ARG) << st;
+                    }
+}
+
+TEST(WarpApply, EditsChangeOnlyTheFaceAndAreRepeatable)
+{
+    for (uint32_t f : kFormats)
+        for (int32_t type = 0; type <= 5; ++type) {
+            FaceList faces;
+            faces.add(face95({70, 64, 0.7, 0}), 1);
+            faces.add(face95({200, 70, 0.6, 0}), 1);
+            YuvImage a = faceImage(f, 256, 140), b = a, before = a;
+            ASSERT_EQ(runEdit(type, 2, 70, a, faces), 0) << type << " " << f;
+            EXPECT_FALSE(a == before) << "type " << type << " format " << f;
+            // Same result into a separate destination.
+            YuvImage d(f, 256, 140);
+            ASSERT_EQ(runEdit(type, 2, 70, b, faces, &d), 0);
+            if (type != 3 && type != 4) {
+                EXPECT_TRUE(d == a) << type << " " << f;
+            }
+            // Rows far below the faces keep their content.
+            for (int x = 0; x < 256; ++x)
+                EXPECT_EQ(a.Y(x, 139), before.Y(x, 139));
+        }
+}
+
+TEST(WarpApply, NoseShadingTouchesOnlyLuma)
+{
+    for (uint32_t f : {0x601u, 0x801u, 0x501u}) {
+        for (double angle : {0.0, 25.0}) {
+            FaceList faces;
+            faces.add(face95({128, 128, 1.2, angle}), 1);
+            YuvImage img(f, 256, 256);
+            fillLuma(img, [](int, int) { return 120; });
+            YuvImage before = img;
+            ASSERT_EQ(runEdit(5, 2, 80, img, faces), 0);
+            int brighter = 0, darker = 0;
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x) {
+                    brighter += img.Y(x, y) > 120;
+                    darker += img.Y(x, y) < 120;
+                }
+            EXPECT_GT(brighter, 50) << f << " " << angle;
+            EXPECT_GT(darker, 50) << f << " " << angle;
+            // The ridge between the eyes' inner corners gets brighter, the sides darker.
+            const LandmarkPoint ridge = FacePose{128, 128, 1.2, angle}.at(0, 5);
+            EXPECT_GT(img.Y(ridge.x, ridge.y), 120);
+            if (img.isPacked()) {
+                for (int y = 0; y < 256; ++y)
+                    for (int x = 0; x < 256; x += 2) {
+                        const size_t o = static_cast<size_t>(y) * img.pitch[0] + 2 * x;
+                        ASSERT_EQ(img.p[0][o + 1], before.p[0][o + 1]);
+                        ASSERT_EQ(img.p[0][o + 3], before.p[0][o + 3]);
+                    }
+            } else {
+                EXPECT_EQ(img.p[1], before.p[1]);
+                EXPECT_EQ(img.p[2], before.p[2]);
+            }
+        }
+    }
+}
+
+TEST(WarpApply, SmileLiftsTheMouthCorners)
+{
+    // A dark mouth line on a bright face: after the smile the dark corners sit higher.
+    YuvImage img(0x601, 256, 256);
+    fillLuma(img, [](int, int) { return 200; });
+    const FacePose pose{128, 110, 1.5, 0};
+    const LandmarkPoint l = pose.at(-25, 45), r = pose.at(25, 45);
+    for (int x = l.x; x <= r.x; ++x)
+        for (int y = l.y - 1; y <= l.y + 1; ++y)
+            img.Y(x, y) = 20;
+    FaceList faces;
+    faces.add(face95(pose), 1);
+    ASSERT_EQ(runEdit(3, 2, 100, img, faces), 0);
+    auto darkest = [&](int x) {
+        int best = 0, v = 256;
+        for (int y = 0; y < 256; ++y)
+            if (img.Y(x, y) < v) {
+                v = img.Y(x, y);
+                best = y;
+            }
+        return best;
+    };
+    EXPECT_LT(darkest(l.x + 3), l.y);
+    EXPECT_LT(darkest(r.x - 3), r.y);
+    EXPECT_NEAR(darkest(l.x + 3), darkest(r.x - 3), 1); // both sides alike
+}
+
+TEST(WarpApply, FieldAndShadingAllocationFailuresAreReported)
+{
+    // Types 3 and 4 run through the field warp, type 5 through the shading masks;
+    // an allocation failed inside them is reported (for the one-part types 3
+    // and 5 with the image unchanged). Anchor allocations that fail only drop
+    // that control.
+    for (int32_t type : {3, 4, 5}) {
+        bool sawFailure = false;
+        for (int n = 0; n < 60; ++n) {
+            FaceList faces;
+            faces.add(face95({128, 128, 1.2, 0}), 1);
+            YuvImage img = faceImage(0x601, 256, 256), before = img;
+            memTestFailAfter(n);
+            const int32_t st = runEdit(type, 2, 60, img, faces);
+            memTestFailAfter(-1);
+            EXPECT_TRUE(st == 0 || st == ENGINE_ERR_NO_MEMORY || st == WARP_ERR_NO_MEMORY) << st;
+            if (st == ENGINE_ERR_NO_MEMORY) {
+                sawFailure = true;
+                if (type != 4) {
+                    EXPECT_TRUE(img == before) << "type " << type << " failure " << n;
+                }
+            }
+        }
+        EXPECT_TRUE(sawFailure) << "type " << type;
+    }
+}
