@@ -243,3 +243,22 @@ void faceSlotsFree(SkinMasker* s);
 void faceRegionResample(void* job);
 // Both planes (same size and stride) receive (3 min + max) >> 2 of their pixels.
 void faceRegionBlendMin(uint8_t* first, MaskHeader* second);
+
+// ---------------------------------------------------------------------------
+// Face skin mask from the face outline, and the skin-likelihood table
+// ---------------------------------------------------------------------------
+
+constexpr int32_t SKIN_LUT_SIZE = 16 * 128 * 128;
+// Entry [Y >> 4][Cb >> 1][Cr >> 1]: skin likelihood 0..255.
+extern const uint8_t kSkinLut[SKIN_LUT_SIZE];
+// Format code of a three-byte Y, Cb, Cr record that only skinLutClamp takes.
+constexpr uint32_t SKIN_FORMAT_YCC_LUT = 19;
+
+// Pulls plane values above the table's likelihood toward it by k / 256 inside the box.
+EngineStatus skinLutClamp(const FormatImage* img, const int32_t box[4], uint8_t k, MaskPlane* plane);
+// Skin mask of one face from its outline (face->points: the jaw from one end
+// over the chin to the other, then the brows back; at least 7 points) into a
+// mask of the image's size.
+EngineStatus buildFaceSkinMask(memCtx ctx, const FormatImage* img, const SkinFace* face, MaskPlane* mask);
+int32_t seedColorDistance(int32_t y, int32_t cb, int32_t cr, uint32_t reference);
+int32_t growColorDistance(int32_t y1, int32_t cb1, int32_t cr1, int32_t y2, int32_t cb2, int32_t cr2);
