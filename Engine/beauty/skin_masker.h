@@ -262,3 +262,103 @@ EngineStatus skinLutClamp(const FormatImage* img, const int32_t box[4], uint8_t 
 EngineStatus buildFaceSkinMask(memCtx ctx, const FormatImage* img, const SkinFace* face, MaskPlane* mask);
 int32_t seedColorDistance(int32_t y, int32_t cb, int32_t cr, uint32_t reference);
 int32_t growColorDistance(int32_t y1, int32_t cb1, int32_t cr1, int32_t y2, int32_t cb2, int32_t cr2);
+
+// ---------------------------------------------------------------------------
+// Further raster and mask routines (8-bit masks of 0/255, three-channel colour
+// rasters, 32-bit work rasters)
+// ---------------------------------------------------------------------------
+
+struct MaskedCubeHist {
+    int32_t bins;
+    int32_t count;
+    uint32_t* counts;
+};
+
+EngineStatus rasterToGrey(const RasterImage* colour, RasterImage* grey);
+EngineStatus rasterInvert(const RasterImage* src, RasterImage* dst);
+EngineStatus rasterPadCopy(RasterImage* dst, const RasterImage* src, int32_t fill);
+EngineStatus rasterShift(memCtx ctx, RasterImage* raster, int32_t dx, int32_t dy);
+void rotatePointsToUpright(int32_t roll, int32_t width, int32_t height, int32_t* points, int32_t count);
+EngineStatus rasterColorStats(const RasterImage* colour, const RasterImage* mask, int32_t value, ColorStats* out);
+EngineStatus rasterColorStatsAll(const RasterImage* colour, ColorStats* out);
+EngineStatus cubeHistMasked(memCtx ctx, const RasterImage* colour, const RasterImage* mask, int32_t value,
+                            MaskedCubeHist* hist);
+EngineStatus cubeHistogramAll(const RasterImage* colour, int32_t binWidth, uint32_t* counts);
+EngineStatus greyHistogram(memCtx ctx, const RasterImage* raster, uint32_t counts[256]);
+EngineStatus greyHistogramMasked(memCtx ctx, const RasterImage* raster, const RasterImage* mask, uint32_t counts[256]);
+EngineStatus maskBoundingBox(const RasterImage* mask, int32_t box[4]);
+EngineStatus maskCentroid(const RasterImage* mask, int32_t value, int32_t* x, int32_t* y);
+EngineStatus maskCentroidRmsRadius(const RasterImage* mask, int32_t centre[2], int32_t* radius, int32_t value);
+EngineStatus rasterThreshold(const RasterImage* src, RasterImage* dst, int32_t t, int32_t mode);
+EngineStatus signedDistanceMap(const RasterImage* mask, RasterImage* dist, int32_t value);
+EngineStatus maskTrimapFromDistance(memCtx ctx, RasterImage* mask, int32_t r);
+EngineStatus maskPruneShortRuns(RasterImage* mask, int32_t limit);
+EngineStatus maskUncertainBandRadius(memCtx ctx, RasterImage* mask, int32_t r);
+EngineStatus rasterErodeCross(memCtx ctx, RasterImage* raster, int32_t r);
+EngineStatus rasterDilateCross(memCtx ctx, RasterImage* raster, int32_t r);
+EngineStatus rasterCloseCross(memCtx ctx, RasterImage* raster, int32_t r);
+EngineStatus faceShapeParabolaQ16(int32_t top, int32_t bottom, int32_t left, int32_t right, RasterImage* raster,
+                                  int32_t boxOut[4]);
+EngineStatus faceShapeFromBox(const int32_t box[4], RasterImage* raster, int32_t boxOut[4]);
+EngineStatus twoMeansSegment(const RasterImage* colour, RasterImage* maskOut);
+
+// Colour statistics and pruning on three-byte rasters.
+EngineStatus levelMeanColours(memCtx ctx, const RasterImage* colour, int32_t levels, int32_t* out);
+EngineStatus levelMeanColoursMasked(memCtx ctx, const RasterImage* colour, const RasterImage* mask, int32_t levels,
+                                    int32_t* out);
+// Returns the threshold (-1 when none was chosen) or -2 when no pixel is masked.
+int32_t otsuMaskThreshold(memCtx ctx, const RasterImage* grey, const RasterImage* mask, RasterImage* out,
+                          int32_t* score);
+EngineStatus rasterSubtract(const RasterImage* a, const RasterImage* b, RasterImage* out);
+EngineStatus rasterAdd(const RasterImage* a, const RasterImage* b, RasterImage* out);
+EngineStatus rasterMin(const RasterImage* a, const RasterImage* b, RasterImage* out);
+EngineStatus maskDropShortRuns(RasterImage* mask, const int32_t* box, int32_t length);
+EngineStatus maskPruneRareColours(memCtx ctx, const RasterImage* colour, RasterImage* mask, int32_t level);
+EngineStatus maskAddFrequentColours(memCtx ctx, const RasterImage* colour, RasterImage* mask);
+EngineStatus maskLevelWeight(const RasterImage* colour, RasterImage* mask, int32_t level);
+EngineStatus maskBoxDeviation(const RasterImage* colour, RasterImage* mask, int32_t level);
+EngineStatus maskBoxDeviation3(const RasterImage* colour, RasterImage* mask);
+
+struct CubeHistPair {
+    uint32_t* first;    // 4096 counts
+    uint32_t* second;   // 4096 counts
+};
+
+EngineStatus cubeHistPairAlloc(memCtx ctx, CubeHistPair* pair);
+void cubeHistPairFree(memCtx ctx, CubeHistPair* pair);
+EngineStatus rasterColorStatsBox(const RasterImage* colour, const RasterImage* labels, int32_t value, ColorStats* io,
+                                 const int32_t box[4]);
+EngineStatus maskFillHolesWhere(memCtx ctx, RasterImage* mask32, int32_t value, const RasterImage* reference);
+EngineStatus maskCloseDisc3(memCtx ctx, RasterImage* raster, int32_t value);
+EngineStatus rasterRaiseDark(memCtx ctx, RasterImage* raster, int32_t r, int32_t iterations, int32_t t);
+EngineStatus rasterBoxMean3(memCtx ctx, RasterImage* raster, int32_t r);
+EngineStatus edgeWeights4(const RasterImage* colour, RasterImage* weights);
+EngineStatus maskCentroidEdgeRadius(const RasterImage* mask, int32_t centre[2], int32_t* radius, int32_t value);
+EngineStatus rasterZoomAbout(memCtx ctx, RasterImage* raster, const int32_t centre[2], int32_t dx, int32_t dy,
+                             float scale);
+EngineStatus twoMeansSegmentMasked(const RasterImage* colour, const RasterImage* maskIn, RasterImage* maskOut);
+EngineStatus threeMeansSegment(const RasterImage* colour, RasterImage* labels);
+EngineStatus kmeansColourLabels(memCtx ctx, const RasterImage* colour, int32_t k, RasterImage* labels);
+EngineStatus kmeansColourLabelsMasked(memCtx ctx, const RasterImage* colour, const RasterImage* mask, int32_t k,
+                                      RasterImage* labels);
+EngineStatus maskPruneRareColoursOutside(memCtx ctx, const RasterImage* colour, RasterImage* mask, int32_t x0,
+                                         int32_t x1, int32_t level);
+EngineStatus maskAddLikelyBelow(const RasterImage* colour, RasterImage* mask, float scale, const int32_t box[4]);
+
+// Skin likelihood of every pixel of the image (the table of kSkinLut by the
+// YUYV pixels of the image resized to the output plane); an empty plane is
+// allocated by the session at the image size reduced to at most 262144 pixels.
+EngineStatus skinLikelihoodPlane(SkinMasker* s, const FormatImage* img, MaskHeader* out);
+// The same, kept in the session: the first plane is copied, later ones are
+// blended with the kept one (faceRegionBlendMin).
+EngineStatus skinLikelihoodKeep(SkinMasker* s, const FormatImage* img, MaskHeader* out);
+// Task record of faceRegionProcess for a worker.
+struct SkinFaceTask {
+    SkinMasker* session;
+    const FaceList* faces;
+    MaskHeader** planes;
+    const FormatImage* image;
+    int32_t first, last;
+    EngineStatus status;
+};
+void skinMaskerFaceTask(void* task);

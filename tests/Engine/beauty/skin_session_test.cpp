@@ -256,3 +256,35 @@ TEST(SkinSession, BlendAndResample)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SkinSession, LikelihoodPlaneFollowsTheTable)
+{
+    FormatImage img{};
+    ASSERT_EQ(fmtImageAlloc(nullptr, &img, 33, 64, 32), ENGINE_OK);
+    for (int y = 0; y < 32; ++y)
+        for (int k = 0; k < 32; ++k) {
+            uint8_t* p = img.plane[0] + y * img.stride[0] + 4 * k;
+            p[0] = p[2] = 128;
+            p[1] = k < 16 ? 110 : 128;
+            p[3] = k < 16 ? 150 : 128;
+        }
+    SkinMasker* s = nullptr;
+    ASSERT_EQ(skinMaskerCreate(nullptr, &s), ENGINE_OK);
+    MaskHeader out{};
+    ASSERT_EQ(skinLikelihoodKeep(s, &img, &out), ENGINE_OK);
+    EXPECT_EQ(out.width, 64);
+    EXPECT_EQ(out.pixels[5], kSkinLut[8 * 16384 + 55 * 128 + 75]);
+    EXPECT_EQ(out.pixels[60], kSkinLut[8 * 16384 + 64 * 128 + 64]);
+    ASSERT_NE(s->likelihood, nullptr);
+    ASSERT_EQ(skinLikelihoodKeep(s, &img, &out), ENGINE_OK);
+    EXPECT_EQ(s->likelihood->pixels[5], out.pixels[5]);
+    FormatImage bgr{};
+    bgr.format = 16;
+    EXPECT_EQ(skinLikelihoodPlane(s, &bgr, &out), SKIN_ERR_FORMAT);
+    skinMaskerDestroy(s);
+    fmtImageFree(nullptr, &img);
+}
+
+} // namespace
