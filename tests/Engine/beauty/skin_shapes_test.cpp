@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using skintest::OwnedRaster;
 
 namespace {
@@ -127,6 +129,41 @@ TEST(SkinShapes, Landmarks95To16PicksSlotsAndClamps)
     EXPECT_EQ(dst[2], 0);
     EXPECT_EQ(dst[3], 0);
     EXPECT_EQ(landmarks95To16(nullptr, dst, 1, 1), SKIN_ERR_NULL);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SkinShapes, PolygonAndBoundaryCrosses)
+{
+    // A square polygon fills rows top..bottom-1 between its crossings.
+    std::vector<uint8_t> buf(12 * 12, 0);
+    const int32_t pts[8] = {2, 2, 9, 2, 9, 8, 2, 8};
+    const int32_t box[4] = {0, 0, 12, 12};
+    EXPECT_EQ(fillPolygon(buf.data(), 12, box, pts, 4, 7), ENGINE_OK);
+    EXPECT_EQ(buf[5 * 12 + 2], 7);
+    EXPECT_EQ(buf[5 * 12 + 8], 7);
+    EXPECT_EQ(buf[5 * 12 + 9], 0);
+    EXPECT_EQ(buf[2 * 12 + 5], 0);   // the top edge row has no crossing pair
+    EXPECT_EQ(buf[8 * 12 + 5], 7);   // the bottom edge row crosses both sides
+    EXPECT_EQ(buf[9 * 12 + 5], 0);
+
+    MaskPlane src{}, dst{};
+    ASSERT_EQ(planeCreate(nullptr, &src, 12, 12), ENGINE_OK);
+    ASSERT_EQ(planeCreate(nullptr, &dst, 12, 12), ENGINE_OK);
+    planeFill(&src, 0);
+    for (int y = 4; y < 8; ++y)
+        for (int x = 4; x < 8; ++x)
+            src.data[y * src.stride + x] = 255;
+    ASSERT_EQ(maskBoundaryCrosses(&src, &dst, 1, 255, 9), ENGINE_OK);
+    EXPECT_EQ(dst.data[4 * dst.stride + 3], 9);    // arm of the boundary pixel (4, 4)
+    EXPECT_EQ(dst.data[5 * dst.stride + 5], 9);
+    EXPECT_EQ(dst.data[0], 0);
+    EXPECT_EQ(maskBoundaryCrosses(&src, &dst, 6, 255, 9), SKIN_ERR_ARG);
+    EXPECT_EQ(maskBoundaryCrosses(nullptr, &dst, 1, 255, 9), SKIN_ERR_NULL);
+    planeFree(nullptr, &src);
+    planeFree(nullptr, &dst);
 }
 
 } // namespace
