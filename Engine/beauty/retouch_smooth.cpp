@@ -1,0 +1,687 @@
+// Multi-scale skin smoothing: per skin region a pyramid depth and filter gains
+// from the softening strength, bands cut from the region, and per band a
+// pyramid whose coarsest luma level is lifted (whitening), whose mid-scale
+// detail is amplified and whose levels are block-smoothed under a weight map
+// made from the mask and the coarse brightness.
+#include "retouch_smooth.h"
+
+#include "engine_size.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct ToneWeights {
+    uint8_t t[256];
+    constexpr ToneWeights() : t()
+    {
+        for (int v = 0; v < 256; ++v) {
+            int w = 0;
+            if (v < 64)
+                w = (v >> 4) + 1;
+            else if (v < 80)
+                w = ((v - 64) >> 2) + 5;
+            else if (v < 96)
+                w = ((v - 80) >> 1) + 9;
+            else if (v < 144)
+                w = v - 79;
+            else
+                w = 64;
+            t[v] = uint8_t(w);
+        }
+    }
+};
+constexpr ToneWeights kToneWeights;
+
+inline int32_t innerW(const SamplePlane& p) { return p.width - p.marginLeft - p.marginRight; }
+inline int32_t innerH(const SamplePlane& p) { return p.height - p.marginTop - p.marginBottom; }
+
+int32_t floorLog2(int64_t v)
+{
+    int32_t s = 0;
+    while (v > 1) {
+        v >>= 1;
+        ++s;
+    }
+    return s;
+}
+
+uint32_t flagByte(uint32_t flags, int32_t level)
+{
+    const int32_t b = level >= 4 ? 3 : level;
+    return (flags >> (8 * b)) & 0xFFu;
+}
+
+} // namespace
+
+const uint8_t smoothToneWeights[256] = {
+#define W4(v) kToneWeights.t[v], kToneWeights.t[v + 1], kToneWeights.t[v + 2], kToneWeights.t[v + 3]
+#define W16(v) W4(v), W4(v + 4), W4(v + 8), W4(v + 12)
+    W16(0),   W16(16),  W16(32),  W16(48),  W16(64),  W16(80),  W16(96),  W16(112),
+    W16(128), W16(144), W16(160), W16(176), W16(192), W16(208), W16(224), W16(240),
+#undef W16
+#undef W4
+};
+
+// ---------------------------------------------------------------------------
+// Settings
+// ---------------------------------------------------------------------------
+
+void smoothStrengthSet(SmoothPlaneGains gains[2], int32_t levelCount, int32_t S, uint32_t mode)
+{
+    std::memset(gains, 0, 2 * sizeof(SmoothPlaneGains));
+    const int32_t a = S <= 50 ? 256 : int32_t(int64_t(S) * S * 256 / 2500);
+    int32_t b, c, d, e;
+    if (S <= 50) {
+        b = S * 256 / 100;
+        e = S * 256 / 50;
+        c = e * 70 / 100;
+        d = e * 80 / 100;
+    } else {
+        b = 128;
+        c = 179;
+        d = 204;
+        e = 256;
+    }
+    const int32_t g = S <= 100 ? ((S / 2 + 100) * 256) / 100 : 384;
+    SmoothPlaneGains& luma = gains[0];
+    SmoothPlaneGains& chroma = gains[1];
+    for (int32_t L = 0; L < 6; ++L) {
+        luma.weightScale[L] = a;
+        chroma.weightScale[L] = a;
+        luma.smoothWeight[L] = L == 0 ? b : c;
+        chroma.smoothWeight[L] = L == 0 ? c : (L == 1 ? d : e);
+    }
+    for (int32_t L = 0; L < 5; ++L) {
+        luma.detailGain[L] = L == 0 ? 256 : g;
+        chroma.detailGain[L] = 256;
+    }
+    uint8_t lb[4], cb[4];
+    switch (mode & 15u) {
+    case 3: {
+        const uint8_t v[4] = {0x14, 0x10, 0x10, 0x10};
+        std::memcpy(lb, v, 4);
+        std::memcpy(cb, v, 4);
+        break;
+    }
+    case 2: {
+        const uint8_t v[4] = {0x14, 0x14, 0x10, 0x10};
+        std::memcpy(lb, v, 4);
+        std::memcpy(cb, v, 4);
+        break;
+    }
+    case 1: {
+        const uint8_t v[4] = {0x00, 0x14, 0x14, 0x14};
+        std::memcpy(lb, v, 4);
+        std::memcpy(cb, v, 4);
+        break;
+    }
+    default: {
+        const uint8_t l[4] = {0x00, 0x19, 0x14, 0x14};
+        const uint8_t c4[4] = {0x00, 0x00, 0x14, 0x14};
+        std::memcpy(lb, l, 4);
+        std::memcpy(cb, c4, 4);
+        break;
+    }
+    }
+    if (levelCount >= 1 && levelCount <= 3) {
+        lb[levelCount - 1] = lb[3];
+        cb[levelCount - 1] = cb[3];
+        if (levelCount > 1)
+            cb[levelCount - 2] = cb[3];
+    }
+    luma.levelFlags = uint32_t(lb[0]) | uint32_t(lb[1]) << 8 | uint32_t(lb[2]) << 16 | uint32_t(lb[3]) << 24;
+    chroma.levelFlags = uint32_t(cb[0]) | uint32_t(cb[1]) << 8 | uint32_t(cb[2]) << 16 | uint32_t(cb[3]) << 24;
+}
+
+int32_t smoothLevelCountForArea(int64_t area)
+{
+    int64_t k = 2;
+    while (area / (k * k) > 32768)
+        k *= 2;
+    return std::min(floorLog2(k) + 1, 6);
+}
+
+int32_t smoothLiftGain(int32_t whiten)
+{
+    if (whiten < 1)
+        return 0;
+    return int64_t(whiten) * 96 < 12850 ? whiten * 96 / 50 : 256;
+}
+
+int32_t smoothCurveGain(int32_t curve)
+{
+    if (curve < 1)
+        return 0;
+    return int64_t(curve) * 128 < 25700 ? curve * 128 / 100 : 256;
+}
+
+int64_t smoothBandMemEstimate(const int32_t size[2], int32_t levelCount, int32_t chromaLevelCount, int32_t msx,
+                              int32_t msy, uint32_t lumaFlags, uint32_t chromaFlags, uint32_t layout)
+{
+    const int64_t w = size[0], h = size[1];
+    const int32_t top = std::max(levelCount, chromaLevelCount);
+    const int64_t M = int64_t(8) << std::min(std::max(top, 0), 20);
+    auto levelsSum = [&](int32_t n) {
+        int64_t s = 0;
+        for (int32_t L = 0; L < n; ++L)
+            s += ((w + M) >> L) * ((h + M) >> L);
+        return s;
+    };
+    const uint32_t sub = layout >> 29;
+    auto chromaShare = [&](int64_t v) { return sub == 0 ? 2 * v : (sub == 1 ? v : v / 2); };
+    int64_t total = levelsSum(levelCount);
+    if (chromaLevelCount >= 1)
+        total += chromaShare(levelsSum(chromaLevelCount));
+    const int64_t mapBytes =
+        int64_t(align4(int32_t(w / std::max(msx, 1) + 8))) * (h / std::max(msy, 1) + 8);
+    for (int32_t L = 0; L < levelCount; ++L)
+        if ((lumaFlags >> (8 * (L % 4))) & 0xFFu)
+            total += mapBytes;
+    int64_t chromaMaps = 0;
+    for (int32_t L = 0; L < chromaLevelCount; ++L)
+        if ((chromaFlags >> (8 * (L % 4))) & 0xFFu)
+            chromaMaps += mapBytes;
+    total += chromaShare(chromaMaps);
+    return total + 16384;
+}
+
+// ---------------------------------------------------------------------------
+// One band
+// ---------------------------------------------------------------------------
+
+static EngineStatus smoothBandPyramid(memCtx ctx, const EngineImage* in, const MaskPlane* band, int32_t s,
+                                      int32_t levelCount, int32_t chromaLevelCount, PyramidSet** out)
+{
+    *out = nullptr;
+    PyramidSet* set = static_cast<PyramidSet*>(memAlloc(ctx, int32_t(sizeof(PyramidSet))));
+    if (!set)
+        return ENGINE_ERR_NO_MEMORY;
+    std::memset(set, 0, sizeof *set);
+    *out = set;
+    const bool chroma = chromaLevelCount >= 1;
+    int64_t x0 = (int64_t(band->left) * s + 3) & ~int64_t(3);
+    const int64_t y0 = int64_t(band->top) * s;
+    int64_t x1 = int64_t(band->right) * s;
+    int64_t y1 = int64_t(band->bottom) * s;
+    if (chroma || in->layout == LAYOUT_GROUP8) {
+        x0 = (x0 + 7) & ~int64_t(7);
+        x1 &= ~int64_t(7);
+    } else {
+        x1 &= ~int64_t(3);
+    }
+    x1 = std::min<int64_t>(x1, in->width);
+    y1 = std::min<int64_t>(y1, in->height);
+    if (x0 >= x1 || y0 >= y1)
+        return ENGINE_OK;  // a set without planes: the band is skipped
+    const int32_t top = std::max(levelCount, chromaLevelCount);
+    const int32_t m0 = std::max(8, 8 << (std::max(top, 1) - 1));
+    const int32_t margins[4] = {m0, m0, m0, m0};
+    const int32_t inner[4] = {8, 8, 8, 8};
+    const int32_t size[2] = {int32_t(x1 - x0), int32_t(y1 - y0)};
+    EngineStatus st = pyrSetInitLevels(ctx, set, in->layout, in->width, in->height, size, margins, inner, levelCount,
+                                       chroma ? chromaLevelCount : 0, 1);
+    if (st != ENGINE_OK)
+        return st;
+    for (int32_t p = 0; p < set->planeCount; ++p) {
+        const PlanePyramid& pp = set->planes[p];
+        for (int32_t i = 0; i < pp.levelCount; ++i)
+            memFill(pp.levels[i].data, 0, pp.levels[i].stride * pp.levels[i].height);
+    }
+    pyrLevelGeometry(set, int32_t(x0), int32_t(y0), size[0], size[1], in->width, in->height);
+    return pyrImageTransfer(set, const_cast<EngineImage*>(in), 1);
+}
+
+static void fillWeightMap(uint8_t* map, int32_t mapStride, int32_t mapW, int32_t mapH, const MaskPlane* band,
+                          const SamplePlane& G, int32_t sc, int32_t weightScale)
+{
+    std::memset(map, 0, size_t(mapStride) * mapH);
+    const int32_t sp = std::max(sc, 1);
+    auto grow = [&](int32_t avail, int32_t margin) { return std::max(0, std::min(std::min(4, avail), margin / sp)); };
+    const int32_t gl = grow(band->left, G.marginLeft);
+    const int32_t gt = grow(band->top, G.marginTop);
+    const int32_t gr = grow(band->width - band->right, G.marginRight);
+    const int32_t gb = grow(band->height - band->bottom, G.marginBottom);
+    for (int32_t my = band->top - gt; my < band->bottom + gb; ++my) {
+        const int32_t ry = my - band->top + 4;
+        if (ry < 0 || ry >= mapH)
+            continue;
+        const int32_t gy = std::min(std::max((my - band->top) * sp + G.marginTop, 0), G.height - 1);
+        const uint8_t* grow_ = G.data + int64_t(gy) * G.stride;
+        const uint8_t* mrow = band->data + int64_t(my) * band->stride;
+        for (int32_t mx = band->left - gl; mx < band->right + gr; ++mx) {
+            const int32_t rx = mx - band->left + 4;
+            if (rx < 0 || rx >= mapW)
+                continue;
+            const int32_t m = mrow[mx];
+            if (!m)
+                continue;
+            const int32_t gx = std::min(std::max((mx - band->left) * sp + G.marginLeft, 0), G.width - 1);
+            const int64_t v = (int64_t(m) * smoothToneWeights[grow_[gx]] * weightScale) >> 16;
+            map[int64_t(ry) * mapStride + rx] = uint8_t(std::min<int64_t>(v, 255));
+        }
+    }
+}
+
+static EngineStatus smoothBandLevels(memCtx ctx, const MaskPlane* band, int32_t s, SmoothSettings* st,
+                                     PyramidSet* set, EngineImage* out)
+{
+    EngineStatus status = pyrBuildAll(ctx, set);
+    if (status != ENGINE_OK)
+        return status;
+    const int32_t L = st->levelCount;
+    PlanePyramid& luma = set->planes[0];
+    SamplePlane& G = luma.levels[luma.levelCount - 1];
+    const int32_t sc = s >> (L - 1);
+    if (st->liftGain != 0)
+        smoothCoarseLift(ctx, &G, band, std::max(sc, 1), uint32_t(st->liftGain), &G);
+    if (st->curveGain != 0) {
+        status = smoothCoarseCurve(ctx, &G, band, std::max(sc, 1), uint32_t(st->curveGain), &G);
+        if (status != ENGINE_OK)
+            return status;
+    }
+    const int32_t boxW = band->right - band->left, boxH = band->bottom - band->top;
+    const int32_t mapW = boxW + 8, mapH = boxH + 8, mapStride = align4(mapW);
+    int64_t mapBytes = 0;
+    if (!engineSizeMul(&mapBytes, mapStride, mapH))
+        return ENGINE_ERR_NO_MEMORY;
+    uint8_t* map = static_cast<uint8_t*>(memAlloc(ctx, int32_t(mapBytes)));
+    if (!map)
+        return ENGINE_ERR_NO_MEMORY;
+    std::memset(map, 0, size_t(mapBytes));
+    int32_t mapFilledWith = -1;
+    const int32_t lumaInnerW = innerW(luma.levels[0]), lumaInnerH = innerH(luma.levels[0]);
+    for (int32_t p = 0; p < set->planeCount && status == ENGINE_OK; ++p) {
+        PlanePyramid& pp = set->planes[p];
+        const SmoothPlaneGains& gains = p == 0 ? st->luma : st->chroma;
+        const int32_t top = pp.levelCount - 1;
+        for (int32_t l = top; l >= 0 && status == ENGINE_OK; --l) {
+            LevelFilterRequest rq{};
+            rq.mix = gains.smoothWeight[l] >= 256 ? 0u : uint32_t(256 - gains.smoothWeight[l]);
+            rq.plane = uint32_t(p);
+            rq.level = uint32_t(l);
+            rq.flags = flagByte(gains.levelFlags, l);
+            SmoothWeightMap wm{};
+            wm.data = map;
+            wm.width = mapW;
+            wm.height = mapH;
+            wm.stride = mapStride;
+            for (int32_t& b : wm.border)
+                b = 4;
+            wm.scaleX = lumaInnerW > 0 ? int32_t((int64_t(s) * innerW(pp.levels[0]) / lumaInnerW) >> l) : 0;
+            wm.scaleY = lumaInnerH > 0 ? int32_t((int64_t(s) * innerH(pp.levels[0]) / lumaInnerH) >> l) : 0;
+            if (rq.flags != 0 && mapFilledWith != gains.weightScale[l]) {
+                fillWeightMap(map, mapStride, mapW, mapH, band, G, sc, gains.weightScale[l]);
+                mapFilledWith = gains.weightScale[l];
+            }
+            if (l < top && gains.detailGain[l] != 256) {
+                SamplePlane& d = pp.details[l];
+                status = planeGain(d.data, d.stride, SAMPLE_S8, d.data, d.stride, SAMPLE_S8, d.width, d.height,
+                                   gains.detailGain[l]);
+                if (status != ENGINE_OK)
+                    break;
+            }
+            if (p == 0 || l == top) {
+                if (l < top) {
+                    status = pyrLevelAt(ctx, &pp.levels[l], &pp.details[l], &pp.levels[l + 1]);
+                    if (status != ENGINE_OK)
+                        break;
+                    rq.guide = &pp.levels[l + 1];
+                }
+                status = smoothLevelBlocks(ctx, &pp.levels[l], &wm, &rq, &pp.levels[l]);
+            } else {
+                status = smoothLevelBlocks(ctx, &pp.details[l], &wm, &rq, &pp.details[l]);
+                if (status == ENGINE_OK)
+                    status = pyrLevelAt(ctx, &pp.levels[l], &pp.details[l], &pp.levels[l + 1]);
+            }
+        }
+    }
+    memFree(ctx, map);
+    if (status != ENGINE_OK)
+        return status;
+    return pyrImageTransfer(set, out, 0);
+}
+
+static void freeSet(memCtx ctx, PyramidSet* set)
+{
+    if (!set)
+        return;
+    pyrFree(ctx, set);
+    memFree(ctx, set);
+}
+
+EngineStatus smoothBand(memCtx ctx, EngineImage* out, const EngineImage* in, const MaskPlane* band, int32_t maskScale,
+                        int32_t, SmoothSettings* settings)
+{
+    PyramidSet* set = nullptr;
+    EngineStatus st =
+        smoothBandPyramid(ctx, in, band, maskScale, settings->levelCount, settings->chromaLevelCount, &set);
+    if (st == ENGINE_OK && set && set->planeCount > 0)
+        st = smoothBandLevels(ctx, band, maskScale, settings, set, out);
+    freeSet(ctx, set);
+    return st;
+}
+
+// ---------------------------------------------------------------------------
+// Band splitters
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct SmoothBandJob {
+    memCtx ctx;
+    const EngineImage* in;
+    EngineImage* out;
+    MaskPlane band;
+    int32_t maskScale;
+    SmoothSettings* settings;
+    EngineStatus status;
+    PyramidSet* set;
+};
+
+void jobBuild(void* arg)
+{
+    SmoothBandJob* j = static_cast<SmoothBandJob*>(arg);
+    j->status = smoothBandPyramid(j->ctx, j->in, &j->band, j->maskScale, j->settings->levelCount,
+                                  j->settings->chromaLevelCount, &j->set);
+}
+
+void jobFilter(void* arg)
+{
+    SmoothBandJob* j = static_cast<SmoothBandJob*>(arg);
+    if (!j->set || j->set->planeCount < 1) {
+        j->status = ENGINE_OK;
+    } else {
+        j->status = smoothBandLevels(j->ctx, &j->band, j->maskScale, j->settings, j->set, j->out);
+    }
+    freeSet(j->ctx, j->set);
+    j->set = nullptr;
+}
+
+void jobRun(void* arg)
+{
+    SmoothBandJob* j = static_cast<SmoothBandJob*>(arg);
+    jobBuild(arg);
+    if (j->status == ENGINE_OK) {
+        jobFilter(arg);
+    } else {
+        freeSet(j->ctx, j->set);
+        j->set = nullptr;
+    }
+}
+
+int64_t budgetFor(const EngineImage* img)
+{
+    const int64_t px = int64_t(img->width) * img->height;
+    if (px <= 2097152)
+        return 0x380000;
+    if (px <= 5242880)
+        return 0x400000;
+    if (px <= 16777216)
+        return 0x800000;
+    return 0xA00000;
+}
+
+} // namespace
+
+EngineStatus smoothBandsRunThreaded(memCtx ctx, const EngineImage* in, const MaskPlane* view, int32_t s,
+                                    SmoothSettings* settings, EngineImage* out)
+{
+    const int32_t n = parallelBandCount();
+    if (n < 1)
+        return ENGINE_ERR_FAILED;
+    const int64_t budget = budgetFor(in);
+    int64_t jobBytes = 0, reserveBytes = 0;
+    if (!engineSizeMul(&jobBytes, n, int64_t(sizeof(SmoothBandJob))) || !engineSizeMul(&reserveBytes, budget, n))
+        return ENGINE_ERR_NO_MEMORY;
+    SmoothBandJob* jobs = static_cast<SmoothBandJob*>(memAlloc(ctx, int32_t(jobBytes)));
+    memCtx* contexts = static_cast<memCtx*>(memAlloc(ctx, int32_t(sizeof(memCtx)) * n));
+    void* reserve = memAlloc(ctx, int32_t(reserveBytes));
+    void** ptrs = static_cast<void**>(memAlloc(ctx, int32_t(sizeof(void*)) * n));
+    if (!jobs || !contexts || !reserve || !ptrs) {
+        memFree(ctx, jobs);
+        memFree(ctx, contexts);
+        memFree(ctx, reserve);
+        memFree(ctx, ptrs);
+        return ENGINE_ERR_NO_MEMORY;
+    }
+    std::memset(jobs, 0, size_t(jobBytes));
+    std::memset(contexts, 0, sizeof(memCtx) * size_t(n));
+
+    int64_t total = 0;
+    for (int32_t y = view->top; y < view->bottom; ++y) {
+        const uint8_t* row = view->data + int64_t(y) * view->stride;
+        for (int32_t x = view->left; x < view->right; ++x)
+            total += row[x] != 0;
+    }
+    const int64_t quota = (total + n - 1) / n;
+    int32_t count = 0;
+    int32_t y0 = view->top & ~3;
+    while (y0 < view->bottom && count < n) {
+        int64_t found = 0;
+        int32_t minX = INT32_MAX, maxX = -1;
+        int32_t y = y0;
+        while (y < view->bottom && found < quota) {
+            const uint8_t* row = view->data + int64_t(y) * view->stride;
+            for (int32_t x = view->left; x < view->right; ++x)
+                if (row[x]) {
+                    ++found;
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                }
+            ++y;
+        }
+        const int32_t y1 = y;
+        if (found == 0)
+            break;
+        int32_t bottom = y1;
+        if (y1 <= y0 + 1 || y1 + 1 >= view->bottom)
+            bottom = view->bottom;
+        bottom = std::min((bottom + 3) & ~3, view->height);
+        if (bottom - y0 < 2)
+            break;
+        SmoothBandJob& j = jobs[count++];
+        j.ctx = contexts[count - 1];
+        j.in = in;
+        j.out = out;
+        j.band = *view;
+        j.band.left = minX & ~3;
+        j.band.top = y0;
+        j.band.right = maxX + 1;
+        j.band.bottom = bottom;
+        j.maskScale = s;
+        j.settings = settings;
+        y0 = bottom;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        ptrs[i] = &jobs[i];
+    BandRunner runner = reinterpret_cast<BandRunner>(uintptr_t(settings->runner));
+    EngineStatus status = ENGINE_OK;
+    auto firstFailure = [&]() {
+        for (int32_t i = 0; i < count; ++i)
+            if (jobs[i].status != ENGINE_OK)
+                return jobs[i].status;
+        return ENGINE_OK;
+    };
+    if (count == n || settings->liftGain != 0) {
+        parallelRunBands(runner, jobBuild, ptrs, count);
+        status = firstFailure();
+        if (status == ENGINE_OK) {
+            parallelRunBands(runner, jobFilter, ptrs, count);
+            status = firstFailure();
+        }
+    } else {
+        parallelRunBands(runner, jobRun, ptrs, count);
+        status = firstFailure();
+    }
+    for (int32_t i = 0; i < count; ++i)
+        freeSet(ctx, jobs[i].set);
+    memFree(ctx, jobs);
+    memFree(ctx, contexts);
+    memFree(ctx, reserve);
+    memFree(ctx, ptrs);
+    return status;
+}
+
+EngineStatus smoothBandsRun(memCtx ctx, const EngineImage* in, const MaskPlane* view, int32_t s,
+                            SmoothSettings* settings, EngineImage* out)
+{
+    const int64_t budget = budgetFor(in);
+    auto rowSpan = [&](int32_t y, int32_t* minX, int32_t* maxX) {
+        const uint8_t* row = view->data + int64_t(y) * view->stride;
+        bool any = false;
+        for (int32_t x = view->left; x < view->right; ++x)
+            if (row[x]) {
+                if (!any)
+                    *minX = x;
+                *maxX = x;
+                any = true;
+            }
+        return any;
+    };
+    int32_t y = view->top;
+    while (y < view->bottom) {
+        int32_t minX = 0, maxX = 0;
+        while (y < view->bottom && !rowSpan(y, &minX, &maxX))
+            ++y;
+        if (y >= view->bottom)
+            break;
+        const int32_t first = y;
+        int32_t last = y;
+        for (int32_t r = y + 1; r < view->bottom; ++r) {
+            int32_t a = 0, b = 0;
+            if (!rowSpan(r, &a, &b))
+                continue;
+            const int32_t nMin = std::min(minX, a), nMax = std::max(maxX, b);
+            const int32_t size[2] = {(nMax - nMin + 1) * s, (r - first + 1) * s};
+            const int64_t est = smoothBandMemEstimate(size, settings->levelCount, settings->chromaLevelCount, s, s,
+                                                      settings->luma.levelFlags, settings->chroma.levelFlags,
+                                                      in->layout);
+            if (est + 32767 >= budget)
+                break;
+            minX = nMin;
+            maxX = nMax;
+            last = r;
+        }
+        MaskPlane band = *view;
+        band.left = minX;
+        band.top = first;
+        band.right = (maxX <= minX || maxX + 2 >= view->right) ? view->right : maxX + 1;
+        band.bottom = (last == first || last + 2 >= view->bottom) ? view->bottom : last + 1;
+        if (band.left < band.right && band.top < band.bottom) {
+            const EngineStatus st = smoothBand(ctx, out, in, &band, s, 0, settings);
+            if (st != ENGINE_OK)
+                return st;
+        }
+        y = std::max(band.bottom, last + 1);
+    }
+    return ENGINE_OK;
+}
+
+// ---------------------------------------------------------------------------
+// One region of the mask
+// ---------------------------------------------------------------------------
+
+EngineStatus smoothMaskRegion(BeautyFace* face, EngineImage* in, EngineImage* out, MaskPlane* region,
+                              SmoothSettings* settings)
+{
+    const MaskPlane& mask = face->skinMask;
+    const int32_t s = face->maskScale;
+    // Grow by one mask pixel, not beyond the mask's region of interest.
+    MaskPlane view = *region;
+    view.left = std::max(region->left - 1, mask.left);
+    view.top = std::max(region->top - 1, mask.top);
+    view.right = std::min(region->right + 1, mask.right);
+    view.bottom = std::min(region->bottom + 1, mask.bottom);
+    if (view.left >= view.right || view.top >= view.bottom)
+        return ENGINE_OK;
+    // The spare column and row repeat the last ones when the box reaches them.
+    if (view.right >= view.width) {
+        for (int32_t y = 0; y < view.height; ++y)
+            view.data[int64_t(y) * view.stride + view.width] = view.data[int64_t(y) * view.stride + view.width - 1];
+        view.width += 1;
+        view.right += 1;
+    }
+    if (view.bottom >= view.height) {
+        std::memcpy(view.data + int64_t(view.height) * view.stride, view.data + int64_t(view.height - 1) * view.stride,
+                    size_t(view.width));
+        view.height += 1;
+        view.bottom += 1;
+    }
+    std::memset(&settings->luma, 0, sizeof settings->luma);
+    std::memset(&settings->chroma, 0, sizeof settings->chroma);
+    settings->workerSets = nullptr;
+    settings->chromaLevelCount = 0;
+    const int64_t bw = int64_t(view.right - view.left) * s, bh = int64_t(view.bottom - view.top) * s;
+    const int64_t maskArea = int64_t(mask.width) * mask.height * s * s;
+    const int64_t area = std::min(bw * bh, maskArea);
+    settings->levelCount = smoothLevelCountForArea(area);
+    SmoothPlaneGains gains[2];
+    smoothStrengthSet(gains, settings->levelCount, face->smoothAmount, uint32_t(face->smoothMode));
+    settings->luma = gains[0];
+    settings->chroma = gains[1];
+    settings->liftGain = smoothLiftGain(face->coarseLift);
+    settings->curveGain = smoothCurveGain(face->curveGain);
+    if ((uint32_t(face->smoothMode) & 0xF00u) == 0) {
+        settings->chroma.levelFlags = 0;
+        settings->chromaLevelCount = 0;
+    } else {
+        settings->chromaLevelCount = settings->levelCount;
+        if (layoutSubsampling(in->layout) != 0)
+            settings->chromaLevelCount -= 1;
+    }
+    settings->runner = uint64_t(reinterpret_cast<uintptr_t>(face->runner));
+    if (face->variant != 0)
+        return smoothBandsRunThreaded(face->mem, in, &view, s, settings, out);
+    return smoothBandsRun(face->mem, in, &view, s, settings, out);
+}
+
+// ---------------------------------------------------------------------------
+// Region driver
+// ---------------------------------------------------------------------------
+
+EngineStatus smoothSkinRegions(BeautyFace* face, EngineImage* in, EngineImage* out)
+{
+    if (!face || !in || !out)
+        return ENGINE_ERR_NULL_ARG;
+    if (in->width != out->width || in->height != out->height)
+        return ENGINE_ERR_SIZE;
+    if (in->layout != out->layout)
+        return ENGINE_ERR_FORMAT;
+    if (face->smoothAmount < 1 && face->coarseLift < 1 && face->curveGain < 1)
+        return ENGINE_OK;
+    const MaskPlane& mask = face->skinMask;
+    if (!mask.data || mask.width < 1 || mask.height < 1 || face->maskScale < 1)
+        return ENGINE_ERR_NO_MASK;
+    // Region plane with a spare column and row.
+    MaskPlane region;
+    std::memset(&region, 0, sizeof region);
+    EngineStatus st = planeCreate(face->mem, &region, mask.width + 1, mask.height + 1);
+    if (st != ENGINE_OK)
+        return st;
+    std::memset(region.data, 0, size_t(region.stride) * (mask.height + 1));
+    region.width = mask.width;
+    region.height = mask.height;
+    SmoothSettings* settings = static_cast<SmoothSettings*>(memAlloc(face->mem, int32_t(sizeof(SmoothSettings))));
+    if (!settings) {
+        planeFree(face->mem, &region);
+        return ENGINE_ERR_NO_MEMORY;
+    }
+    std::memset(settings, 0, sizeof *settings);
+    if (face->flags & BEAUTY_FACE_WHOLE_IMAGE) {
+        copyRows(region.data, region.stride, mask.data, mask.stride, mask.width, mask.height);
+        region.left = 0;
+        region.top = 0;
+        region.right = mask.width;
+        region.bottom = mask.height;
+        st = smoothMaskRegion(face, in, out, &region, settings);
+    } else {
+        // Connected skin regions one at a time: wired to the skin masker's
+        // region walk.
+        st = ENGINE_ERR_NO_MASK;
+    }
+    memFree(face->mem, settings);
+    planeFree(face->mem, &region);
+    return st;
+}

@@ -1,0 +1,138 @@
+// Skin smoothing: the block smoothing filter of one pyramid level, the
+// multi-scale smoothing of the skin regions of a face, and the lift of the
+// coarsest luma level (whitening) inside it.
+#pragma once
+
+#include "beauty_face.h"
+
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Block smoothing filter
+// ---------------------------------------------------------------------------
+
+// Flag byte bits of a level.
+constexpr uint32_t SMOOTH_LEVEL_ON = 16;       // required for any filtering
+constexpr uint32_t SMOOTH_FLAT_TEST = 1;
+constexpr uint32_t SMOOTH_SMALL_SEARCH = 2;
+constexpr uint32_t SMOOTH_EXTENDED_SEARCH = 4;
+constexpr uint32_t SMOOTH_NO_SEARCH = 8;
+
+// What a caller asks of the filter for one plane and level.
+struct LevelFilterRequest {
+    uint32_t mix;          // Q8 share of a sample's own value (256: unchanged)
+    uint32_t plane;        // 0 luma, else chroma
+    uint32_t level;        // 0 = full resolution
+    uint32_t flags;        // flag byte
+    const SamplePlane* guide;  // next coarser level, or null
+};
+
+// Derived per call.
+struct BlockFilterParams {
+    int32_t mix;
+    int32_t matchScale;
+    int32_t blockSize;     // 8 or 4
+    int32_t flatFactor;    // 0: no flat test
+    int32_t searchRadius;
+    int32_t extendSteps;
+    const SamplePlane* guide;
+};
+
+// Per-level weight map at mask resolution with a border around it; map sample
+// (border[0], border[1]) lies over the inner area's origin; one sample covers
+// scaleX x scaleY plane samples. 0 leaves a block alone.
+struct SmoothWeightMap {
+    const uint8_t* data;
+    int32_t width;
+    int32_t height;
+    int32_t stride;
+    int32_t border[4];
+    int32_t scaleX;
+    int32_t scaleY;
+};
+
+// 16 e^(-i/16) rounded, for i = 0..63.
+extern const uint8_t blockMatchWeights[64];
+
+// Parameters the filter derives from a request.
+void smoothBlockParams(const LevelFilterRequest* request, BlockFilterParams* out);
+// Filters one level (code 16) or difference band (code 272) in place or into
+// out. 0 at once for mix 256 or flags 0; ENGINE_ERR_FILTER_FLAGS for flags
+// without SMOOTH_LEVEL_ON; ENGINE_ERR_NO_MEMORY when scratch is refused.
+EngineStatus smoothLevelBlocks(memCtx ctx, const SamplePlane* in, const SmoothWeightMap* map,
+                               const LevelFilterRequest* request, SamplePlane* out);
+EngineStatus smoothTiles(memCtx ctx, const SamplePlane* in, const SmoothWeightMap* map,
+                         const BlockFilterParams* params, SamplePlane* out);
+// The block distance of two 8 x 8 windows: SAD^2 >> 6 (signed samples for
+// code 272); 0 for other codes.
+uint32_t blockSad(const uint8_t* a, int32_t strideA, const uint8_t* b, int32_t strideB, uint32_t code);
+
+// ---------------------------------------------------------------------------
+// Coarse-level whitening
+// ---------------------------------------------------------------------------
+
+// Lifts the samples of a coarse luma level under the mask (region of interest
+// = the band's box; the level's inner origin lies over mask pixel (left, top));
+// s level samples per mask pixel; gain Q8 1..256. Always 0.
+EngineStatus smoothCoarseLift(memCtx ctx, const SamplePlane* in, const MaskPlane* mask, int32_t s, uint32_t gain,
+                              SamplePlane* out);
+// Blends the same samples towards a fixed tone curve. ENGINE_ERR_NO_MEMORY
+// when its tables cannot be allocated.
+EngineStatus smoothCoarseCurve(memCtx ctx, const SamplePlane* in, const MaskPlane* mask, int32_t s, uint32_t gain,
+                               SamplePlane* out);
+// The stretched tone curve of smoothCoarseCurve.
+void smoothCoarseCurveTable(uint8_t out[256]);
+
+// ---------------------------------------------------------------------------
+// Multi-scale skin smoothing
+// ---------------------------------------------------------------------------
+
+struct SmoothPlaneGains {
+    int32_t weightScale[6];   // Q8 factor of the weight map per level
+    int32_t smoothWeight[6];  // Q8 share of the filtered value per level
+    int32_t detailGain[5];    // Q8 gain of the difference band of levels 0..4
+    uint32_t levelFlags;      // byte L = flag byte of level L (levels >= 4 use byte 3)
+};
+
+struct SmoothSettings {
+    uint64_t runner;
+    SmoothPlaneGains luma;
+    SmoothPlaneGains chroma;
+    PyramidSet* workerSets;   // always null: every band has its own set
+    int32_t levelCount;       // 2..6
+    int32_t chromaLevelCount; // < 1: chroma untouched
+    int32_t liftGain;         // Q8
+    int32_t curveGain;        // Q8
+};
+
+// Coarse-luma weights: dark coarse areas get little smoothing.
+extern const uint8_t smoothToneWeights[256];
+
+// Gains of both planes (gains[0] luma, gains[1] chroma) for a strength and mode word.
+void smoothStrengthSet(SmoothPlaneGains gains[2], int32_t levelCount, int32_t strength, uint32_t mode);
+// Pyramid depth (2..6) of a region of `area` image pixels.
+int32_t smoothLevelCountForArea(int64_t area);
+// Q8 lift and curve gains of the whiten and curve amounts.
+int32_t smoothLiftGain(int32_t whiten);
+int32_t smoothCurveGain(int32_t curve);
+// Estimated bytes of one band's pyramid and weight maps.
+int64_t smoothBandMemEstimate(const int32_t size[2], int32_t levelCount, int32_t chromaLevelCount, int32_t maskScaleX,
+                              int32_t maskScaleY, uint32_t lumaFlags, uint32_t chromaFlags, uint32_t layout);
+// Smooths one band: builds its pyramid over the box (band->left.. in mask
+// pixels), lifts, filters and writes level 0 back into out.
+EngineStatus smoothBand(memCtx ctx, EngineImage* out, const EngineImage* in, const MaskPlane* band, int32_t maskScale,
+                        int32_t worker, SmoothSettings* settings);
+// Cuts a region into at most four bands of equal skin count and smooths them.
+EngineStatus smoothBandsRunThreaded(memCtx ctx, const EngineImage* in, const MaskPlane* regionView, int32_t maskScale,
+                                    SmoothSettings* settings, EngineImage* out);
+// Cuts a region into bands that fit a memory budget and smooths them.
+EngineStatus smoothBandsRun(memCtx ctx, const EngineImage* in, const MaskPlane* regionView, int32_t maskScale,
+                            SmoothSettings* settings, EngineImage* out);
+// Multi-scale skin smoothing of every skin region of the face's mask.
+EngineStatus smoothSkinRegions(BeautyFace* face, EngineImage* in, EngineImage* out);
+// Smooths one skin region: `region` holds the region's pixels with its
+// bounding box as region of interest, in a plane of the mask's size with one
+// spare column and row beyond its width and height (its stride must leave room
+// for the spare column and its buffer for the spare row).
+EngineStatus smoothMaskRegion(BeautyFace* face, EngineImage* in, EngineImage* out, MaskPlane* region,
+                              SmoothSettings* settings);

@@ -1,0 +1,400 @@
+// Block smoothing filter: per 8 x 8 (or 4 x 4) block of a pyramid level, a
+// flat-block test that pulls low-variance blocks towards their mean (or the
+// upsampled coarser level), else a weighted mean of displaced copies found by
+// block matching, weighted by their block distance.
+//
+// Every read goes through a small working copy whose positions are clamped
+// into the plane's buffer, and every write is clipped to it, so blocks that
+// reach into narrow margins never leave the plane.
+#include "retouch_smooth.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+const uint8_t blockMatchWeights[64] = {
+    16, 15, 14, 13, 12, 12, 11, 10, 10, 9, 9, 8, 8, 7, 7, 6, 6, 6, 5, 5, 5, 4, 4, 4, 4, 3,
+    3,  3,  3,  3,  2,  2,  2,  2,  2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1,  1,  1,  1,  0,  0,  0,  0,  0, 0, 0, 0,
+};
+
+namespace {
+
+// Largest working copy: the 8 x 8 window plus 3 rows and 4 columns each side.
+constexpr int kMaxRadius = 3;
+constexpr int kCopyCols = 8 + 2 * 4;
+constexpr int kCopyRows = 8 + 2 * kMaxRadius;
+constexpr int kMaxCandidates = (2 * kMaxRadius + 1) * (2 * kMaxRadius + 1) + 3 * kMaxRadius;
+
+struct Plane {
+    uint8_t* data;
+    int32_t stride;
+    int32_t width;   // buffer size
+    int32_t height;
+    int32_t ox;      // inner origin in the buffer
+    int32_t oy;
+    bool sign;       // signed samples (code 272)
+};
+
+Plane planeOf(const SamplePlane* p)
+{
+    Plane q;
+    q.data = p->data;
+    q.stride = p->stride;
+    q.width = p->width;
+    q.height = p->height;
+    q.ox = p->marginLeft;
+    q.oy = p->marginTop;
+    q.sign = p->code == SAMPLE_S8;
+    return q;
+}
+
+inline int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+inline int32_t readAt(const Plane& p, int32_t x, int32_t y)
+{
+    // x, y relative to the inner origin; clamped into the buffer.
+    const int32_t bx = clampi(x + p.ox, 0, p.width - 1);
+    const int32_t by = clampi(y + p.oy, 0, p.height - 1);
+    const uint8_t v = p.data[int64_t(by) * p.stride + bx];
+    return p.sign ? int32_t(int8_t(v)) : int32_t(v);
+}
+
+inline bool inside(const Plane& p, int32_t x, int32_t y)
+{
+    const int32_t bx = x + p.ox, by = y + p.oy;
+    return bx >= 0 && by >= 0 && bx < p.width && by < p.height;
+}
+
+inline void writeAt(const Plane& p, int32_t x, int32_t y, int32_t v)
+{
+    if (!inside(p, x, y))
+        return;
+    v = p.sign ? clampi(v, -128, 127) : clampi(v, 0, 255);
+    p.data[int64_t(y + p.oy) * p.stride + x + p.ox] = uint8_t(v);
+}
+
+// Working copy: rows x cols samples whose sample (0, 0) is plane position (x0, y0).
+struct Window {
+    int32_t v[kCopyRows][kCopyCols];
+    int32_t x0, y0;
+};
+
+void loadWindow(const Plane& p, int32_t x0, int32_t y0, int32_t cols, int32_t rows, Window* w)
+{
+    w->x0 = x0;
+    w->y0 = y0;
+    const bool fits = x0 + p.ox >= 0 && y0 + p.oy >= 0 && x0 + p.ox + cols <= p.width && y0 + p.oy + rows <= p.height;
+    for (int32_t r = 0; r < rows; ++r) {
+        if (fits) {
+            const uint8_t* s = p.data + int64_t(y0 + r + p.oy) * p.stride + x0 + p.ox;
+            for (int32_t c = 0; c < cols; ++c)
+                w->v[r][c] = p.sign ? int32_t(int8_t(s[c])) : int32_t(s[c]);
+        } else {
+            for (int32_t c = 0; c < cols; ++c)
+                w->v[r][c] = readAt(p, x0 + c, y0 + r);
+        }
+    }
+}
+
+// SAD^2 >> 6 of the 8 x 8 window at (ax, ay) and at (ax + dx, ay + dy) of a copy.
+inline uint32_t windowCost(const Window& w, int32_t ax, int32_t ay, int32_t dx, int32_t dy)
+{
+    uint32_t sad = 0;
+    for (int32_t r = 0; r < 8; ++r) {
+        const int32_t* a = &w.v[ay + r][ax];
+        const int32_t* b = &w.v[ay + dy + r][ax + dx];
+        for (int32_t c = 0; c < 8; ++c) {
+            const int32_t d = a[c] - b[c];
+            sad += uint32_t(d < 0 ? -d : d);
+        }
+    }
+    return (sad * sad) >> 6;
+}
+
+struct Candidate {
+    int32_t dx, dy;
+    uint32_t cost;
+};
+
+// Flat-block test; 1 when the block counted as flat (and was written).
+int32_t blockFlat(const Plane& in, const Plane& out, int32_t bx, int32_t by, int32_t bs, const Plane* guide,
+                  int32_t gx, int32_t gy, int32_t mix, int64_t threshold)
+{
+    const int32_t off = (8 - bs) / 2;
+    int64_t sum = 0, sum2 = 0;
+    for (int32_t r = 0; r < 8; ++r)
+        for (int32_t c = 0; c < 8; ++c) {
+            const int64_t v = readAt(in, bx - off + c, by - off + r);
+            sum += v;
+            sum2 += v * v;
+        }
+    const int64_t var = 64 * sum2 - sum * sum;
+    if (var > threshold * 4096)
+        return 0;
+    if (!guide) {
+        const int32_t mean = int32_t((sum + 32) >> 6);
+        for (int32_t r = 0; r < bs; ++r)
+            for (int32_t c = 0; c < bs; ++c) {
+                const int32_t p = readAt(out, bx + c, by + r);
+                writeAt(out, bx + c, by + r, (mean * 256 + (p - mean) * mix + 128) >> 8);
+            }
+        return 1;
+    }
+    if (in.sign)
+        return 1;  // a guided difference band stays as it is
+    const int32_t half = bs / 2;
+    int32_t g[5][5];
+    for (int32_t r = 0; r <= half; ++r)
+        for (int32_t c = 0; c <= half; ++c)
+            g[r][c] = readAt(*guide, gx + c, gy + r);
+    for (int32_t k = 0; k < half; ++k)
+        for (int32_t j = 0; j < half; ++j) {
+            const int32_t g0 = g[k][j], g1 = g[k][j + 1], h0 = g[k + 1][j], h1 = g[k + 1][j + 1];
+            int32_t t[2][2];
+            t[0][0] = g0;
+            t[0][1] = (g0 + g1 + 1) >> 1;
+            t[1][0] = (g0 + h0 + 1) >> 1;
+            t[1][1] = bs == 4 ? (g0 + g1 + h0 + h1 + 2) >> 2 : (h0 + h1 + 2 + 2 * ((g0 + g1 + 1) >> 1)) >> 2;
+            for (int32_t a = 0; a < 2; ++a)
+                for (int32_t b = 0; b < 2; ++b) {
+                    const int32_t x = bx + 2 * j + b, y = by + 2 * k + a;
+                    const int32_t p = readAt(out, x, y);
+                    writeAt(out, x, y, ((p - t[a][b]) * mix + t[a][b] * 256 + 128) >> 8);
+                }
+        }
+    return 1;
+}
+
+void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const BlockFilterParams& prm, int32_t w)
+{
+    const int32_t bs = prm.blockSize;
+    const int32_t off = (8 - bs) / 2;
+    const int32_t R = prm.searchRadius, r = prm.searchRadius + prm.extendSteps;
+    const int32_t rc = (r + 3) & ~3;
+    Window win;
+    loadWindow(in, bx - off - rc, by - off - r, 8 + 2 * rc, 8 + 2 * r, &win);
+    const int32_t ax = rc, ay = r;  // test window origin inside the copy
+
+    Candidate cand[kMaxCandidates];
+    int32_t n = 0;
+    cand[n++] = {0, 0, 0};
+    Candidate ring = {0, 0, uint32_t(INT_MAX)};
+    auto cost = [&](int32_t dx, int32_t dy) {
+        const uint32_t c = windowCost(win, ax, ay, dx, dy);
+        cand[n++] = {dx, dy, c};
+        if ((dx == R || dx == -R || dy == R || dy == -R) && c < ring.cost)
+            ring = {dx, dy, c};
+    };
+    if (R == 1) {
+        static const int32_t order[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
+        for (const auto& o : order)
+            cost(o[0], o[1]);
+    } else if (R > 1) {
+        for (int32_t dy = -R; dy <= R; ++dy)
+            for (int32_t dx = -R; dx <= R; ++dx)
+                if (dx || dy)
+                    cost(dx, dy);
+    }
+    int32_t cx = ring.dx, cy = ring.dy;
+    for (int32_t step = 0; step < prm.extendSteps; ++step) {
+        cx += (cx > 0) - (cx < 0);
+        cy += (cy > 0) - (cy < 0);
+        const int32_t adx = cx < 0 ? -cx : cx, ady = cy < 0 ? -cy : cy;
+        int32_t pos[3][2] = {{cx, cy}, {0, 0}, {0, 0}};
+        if (ady < adx) {
+            pos[1][0] = cx; pos[1][1] = cy - 1;
+            pos[2][0] = cx; pos[2][1] = cy + 1;
+        } else if (adx < ady) {
+            pos[1][0] = cx - 1; pos[1][1] = cy;
+            pos[2][0] = cx + 1; pos[2][1] = cy;
+        } else {
+            pos[1][0] = cx >= 0 ? cx - 1 : cx + 1; pos[1][1] = cy;
+            pos[2][0] = cx; pos[2][1] = cy >= 0 ? cy - 1 : cy + 1;
+        }
+        uint32_t best = 0;
+        int32_t bi = -1;
+        for (int32_t k = 0; k < 3; ++k) {
+            const uint32_t c = windowCost(win, ax, ay, pos[k][0], pos[k][1]);
+            cand[n++] = {pos[k][0], pos[k][1], c};
+            if (bi < 0 || c < best) {
+                best = c;
+                bi = k;
+            }
+        }
+        cx = pos[bi][0];
+        cy = pos[bi][1];
+    }
+
+    // Weights of the candidates by their distance.
+    const uint32_t m = (uint32_t(prm.matchScale) * 256u + uint32_t(w) / 2u) / uint32_t(w);
+    int32_t wt[kMaxCandidates];
+    int32_t kept = 0;
+    int64_t W = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint64_t index = (uint64_t(cand[i].cost) * m + 8192u) >> 14;
+        if (index >= 64 || blockMatchWeights[index] == 0)
+            continue;
+        cand[kept] = cand[i];
+        wt[kept] = blockMatchWeights[index];
+        W += wt[kept];
+        ++kept;
+    }
+    const int32_t mix = prm.mix;
+    for (int32_t y = 0; y < bs; ++y)
+        for (int32_t x = 0; x < bs; ++x) {
+            int64_t acc = 0;
+            for (int32_t i = 0; i < kept; ++i)
+                acc += int64_t(wt[i]) * win.v[ay + off + y + cand[i].dy][ax + off + x + cand[i].dx];
+            int32_t mean;
+            if (in.sign)
+                mean = int32_t((acc + W / 2) / W);
+            else if (kept <= 16)
+                mean = int32_t((uint64_t(acc + W / 2) * uint64_t(65535 / W)) >> 16);
+            else
+                mean = int32_t((acc + W / 2) / W);
+            const int32_t src = win.v[ay + off + y][ax + off + x];
+            writeAt(out, bx + x, by + y, ((src - mean) * mix + mean * 256 + 128) >> 8);
+        }
+}
+
+} // namespace
+
+uint32_t blockSad(const uint8_t* a, int32_t strideA, const uint8_t* b, int32_t strideB, uint32_t code)
+{
+    if (!a || !b || (code != SAMPLE_U8 && code != SAMPLE_S8))
+        return 0;
+    uint32_t sad = 0;
+    for (int32_t r = 0; r < 8; ++r)
+        for (int32_t c = 0; c < 8; ++c) {
+            const uint8_t pa = a[int64_t(r) * strideA + c], pb = b[int64_t(r) * strideB + c];
+            const int32_t d = code == SAMPLE_S8 ? int32_t(int8_t(pa)) - int32_t(int8_t(pb)) : int32_t(pa) - int32_t(pb);
+            sad += uint32_t(d < 0 ? -d : d);
+        }
+    return (sad * sad) >> 6;
+}
+
+void smoothBlockParams(const LevelFilterRequest* rq, BlockFilterParams* p)
+{
+    const bool luma = rq->plane == 0;
+    const int32_t L = int32_t(rq->level);
+    p->mix = int32_t(rq->mix);
+    p->guide = rq->guide;
+    p->blockSize = L >= 2 ? 4 : 8;
+    p->searchRadius = 3;
+    p->extendSteps = 0;
+    p->flatFactor = 0;
+    if (luma)
+        p->matchScale = L >= 4 ? (5 * L - 10) * 8 : 40;
+    else
+        p->matchScale = L == 0 ? 20 : 40;
+    const uint32_t f = rq->flags;
+    if (f & SMOOTH_EXTENDED_SEARCH) {
+        p->searchRadius = 1;
+        p->extendSteps = 2;
+        if (L <= 1) {
+            p->matchScale = 20;
+        } else {
+            p->matchScale = 40;
+            p->blockSize = 4;
+        }
+    }
+    if (f & SMOOTH_SMALL_SEARCH) {
+        p->searchRadius = 1;
+        p->extendSteps = 0;
+        p->matchScale = 2;
+        if (L >= 2)
+            p->blockSize = 4;
+    }
+    if (f & SMOOTH_FLAT_TEST) {
+        static const int32_t lumaFlat[3] = {16, 8, 1};
+        static const int32_t chromaFlat[3] = {4, 2, 1};
+        p->flatFactor = L < 3 ? (luma ? lumaFlat[L] : chromaFlat[L]) : 0;
+    }
+    if (f & SMOOTH_NO_SEARCH)
+        p->searchRadius = 0;
+}
+
+EngineStatus smoothLevelBlocks(memCtx ctx, const SamplePlane* in, const SmoothWeightMap* map,
+                               const LevelFilterRequest* request, SamplePlane* out)
+{
+    if (!in || !map || !request || !out)
+        return ENGINE_ERR_NULL_ARG;
+    if (request->mix == 256 || request->flags == 0)
+        return ENGINE_OK;
+    if (!(request->flags & SMOOTH_LEVEL_ON))
+        return ENGINE_ERR_FILTER_FLAGS;
+    BlockFilterParams p;
+    smoothBlockParams(request, &p);
+    return smoothTiles(ctx, in, map, &p, out);
+}
+
+static int32_t floorLog2(int32_t v)
+{
+    int32_t s = 0;
+    while (v > 1) {
+        v >>= 1;
+        ++s;
+    }
+    return s;
+}
+
+EngineStatus smoothTiles(memCtx ctx, const SamplePlane* inPlane, const SmoothWeightMap* map,
+                         const BlockFilterParams* prm, SamplePlane* outPlane)
+{
+    if (!inPlane || !map || !prm || !outPlane || !inPlane->data || !outPlane->data || !map->data)
+        return ENGINE_ERR_NULL_ARG;
+    const Plane in = planeOf(inPlane);
+    const Plane out = planeOf(outPlane);
+    const int32_t innerW = inPlane->width - inPlane->marginLeft - inPlane->marginRight;
+    const int32_t innerH = inPlane->height - inPlane->marginTop - inPlane->marginBottom;
+    const int32_t bs = prm->blockSize == 4 ? 4 : 8;
+    const int32_t shiftX = bs == 8 && (innerW % 8) < 4 ? 4 : 0;
+    const int32_t shiftY = bs == 8 && (innerH % 8) < 4 ? 4 : 0;
+
+    if (inPlane->data != outPlane->data) {
+        for (int32_t y = -8; y < innerH + 8; ++y)
+            for (int32_t x = -8; x < innerW + 8; ++x)
+                if (inside(in, x, y) && inside(out, x, y))
+                    out.data[int64_t(y + out.oy) * out.stride + x + out.ox] =
+                        in.data[int64_t(y + in.oy) * in.stride + x + in.ox];
+    }
+    // The matcher's scratch lives on the stack here; the allocation keeps the
+    // filter's failure contract when memory is short.
+    void* scratch = memAlloc(ctx, 4096);
+    if (!scratch)
+        return ENGINE_ERR_NO_MEMORY;
+
+    const int32_t sx = floorLog2(std::max(map->scaleX, 1)), sy = floorLog2(std::max(map->scaleY, 1));
+    const int32_t hx = (1 << sx) >> 1, hy = (1 << sy) >> 1;
+    Plane guide{};
+    const bool haveGuide = prm->guide && prm->guide->data;
+    if (haveGuide)
+        guide = planeOf(prm->guide);
+    const int32_t r = prm->searchRadius + prm->extendSteps;
+    BlockFilterParams p = *prm;
+    p.blockSize = bs;
+    if (r > kMaxRadius) {
+        // Wider searches do not fit the working copy: keep the radius inside it.
+        p.extendSteps = std::max(0, std::min(p.extendSteps, kMaxRadius - std::min(p.searchRadius, kMaxRadius)));
+        p.searchRadius = std::min(p.searchRadius, kMaxRadius);
+    }
+    for (int32_t by = -shiftY; by <= innerH; by += bs) {
+        const int32_t my = clampi(((by + hy) >> sy) + map->border[1], 0, map->height - 1);
+        for (int32_t bx = -shiftX; bx <= innerW; bx += bs) {
+            const int32_t mx = clampi(((bx + hx) >> sx) + map->border[0], 0, map->width - 1);
+            const int32_t w = map->data[int64_t(my) * map->stride + mx];
+            if (w == 0)
+                continue;
+            if (p.flatFactor > 0) {
+                if (blockFlat(in, out, bx, by, bs, haveGuide ? &guide : nullptr, bx / 2, by / 2, p.mix,
+                              int64_t(p.flatFactor) * w))
+                    continue;
+            }
+            if (p.searchRadius + p.extendSteps > 0)
+                blockMatch(in, out, bx, by, p, w);
+        }
+    }
+    memFree(ctx, scratch);
+    return ENGINE_OK;
+}

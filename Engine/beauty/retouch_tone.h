@@ -1,0 +1,56 @@
+// Skin colour operations: whitening towards a reference skin colour, the
+// skin tone curve and tint, skin brightening, and the pieces they share
+// (full-resolution bands of the skin mask, band jobs, Bezier ramp tables).
+#pragma once
+
+#include "beauty_face.h"
+
+#include <cstdint>
+
+struct RampPoint {
+    int32_t x;
+    int32_t y;
+};
+
+// Table of a quadratic Bezier curve from (0, 0) through p1 to p2, as y over x,
+// gaps filled linearly. ENGINE_ERR_NULL_ARG for a null table.
+EngineStatus rampLut(memCtx ctx, const void* unused, RampPoint p1, RampPoint p2, int32_t lut[256]);
+
+// A band of the low-resolution skin mask at full resolution: rect = x1, y1, x2,
+// y2 in mask pixels (exclusive ends), n = the mask scale; out is written from
+// its first row and column, fading the mask out beyond its last column and
+// row (and below the mask for an empty row range).
+EngineStatus maskUpsampleBand(memCtx ctx, const MaskPlane* skin, const int32_t rect[4], int32_t n, MaskPlane* out);
+
+// Reference skin colour (R << 16 | G << 8 | B) of the largest face.
+uint32_t skinReferenceColour(const BeautyFace* face, const EngineImage* img);
+// Whitening of the pixels of dst (src describes the same pixels) under a band
+// mask with one byte per pixel.
+EngineStatus skinWhitenRefKernel(memCtx ctx, const EngineImage* src, EngineImage* dst, const MaskPlane* bandMask,
+                                 int32_t a, int32_t b, uint32_t reference);
+// Reference colour, then the whitening band by band.
+EngineStatus skinWhitenRefRun(BeautyFace* face, EngineImage* src, EngineImage* dst);
+
+// Tone curve tables.
+int32_t toneCurveLift(int32_t amount, uint8_t lut[256]);
+void toneCurvePivot(uint8_t p, uint8_t lut[256]);
+// Tint strength of a tint amount (0 below amount 16).
+int32_t skinTintStrength(int32_t amount);
+EngineStatus skinToneCurveApply(memCtx ctx, const EngineImage* src, EngineImage* dst, const MaskPlane* bandMask,
+                                int32_t amount);
+void skinTintKernel(uint8_t* data, int32_t pitch, const uint8_t* mask, int32_t maskStride, int32_t width,
+                    int32_t height, int32_t strength, uint32_t target);
+EngineStatus skinTintApply(const EngineImage* src, EngineImage* dst, const MaskPlane* bandMask, int32_t strength,
+                           uint32_t colour);
+// Whitening, tone curve and tint under the upsampled skin mask.
+EngineStatus skinToneRun(BeautyFace* face, EngineImage* src, EngineImage* dst);
+
+// Skin brightening of packed Y0 U Y1 V images under the bilinearly sampled mask.
+EngineStatus skinBrightenKernel(memCtx ctx, uint8_t* data, int32_t pitch, const MaskPlane* skin, const int32_t box[4],
+                                int32_t n, int32_t amount);
+EngineStatus skinBrightenKernelAlt(memCtx ctx, uint8_t* data, int32_t pitch, const MaskPlane* skin,
+                                   const int32_t box[4], int32_t n, int32_t amount);
+EngineStatus skinBrightenBand(memCtx ctx, EngineImage* src, const EngineImage* dst, const MaskPlane* skin, int32_t n,
+                              int32_t amount);
+EngineStatus skinBrightenRun(BeautyFace* face, EngineImage* src, EngineImage* dst);
+EngineStatus skinBrightenRunAlt(BeautyFace* face, EngineImage* src, EngineImage* dst);

@@ -1,0 +1,364 @@
+// Private interface of the skin masker: colour models, shape fills, the
+// face-region mask, graph cuts, mask clean-up and the mask builders. The
+// entry points the retouch features call are in skin.h.
+#pragma once
+
+#include "engine_core.h"
+#include "engine_raster.h"
+#include "skin_graph.h"
+
+// ---------------------------------------------------------------------------
+// Colour models
+// ---------------------------------------------------------------------------
+
+// A 3-D colour histogram with its own bin count per axis; index
+// (i1 * binsSecond + i2) * binsThird + i3.
+struct ColorHist {
+    int32_t binsFirst;
+    int32_t binsSecond;
+    int32_t binsThird;
+    int32_t peak;      // trilinear: largest bin; nearest-bin: pixels counted
+    uint32_t* counts;
+};
+
+// Skin and background cube histograms (bins per axis n, index i1 n^2 + i2 n + i3).
+struct ColorCubeModel {
+    int32_t bins;
+    int32_t skinCount;
+    int32_t backgroundCount;
+    uint32_t* skinCounts;
+    uint32_t* backgroundCounts;
+};
+
+EngineStatus colorHistAlloc(memCtx ctx, ColorHist* h);
+void colorHistFree(memCtx ctx, ColorHist* h);
+// Trilinear binning of a packed colour c1 << 16 | c2 << 8 | c3 with weight w
+// into counts laid out by `bins`; the largest bin it touched.
+uint32_t colorHistAdd(uint32_t colour, uint32_t* counts, uint32_t weight, const ColorHist* bins);
+EngineStatus colorHistFromLabelsYuyv(const FormatImage* img, const RasterImage* labels, int32_t skinLabel,
+                                     int32_t backgroundLabel, ColorHist* skin, ColorHist* background);
+EngineStatus colorHistFromLabelsBgr(const FormatImage* img, const RasterImage* labels, int32_t skinLabel,
+                                    int32_t backgroundLabel, ColorHist* skin, ColorHist* background);
+EngineStatus colorHistFromPriorYuyv(const FormatImage* img, const RasterImage* prior, ColorHist* skin,
+                                    ColorHist* background);
+EngineStatus colorHistFromPriorBgr(const FormatImage* img, const RasterImage* prior, ColorHist* skin,
+                                   ColorHist* background);
+EngineStatus colorHistCountYuyv(const FormatImage* img, const RasterImage* labels, int32_t skinLabel,
+                                int32_t backgroundLabel, ColorHist* skin, ColorHist* background);
+EngineStatus colorHistCountBgr(const FormatImage* img, const RasterImage* labels, int32_t skinLabel,
+                               int32_t backgroundLabel, ColorHist* skin, ColorHist* background);
+EngineStatus colorHistBuild(const FormatImage* img, const RasterImage* labels, int32_t skinLabel,
+                            int32_t backgroundLabel, ColorHist* skin, ColorHist* background);
+EngineStatus colorCubeHistograms(memCtx ctx, const FormatImage* img, const RasterImage* labels, int32_t firstLabel,
+                                 int32_t secondLabel, ColorCubeModel* model);
+EngineStatus colorCubeHistBgr(memCtx ctx, const FormatImage* img, const RasterImage* labels, int32_t firstLabel,
+                              int32_t secondLabel, ColorCubeModel* model);
+EngineStatus colorCubeHistYuyv(memCtx ctx, const FormatImage* img, const RasterImage* labels, int32_t firstLabel,
+                               int32_t secondLabel, ColorCubeModel* model);
+
+// ---------------------------------------------------------------------------
+// Shape fills into 8-bit one-channel rasters (points are i32 x, y pairs)
+// ---------------------------------------------------------------------------
+
+EngineStatus fillDisc(RasterImage* r, const int32_t centre[2], int32_t radius, int32_t value);
+EngineStatus fillDiscFalloff(RasterImage* r, const int32_t centre[2], const int32_t point[2], int32_t radius,
+                             int32_t value);
+EngineStatus fillDiscFalloffPair(RasterImage* r, const int32_t centre[2], const int32_t a[2], const int32_t b[2],
+                                 int32_t radius, int32_t value);
+EngineStatus fillEllipse(RasterImage* r, const int32_t pts[6], int32_t value);
+EngineStatus fillHalfDisc(RasterImage* r, const int32_t pts[6], int32_t value);
+EngineStatus fillHalfEllipse(RasterImage* r, const int32_t pts[6], int32_t value);
+// Both write the box of the drawn area (left, top, right, bottom exclusive);
+// an empty box (0, 0, 0, 0) when nothing is drawn.
+EngineStatus fillHalfDiscFalloff(RasterImage* r, const int32_t pts[6], int32_t value, int32_t box[4]);
+EngineStatus fillHalfEllipseFalloff(RasterImage* r, const int32_t pts[6], int32_t value, int32_t box[4]);
+EngineStatus landmarks95To16(const int32_t* src95, int32_t* dst16, int32_t width, int32_t height);
+EngineStatus fillPolygon(uint8_t* buf, int32_t stride, const int32_t box[4], const int32_t* pts, int32_t count,
+                         int32_t value);
+EngineStatus maskBoundaryCrosses(const MaskPlane* src, MaskPlane* dst, int32_t radius, int32_t value, int32_t mark);
+EngineStatus maskBoundaryCrossesInBox(const MaskPlane* src, MaskPlane* dst, const int32_t box[4], int32_t radius,
+                                      int32_t value, int32_t mark);
+
+// ---------------------------------------------------------------------------
+// Face-region mask
+// ---------------------------------------------------------------------------
+
+// One face as the mask builders take it (work-image pixels).
+struct SkinFace {
+    int32_t x0, y0, x1, y1;
+    int32_t roll;           // degrees
+    int32_t count;          // landmark count: 4, 16 or 95 usable
+    const int32_t* points;  // count x, y pairs
+};
+
+// Means of channels 0..2, then their variances (pixels with mask 255). The
+// colour-grow routines read the same layout as reference colour and limits.
+struct ColorStats {
+    int32_t v[6];
+};
+
+EngineStatus maskColorStats(const FormatImage* img, const RasterImage* mask, ColorStats* out);
+EngineStatus maskColorStatsPacked(const FormatImage* img, const RasterImage* mask, ColorStats* out);
+EngineStatus maskColorStatsYuyv(const FormatImage* img, const RasterImage* mask, ColorStats* out);
+EngineStatus maskGrowByColor(const FormatImage* img, const int32_t rect[4], const ColorStats* gate, RasterImage* mask);
+EngineStatus maskGrowByColorYuyv(const FormatImage* img, const int32_t rect[4], const ColorStats* gate,
+                                 RasterImage* mask);
+EngineStatus faceRegionMask(memCtx ctx, const FormatImage* img, const SkinFace* face, RasterImage* mask);
+EngineStatus faceRegionMaskModel(memCtx ctx, const FormatImage* img, const SkinFace* face, ColorCubeModel* model,
+                                 RasterImage** maskOut);
+// Smallest colour variance the colour tests use: a photo whose chroma is
+// flat (black and white, sepia) still keeps its face region.
+constexpr int32_t SKIN_VARIANCE_FLOOR = 4;
+
+// ---------------------------------------------------------------------------
+// Graph-cut segmentation (skin on the source side, capacities in 16.16)
+// ---------------------------------------------------------------------------
+
+// Every pixel of the work image, from a soft prior (255 sure skin); prior and
+// out may be the same raster. extra (32-bit, may be null) adds 2v to the sink
+// capacity of a YUYV pixel where v > 0.
+EngineStatus graphCutSkin(memCtx ctx, const FormatImage* img, const RasterImage* prior, const int32_t* band,
+                          RasterImage* out, const RasterImage* extra);
+// The unknown pixels (128) of a trimap, with a colour-cube model.
+EngineStatus graphCutSkinModel(memCtx ctx, const FormatImage* img, const RasterImage* trimap,
+                               const ColorCubeModel* model, RasterImage* out);
+
+// ---------------------------------------------------------------------------
+// Skin-mask clean-up (8-bit 0/255 masks unless noted)
+// ---------------------------------------------------------------------------
+
+void rotateBoxToUpright(int32_t roll, int32_t width, int32_t height, int32_t box[4], int32_t point[2]);
+EngineStatus maskPruneRuns(RasterImage* mask, const int32_t band[3], int32_t minLength);
+EngineStatus maskPruneRunsByFace(const RasterImage* src, const int32_t faceBox[4], int32_t mode,
+                                 const int32_t* landmarks, RasterImage* dst);
+EngineStatus maskSelectFaceRegions(memCtx ctx, RasterImage* mask, int32_t regionMode, int32_t runMode,
+                                   const SkinFace* face);
+EngineStatus maskFillHoles(memCtx ctx, RasterImage* mask32, int32_t value);
+EngineStatus rasterClose(memCtx ctx, RasterImage* mask, int32_t radius);
+EngineStatus rasterBoxMean(memCtx ctx, RasterImage* raster, int32_t radius);
+EngineStatus maskSmoothThreshold(memCtx ctx, RasterImage* mask, int32_t radius, int32_t iterations, int32_t low,
+                                 int32_t high);
+
+// ---------------------------------------------------------------------------
+// Skin-mask builders (one face on its work image)
+// ---------------------------------------------------------------------------
+
+// On a 16-point set: a disc of radius 128 whose edge passes through the mouth,
+// away from the eyes.
+EngineStatus discBelowMouth(const int32_t* points, int32_t centre[2], int32_t* radius);
+// On a 16-point set: P0, P1, P2 of the face ellipse.
+EngineStatus faceEllipsePoints(const int32_t* points, int32_t out[6], float widthGain, float heightGain);
+EngineStatus buildSkinMask(memCtx ctx, const FormatImage* img, const SkinFace* face, RasterImage* mask,
+                           int32_t plainPrior);
+// Turns a 0/255 mask into a trimap: 128 within four pixels of every boundary.
+EngineStatus maskUncertainBand(memCtx ctx, RasterImage* mask);
+EngineStatus buildSkinMaskCut(memCtx ctx, const FormatImage* img, const SkinFace* face, const RasterImage* prior,
+                              const ColorCubeModel* accumulated, RasterImage* mask);
+
+// ---------------------------------------------------------------------------
+// Face lists, mask headers, work regions and the session
+// ---------------------------------------------------------------------------
+
+struct FaceLandmarks {
+    int32_t* points;   // count x, y pairs
+    int32_t count;
+};
+
+struct FaceList {
+    int32_t (*boxes)[4];         // left, top, right, bottom per face
+    int32_t* angles;             // roll in degrees, or null
+    FaceLandmarks* landmarks;    // per face, or null
+    int32_t count;
+};
+
+// The leading fields of a MaskPlane.
+struct MaskHeader {
+    uint8_t* pixels;
+    int32_t stride;
+    int32_t width;
+    int32_t height;
+};
+
+EngineStatus maskAlloc(memCtx ctx, MaskHeader* h, int32_t width, int32_t height);
+void freeAndNull(memCtx ctx, void** p);
+EngineStatus faceListCopy(memCtx ctx, const FaceList* src, FaceList* dst);
+EngineStatus faceListScaled(memCtx ctx, float sx, float sy, const FaceList* src, FaceList* dst);
+void faceListFree(memCtx ctx, FaceList* list);
+EngineStatus faceListNormalize(FaceList* list, int32_t width, int32_t height);
+void maskViewFromRaster(MaskHeader* out, const RasterImage* in);
+EngineStatus maskMaxInto(const MaskHeader* src, MaskHeader* dst);
+EngineStatus maskCopy(memCtx ctx, const MaskHeader* src, MaskHeader* dst);
+void maskThreshold(MaskHeader* h, int32_t t);
+int32_t rasterCountValue(const RasterImage* r, int32_t v);
+EngineStatus maskValueBox(const MaskHeader* h, int32_t v, int32_t box[4]);
+
+int32_t faceSizeForAngle(const int32_t box[4], int32_t angle);
+EngineStatus faceRegionFromAngle(const int32_t box[4], int32_t angle, int32_t width, int32_t height,
+                                 int32_t tolerance, int32_t region[4]);
+EngineStatus faceRegionScale(const int32_t region[4], int32_t faceSize, int32_t angle, float minScale, float* scale,
+                             int32_t weight);
+EngineStatus faceRegionConvert(memCtx ctx, const FormatImage* img, float scale, const int32_t region[4],
+                               FormatImage* work);
+EngineStatus faceBoxToWork(const int32_t in[4], int32_t out[4], int32_t width, int32_t height, int32_t offsetX,
+                           int32_t offsetY, float scale);
+// Merges a work mask into the plane over the region box by maximum; a region
+// without width pastes nothing.
+EngineStatus faceRegionPaste(const RasterImage* src, const int32_t box[4], MaskHeader* dst);
+
+constexpr int32_t SKIN_SLOTS = 20;
+
+struct SkinMaskerOutput {
+    uint8_t* pixels;
+};
+
+struct SkinMasker {
+    memCtx ctx;
+    BandRunner runner;
+    int32_t outputMode;
+    int32_t started;
+    SkinMaskerOutput* owned;
+    int32_t modelFlag;
+    int32_t* slotValid;
+    uint32_t** slotSkin;
+    uint32_t** slotBackground;
+    int32_t* slotSkinTotal;
+    int32_t* slotBackgroundTotal;
+    int32_t* slotStability;
+    int32_t** slotBox;
+    MaskPlane** slotMask;
+    MaskHeader* likelihood;
+    MaskPlane* temporal;
+    MaskPlane* previousUnion;
+    int32_t regionWeight;
+    LandmarkPoint slotLandmarks[SKIN_SLOTS][LANDMARK_SLOTS];
+};
+
+EngineStatus skinMaskerRunOnce(SkinMasker* s, const FormatImage* img, const FaceList* faces, MaskHeader* out);
+EngineStatus skinMaskerRun(SkinMasker* s, const FormatImage* img, const FaceList* faces, MaskHeader* out);
+EngineStatus faceRegionProcess(memCtx ctx, SkinMasker* s, const FaceList* faces, const FormatImage* img,
+                               int32_t first, int32_t last, MaskHeader** planes);
+EngineStatus faceSlotClear(SkinMasker* s, int32_t slot);
+void faceSlotsFree(SkinMasker* s);
+// Band body of the persistent run's resampling (a BandJob record).
+void faceRegionResample(void* job);
+// Both planes (same size and stride) receive (3 min + max) >> 2 of their pixels.
+void faceRegionBlendMin(uint8_t* first, MaskHeader* second);
+
+// ---------------------------------------------------------------------------
+// Face skin mask from the face outline, and the skin-likelihood table
+// ---------------------------------------------------------------------------
+
+constexpr int32_t SKIN_LUT_SIZE = 16 * 128 * 128;
+// Entry [Y >> 4][Cb >> 1][Cr >> 1]: skin likelihood 0..255.
+extern const uint8_t kSkinLut[SKIN_LUT_SIZE];
+// Format code of a three-byte Y, Cb, Cr record that only skinLutClamp takes.
+constexpr uint32_t SKIN_FORMAT_YCC_LUT = 19;
+
+// Pulls plane values above the table's likelihood toward it by k / 256 inside the box.
+EngineStatus skinLutClamp(const FormatImage* img, const int32_t box[4], uint8_t k, MaskPlane* plane);
+// Skin mask of one face from its outline (face->points: the jaw from one end
+// over the chin to the other, then the brows back; at least 7 points) into a
+// mask of the image's size.
+EngineStatus buildFaceSkinMask(memCtx ctx, const FormatImage* img, const SkinFace* face, MaskPlane* mask);
+int32_t seedColorDistance(int32_t y, int32_t cb, int32_t cr, uint32_t reference);
+int32_t growColorDistance(int32_t y1, int32_t cb1, int32_t cr1, int32_t y2, int32_t cb2, int32_t cr2);
+
+// ---------------------------------------------------------------------------
+// Further raster and mask routines (8-bit masks of 0/255, three-channel colour
+// rasters, 32-bit work rasters)
+// ---------------------------------------------------------------------------
+
+struct MaskedCubeHist {
+    int32_t bins;
+    int32_t count;
+    uint32_t* counts;
+};
+
+EngineStatus rasterToGrey(const RasterImage* colour, RasterImage* grey);
+EngineStatus rasterInvert(const RasterImage* src, RasterImage* dst);
+EngineStatus rasterPadCopy(RasterImage* dst, const RasterImage* src, int32_t fill);
+EngineStatus rasterShift(memCtx ctx, RasterImage* raster, int32_t dx, int32_t dy);
+void rotatePointsToUpright(int32_t roll, int32_t width, int32_t height, int32_t* points, int32_t count);
+EngineStatus rasterColorStats(const RasterImage* colour, const RasterImage* mask, int32_t value, ColorStats* out);
+EngineStatus rasterColorStatsAll(const RasterImage* colour, ColorStats* out);
+EngineStatus cubeHistMasked(memCtx ctx, const RasterImage* colour, const RasterImage* mask, int32_t value,
+                            MaskedCubeHist* hist);
+EngineStatus cubeHistogramAll(const RasterImage* colour, int32_t binWidth, uint32_t* counts);
+EngineStatus greyHistogram(memCtx ctx, const RasterImage* raster, uint32_t counts[256]);
+EngineStatus greyHistogramMasked(memCtx ctx, const RasterImage* raster, const RasterImage* mask, uint32_t counts[256]);
+EngineStatus maskBoundingBox(const RasterImage* mask, int32_t box[4]);
+EngineStatus maskCentroid(const RasterImage* mask, int32_t value, int32_t* x, int32_t* y);
+EngineStatus maskCentroidRmsRadius(const RasterImage* mask, int32_t centre[2], int32_t* radius, int32_t value);
+EngineStatus rasterThreshold(const RasterImage* src, RasterImage* dst, int32_t t, int32_t mode);
+EngineStatus signedDistanceMap(const RasterImage* mask, RasterImage* dist, int32_t value);
+EngineStatus maskTrimapFromDistance(memCtx ctx, RasterImage* mask, int32_t r);
+EngineStatus maskPruneShortRuns(RasterImage* mask, int32_t limit);
+EngineStatus maskUncertainBandRadius(memCtx ctx, RasterImage* mask, int32_t r);
+EngineStatus rasterErodeCross(memCtx ctx, RasterImage* raster, int32_t r);
+EngineStatus rasterDilateCross(memCtx ctx, RasterImage* raster, int32_t r);
+EngineStatus rasterCloseCross(memCtx ctx, RasterImage* raster, int32_t r);
+EngineStatus faceShapeParabolaQ16(int32_t top, int32_t bottom, int32_t left, int32_t right, RasterImage* raster,
+                                  int32_t boxOut[4]);
+EngineStatus faceShapeFromBox(const int32_t box[4], RasterImage* raster, int32_t boxOut[4]);
+EngineStatus twoMeansSegment(const RasterImage* colour, RasterImage* maskOut);
+
+// Colour statistics and pruning on three-byte rasters.
+EngineStatus levelMeanColours(memCtx ctx, const RasterImage* colour, int32_t levels, int32_t* out);
+EngineStatus levelMeanColoursMasked(memCtx ctx, const RasterImage* colour, const RasterImage* mask, int32_t levels,
+                                    int32_t* out);
+// Returns the threshold (-1 when none was chosen) or -2 when no pixel is masked.
+int32_t otsuMaskThreshold(memCtx ctx, const RasterImage* grey, const RasterImage* mask, RasterImage* out,
+                          int32_t* score);
+EngineStatus rasterSubtract(const RasterImage* a, const RasterImage* b, RasterImage* out);
+EngineStatus rasterAdd(const RasterImage* a, const RasterImage* b, RasterImage* out);
+EngineStatus rasterMin(const RasterImage* a, const RasterImage* b, RasterImage* out);
+EngineStatus maskDropShortRuns(RasterImage* mask, const int32_t* box, int32_t length);
+EngineStatus maskPruneRareColours(memCtx ctx, const RasterImage* colour, RasterImage* mask, int32_t level);
+EngineStatus maskAddFrequentColours(memCtx ctx, const RasterImage* colour, RasterImage* mask);
+EngineStatus maskLevelWeight(const RasterImage* colour, RasterImage* mask, int32_t level);
+EngineStatus maskBoxDeviation(const RasterImage* colour, RasterImage* mask, int32_t level);
+EngineStatus maskBoxDeviation3(const RasterImage* colour, RasterImage* mask);
+
+struct CubeHistPair {
+    uint32_t* first;    // 4096 counts
+    uint32_t* second;   // 4096 counts
+};
+
+EngineStatus cubeHistPairAlloc(memCtx ctx, CubeHistPair* pair);
+void cubeHistPairFree(memCtx ctx, CubeHistPair* pair);
+EngineStatus rasterColorStatsBox(const RasterImage* colour, const RasterImage* labels, int32_t value, ColorStats* io,
+                                 const int32_t box[4]);
+EngineStatus maskFillHolesWhere(memCtx ctx, RasterImage* mask32, int32_t value, const RasterImage* reference);
+EngineStatus maskCloseDisc3(memCtx ctx, RasterImage* raster, int32_t value);
+EngineStatus rasterRaiseDark(memCtx ctx, RasterImage* raster, int32_t r, int32_t iterations, int32_t t);
+EngineStatus rasterBoxMean3(memCtx ctx, RasterImage* raster, int32_t r);
+EngineStatus edgeWeights4(const RasterImage* colour, RasterImage* weights);
+EngineStatus maskCentroidEdgeRadius(const RasterImage* mask, int32_t centre[2], int32_t* radius, int32_t value);
+EngineStatus rasterZoomAbout(memCtx ctx, RasterImage* raster, const int32_t centre[2], int32_t dx, int32_t dy,
+                             float scale);
+EngineStatus twoMeansSegmentMasked(const RasterImage* colour, const RasterImage* maskIn, RasterImage* maskOut);
+EngineStatus threeMeansSegment(const RasterImage* colour, RasterImage* labels);
+EngineStatus kmeansColourLabels(memCtx ctx, const RasterImage* colour, int32_t k, RasterImage* labels);
+EngineStatus kmeansColourLabelsMasked(memCtx ctx, const RasterImage* colour, const RasterImage* mask, int32_t k,
+                                      RasterImage* labels);
+EngineStatus maskPruneRareColoursOutside(memCtx ctx, const RasterImage* colour, RasterImage* mask, int32_t x0,
+                                         int32_t x1, int32_t level);
+EngineStatus maskAddLikelyBelow(const RasterImage* colour, RasterImage* mask, float scale, const int32_t box[4]);
+
+// Skin likelihood of every pixel of the image (the table of kSkinLut by the
+// YUYV pixels of the image resized to the output plane); an empty plane is
+// allocated by the session at the image size reduced to at most 262144 pixels.
+EngineStatus skinLikelihoodPlane(SkinMasker* s, const FormatImage* img, MaskHeader* out);
+// The same, kept in the session: the first plane is copied, later ones are
+// blended with the kept one (faceRegionBlendMin).
+EngineStatus skinLikelihoodKeep(SkinMasker* s, const FormatImage* img, MaskHeader* out);
+// Task record of faceRegionProcess for a worker.
+struct SkinFaceTask {
+    SkinMasker* session;
+    const FaceList* faces;
+    MaskHeader** planes;
+    const FormatImage* image;
+    int32_t first, last;
+    EngineStatus status;
+};
+void skinMaskerFaceTask(void* task);

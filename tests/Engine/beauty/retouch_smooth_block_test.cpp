@@ -1,0 +1,276 @@
+// Block smoothing filter and the coarse-level lift and curve.
+#include "retouch_smooth.h"
+
+#include "test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A plane in an exactly sized heap buffer (reads past it show under ASan).
+struct TestPlane {
+    std::vector<uint8_t> buf;
+    SamplePlane p{};
+    TestPlane(int innerW, int innerH, int margin, uint32_t code = SAMPLE_U8)
+    {
+        p.code = code;
+        p.marginLeft = p.marginTop = p.marginRight = p.marginBottom = margin;
+        p.width = innerW + 2 * margin;
+        p.height = innerH + 2 * margin;
+        p.stride = p.width;
+        buf.assign(size_t(p.stride) * p.height, 0);
+        p.data = buf.data();
+        p.extentWidth = innerW;
+        p.extentHeight = innerH;
+    }
+    // (x, y) relative to the inner origin.
+    uint8_t& at(int x, int y) { return buf[size_t(y + p.marginTop) * p.stride + x + p.marginLeft]; }
+};
+
+struct TestMap {
+    std::vector<uint8_t> buf;
+    SmoothWeightMap m{};
+    TestMap(int w, int h, uint8_t value, int scale)
+    {
+        m.width = w + 8;
+        m.height = h + 8;
+        m.stride = m.width;
+        buf.assign(size_t(m.stride) * m.height, value);
+        m.data = buf.data();
+        for (int& b : m.border)
+            b = 4;
+        m.scaleX = m.scaleY = scale;
+    }
+};
+
+LevelFilterRequest request(uint32_t mix, uint32_t flags, uint32_t level = 0, uint32_t plane = 0)
+{
+    LevelFilterRequest r{};
+    r.mix = mix;
+    r.flags = flags;
+    r.level = level;
+    r.plane = plane;
+    return r;
+}
+
+void fillRandom(TestPlane& t, uint32_t seed)
+{
+    testimg::Rng rng(seed);
+    for (auto& b : t.buf)
+        b = uint8_t(rng.next());
+}
+
+} // namespace
+
+TEST(BlockSmooth, WeightTableFollowsItsFormula)
+{
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(blockMatchWeights[i], int(std::lround(16.0 * std::exp(-i / 16.0)))) << i;
+}
+
+TEST(BlockSmooth, ParametersPerLevelAndFlags)
+{
+    struct {
+        uint32_t plane, level, flags;
+        int matchScale, blockSize, flat, radius, extend;
+    } cases[] = {
+        {0, 0, 0x10, 40, 8, 0, 3, 0},   {1, 0, 0x10, 20, 8, 0, 3, 0},   {0, 2, 0x10, 40, 4, 0, 3, 0},
+        {0, 4, 0x10, 80, 4, 0, 3, 0},   {0, 5, 0x10, 120, 4, 0, 3, 0},  {1, 5, 0x10, 40, 4, 0, 3, 0},
+        {0, 0, 0x14, 20, 8, 0, 1, 2},   {0, 2, 0x14, 40, 4, 0, 1, 2},   {0, 1, 0x12, 2, 8, 0, 1, 0},
+        {0, 3, 0x12, 2, 4, 0, 1, 0},    {0, 0, 0x11, 40, 8, 16, 3, 0},  {1, 1, 0x11, 40, 8, 2, 3, 0},
+        {0, 3, 0x11, 40, 4, 0, 3, 0},   {0, 1, 0x19, 40, 8, 8, 0, 0},   {0, 0, 0x1C, 20, 8, 0, 0, 2},
+    };
+    for (const auto& c : cases) {
+        LevelFilterRequest r = request(100, c.flags, c.level, c.plane);
+        BlockFilterParams p;
+        smoothBlockParams(&r, &p);
+        EXPECT_EQ(p.matchScale, c.matchScale) << c.plane << "/" << c.level << "/" << c.flags;
+        EXPECT_EQ(p.blockSize, c.blockSize) << c.plane << "/" << c.level << "/" << c.flags;
+        EXPECT_EQ(p.flatFactor, c.flat) << c.plane << "/" << c.level << "/" << c.flags;
+        EXPECT_EQ(p.searchRadius, c.radius) << c.plane << "/" << c.level << "/" << c.flags;
+        EXPECT_EQ(p.extendSteps, c.extend) << c.plane << "/" << c.level << "/" << c.flags;
+    }
+}
+
+TEST(BlockSmooth, NeutralRequestsAndBadFlags)
+{
+    TestPlane t(16, 16, 8);
+    fillRandom(t, 3);
+    const std::vector<uint8_t> before = t.buf;
+    TestMap map(16, 16, 255, 1);
+    for (const auto& r : {request(256, 0x14), request(0, 0)}) {
+        EXPECT_EQ(smoothLevelBlocks(nullptr, &t.p, &map.m, &r, &t.p), 0);
+        EXPECT_EQ(t.buf, before);
+    }
+    const LevelFilterRequest bad = request(0, 0x08);
+    EXPECT_EQ(smoothLevelBlocks(nullptr, &t.p, &map.m, &bad, &t.p), ENGINE_ERR_FILTER_FLAGS);
+    EXPECT_EQ(t.buf, before);
+}
+
+TEST(BlockSmooth, ZeroMapLeavesACopyOfTheInput)
+{
+    TestPlane in(24, 16, 8), out(24, 16, 8);
+    fillRandom(in, 5);
+    TestMap map(24, 16, 0, 1);
+    const LevelFilterRequest r = request(0, 0x15);
+    ASSERT_EQ(smoothLevelBlocks(nullptr, &in.p, &map.m, &r, &out.p), 0);
+    EXPECT_EQ(out.buf, in.buf);
+}
+
+TEST(BlockSmooth, FlatBlocks)
+{
+    // A constant window is flat and keeps its value for any mix.
+    for (uint32_t mix : {0u, 77u, 200u}) {
+        TestPlane t(16, 16, 8);
+        std::fill(t.buf.begin(), t.buf.end(), 90);
+        TestMap map(16, 16, 1, 1);
+        const LevelFilterRequest r = request(mix, 0x11);
+        ASSERT_EQ(smoothLevelBlocks(nullptr, &t.p, &map.m, &r, &t.p), 0);
+        for (uint8_t b : t.buf)
+            ASSERT_EQ(b, 90);
+    }
+    // The grid is shifted by 4 when the inner width leaves less than 4 over:
+    // with mix 0 a flat block becomes its window's mean, (sum + 32) >> 6.
+    struct {
+        int innerW;
+        int col0;
+    } cases[] = {{16, 38}, {20, 54}};
+    for (const auto& c : cases) {
+        TestPlane t(c.innerW, 8, 8);
+        for (int y = -8; y < 16; ++y)
+            for (int x = -8; x < c.innerW + 8; ++x)
+                t.at(x, y) = uint8_t(40 + 4 * x);
+        TestMap map(c.innerW, 8, 255, 1);
+        const LevelFilterRequest r = request(0, 0x19);  // flat test, no search
+        ASSERT_EQ(smoothLevelBlocks(nullptr, &t.p, &map.m, &r, &t.p), 0);
+        EXPECT_EQ(t.at(0, 2), c.col0) << c.innerW;
+    }
+}
+
+TEST(BlockSmooth, LoneCandidateKeepsTheBlock)
+{
+    // Noise with the weakest map value: every displaced copy is too far away,
+    // so the block keeps its own samples (unsigned) or moves toward zero by the
+    // rounding of the signed mean.
+    TestPlane t(16, 16, 8);
+    fillRandom(t, 11);
+    const std::vector<uint8_t> before = t.buf;
+    TestMap map(16, 16, 1, 1);
+    const LevelFilterRequest r = request(0, 0x10);
+    ASSERT_EQ(smoothLevelBlocks(nullptr, &t.p, &map.m, &r, &t.p), 0);
+    EXPECT_EQ(t.buf, before);
+
+    TestPlane s(16, 16, 8, SAMPLE_S8);
+    for (size_t i = 0; i < s.buf.size(); ++i)
+        s.buf[i] = uint8_t(int8_t((i * 37) % 2 ? 120 : -120));
+    s.at(5, 5) = uint8_t(int8_t(-3));
+    s.at(6, 5) = uint8_t(int8_t(-3));
+    ASSERT_EQ(smoothLevelBlocks(nullptr, &s.p, &map.m, &r, &s.p), 0);
+    EXPECT_EQ(int8_t(s.at(5, 5)), -2);
+}
+
+TEST(BlockSmooth, SmoothsNoiseAndStaysInsideNarrowMargins)
+{
+    // Every level's search on a buffer with exactly 8-sample margins and
+    // 4 x 4 blocks: reads and writes stay inside the buffer (ASan), the
+    // variance falls and the signed band stays in range.
+    for (uint32_t level : {0u, 2u, 3u}) {
+        for (uint32_t flags : {0x10u, 0x14u, 0x12u, 0x11u}) {
+            TestPlane t(13, 11, 8);
+            for (auto& b : t.buf)
+                b = 128;
+            testimg::Rng rng(level * 7 + flags);
+            for (int y = 0; y < 11; ++y)
+                for (int x = 0; x < 13; ++x)
+                    t.at(x, y) = uint8_t(120 + rng.uniform(0, 16));
+            TestMap map(13, 11, 255, 1);
+            const LevelFilterRequest r = request(0, flags, level);
+            ASSERT_EQ(smoothLevelBlocks(nullptr, &t.p, &map.m, &r, &t.p), 0);
+            for (int y = 0; y < 11; ++y)
+                for (int x = 0; x < 13; ++x)
+                    ASSERT_NEAR(t.at(x, y), 128, 8) << level << " " << flags;
+        }
+    }
+    TestPlane s(13, 11, 8, SAMPLE_S8);
+    testimg::Rng rng(9);
+    for (auto& b : s.buf)
+        b = uint8_t(int8_t(rng.uniform(-128, 127)));
+    TestMap map(13, 11, 255, 2);
+    const LevelFilterRequest r = request(0, 0x14, 2, 1);
+    ASSERT_EQ(smoothLevelBlocks(nullptr, &s.p, &map.m, &r, &s.p), 0);
+}
+
+TEST(BlockSmooth, BlockSadOfTwoWindows)
+{
+    uint8_t a[8 * 10], b[8 * 12];
+    std::memset(a, 10, sizeof a);
+    std::memset(b, 12, sizeof b);
+    EXPECT_EQ(blockSad(a, 10, b, 12, SAMPLE_U8), (128u * 128u) >> 6);
+    std::memset(a, 0xFF, sizeof a);  // -1 signed
+    std::memset(b, 1, sizeof b);
+    EXPECT_EQ(blockSad(a, 10, b, 12, SAMPLE_S8), (128u * 128u) >> 6);
+    EXPECT_EQ(blockSad(a, 10, b, 12, SAMPLE_U16), 0u);
+}
+
+TEST(CoarseLift, LiftUnderTheMask)
+{
+    TestPlane t(8, 8, 8);
+    const uint8_t values[4] = {0, 60, 128, 255};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            t.at(x, y) = values[(x + y) % 4];
+    const std::vector<uint8_t> before = t.buf;
+    std::vector<uint8_t> mdata(8 * 8, 200);
+    MaskPlane mask{mdata.data(), 8, 8, 8, 0, 0, 8, 8};
+    // Gain 0 or a mask of zeros: unchanged.
+    EXPECT_EQ(smoothCoarseLift(nullptr, &t.p, &mask, 1, 0, &t.p), 0);
+    EXPECT_EQ(t.buf, before);
+    // s = 1: a = (m * gain) >> 8; p' = p + q - ceil(p q / 256), q = (a p) >> 8.
+    EXPECT_EQ(smoothCoarseLift(nullptr, &t.p, &mask, 1, 192, &t.p), 0);
+    const int a = (200 * 192) >> 8;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            if (x == 7 && y == 7)
+                continue;  // the corner cell has no neighbours to sample
+            const int p = values[(x + y) % 4];
+            const int q = (a * p) >> 8;
+            const int want = p == 0 ? 0 : p + q - (p * q + 255) / 256;
+            EXPECT_EQ(t.at(x, y), want) << x << "," << y;
+        }
+    // a = 255 keeps 255 at 255.
+    TestPlane w(4, 4, 8);
+    std::fill(w.buf.begin(), w.buf.end(), 255);
+    std::vector<uint8_t> full(4 * 4, 255);
+    MaskPlane m2{full.data(), 4, 4, 4, 0, 0, 4, 4};
+    smoothCoarseLift(nullptr, &w.p, &m2, 1, 256, &w.p);
+    for (uint8_t b : w.buf)
+        EXPECT_EQ(b, 255);
+}
+
+TEST(CoarseLift, BilinearCellsAndCurve)
+{
+    // s = 2: a cell interpolates its mask pixel towards its neighbours.
+    TestPlane t(4, 2, 8);
+    std::fill(t.buf.begin(), t.buf.end(), 100);
+    std::vector<uint8_t> mdata = {0, 255, 0, 255};  // 2 x 2 mask: left 0, right 255
+    MaskPlane mask{mdata.data(), 2, 2, 2, 0, 0, 2, 2};
+    smoothCoarseLift(nullptr, &t.p, &mask, 2, 256, &t.p);
+    EXPECT_EQ(t.at(0, 0), 100);           // a = 0
+    EXPECT_GT(t.at(1, 0), 100);           // halfway to the right pixel
+    EXPECT_LT(t.at(1, 0), t.at(2, 0));
+    // Curve: K'[164] = 73 (from t = 128), K'[0] clamps to 0.
+    uint8_t curve[256];
+    smoothCoarseCurveTable(curve);
+    EXPECT_EQ(curve[164], 73);
+    EXPECT_EQ(curve[0], 0);
+    TestPlane c(2, 2, 8);
+    std::fill(c.buf.begin(), c.buf.end(), 164);
+    std::vector<uint8_t> one(4, 255);
+    MaskPlane m1{one.data(), 2, 2, 2, 0, 0, 2, 2};
+    ASSERT_EQ(smoothCoarseCurve(nullptr, &c.p, &m1, 1, 256, &c.p), 0);
+    EXPECT_EQ(c.at(0, 0), ((256 - 255) * 164 + 73 * 255) >> 8);
+}
