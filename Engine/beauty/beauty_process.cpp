@@ -3,6 +3,7 @@
 #include "beauty_engine.h"
 
 #include "reshape.h"
+#include "skin.h"
 
 #include <algorithm>
 #include <cstring>
@@ -229,6 +230,9 @@ EngineStatus beautyProcess(BeautyEngine* e, const OffscreenImage* src, const Bea
         beautyMapFormat(&srcView, src);
         std::memset(&scratch, 0, sizeof scratch);
         beautySetVariant(c, e->variant);
+        // The mask comes from the unretouched source, once per context input.
+        if (c)
+            beautyPrepareSkinMask(c, 0, &srcView, &scratch);
 
         if (int32_t stop = progress.report())  // spot removal
             return stop;
@@ -250,6 +254,7 @@ EngineStatus beautyProcess(BeautyEngine* e, const OffscreenImage* src, const Bea
                 beautySetCoarseLift(c, 0);
                 beautySetSkinToneAmounts(c, s.section[BEAUTY_SECTION_WHITEN].value[0], 0);
                 beautySetSkinToneSecond(c, s.section[BEAUTY_SECTION_WHITEN].value[1]);
+                beautySkinTone(c, &view, &view);
             } else {
                 beautySetCoarseLift(c, whiten ? s.section[BEAUTY_SECTION_WHITEN].value[0] : 0);
             }
@@ -260,17 +265,21 @@ EngineStatus beautyProcess(BeautyEngine* e, const OffscreenImage* src, const Bea
         if (on(s, BEAUTY_SECTION_TINT, i)) {
             beautySetTintColour(c, uint32_t(s.section[BEAUTY_SECTION_TINT].value[0]));
             beautySetSkinToneAmounts(c, 0, s.section[BEAUTY_SECTION_TINT].value[1]);
+            beautySkinTone(c, &view, &view);
         }
         if (int32_t stop = progress.report())  // brightening
             return stop;
-        if (on(s, BEAUTY_SECTION_BRIGHTEN, i))
+        if (on(s, BEAUTY_SECTION_BRIGHTEN, i)) {
             beautySetSkinBrighten(c, s.section[BEAUTY_SECTION_BRIGHTEN].value[0]);
+            beautySkinBrighten(c, &view, &view);
+        }
         if (int32_t stop = progress.report())  // skin tone
             return stop;
         if (on(s, BEAUTY_SECTION_TONE, i)) {
             beautySetSkinToneExtra(c, s.section[BEAUTY_SECTION_TONE].value[0]);
             beautySetSkinToneAmounts(c, 0, 0);
             beautySetSkinToneSecond(c, 0);
+            beautySkinTone(c, &view, &view);
         }
         if (int32_t stop = progress.report())
             return stop;
