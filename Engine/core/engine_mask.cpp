@@ -595,7 +595,10 @@ int32_t planeRegionFill(MaskPlane* plane, int32_t x, int32_t y, int32_t oldValue
         top -= 3;
         const int32_t a = stack[top], b = stack[top + 1], s = stack[top + 2];
         const int32_t r = s < 0 ? -s : s;
-        if (a > 0 && px(a - 1, r) == c) {
+        // A leak past the parent span is connected only through the span's
+        // own end pixel on this row; without it the fill would cross a
+        // diagonal gap.
+        if (a > 0 && px(a, r) == c && px(a - 1, r) == c) {
             int32_t L = a - 1;
             while (L > 0 && px(L - 1, r) == c)
                 --L;
@@ -604,7 +607,7 @@ int32_t planeRegionFill(MaskPlane* plane, int32_t x, int32_t y, int32_t oldValue
             if (L < a - 1)
                 push(L, a - 1, 1 - s);
         }
-        if (b + 1 < W && px(b + 1, r) == c) {
+        if (b + 1 < W && px(b, r) == c && px(b + 1, r) == c) {
             int32_t R = b + 1;
             while (R + 1 < W && px(R + 1, r) == c)
                 ++R;

@@ -362,6 +362,62 @@ TEST(MaskFill, RegionFillAndReplace)
     EXPECT_EQ(f.at(2, 3), 4);
 }
 
+TEST(MaskFill, RegionFillNeverCrossesDiagonalGaps)
+{
+    // 2 x 2 planes whose two 0 pixels touch only at a corner: each seed fills itself alone.
+    struct Case {
+        uint8_t px[4];
+        int x, y;
+    } cases[] = {{{0, 9, 9, 0}, 0, 0}, {{0, 9, 9, 0}, 1, 1}, {{9, 0, 0, 9}, 1, 0}, {{9, 0, 0, 9}, 0, 1}};
+    std::vector<int32_t> stack(300);
+    for (const Case& c : cases) {
+        Plane p(2, 2);
+        for (int i = 0; i < 4; ++i)
+            p.at(i & 1, i >> 1) = c.px[i];
+        p.roi(0, 0, 2, 2);
+        EXPECT_EQ(planeRegionFill(&p.p, c.x, c.y, 0, 5, stack.data(), 300), 1) << c.x << "," << c.y;
+        expectRoi(p.p, c.x, c.y, c.x + 1, c.y + 1);
+        int fives = 0;
+        for (int i = 0; i < 4; ++i)
+            fives += p.at(i & 1, i >> 1) == 5;
+        EXPECT_EQ(fives, 1);
+    }
+
+    // Seeded random planes against a plain 4-connected breadth-first fill.
+    int32_t seed = 77;
+    for (int round = 0; round < 40; ++round) {
+        const int w = 3 + round % 11, h = 2 + round % 7;
+        Plane p(w, h);
+        std::vector<uint8_t> want(size_t(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p.at(x, y) = (lcgRand(&seed) >> 4) % 3 == 0 ? 1 : 0;
+        const int sx = round % w, sy = round % h;
+        if (p.at(sx, sy) != 0)
+            continue;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                want[size_t(y * w + x)] = p.at(x, y);
+        std::vector<int> queue{sy * w + sx};
+        want[size_t(sy * w + sx)] = 5;
+        for (size_t i = 0; i < queue.size(); ++i) {
+            const int x = queue[i] % w, y = queue[i] / w;
+            const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+            for (int k = 0; k < 4; ++k)
+                if (nx[k] >= 0 && ny[k] >= 0 && nx[k] < w && ny[k] < h && want[size_t(ny[k] * w + nx[k])] == 0) {
+                    want[size_t(ny[k] * w + nx[k])] = 5;
+                    queue.push_back(ny[k] * w + nx[k]);
+                }
+        }
+        p.roi(0, 0, w, h);
+        std::vector<int32_t> big(3 * 400);
+        EXPECT_EQ(planeRegionFill(&p.p, sx, sy, 0, 5, big.data(), int32_t(big.size())), int32_t(queue.size()));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(p.at(x, y), want[size_t(y * w + x)]) << "round " << round << " at " << x << "," << y;
+    }
+}
+
 TEST(MaskMisc, ResizeSpansMergesAndShifts)
 {
     Plane s(4, 2), d(8, 4);
