@@ -236,14 +236,27 @@ EngineStatus beautyProcess(BeautyEngine* e, const OffscreenImage* src, const Bea
 
         if (int32_t stop = progress.report())  // spot removal
             return stop;
+        if (on(s, BEAUTY_SECTION_SPOTS, i))
+            beautySpotRemove(c, &view, &view, 0, 0);
         if (int32_t stop = progress.report())  // under-eye lightening
             return stop;
+        if (on(s, BEAUTY_SECTION_EYE_BRIGHTEN, i))
+            beautySetEyeBrighten(c, 75);
         if (int32_t stop = progress.report())  // eye-area smoothing
             return stop;
+        if (on(s, BEAUTY_SECTION_EYE_SMOOTH, i))
+            beautySetEyeSmooth(c, s.section[BEAUTY_SECTION_EYE_SMOOTH].value[0]);
         if (int32_t stop = progress.report())  // mouth whitening
             return stop;
+        if (on(s, BEAUTY_SECTION_MOUTH_WHITEN, i))
+            beautySetMouthWhiten(c, s.section[BEAUTY_SECTION_MOUTH_WHITEN].value[0]);
         if (int32_t stop = progress.report())  // mouth-region retouch
             return stop;
+        if (on(s, BEAUTY_SECTION_REGION, i)) {
+            beautySetRegionAmountA(c, s.section[BEAUTY_SECTION_REGION].value[0]);
+            beautySetRegionAmountB(c, s.section[BEAUTY_SECTION_REGION].value[1]);
+            beautyRegionRetouch(c, &view, &view);
+        }
         if (int32_t stop = progress.report())  // smoothing and whitening
             return stop;
         const bool smooth = on(s, BEAUTY_SECTION_SMOOTH, i), whiten = on(s, BEAUTY_SECTION_WHITEN, i);

@@ -136,3 +136,30 @@ TEST(BeautyEntries, ArgumentChecks)
         for (int x = 60; x < 64; ++x)
             ASSERT_EQ(ph.Y(x, y), before[size_t(y) * ph.pitch + 2 * x]);
 }
+
+TEST(BeautyEntries, SpotAndRegionEntries)
+{
+    Photo ph(96, 64, 5);
+    Context ctx(ph, {8, 8, 88, 56}, {{6, 6, 42, 28}});
+    EXPECT_EQ(beautySpotRemove(nullptr, &ph.view, &ph.view, 0, 0), ENGINE_ERR_FORMAT);
+    EXPECT_EQ(beautySpotRemove(ctx.c, &ph.view, nullptr, 0, 0), ENGINE_ERR_NO_DESTINATION);
+    EXPECT_EQ(beautySpotRemove(ctx.c, &ph.view, &ph.view, 0, 0), ENGINE_ERR_NO_LANDMARKS);
+    // A landmark count the spot removal cannot read.
+    std::vector<LandmarkPoint> four = {{20, 20}, {40, 20}, {25, 40}, {35, 40}};
+    FaceBox box{8, 8, 88, 56};
+    int32_t angle = 0;
+    LandmarkRef ref{four.data(), 4};
+    BeautyFaceInput in{&box, &angle, &ref, 1, 0};
+    MaskPlane keep = ctx.c->skinMask;
+    ctx.c->skinMask = MaskPlane{};
+    ASSERT_EQ(beautyFaceSetInput(ctx.c, &ph.view, &in), 0);
+    ctx.c->skinMask = keep;
+    ctx.c->maskScale = 2;
+    EXPECT_EQ(beautySpotRemove(ctx.c, &ph.view, &ph.view, 0, 0), ENGINE_ERR_LANDMARK_COUNT);
+    // Region retouch with strength 0 leaves the photo as it was.
+    const std::vector<uint8_t> before = ph.buf;
+    beautySetRegionAmountA(ctx.c, 0);
+    beautySetRegionAmountB(ctx.c, 45);
+    EXPECT_EQ(beautyRegionRetouch(ctx.c, &ph.view, &ph.view), 0);
+    EXPECT_EQ(ph.buf, before);
+}
