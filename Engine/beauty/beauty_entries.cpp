@@ -2,6 +2,9 @@
 // each feature needs, and the call of its retouch core per face.
 #include "beauty_face.h"
 #include "retouch_smooth.h"
+#include "retouch_tone.h"
+#include "skin.h"
+#include "spots.h"
 
 #include <cstring>
 
@@ -27,7 +30,7 @@ EngineStatus viewsOf(const BeautyFace* c, const BeautyImageView* in, BeautyImage
 // The context's skin mask, built once per input.
 EngineStatus skinMaskReady(BeautyFace* c)
 {
-    return c->skinMask.data ? ENGINE_OK : ENGINE_ERR_NO_MASK;
+    return beautyPrepareSkinMask(c, 0, nullptr, nullptr);
 }
 
 inline EngineStatus nothingToDoIsDone(EngineStatus st) { return st == ENGINE_NOTHING_TO_DO ? ENGINE_OK : st; }
@@ -48,4 +51,238 @@ EngineStatus beautySkinSmooth(BeautyFace* c, const BeautyImageView* in, BeautyIm
     if (st != ENGINE_OK)
         return nothingToDoIsDone(st);
     return nothingToDoIsDone(smoothSkinRegions(c, &ei, &eo));
+}
+
+// Shared start of the skin-tone and brightening entries: one image in place,
+// planes laid out, even size, mask ready.
+static EngineStatus inPlaceStart(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out, EngineImage* ei,
+                                 EngineImage* eo)
+{
+    EngineStatus st = viewsOf(c, in, out, ei, eo);
+    if (st != ENGINE_OK)
+        return st;
+    if (in != out)
+        return ENGINE_ERR_NULL_ARG;
+    return ENGINE_OK;
+}
+
+static EngineStatus prepareInPlace(BeautyFace* c, EngineImage* ei, EngineImage* eo)
+{
+    EngineStatus st = imageLayoutPlanes(ei);
+    if (st == ENGINE_OK)
+        st = imageLayoutPlanes(eo);
+    if (st != ENGINE_OK)
+        return st;
+    ei->width &= ~1;
+    ei->height &= ~1;
+    eo->width &= ~1;
+    eo->height &= ~1;
+    return skinMaskReady(c);
+}
+
+EngineStatus beautySkinTone(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out)
+{
+    EngineImage ei, eo;
+    EngineStatus st = inPlaceStart(c, in, out, &ei, &eo);
+    if (st != ENGINE_OK)
+        return st;
+    if (c->toneAmount < 1 && c->toneSecond < 1 && c->tintAmount < 1 && c->toneExtra < 1)
+        return ENGINE_OK;
+    st = prepareInPlace(c, &ei, &eo);
+    if (st != ENGINE_OK)
+        return nothingToDoIsDone(st);
+    return nothingToDoIsDone(skinToneRun(c, &ei, &eo));
+}
+
+EngineStatus beautySkinBrighten(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out)
+{
+    EngineImage ei, eo;
+    EngineStatus st = inPlaceStart(c, in, out, &ei, &eo);
+    if (st != ENGINE_OK)
+        return st;
+    if (c->brighten < 1)
+        return ENGINE_OK;
+    st = prepareInPlace(c, &ei, &eo);
+    if (st != ENGINE_OK)
+        return nothingToDoIsDone(st);
+    return nothingToDoIsDone(skinBrightenRun(c, &ei, &eo));
+}
+
+EngineStatus beautySkinBrightenAlt(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out)
+{
+    EngineImage ei, eo;
+    EngineStatus st = inPlaceStart(c, in, out, &ei, &eo);
+    if (st != ENGINE_OK)
+        return st;
+    if (c->brightenAlt < 1)
+        return ENGINE_OK;
+    st = prepareInPlace(c, &ei, &eo);
+    if (st != ENGINE_OK)
+        return nothingToDoIsDone(st);
+    return nothingToDoIsDone(skinBrightenRunAlt(c, &ei, &eo));
+}
+
+// ---------------------------------------------------------------------------
+// Spot removal and mouth-region retouch: one skin mask per face
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The skin mask of each face in turn: the context's own mask with one face,
+// else the mask cropped around the face's box.
+struct FaceMasks {
+    BeautyFace* c;
+    MaskPlane copy{};
+    MaskPlane crop{};
+    bool several = false;
+
+    explicit FaceMasks(BeautyFace* ctx) : c(ctx) {}
+    ~FaceMasks()
+    {
+        planeFree(c->mem, &copy);
+        planeFree(c->mem, &crop);
+    }
+    EngineStatus prepare()
+    {
+        several = c->faceCount > 1;
+        if (!several)
+            return ENGINE_OK;
+        EngineStatus st = planeCreate(c->mem, &copy, c->skinMask.width, c->skinMask.height);
+        if (st == ENGINE_OK)
+            st = planeCreate(c->mem, &crop, c->skinMask.width, c->skinMask.height);
+        if (st == ENGINE_OK)
+            st = planeCopy(&c->skinMask, &copy);
+        return st;
+    }
+    // The mask of face i; null when the face's crop failed (skip the face).
+    const MaskPlane* forFace(int32_t i, MaskPlane* narrowed)
+    {
+        if (!several) {
+            *narrowed = c->skinMask;
+            PlaneBox b;
+            planeTrimBox(&b, &c->skinMask, 0);
+            narrowed->left = b.left;
+            narrowed->top = b.top;
+            narrowed->right = b.right;
+            narrowed->bottom = b.bottom;
+            return narrowed;
+        }
+        const int32_t s = c->maskScale > 0 ? c->maskScale : 1;
+        const FaceBox& fb = c->boxes[i];
+        const int32_t box[4] = {fb.left / s, fb.top / s, fb.right / s, fb.bottom / s};
+        if (maskCropToFace(c->mem, &copy, &crop, box) != ENGINE_OK)
+            return nullptr;
+        return &crop;
+    }
+};
+
+bool maskUsable(const BeautyFace* c)
+{
+    return c->skinMask.data && c->skinMask.width > 0 && c->skinMask.height > 0;
+}
+
+// The 16-point set the spot removal reads, from a 16- or 95-point face.
+bool spotPoints(const LandmarkRef& ref, LandmarkPoint out[16])
+{
+    if (!ref.points)
+        return false;
+    if (ref.count == 16) {
+        static const int order[16] = {0, 3, 4, 7, 1, 2, 5, 6, 8, 9, 10, 11, 15, 12, 13, 14};
+        for (int k = 0; k < 16; ++k)
+            out[k] = ref.points[order[k]];
+        return true;
+    }
+    if (ref.count == 95) {
+        static const int order[12] = {39, 45, 51, 57, 19, 24, 29, 34, 75, 78, 81, 84};
+        const LandmarkPoint* p = ref.points;
+        for (int k = 0; k < 12; ++k)
+            out[k] = p[order[k]];
+        out[12] = {(p[67].x + p[70].x + 1) / 2, (p[67].y + p[70].y + 1) / 2};
+        out[13] = p[3];
+        out[14] = p[15];
+        out[15] = p[9];
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+EngineStatus beautySpotRemove(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out, int32_t, int32_t)
+{
+    if (!c)
+        return ENGINE_ERR_FORMAT;
+    if (!out)
+        return ENGINE_ERR_NO_DESTINATION;
+    EngineImage ei, eo;
+    EngineStatus st = viewsOf(c, in, out, &ei, &eo);
+    if (st != ENGINE_OK)
+        return st;
+    st = skinMaskReady(c);
+    if (st != ENGINE_OK)
+        return st;
+    if (!c->landmarks)
+        return ENGINE_ERR_NO_LANDMARKS;
+    if (!c->boxes)
+        return ENGINE_ERR_NULL_ARG;
+    FaceMasks masks(c);
+    st = masks.prepare();
+    if (st != ENGINE_OK)
+        return st;
+    for (int32_t i = 0; i < c->faceCount; ++i) {
+        if (!maskUsable(c))
+            break;
+        LandmarkPoint pts[16];
+        if (!spotPoints(c->landmarks[i], pts))
+            return ENGINE_ERR_LANDMARK_COUNT;
+        MaskPlane narrowed;
+        const MaskPlane* mask = masks.forFace(i, &narrowed);
+        if (!mask)
+            continue;
+        const FaceBox& fb = c->boxes[i];
+        const int32_t box[1][4] = {{fb.left, fb.top, fb.right + 1, fb.bottom + 1}};
+        LandmarkRef ref{pts, 16};
+        st = spotRemove(c->mem, &ei, box, mask, &eo, &ref, 1);
+        if (st != ENGINE_OK)
+            return st;
+    }
+    return ENGINE_OK;
+}
+
+EngineStatus beautyRegionRetouch(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out)
+{
+    EngineImage ei, eo;
+    EngineStatus st = viewsOf(c, in, out, &ei, &eo);
+    if (st != ENGINE_OK)
+        return st;
+    st = imageLayoutPlanes(&ei);
+    if (st == ENGINE_OK)
+        st = imageLayoutPlanes(&eo);
+    if (st == ENGINE_OK)
+        st = skinMaskReady(c);
+    if (st != ENGINE_OK)
+        return st;
+    if (c->maskScale < 1)
+        return ENGINE_ERR_NO_MASK;
+    st = imageCopy(&ei, &eo);
+    if (st != ENGINE_OK)
+        return st;
+    FaceMasks masks(c);
+    st = masks.prepare();
+    if (st != ENGINE_OK)
+        return st;
+    for (int32_t i = 0; i < c->faceCount; ++i) {
+        if (!maskUsable(c))
+            break;
+        MaskPlane narrowed;
+        const MaskPlane* mask = masks.forFace(i, &narrowed);
+        if (!mask)
+            continue;
+        const LandmarkPoint* pts = c->landmarks ? c->landmarks[i].points : nullptr;
+        const int32_t count = c->landmarks && pts ? c->landmarks[i].count : 0;
+        st = regionRetouchRun(c->mem, &eo, mask, c->regionAmountA, c->regionAmountB, pts, count);
+        if (st != ENGINE_OK)
+            return st;
+    }
+    return ENGINE_OK;
 }

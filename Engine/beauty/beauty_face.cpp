@@ -2,6 +2,7 @@
 #include "beauty_face.h"
 
 #include "engine_size.h"
+#include "skin.h"
 
 #include <cstring>
 
@@ -179,13 +180,20 @@ EngineStatus beautyFaceCreate(memCtx ctx, uint32_t flags, BeautyFace** out)
     f->tintColour = 0xABD7EFu;
     f->regionAmountA = 50;
     f->regionAmountB = 50;
-    return parallelInit(ctx, &f->runner);
+    EngineStatus st = ENGINE_OK;
+    if (flags & BEAUTY_FACE_TRACKING)
+        st = skinMaskerCreate(ctx, &f->masker);
+    parallelInit(ctx, &f->runner);
+    return st;
 }
 
 void beautyFaceDestroy(BeautyFace* face)
 {
     if (!face)
         return;
+    if (face->masker)
+        skinMaskerDestroy(face->masker);
+    face->masker = nullptr;
     parallelRelease(face->runner);
     releaseInput(face);
     memFree(face->mem, face->maskWork);

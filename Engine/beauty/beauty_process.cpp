@@ -3,6 +3,7 @@
 #include "beauty_engine.h"
 
 #include "reshape.h"
+#include "skin.h"
 
 #include <algorithm>
 #include <cstring>
@@ -229,17 +230,33 @@ EngineStatus beautyProcess(BeautyEngine* e, const OffscreenImage* src, const Bea
         beautyMapFormat(&srcView, src);
         std::memset(&scratch, 0, sizeof scratch);
         beautySetVariant(c, e->variant);
+        // The mask comes from the unretouched source, once per context input.
+        if (c)
+            beautyPrepareSkinMask(c, 0, &srcView, &scratch);
 
         if (int32_t stop = progress.report())  // spot removal
             return stop;
+        if (on(s, BEAUTY_SECTION_SPOTS, i))
+            beautySpotRemove(c, &view, &view, 0, 0);
         if (int32_t stop = progress.report())  // under-eye lightening
             return stop;
+        if (on(s, BEAUTY_SECTION_EYE_BRIGHTEN, i))
+            beautySetEyeBrighten(c, 75);
         if (int32_t stop = progress.report())  // eye-area smoothing
             return stop;
+        if (on(s, BEAUTY_SECTION_EYE_SMOOTH, i))
+            beautySetEyeSmooth(c, s.section[BEAUTY_SECTION_EYE_SMOOTH].value[0]);
         if (int32_t stop = progress.report())  // mouth whitening
             return stop;
+        if (on(s, BEAUTY_SECTION_MOUTH_WHITEN, i))
+            beautySetMouthWhiten(c, s.section[BEAUTY_SECTION_MOUTH_WHITEN].value[0]);
         if (int32_t stop = progress.report())  // mouth-region retouch
             return stop;
+        if (on(s, BEAUTY_SECTION_REGION, i)) {
+            beautySetRegionAmountA(c, s.section[BEAUTY_SECTION_REGION].value[0]);
+            beautySetRegionAmountB(c, s.section[BEAUTY_SECTION_REGION].value[1]);
+            beautyRegionRetouch(c, &view, &view);
+        }
         if (int32_t stop = progress.report())  // smoothing and whitening
             return stop;
         const bool smooth = on(s, BEAUTY_SECTION_SMOOTH, i), whiten = on(s, BEAUTY_SECTION_WHITEN, i);
@@ -250,6 +267,7 @@ EngineStatus beautyProcess(BeautyEngine* e, const OffscreenImage* src, const Bea
                 beautySetCoarseLift(c, 0);
                 beautySetSkinToneAmounts(c, s.section[BEAUTY_SECTION_WHITEN].value[0], 0);
                 beautySetSkinToneSecond(c, s.section[BEAUTY_SECTION_WHITEN].value[1]);
+                beautySkinTone(c, &view, &view);
             } else {
                 beautySetCoarseLift(c, whiten ? s.section[BEAUTY_SECTION_WHITEN].value[0] : 0);
             }
@@ -260,17 +278,21 @@ EngineStatus beautyProcess(BeautyEngine* e, const OffscreenImage* src, const Bea
         if (on(s, BEAUTY_SECTION_TINT, i)) {
             beautySetTintColour(c, uint32_t(s.section[BEAUTY_SECTION_TINT].value[0]));
             beautySetSkinToneAmounts(c, 0, s.section[BEAUTY_SECTION_TINT].value[1]);
+            beautySkinTone(c, &view, &view);
         }
         if (int32_t stop = progress.report())  // brightening
             return stop;
-        if (on(s, BEAUTY_SECTION_BRIGHTEN, i))
+        if (on(s, BEAUTY_SECTION_BRIGHTEN, i)) {
             beautySetSkinBrighten(c, s.section[BEAUTY_SECTION_BRIGHTEN].value[0]);
+            beautySkinBrighten(c, &view, &view);
+        }
         if (int32_t stop = progress.report())  // skin tone
             return stop;
         if (on(s, BEAUTY_SECTION_TONE, i)) {
             beautySetSkinToneExtra(c, s.section[BEAUTY_SECTION_TONE].value[0]);
             beautySetSkinToneAmounts(c, 0, 0);
             beautySetSkinToneSecond(c, 0);
+            beautySkinTone(c, &view, &view);
         }
         if (int32_t stop = progress.report())
             return stop;

@@ -6,6 +6,7 @@
 #include "retouch_smooth.h"
 
 #include "engine_size.h"
+#include "skin.h"
 
 #include <algorithm>
 #include <cstring>
@@ -669,6 +670,7 @@ EngineStatus smoothSkinRegions(BeautyFace* face, EngineImage* in, EngineImage* o
         return ENGINE_ERR_NO_MEMORY;
     }
     std::memset(settings, 0, sizeof *settings);
+    maskClearMarkBit(&face->skinMask);
     if (face->flags & BEAUTY_FACE_WHOLE_IMAGE) {
         copyRows(region.data, region.stride, mask.data, mask.stride, mask.width, mask.height);
         region.left = 0;
@@ -677,10 +679,13 @@ EngineStatus smoothSkinRegions(BeautyFace* face, EngineImage* in, EngineImage* o
         region.bottom = mask.height;
         st = smoothMaskRegion(face, in, out, &region, settings);
     } else {
-        // Connected skin regions one at a time: wired to the skin masker's
-        // region walk.
-        st = ENGINE_ERR_NO_MASK;
+        // Connected skin regions one at a time; each is marked in the mask.
+        int32_t row = mask.top;
+        while (st == ENGINE_OK && maskNextRegion(face->mem, &face->skinMask, &region, &row, nullptr) > 0)
+            st = smoothMaskRegion(face, in, out, &region, settings);
     }
+    if (st == ENGINE_OK)
+        maskClearMarkBit(&face->skinMask);
     memFree(face->mem, settings);
     planeFree(face->mem, &region);
     return st;

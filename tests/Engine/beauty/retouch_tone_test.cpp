@@ -178,10 +178,13 @@ TEST(SkinTone, RunIsIdentityWithoutAmountsAndKeepsTheOutside)
     face.f->tintAmount = 80;
     ASSERT_EQ(skinToneRun(face.f, &im.img, &im.img), 0);
     EXPECT_NE(im.buf, before);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x)
-            if (x < 14 || x >= 50 || y < 10 || y >= 38)
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            if (x < 14 || x >= 50 || y < 10 || y >= 38) {
                 ASSERT_EQ(im.px(x, y)[0], before[size_t(y) * im.pitch + 2 * x]) << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(SkinBrighten, LiftsMaskedLumaOnly)
