@@ -5,18 +5,8 @@
 # Installs its peer (OpenCV) itself; it is not a dependency of the program.
 set -eu
 cd "$(dirname "$0")/../.."
-PACKAGES="libopencv-dev python3"
-missing=""
-for p in $PACKAGES; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update
-    # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
-fi
+. bench/common/install-peers.sh
+install_peers libopencv-dev python3
 DATA="${LUSTREL_FACE_DATA:-/work/shared/data/faces}"
 BUILD_DIR="${LUSTREL_BENCH_BUILD_DIR:-build-bench}"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DLUSTREL_BUILD_BENCH=ON -DLUSTREL_BUILD_TESTS=OFF
