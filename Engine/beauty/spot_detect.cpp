@@ -504,3 +504,168 @@ EngineStatus spotDetect(memCtx ctx, const EngineImage* image, const MaskPlane* s
     }
     return finish(ENGINE_OK);
 }
+
+// ---------------------------------------------------------------------------
+// Plane helpers for face-box refinement
+// ---------------------------------------------------------------------------
+
+void planeResizeNearestFast(const uint8_t* src, int32_t srcStride, int32_t sw, int32_t sh, uint8_t* dst,
+                            int32_t dstStride, int32_t dw, int32_t dh)
+{
+    if (sw < 1 || sh < 1 || dw < 1 || dh < 1)
+        return;
+    for (int32_t y = 0; y < dh; ++y) {
+        const uint8_t* s = src + (int64_t(y) * sh / dh) * srcStride;
+        uint8_t* d = dst + int64_t(y) * dstStride;
+        for (int32_t x = 0; x < dw; ++x)
+            d[x] = s[int64_t(x) * sw / dw];
+    }
+}
+
+void planeExpandLabel(const uint8_t* src, int32_t srcStride, int32_t sw, int32_t sh, uint8_t* dst, int32_t dstStride,
+                      int32_t dw, int32_t dh, uint8_t label)
+{
+    if (sw < 1 || sh < 1 || dw < sw || dh < sh)
+        return;
+    const int32_t bx = dw / sw, by = dh / sh;
+    for (int32_t y = 0; y < sh; ++y)
+        for (int32_t x = 0; x < sw; ++x) {
+            if (src[int64_t(y) * srcStride + x] != label)
+                continue;
+            for (int32_t v = 0; v < by; ++v)
+                std::memset(dst + (int64_t(y) * by + v) * dstStride + int64_t(x) * bx, label, size_t(bx));
+        }
+}
+
+float pointLineDistance(LandmarkPoint p, LandmarkPoint a, LandmarkPoint b)
+{
+    const float dx = float(b.x) - float(a.x), dy = float(b.y) - float(a.y);
+    const float px = float(p.x) - float(a.x), py = float(p.y) - float(a.y);
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (len == 0.0f)
+        return std::sqrt(px * px + py * py);
+    return std::fabs(dx * py - dy * px) / len;
+}
+
+EngineStatus planeSmooth121(memCtx ctx, uint8_t* plane, int32_t stride, int32_t w, int32_t h)
+{
+    if (!plane || w < 1 || h < 1)
+        return ENGINE_ERR_NULL_ARG;
+    uint8_t* tmp = spotAllocArray<uint8_t>(ctx, int64_t(w) * h);
+    if (!tmp)
+        return ENGINE_ERR_NO_MEMORY;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s = plane + int64_t(y) * stride;
+        uint8_t* t = tmp + int64_t(y) * w;
+        t[0] = s[0];
+        t[w - 1] = s[w - 1];
+        for (int32_t x = 1; x < w - 1; ++x)
+            t[x] = uint8_t((s[x - 1] + 2 * s[x] + s[x + 1]) >> 2);
+    }
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* d = plane + int64_t(y) * stride;
+        const uint8_t* t = tmp + int64_t(y) * w;
+        if (y == 0 || y == h - 1) {
+            std::memcpy(d, t, size_t(w));
+            continue;
+        }
+        for (int32_t x = 0; x < w; ++x)
+            d[x] = uint8_t((t[x - w] + 2 * t[x] + t[x + w]) >> 2);
+    }
+    memFree(ctx, tmp);
+    return ENGINE_OK;
+}
+
+bool planeValueBox(const uint8_t* plane, int32_t stride, int32_t w, int32_t h, uint8_t value, int32_t box[4])
+{
+    int32_t x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (plane[int64_t(y) * stride + x] == value) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    if (x1 < 0)
+        return false;
+    box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
+    return true;
+}
+
+EngineStatus spotTrimColumns(memCtx ctx, uint8_t* plane, int32_t stride, int32_t w, int32_t h)
+{
+    if (!plane || w < 1 || h < 1)
+        return ENGINE_ERR_NULL_ARG;
+    int32_t* counts = spotAllocArray<int32_t>(ctx, int64_t(w) * 2);
+    if (!counts)
+        return ENGINE_ERR_NO_MEMORY;
+    int32_t* s = counts + w;
+    for (int32_t x = 0; x < w; ++x) {
+        counts[x] = 0;
+        for (int32_t y = 0; y < h; ++y)
+            counts[x] += plane[int64_t(y) * stride + x] > 254;
+    }
+    int32_t most = 0;
+    for (int32_t x = 0; x < w; ++x) {
+        s[x] = (x == 0 || x == w - 1) ? counts[x] : (counts[x - 1] + 2 * counts[x] + counts[x + 1]) / 4;
+        most = std::max(most, s[x]);
+    }
+    auto cut = [&](int32_t x) {
+        if (s[x] == 0)
+            return true;
+        return x > 0 && x < w - 1 && s[x] < s[x - 1] && s[x] < s[x + 1] && 5 * s[x] <= most;
+    };
+    int32_t left = -1, right = w;
+    for (int32_t x = 0; x < w / 4; ++x)
+        if (cut(x))
+            left = x;
+    for (int32_t x = w - 1; x >= w - w / 4; --x)
+        if (cut(x))
+            right = x;
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* row = plane + int64_t(y) * stride;
+        if (left > 0)
+            std::memset(row, 0, size_t(left));
+        if (right < w - 1)
+            std::memset(row + right + 1, 0, size_t(w - 1 - right));
+    }
+    memFree(ctx, counts);
+    return ENGINE_OK;
+}
+
+EngineStatus spotRefineFaceBox(memCtx ctx, const uint8_t* skin, int32_t stride, int32_t w, int32_t h, int32_t box[4],
+                               int32_t holeLimit)
+{
+    if (!skin || !box || w < 1 || h < 1)
+        return ENGINE_ERR_NULL_ARG;
+    const int64_t area = int64_t(w) * h;
+    uint8_t* work = spotAllocArray<uint8_t>(ctx, area);
+    SpotPoint* points = spotAllocArray<SpotPoint>(ctx, area + 8);
+    if (!work || !points) {
+        memFree(ctx, work);
+        memFree(ctx, points);
+        return ENGINE_ERR_NO_MEMORY;
+    }
+    const int32_t capacity = int32_t(std::min<int64_t>(area + 8, INT32_MAX));
+    spotBinarize(skin, stride, w, h, work, w, 50);
+    // Background: what a fill from either end of a row reaches; the holes
+    // left inside the skin are dropped when small.
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x : {0, w - 1})
+            if (work[int64_t(y) * w + x] == 0) {
+                const int32_t seed[2] = {x, y};
+                spotFloodFill(work, w, w, h, points, capacity, nullptr, 0, 128, nullptr, seed);
+            }
+    spotDropSmall(work, w, w, h, points, capacity, 0, 64, holeLimit);
+    int32_t sb[4];
+    if (planeValueBox(work, w, w, h, 255, sb)) {
+        const int32_t l = std::min(box[0], sb[0]), t = std::min(box[1], sb[1]);
+        const int32_t r = std::max(box[2], sb[2] + 1), b = std::max(box[3], sb[3] + 1);
+        box[0] = l & ~3;
+        box[1] = t & ~3;
+        box[2] = std::min(int32_t((int64_t(r) + 3) & ~int64_t(3)), std::max(w, r));
+        box[3] = std::min(int32_t((int64_t(b) + 3) & ~int64_t(3)), std::max(h, b));
+    }
+    memFree(ctx, work);
+    memFree(ctx, points);
+    return ENGINE_OK;
+}

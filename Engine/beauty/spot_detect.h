@@ -44,3 +44,33 @@ void planeFillDisc(uint8_t* plane, int32_t stride, int32_t w, int32_t h, Landmar
                    uint8_t value);
 // Orientation code of a 16-point set (1 upright, 2 and 3 turned, 4 upside down).
 int32_t spotOrientation(const LandmarkRef* set);
+
+// Nearest-neighbour resize taking source (x * sw / dw, y * sh / dh), no
+// rounding.
+void planeResizeNearestFast(const uint8_t* src, int32_t srcStride, int32_t sw, int32_t sh, uint8_t* dst,
+                            int32_t dstStride, int32_t dw, int32_t dh);
+// Writes every source pixel equal to label as a (dw / sw) x (dh / sh) block of
+// label into the larger plane; other destination pixels are left alone.
+void planeExpandLabel(const uint8_t* src, int32_t srcStride, int32_t sw, int32_t sh, uint8_t* dst, int32_t dstStride,
+                      int32_t dw, int32_t dh, uint8_t label);
+// Distance from p to the line through a and b (to a when they coincide).
+float pointLineDistance(LandmarkPoint p, LandmarkPoint a, LandmarkPoint b);
+// Separable 1-2-1 smoothing (sum / 4): the horizontal pass keeps the first
+// and last columns, the vertical pass the first and last rows. -201 without
+// memory.
+EngineStatus planeSmooth121(memCtx ctx, uint8_t* plane, int32_t stride, int32_t w, int32_t h);
+// Bounding box (min x, min y, max x, max y, inclusive) of the pixels equal to
+// value; false, box untouched, when there is none.
+bool planeValueBox(const uint8_t* plane, int32_t stride, int32_t w, int32_t h, uint8_t value, int32_t box[4]);
+// Clears the columns beyond the cut column nearest the centre in each outer
+// quarter, a cut being a column whose smoothed skin count (pixels above 254)
+// is 0 or a strict local minimum of at most a fifth of the largest count.
+// -201 without memory.
+EngineStatus spotTrimColumns(memCtx ctx, uint8_t* plane, int32_t stride, int32_t w, int32_t h);
+// Widens box (left, top, right, bottom, right and bottom exclusive) to the
+// bounding box of the skin crop (above 50, holes of fewer than holeLimit
+// points filled), with left and top snapped down and right and bottom up to
+// multiples of 4 (right and bottom never beyond w and h). The background is
+// what a fill from either end of a row reaches. -201 without memory.
+EngineStatus spotRefineFaceBox(memCtx ctx, const uint8_t* skin, int32_t stride, int32_t w, int32_t h, int32_t box[4],
+                               int32_t holeLimit);

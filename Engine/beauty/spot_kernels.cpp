@@ -592,3 +592,160 @@ EngineStatus spotFindPeaks(memCtx ctx, uint8_t* labels, int32_t stride, int32_t 
     memFree(ctx, values);
     return ENGINE_OK;
 }
+
+// ---------------------------------------------------------------------------
+// Erosion, small-blob removal, masked fills and the contrast filter
+// ---------------------------------------------------------------------------
+
+EngineStatus spotErodeValue(memCtx ctx, uint8_t* plane, int32_t stride, int32_t w, int32_t h, int32_t kw, int32_t kh,
+                            uint8_t value)
+{
+    if (!plane || w < 1 || h < 1 || kw < 1 || kh < 1)
+        return ENGINE_ERR_NULL_ARG;
+    uint8_t* tmp = spotAllocArray<uint8_t>(ctx, int64_t(w) * h);
+    if (!tmp)
+        return ENGINE_ERR_NO_MEMORY;
+    std::memset(tmp, 255, size_t(w) * size_t(h));
+    const int32_t rx = kw / 2, ry = kh / 2;
+    for (int32_t y = ry; y + (kh - 1 - ry) < h; ++y)
+        for (int32_t x = rx; x + (kw - 1 - rx) < w; ++x) {
+            bool all = true;
+            for (int32_t v = 0; v < kh && all; ++v) {
+                const uint8_t* row = plane + int64_t(y - ry + v) * stride + (x - rx);
+                for (int32_t u = 0; u < kw; ++u)
+                    if (row[u] != value) {
+                        all = false;
+                        break;
+                    }
+            }
+            if (all)
+                tmp[int64_t(y) * w + x] = 0;
+        }
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(plane + int64_t(y) * stride, tmp + int64_t(y) * w, size_t(w));
+    memFree(ctx, tmp);
+    return ENGINE_OK;
+}
+
+void spotDropSmall(uint8_t* plane, int32_t stride, int32_t w, int32_t h, SpotPoint* points, int32_t capacity,
+                   uint8_t label, uint8_t newLabel, int32_t limit)
+{
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            if (plane[int64_t(y) * stride + x] != label)
+                continue;
+            int32_t count = 0;
+            const int32_t seed[2] = {x, y};
+            spotFloodFill(plane, stride, w, h, points, capacity, &count, label, newLabel, nullptr, seed);
+            if (count < limit)
+                eraseBlob(plane, stride, x, y, points, count);
+        }
+}
+
+int32_t spotMarkEqual(uint8_t* plane, int32_t stride, const uint8_t* other, int32_t otherStride, int32_t w, int32_t h,
+                      int32_t seedX, int32_t seedY, uint8_t value, uint8_t otherValue, SpotPoint* stack,
+                      int32_t capacity)
+{
+    auto member = [&](int32_t x, int32_t y) {
+        return x >= 0 && y >= 0 && x < w && y < h && plane[int64_t(y) * stride + x] == value &&
+               other[int64_t(y) * otherStride + x] == otherValue;
+    };
+    if (capacity < 1 || !member(seedX, seedY) || value == 127)
+        return 0;
+    int32_t size = 0, filled = 0;
+    plane[int64_t(seedY) * stride + seedX] = 127;
+    stack[size++] = {seedX, seedY};
+    while (size > 0) {
+        const SpotPoint p = stack[--size];
+        ++filled;
+        const int32_t nx[4] = {p.x, p.x - 1, p.x + 1, p.x}, ny[4] = {p.y + 1, p.y, p.y, p.y - 1};
+        for (int k = 0; k < 4; ++k)
+            if (size + 4 < capacity && member(nx[k], ny[k])) {
+                plane[int64_t(ny[k]) * stride + nx[k]] = 127;
+                stack[size++] = {nx[k], ny[k]};
+            }
+    }
+    return filled;
+}
+
+int32_t spotFloodSmallQueue(uint8_t* plane, int32_t stride, int32_t w, int32_t h, int32_t seedX, int32_t seedY,
+                            uint8_t label, int32_t box[4])
+{
+    if (seedX < 0 || seedY < 0 || seedX >= w || seedY >= h || plane[int64_t(seedY) * stride + seedX] != label ||
+        label == 255)
+        return 0;
+    SpotPoint queue[kSpotSmallQueue];
+    int32_t head = 0, used = 0, visited = 0;
+    int32_t minX = seedX, minY = seedY, maxX = seedX, maxY = seedY;
+    plane[int64_t(seedY) * stride + seedX] = 255;
+    queue[0] = {seedX, seedY};
+    used = 1;
+    while (used > 0) {
+        const SpotPoint p = queue[head];
+        head = (head + 1) % kSpotSmallQueue;
+        --used;
+        ++visited;
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        const int32_t nx[4] = {p.x, p.x - 1, p.x + 1, p.x}, ny[4] = {p.y - 1, p.y, p.y, p.y + 1};
+        for (int k = 0; k < 4; ++k) {
+            if (used >= kSpotSmallQueue || nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h)
+                continue;
+            uint8_t* q = plane + int64_t(ny[k]) * stride + nx[k];
+            if (*q != label)
+                continue;
+            *q = 255;
+            queue[(head + used) % kSpotSmallQueue] = {nx[k], ny[k]};
+            ++used;
+        }
+    }
+    if (box) {
+        box[0] = minX, box[1] = minY, box[2] = maxX, box[3] = maxY;
+    }
+    return visited;
+}
+
+void spotFilterContrast(uint8_t* plane, int32_t stride, const uint8_t* luma, int32_t lumaStride, const uint8_t* skin,
+                        int32_t skinStride, int32_t w, int32_t h, SpotPoint* points, int32_t capacity, uint8_t label,
+                        uint8_t newLabel, int32_t* seeds, int32_t seedLimit, int32_t* seedCount)
+{
+    int32_t written = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t v = plane[int64_t(y) * stride + x];
+            if ((v != label && v != 64) || v == newLabel)
+                continue;
+            int32_t count = 0, box[4];
+            const int32_t seed[2] = {x, y};
+            spotFloodFill(plane, stride, w, h, points, capacity, &count, v, newLabel, box, seed);
+            int64_t blobSum = 0;
+            for (int32_t i = 0; i < count; ++i)
+                blobSum += luma[int64_t(y + points[i].y) * lumaStride + x + points[i].x];
+            const int32_t x0 = std::max(x + box[0] - 2, 0), x1 = std::min(x + box[2] + 2, w - 1);
+            const int32_t y0 = std::max(y + box[1] - 2, 0), y1 = std::min(y + box[3] + 2, h - 1);
+            int64_t skinSum = 0, skinCount = 0;
+            for (int32_t yy = y0; yy <= y1; ++yy)
+                for (int32_t xx = x0; xx <= x1; ++xx)
+                    if (skin[int64_t(yy) * skinStride + xx] > 254) {
+                        skinSum += luma[int64_t(yy) * lumaStride + xx];
+                        ++skinCount;
+                    }
+            // Without skin around it the blob cannot be compared and stays.
+            bool kept = true;
+            if (count > 0 && skinCount > 0) {
+                const int64_t diff = blobSum / count - skinSum / skinCount;
+                kept = diff >= 6 || diff <= -6;
+            }
+            if (!kept) {
+                eraseBlob(plane, stride, x, y, points, count);
+                continue;
+            }
+            if (seeds && written < seedLimit) {
+                seeds[2 * written] = x;
+                seeds[2 * written + 1] = y;
+                ++written;
+            }
+        }
+    if (seedCount)
+        *seedCount = written;
+}

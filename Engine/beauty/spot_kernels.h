@@ -52,3 +52,33 @@ EngineStatus spotTemplateDetect(memCtx ctx, const uint8_t* luma, int32_t lumaStr
                                 int32_t endSize, int32_t sizeStep);
 EngineStatus spotFindPeaks(memCtx ctx, uint8_t* labels, int32_t stride, int32_t w, int32_t h, SpotPoint* stack,
                            int32_t stackCapacity, int32_t t1, int32_t t2, int32_t percent, uint8_t newLabel);
+
+// Pixels whose whole kw x kh window (centred, inside the plane) holds value
+// become 0, every other pixel 255. -201 without memory.
+EngineStatus spotErodeValue(memCtx ctx, uint8_t* plane, int32_t stride, int32_t w, int32_t h, int32_t kw, int32_t kh,
+                            uint8_t value);
+// Floods every blob of label with newLabel and erases (255) those of fewer
+// than limit points.
+void spotDropSmall(uint8_t* plane, int32_t stride, int32_t w, int32_t h, SpotPoint* points, int32_t capacity,
+                   uint8_t label, uint8_t newLabel, int32_t limit);
+// Depth-first fill with 127 of the 4-connected region holding the seed whose
+// pixels equal value in plane while other holds otherValue at the same place.
+// The stack drops pushes four entries short of capacity. Returns the pixels filled.
+int32_t spotMarkEqual(uint8_t* plane, int32_t stride, const uint8_t* other, int32_t otherStride, int32_t w, int32_t h,
+                      int32_t seedX, int32_t seedY, uint8_t value, uint8_t otherValue, SpotPoint* stack,
+                      int32_t capacity);
+// Breadth-first fill of the 4-connected blob of label holding the seed, with a
+// queue of kSpotSmallQueue points (pushes dropped when full); visited pixels
+// become 255. Returns the pixels visited; box (optional) gets min x, min y,
+// max x, max y in plane coordinates.
+constexpr int32_t kSpotSmallQueue = 1020;
+int32_t spotFloodSmallQueue(uint8_t* plane, int32_t stride, int32_t w, int32_t h, int32_t seedX, int32_t seedY,
+                            uint8_t label, int32_t box[4]);
+// Floods every blob of label (and of value 64) with newLabel; a blob whose
+// mean luma differs by less than 6 from the mean luma of the skin pixels
+// (skin above 254) in its box grown by 2 is erased (255). The seeds of kept
+// blobs go to seeds (pairs, when given) up to seedLimit; *seedCount gets how
+// many were written.
+void spotFilterContrast(uint8_t* plane, int32_t stride, const uint8_t* luma, int32_t lumaStride, const uint8_t* skin,
+                        int32_t skinStride, int32_t w, int32_t h, SpotPoint* points, int32_t capacity, uint8_t label,
+                        uint8_t newLabel, int32_t* seeds, int32_t seedLimit, int32_t* seedCount);

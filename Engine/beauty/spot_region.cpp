@@ -535,3 +535,119 @@ EngineStatus regionRetouchRun(memCtx ctx, const EngineImage* image, const MaskPl
         return finish(st);
     return finish(splitPass(rs, &work, level, true, meanLum));
 }
+
+// ---------------------------------------------------------------------------
+// Component and rim tests on label planes
+// ---------------------------------------------------------------------------
+
+static int32_t nonZeroMember(int32_t pixel, int32_t) { return pixel != 0; }
+
+EngineStatus maskRelabelBrightSmall(memCtx ctx, MaskPlane* labels, const SamplePlane* luma, uint8_t newLabel,
+                                    int32_t threshold)
+{
+    if (!labels || !labels->data || !luma || !luma->data)
+        return ENGINE_ERR_NULL_ARG;
+    const int32_t w = labels->right - labels->left, h = labels->bottom - labels->top;
+    if (w < 1 || h < 1)
+        return ENGINE_OK;
+    const int64_t area = int64_t(w) * h;
+    int16_t* map = spotAllocArray<int16_t>(ctx, area);
+    LabelEntry* table = spotAllocArray<LabelEntry>(ctx, std::max<int64_t>(area / 4, 1));
+    if (!map || !table) {
+        memFree(ctx, map);
+        memFree(ctx, table);
+        return ENGINE_ERR_NO_MEMORY;
+    }
+    const int32_t capacity = int32_t(std::min<int64_t>(std::max<int64_t>(area / 4, 1), INT32_MAX));
+    planeLabelComponents(maskAt(labels, labels->left, labels->top), w, h, labels->stride, nonZeroMember, 0, map,
+                         table, capacity);
+    const int32_t f = lumaFactor(luma, labels);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t c = map[int64_t(y) * w + x];
+            if (c < 1)
+                continue;
+            const int32_t link = table[c - 1].link;
+            uint8_t* p = maskAt(labels, labels->left + x, labels->top + y);
+            if (link < 0 || link > 16383 || (*p != 0 && *p < 64))
+                continue;
+            if (lumaUnder(luma, f, labels->left + x, labels->top + y) > threshold)
+                *p = newLabel;
+        }
+    memFree(ctx, map);
+    memFree(ctx, table);
+    return ENGINE_OK;
+}
+
+bool maskRegionBrighterThanRim(const MaskPlane* labels, int32_t label, const SamplePlane* luma)
+{
+    const int32_t x0 = labels->left + 1, x1 = labels->right - 1, y0 = labels->top + 1, y1 = labels->bottom - 1;
+    if (x1 <= x0 || y1 <= y0)
+        return true;
+    const int32_t f = lumaFactor(luma, labels);
+    int64_t n = 0, S = 0, r = 0, R = 0, m = 0, D = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+            if (int32_t(*maskAt(labels, x, y)) != label)
+                continue;
+            const int32_t Y = lumaUnder(luma, f, x, y);
+            ++n;
+            S += Y;
+            const int32_t nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+            bool rim = false;
+            int32_t around = 0;
+            for (int k = 0; k < 4; ++k) {
+                const int32_t v = lumaUnder(luma, f, nx[k], ny[k]);
+                around += v;
+                if (int32_t(*maskAt(labels, nx[k], ny[k])) != label) {
+                    ++r;
+                    R += v;
+                    rim = true;
+                }
+            }
+            if (rim) {
+                ++m;
+                D += std::abs(4 * Y - around);
+            }
+        }
+    if (m == n)
+        return true;
+    if (32 * m <= D)
+        return false;
+    return R * n < r * S - 6 * n * r;
+}
+
+EngineStatus maskMarkBoundary(memCtx ctx, MaskPlane* labels, int32_t label, uint8_t newLabel)
+{
+    if (!labels || !labels->data)
+        return ENGINE_ERR_NULL_ARG;
+    const int32_t x0 = labels->left + 1, x1 = labels->right - 1, y0 = labels->top + 1, y1 = labels->bottom - 1;
+    if (x1 > x0 && y1 > y0) {
+        const int32_t w = x1 - x0, h = y1 - y0;
+        uint8_t* copy = spotAllocArray<uint8_t>(ctx, int64_t(w) * h);
+        if (!copy)
+            return ENGINE_ERR_NO_MEMORY;
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x) {
+                uint8_t v = *maskAt(labels, x, y);
+                if (int32_t(v) == label) {
+                    const bool edge = x == x0 || x == x1 - 1 || y == y0 || y == y1 - 1;
+                    const bool rim = int32_t(*maskAt(labels, x - 1, y)) != label ||
+                                     int32_t(*maskAt(labels, x + 1, y)) != label ||
+                                     int32_t(*maskAt(labels, x, y - 1)) != label ||
+                                     int32_t(*maskAt(labels, x, y + 1)) != label;
+                    if (edge || rim)
+                        v = newLabel;
+                }
+                copy[int64_t(y - y0) * w + (x - x0)] = v;
+            }
+        for (int32_t y = y0; y < y1; ++y)
+            std::memcpy(maskAt(labels, x0, y), copy + int64_t(y - y0) * w, size_t(w));
+        memFree(ctx, copy);
+    }
+    labels->left = x0;
+    labels->top = y0;
+    labels->right = std::max(x1, x0);
+    labels->bottom = std::max(y1, y0);
+    return ENGINE_OK;
+}

@@ -238,3 +238,99 @@ TEST(SpotDetect, FaceBoxOrientationAndShapes)
     EXPECT_EQ(plane[11 * 40 + 12], 9);
     EXPECT_EQ(plane[15 * 40 + 32], 9);
 }
+
+TEST(SpotPlaneHelpers, ResizeExpandDistanceSmoothAndValueBox)
+{
+    // Nearest resize takes the floor of x * sw / dw.
+    const uint8_t src[2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint8_t down[3] = {}, up[8 * 4] = {};
+    planeResizeNearestFast(src, 4, 4, 2, down, 3, 3, 1);
+    EXPECT_EQ(std::vector<uint8_t>(down, down + 3), (std::vector<uint8_t>{1, 2, 3}));
+    planeResizeNearestFast(src, 4, 4, 2, up, 8, 8, 4);
+    EXPECT_EQ(up[0 * 8 + 7], 4);
+    EXPECT_EQ(up[3 * 8 + 2], 6);
+    EXPECT_EQ(up[1 * 8 + 1], 1);
+
+    // Label expansion: each labelled pixel as a 2 x 3 block, others untouched.
+    const uint8_t lab[2 * 2] = {9, 0, 0, 9};
+    std::vector<uint8_t> big(4 * 6, 5);
+    planeExpandLabel(lab, 2, 2, 2, big.data(), 4, 4, 6, 9);
+    const std::vector<uint8_t> want = {9, 9, 5, 5, 9, 9, 5, 5, 9, 9, 5, 5, 5, 5, 9, 9, 5, 5, 9, 9, 5, 5, 9, 9};
+    EXPECT_EQ(big, want);
+
+    struct Dist {
+        LandmarkPoint p, a, b;
+        float want;
+    } dists[] = {{{0, 5}, {0, 0}, {10, 0}, 5.0f},
+                 {{3, 4}, {0, 0}, {0, 0}, 5.0f},
+                 {{0, 2}, {0, 0}, {2, 2}, 1.41421356f},
+                 {{7, -3}, {1, 1}, {1, 9}, 6.0f}};
+    for (const Dist& d : dists)
+        EXPECT_NEAR(pointLineDistance(d.p, d.a, d.b), d.want, 1e-5f);
+
+    // 1-2-1 smoothing: the horizontal pass keeps the first and last columns,
+    // the vertical pass the first and last rows.
+    std::vector<uint8_t> s(5 * 5, 0);
+    s[2 * 5 + 2] = 160;
+    s[0] = 40;
+    ASSERT_EQ(planeSmooth121(nullptr, s.data(), 5, 5, 5), ENGINE_OK);
+    const std::vector<uint8_t> smooth = {40, 10, 0, 0, 0, 10, 12, 20, 10, 0, 0, 20, 40, 20, 0,
+                                         0, 10, 20, 10, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(s, smooth);
+
+    int32_t box[4] = {-1, -1, -1, -1};
+    EXPECT_TRUE(planeValueBox(s.data(), 5, 5, 5, 20, box));
+    EXPECT_EQ(std::vector<int32_t>(box, box + 4), (std::vector<int32_t>{1, 1, 3, 3}));
+    EXPECT_FALSE(planeValueBox(s.data(), 5, 5, 5, 99, box));
+    EXPECT_EQ(box[0], 1);
+}
+
+TEST(SpotPlaneHelpers, TrimColumnsAtDipsInTheOuterQuarters)
+{
+    const int W = 40, H = 10;
+    struct Case {
+        std::vector<std::pair<int, int>> counts;   // column, skin pixels (others H)
+        int clearedLeft, clearedRight;             // columns cleared at each end
+    } cases[] = {
+        {{{4, 0}, {5, 0}, {6, 0}, {34, 0}, {35, 1}}, 5, 5},
+        {{{5, 1}, {34, 1}}, 0, 0},   // shallow dips: smoothed count above a fifth
+        {{}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> p(size_t(W * H), 255);
+        for (const auto& col : c.counts)
+            for (int y = col.second; y < H; ++y)
+                p[size_t(y * W + col.first)] = 0;
+        const std::vector<uint8_t> before = p;
+        ASSERT_EQ(spotTrimColumns(nullptr, p.data(), W, W, H), ENGINE_OK);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool cleared = x < c.clearedLeft || x >= W - c.clearedRight;
+                ASSERT_EQ(p[size_t(y * W + x)], cleared ? 0 : before[size_t(y * W + x)]) << x << "," << y;
+            }
+    }
+}
+
+TEST(SpotPlaneHelpers, RefineFaceBoxGrowsToTheSkinSnappedToFours)
+{
+    const int W = 24, H = 20;
+    std::vector<uint8_t> skin(size_t(W * H), 10);
+    for (int y = 2; y < 18; ++y)
+        for (int x = 3; x < 19; ++x)
+            skin[size_t(y * W + x)] = 200;
+    skin[size_t(9 * W + 9)] = 0;   // a small hole
+    struct Case {
+        int in[4], out[4];
+        bool empty;
+    } cases[] = {
+        {{8, 8, 12, 12}, {0, 0, 20, 20}, false},
+        {{0, 4, 30, 10}, {0, 0, 30, 20}, false},   // a box reaching past the crop keeps its right edge
+        {{8, 8, 12, 12}, {8, 8, 12, 12}, true},     // no skin: box untouched
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> crop = c.empty ? std::vector<uint8_t>(size_t(W * H), 0) : skin;
+        int32_t box[4] = {c.in[0], c.in[1], c.in[2], c.in[3]};
+        ASSERT_EQ(spotRefineFaceBox(nullptr, crop.data(), W, W, H, box, 4), ENGINE_OK);
+        EXPECT_EQ(std::vector<int32_t>(box, box + 4), std::vector<int32_t>(c.out, c.out + 4));
+    }
+}

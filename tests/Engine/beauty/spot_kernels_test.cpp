@@ -235,3 +235,101 @@ TEST(SpotKernels, PeaksGrowInScanOrderUpTo1024)
     EXPECT_EQ(p[0], 128) << "border";
     EXPECT_EQ(p[size_t(2 * W + 4)], 140) << "140 >= t2 keeps its value";
 }
+
+// Rows of characters to a plane: '#' -> a, '.' -> b, digits as given by map.
+static std::vector<uint8_t> planeFromRows(const std::vector<const char*>& rows, uint8_t on, uint8_t off)
+{
+    std::vector<uint8_t> p;
+    for (const char* r : rows)
+        for (const char* c = r; *c; ++c)
+            p.push_back(*c == '#' ? on : off);
+    return p;
+}
+
+TEST(SpotKernelsExtra, ErodeValue)
+{
+    const std::vector<const char*> rows = {"#####.", "#####.", "#####.", "......"};
+    const int W = 6, H = 4;
+    struct Case {
+        int kw, kh;
+        std::vector<const char*> zeros;   // '#' where the result is 0
+    } cases[] = {
+        {3, 3, {"......", ".###..", "......", "......"}},
+        {1, 1, {"#####.", "#####.", "#####.", "......"}},
+        {5, 3, {"......", "..#...", "......", "......"}},
+        {7, 3, {"......", "......", "......", "......"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> p = planeFromRows(rows, 9, 3);
+        ASSERT_EQ(spotErodeValue(nullptr, p.data(), W, W, H, c.kw, c.kh, 9), ENGINE_OK);
+        EXPECT_EQ(p, planeFromRows(c.zeros, 0, 255)) << c.kw << "x" << c.kh;
+    }
+}
+
+TEST(SpotKernelsExtra, DropSmallAndMarkEqual)
+{
+    const int W = 6, H = 4;
+    std::vector<SpotPoint> pts(64);
+    // Blobs of 4, 2 and 1 pixels with limit 3: only the first survives.
+    std::vector<uint8_t> p = planeFromRows({"##..#.", "##..#.", "......", "...#.."}, 7, 0);
+    spotDropSmall(p.data(), W, W, H, pts.data(), 64, 7, 9, 3);
+    const std::vector<uint8_t> keep = planeFromRows({"##....", "##....", "......", "......"}, 9, 0);
+    for (int i = 0; i < W * H; ++i) {
+        const uint8_t want = keep[size_t(i)] == 9 ? 9 : (p[size_t(i)] == 255 ? 255 : 0);
+        EXPECT_EQ(p[size_t(i)], want) << i;
+    }
+    EXPECT_EQ(p[4], 255);
+    EXPECT_EQ(p[3 * W + 3], 255);
+
+    // Fill of value 5 where the other plane holds 1: stops where other differs.
+    std::vector<uint8_t> a(size_t(W * H), 5);
+    const std::vector<uint8_t> other = planeFromRows({"###.##", "###.##", "######", "......"}, 1, 0);
+    EXPECT_EQ(spotMarkEqual(a.data(), W, other.data(), W, W, H, 0, 0, 5, 1, pts.data(), 64), 16);
+    EXPECT_EQ(a, planeFromRows({"###.##", "###.##", "######", "......"}, 127, 5));
+    EXPECT_EQ(spotMarkEqual(a.data(), W, other.data(), W, W, H, 0, 3, 5, 1, pts.data(), 64), 0);
+}
+
+TEST(SpotKernelsExtra, FloodSmallQueue)
+{
+    const int W = 40, H = 40;
+    std::vector<uint8_t> p(size_t(W * H), 3);
+    for (int x = 0; x < W; ++x)
+        p[size_t(20 * W + x)] = 0;   // a wall: the fill stays above it
+    int32_t box[4] = {};
+    EXPECT_EQ(spotFloodSmallQueue(p.data(), W, W, H, 5, 5, 3, box), 20 * W);
+    EXPECT_EQ(box[0], 0);
+    EXPECT_EQ(box[1], 0);
+    EXPECT_EQ(box[2], W - 1);
+    EXPECT_EQ(box[3], 19);
+    for (int i = 0; i < 20 * W; ++i)
+        ASSERT_EQ(p[size_t(i)], 255);
+    EXPECT_EQ(p[size_t(21 * W)], 3);
+    // A seed not holding the label fills nothing.
+    EXPECT_EQ(spotFloodSmallQueue(p.data(), W, W, H, 0, 20, 3, nullptr), 0);
+}
+
+TEST(SpotKernelsExtra, FilterContrastKeepsDarkBlobsAndRecordsSeeds)
+{
+    const int W = 20, H = 10;
+    std::vector<uint8_t> luma(size_t(W * H), 150), skin(size_t(W * H), 255), p(size_t(W * H), 0);
+    std::vector<SpotPoint> pts(64);
+    struct Blob {
+        int x, y, lum;
+        uint8_t value;
+        bool kept;
+    } blobs[] = {{2, 2, 120, 7, true}, {8, 2, 146, 7, false}, {14, 2, 180, 64, true}, {8, 6, 155, 64, false}};
+    for (const Blob& b : blobs)
+        for (int y = b.y; y < b.y + 2; ++y)
+            for (int x = b.x; x < b.x + 2; ++x) {
+                luma[size_t(y * W + x)] = uint8_t(b.lum);
+                p[size_t(y * W + x)] = b.value;
+                skin[size_t(y * W + x)] = 0;
+            }
+    int32_t seeds[8] = {}, n = -1;
+    spotFilterContrast(p.data(), W, luma.data(), W, skin.data(), W, W, H, pts.data(), 64, 7, 90, seeds, 1, &n);
+    for (const Blob& b : blobs)
+        EXPECT_EQ(p[size_t(b.y * W + b.x)], b.kept ? 90 : 255) << b.x << "," << b.y;
+    EXPECT_EQ(n, 1);   // two kept, limit 1
+    EXPECT_EQ(seeds[0], 2);
+    EXPECT_EQ(seeds[1], 2);
+}

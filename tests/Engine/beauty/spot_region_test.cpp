@@ -164,3 +164,122 @@ TEST(RegionRetouch, LabelHelpers)
     EXPECT_EQ(lv.data[3], 255) << "never above 255";
     samplePlaneFree(nullptr, &lv);
 }
+
+namespace {
+
+// A mask plane from rows of characters through a value table; box = whole plane.
+struct RowsPlane {
+    MaskPlane m{};
+    RowsPlane(const std::vector<const char*>& rows, int (*value)(char))
+    {
+        const int w = int(std::strlen(rows[0])), h = int(rows.size());
+        EXPECT_EQ(planeCreate(nullptr, &m, w, h), ENGINE_OK);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                m.data[y * m.stride + x] = uint8_t(value(rows[size_t(y)][x]));
+        m.left = m.top = 0;
+        m.right = w;
+        m.bottom = h;
+    }
+    ~RowsPlane() { planeFree(nullptr, &m); }
+};
+
+int charValue(char c)
+{
+    switch (c) {
+    case '#': return 9;
+    case 'B': return 77;
+    case 'S': return 128;
+    case 'L': return 30;
+    case 'N': return 250;
+    default: return 0;
+    }
+}
+
+}   // namespace
+
+TEST(RegionRetouch, MarkBoundary)
+{
+    struct Case {
+        std::vector<const char*> in, out;
+        int box[4];   // the box of interest afterwards
+    } cases[] = {
+        {{".......", ".#####.", ".#####.", ".#####.", ".#####.", "......."},
+         {".......", ".BBBBB.", ".B###B.", ".B###B.", ".BBBBB.", "......."},
+         {1, 1, 6, 5}},
+        // The inner box's own edge counts as boundary; pixels outside it stay.
+        {{"#####", "#####", "#####", "#####", "#####"}, {"#####", "#BBB#", "#B#B#", "#BBB#", "#####"}, {1, 1, 4, 4}},
+        // No inside: nothing changes, the box still shrinks.
+        {{"##", "##"}, {"##", "##"}, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        RowsPlane p(c.in, charValue), want(c.out, charValue);
+        ASSERT_EQ(maskMarkBoundary(nullptr, &p.m, 9, 77), ENGINE_OK);
+        for (int y = 0; y < p.m.height; ++y)
+            for (int x = 0; x < p.m.width; ++x)
+                EXPECT_EQ(p.m.data[y * p.m.stride + x], want.m.data[y * want.m.stride + x]) << x << "," << y;
+        EXPECT_EQ(p.m.left, c.box[0]);
+        EXPECT_EQ(p.m.top, c.box[1]);
+        EXPECT_EQ(p.m.right, c.box[2]);
+        EXPECT_EQ(p.m.bottom, c.box[3]);
+    }
+}
+
+TEST(RegionRetouch, RegionBrighterThanRim)
+{
+    struct Case {
+        int size, block, inside, outside;
+        bool want;
+        const char* why;
+    } cases[] = {
+        {9, 3, 160, 150, true, "rim darker by 10"},
+        {9, 3, 155, 150, false, "rim darker by only 5"},
+        {9, 3, 160, 100, false, "busy rim: mean Laplacian above 32"},
+        {9, 2, 100, 150, true, "every pixel on the rim"},
+        {9, 0, 100, 150, true, "no pixel of the label"},
+        {2, 2, 100, 150, true, "box without inside"},
+    };
+    for (const Case& c : cases) {
+        MaskPlane m{};
+        SamplePlane l{};
+        ASSERT_EQ(planeCreate(nullptr, &m, c.size, c.size), ENGINE_OK);
+        ASSERT_EQ(samplePlaneAlloc(nullptr, &l, SAMPLE_U8, c.size, c.size), ENGINE_OK);
+        const int b0 = (c.size - c.block) / 2;
+        for (int y = 0; y < c.size; ++y)
+            for (int x = 0; x < c.size; ++x) {
+                const bool in = x >= b0 && x < b0 + c.block && y >= b0 && y < b0 + c.block;
+                m.data[y * m.stride + x] = in ? 5 : 128;
+                l.data[y * l.stride + x] = uint8_t(in ? c.inside : c.outside);
+            }
+        m.left = m.top = 0;
+        m.right = m.bottom = c.size;
+        EXPECT_EQ(maskRegionBrighterThanRim(&m, 5, &l), c.want) << c.why;
+        planeFree(nullptr, &m);
+        samplePlaneFree(nullptr, &l);
+    }
+}
+
+TEST(RegionRetouch, RelabelBrightSmallIslands)
+{
+    // Islands of skin (S) and a low label (L) in an empty box; luma 200 except
+    // where the row of digits says 1 (luma 100).
+    const std::vector<const char*> rows = {"SS........", "SS..SS....", "....SS..SS", "........SS",
+                                           ".LL.......", ".LL...SS..", "......SS..", ".........."};
+    const std::vector<const char*> dim = {"..........", "..........", "..........", "..........",
+                                          "..........", "......11..", "......11..", ".........."};
+    RowsPlane p(rows, charValue);
+    SamplePlane l{};
+    ASSERT_EQ(samplePlaneAlloc(nullptr, &l, SAMPLE_U8, 10, 8), ENGINE_OK);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x)
+            l.data[y * l.stride + x] = dim[size_t(y)][x] == '1' ? 100 : 200;
+    ASSERT_EQ(maskRelabelBrightSmall(nullptr, &p.m, &l, 250, 150), ENGINE_OK);
+    // Only the bright island clear of the box's border changes.
+    const std::vector<const char*> want = {"SS........", "SS..NN....", "....NN..SS", "........SS",
+                                           ".LL.......", ".LL...SS..", "......SS..", ".........."};
+    RowsPlane w(want, charValue);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x)
+            EXPECT_EQ(p.m.data[y * p.m.stride + x], w.m.data[y * w.m.stride + x]) << x << "," << y;
+    samplePlaneFree(nullptr, &l);
+}
