@@ -269,6 +269,30 @@ void warpFreeControls(WarpRegion* region)
     region->parts = nullptr;
 }
 
+void warpFreeSegmentList(WarpSegmentPair** head)
+{
+    if (!head)
+        return;
+    for (WarpSegmentPair* s = *head; s;) {
+        WarpSegmentPair* n = s->next;
+        memFree(nullptr, s);
+        s = n;
+    }
+    *head = nullptr;
+}
+
+void warpFreeSegmentCopies(WarpSegmentCopy** head)
+{
+    if (!head)
+        return;
+    for (WarpSegmentCopy* s = *head; s;) {
+        WarpSegmentCopy* n = s->next;
+        memFree(nullptr, s);
+        s = n;
+    }
+    *head = nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Plane binding
 // ---------------------------------------------------------------------------

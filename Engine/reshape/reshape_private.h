@@ -165,6 +165,9 @@ int32_t radialWarpRegion(RadialWarpSetup* setup, const WarpRect* region, Offscre
 void eyeWarpSetup(int32_t strength, RadialWarpSetup* setup);
 void narrowSetup(int32_t strength, RadialWarpSetup* setup);
 void eyeWarpProfile(int32_t r2, int32_t* u, int32_t* v, RadialWarpSetup* setup);
+// Default profile parameters of the two radial edits (Q15).
+void eyeWarpDefaults(uint32_t* a, uint32_t* b);
+void narrowDefaults(uint32_t* a, uint32_t* b);
 void narrowProfile(int32_t r2, int32_t* u, int32_t* v, RadialWarpSetup* setup);
 typedef int32_t (*WarpProgressFn)(uint32_t progress, int32_t zero, void* user);
 int32_t narrowPacked(RadialWarpSetup* setup, uint8_t* src, int32_t w, int32_t h, int32_t srcPitch, uint8_t* dst,
@@ -213,3 +216,12 @@ void warpBindPlanesSized(WarpPlaneBinding* binding, const OffscreenImage* srcVie
 // 1 done, ENGINE_ERR_NO_MEMORY when a working copy cannot be allocated (region unchanged).
 int32_t warpApplyField(WarpPlaneBinding* binding, const WarpPart* part);
 void warpFreeControls(WarpRegion* region);
+// A prepared segment pair of the field warp (Q15 points and directions).
+struct WarpSegmentCopy {
+    int32_t fromStartX, fromStartY, toStartX, toStartY, toEndX, toEndY;
+    int32_t projX, projY, normX, normY, srcNormX, srcNormY, srcDirX, srcDirY;
+    WarpSegmentCopy* next;
+};
+// Release a linked list of segment pairs / prepared segment pairs and null the head.
+void warpFreeSegmentList(WarpSegmentPair** head);
+void warpFreeSegmentCopies(WarpSegmentCopy** head);
