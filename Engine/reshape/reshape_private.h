@@ -155,6 +155,18 @@ void warpCopyRegion(OffscreenImage* dst, const OffscreenImage* src, int32_t widt
                     int32_t bytesPerPixel);
 int32_t warpApplyRegion(FaceWarp* warp, OffscreenImage* srcView, OffscreenImage* dstView, const WarpRect* region);
 int32_t warpApplyRegionTo(FaceWarp* warp, OffscreenImage* srcView, OffscreenImage* dstView, const WarpRect* region);
+// A block copied out of an image: the image's pitches over one buffer
+// (released by the owner with memFree).
+struct WarpWork {
+    OffscreenImage image;
+    uint8_t* buffer;
+    int64_t bufferBytes;
+};
+// Copies the width x height block at the image's plane origins into work,
+// allocating its buffer on first use (or when the kept one is too small).
+// 0, WARP_ERR_ARG for bad arguments, WARP_ERR_NO_MEMORY (work unchanged).
+int32_t warpCopyToWork(WarpWork* work, const OffscreenImage* image, int32_t width, int32_t height,
+                       int32_t bytesPerPixel);
 // Nose shading: 1 done, ENGINE_ERR_NO_MEMORY when a mask cannot be allocated
 // (nothing changed).
 int32_t warpBuildBlendMask(WarpPlaneBinding* binding, const WarpPart* nose, int32_t roll);
