@@ -659,3 +659,10 @@ int32_t warpBuildBlendMask(WarpPlaneBinding* b, const WarpPart* nose, int32_t ro
     memFree(nullptr, masks);
     return 1;
 }
+
+int32_t warpBlendMaskUpright(WarpPlaneBinding* b, const WarpPart* nose)
+{
+    if (!warpFormatSupported(b->format))
+        return WARP_ERR_UNSUPPORTED;
+    return warpBuildBlendMask(b, nose, 0);
+}

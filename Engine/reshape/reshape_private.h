@@ -170,6 +170,9 @@ int32_t warpCopyToWork(WarpWork* work, const OffscreenImage* image, int32_t widt
 // Nose shading: 1 done, ENGINE_ERR_NO_MEMORY when a mask cannot be allocated
 // (nothing changed).
 int32_t warpBuildBlendMask(WarpPlaneBinding* binding, const WarpPart* nose, int32_t roll);
+// The nose shading of an upright face: WARP_ERR_UNSUPPORTED for formats the
+// edits do not handle, otherwise as warpBuildBlendMask without roll.
+int32_t warpBlendMaskUpright(WarpPlaneBinding* binding, const WarpPart* nose);
 
 // ---- radial warps ------------------------------------------------------------
 int32_t radialWarpRegion(RadialWarpSetup* setup, const WarpRect* region, OffscreenImage* src, OffscreenImage* dst,

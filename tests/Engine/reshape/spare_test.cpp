@@ -105,3 +105,78 @@ TEST(SpareCopyToWork, FailuresLeaveTheRecord)
     EXPECT_EQ(warpCopyToWork(&work, &view, 0, 8, 1), WARP_ERR_ARG);
     EXPECT_EQ(work.buffer, nullptr);
 }
+
+namespace {
+
+// A nose part over a 32 x 32 image: a ridge strip and two side areas.
+WarpPart* makeNose()
+{
+    auto* part = static_cast<WarpPart*>(memAlloc(nullptr, sizeof(WarpPart)));
+    std::memset(part, 0, sizeof(*part));
+    part->rect = {6, 4, 26, 28};
+    const LandmarkPoint v[24] = {
+        {14, 5}, {18, 5}, {19, 16}, {18, 26}, {14, 26}, {13, 16},                               // ridge
+        {7, 8}, {11, 8}, {12, 14}, {12, 20}, {11, 26}, {8, 26}, {7, 22}, {7, 16}, {7, 12},     // side 1
+        {21, 8}, {25, 8}, {25, 12}, {25, 16}, {25, 22}, {24, 26}, {21, 26}, {20, 20}, {20, 14}, // side 2
+    };
+    // Anchors are prepended: append backwards to keep the vertex order.
+    for (int i = 23; i >= 0; --i)
+        warpAppendAnchor(&part->anchors, v[i], v[i]);
+    return part;
+}
+
+void freeNose(WarpPart* part)
+{
+    WarpRegion region{};
+    region.parts = part;
+    warpFreeControls(&region);
+}
+
+} // namespace
+
+TEST(SpareBlendMaskUpright, MatchesTheUnrolledShading)
+{
+    for (uint32_t f : {0x501u, 0x601u, 0x801u}) {
+        SCOPED_TRACE(f);
+        YuvImage a(f, 32, 32);
+        fillRandom(a, 5);
+        YuvImage b = a;
+        const YuvImage orig = a;
+        WarpPart* nose = makeNose();
+        WarpPlaneBinding ba{}, bb{};
+        OffscreenImage va = a.view(), vb = b.view();
+        ba.shadeStrength = bb.shadeStrength = 60;
+        ba.shadeBlurBase = bb.shadeBlurBase = 12;
+        warpBindPlanes(&ba, &va, nullptr, 0, 0);
+        warpBindPlanes(&bb, &vb, nullptr, 0, 0);
+        EXPECT_EQ(warpBlendMaskUpright(&ba, nose), 1);
+        EXPECT_EQ(warpBuildBlendMask(&bb, nose, 0), 1);
+        for (int n = 0; n < 3; ++n)
+            EXPECT_EQ(a.p[n], b.p[n]);
+        EXPECT_NE(a.p[0], orig.p[0]);  // the luma is shaded
+        for (int n = 1; n < 3; ++n)
+            EXPECT_EQ(a.p[n], orig.p[n]); // chroma planes untouched
+        freeNose(nose);
+    }
+}
+
+TEST(SpareBlendMaskUpright, RefusalsChangeNothing)
+{
+    YuvImage img(0x801, 32, 32);
+    fillRandom(img, 9);
+    const YuvImage orig = img;
+    WarpPart* nose = makeNose();
+    WarpPlaneBinding b{};
+    OffscreenImage v = img.view();
+    b.shadeStrength = 60;
+    b.shadeBlurBase = 12;
+    warpBindPlanes(&b, &v, nullptr, 0, 0);
+    b.format = 0x101;
+    EXPECT_EQ(warpBlendMaskUpright(&b, nose), WARP_ERR_UNSUPPORTED);
+    b.format = 0x801;
+    memTestFailAfter(0);
+    EXPECT_EQ(warpBlendMaskUpright(&b, nose), ENGINE_ERR_NO_MEMORY);
+    memTestFailAfter(-1);
+    EXPECT_EQ(img.p[0], orig.p[0]);
+    freeNose(nose);
+}
