@@ -216,6 +216,15 @@ int32_t narrowSemiPlanarThreaded(RadialWarpSetup* setup, uint8_t* srcY, int32_t 
                                  int32_t dstYPitch, uint8_t* dstUV, int32_t dstUVPitch, int32_t orientation,
                                  int32_t workers);
 
+// Full narrowing of a face turned by 90 / 270 degrees on a two-plane region
+// (two-direction displacement, bilinear luma); null dstY means in place. 0.
+int32_t narrowSemiPlanarTurn90Full(RadialWarpSetup* setup, uint8_t* srcY, int32_t srcYPitch, uint8_t* srcUV,
+                                   int32_t srcUVPitch, int32_t w, int32_t h, uint32_t format, uint8_t* dstY,
+                                   int32_t dstYPitch, uint8_t* dstUV, int32_t dstUVPitch);
+int32_t narrowSemiPlanarTurn270Full(RadialWarpSetup* setup, uint8_t* srcY, int32_t srcYPitch, uint8_t* srcUV,
+                                    int32_t srcUVPitch, int32_t w, int32_t h, uint32_t format, uint8_t* dstY,
+                                    int32_t dstYPitch, uint8_t* dstUV, int32_t dstUVPitch);
+
 // ---- field warp -----------------------------------------------------------------
 void warpInitFaceRegion(WarpRegion* region, int32_t keyPointCount, LandmarkPoint* keyPoints, int32_t strength,
                         const WarpRect* clip);

@@ -180,3 +180,71 @@ TEST(SpareBlendMaskUpright, RefusalsChangeNothing)
     EXPECT_EQ(img.p[0], orig.p[0]);
     freeNose(nose);
 }
+
+namespace {
+
+RadialWarpSetup turnedSetup(int w, int h, int32_t orientation, int32_t strength)
+{
+    RadialWarpSetup s;
+    std::memset(&s, 0, sizeof(s));
+    s.grown = 1;
+    s.orientation = orientation;
+    narrowSetup(strength, &s);
+    s.stepX = 65536 / w + 1;
+    s.stepY = 65536 / h + 1;
+    s.halfWidthQ15 = fxReciprocalSafe(static_cast<uint32_t>(s.stepX));
+    s.halfHeightQ15 = fxReciprocalSafe(static_cast<uint32_t>(s.stepY));
+    return s;
+}
+
+// The two-plane image carrying the planes of a three-plane one.
+YuvImage interleaved(const YuvImage& planar, uint32_t format)
+{
+    YuvImage out(format, planar.w, planar.h);
+    out.p[0] = planar.p[0];
+    for (int y = 0; y < planar.rows[1]; ++y)
+        for (int k = 0; k < planar.w / 2; ++k) {
+            out.p[1][static_cast<size_t>(y) * out.pitch[1] + 2 * k] = planar.p[1][static_cast<size_t>(y) * planar.pitch[1] + k];
+            out.p[1][static_cast<size_t>(y) * out.pitch[1] + 2 * k + 1] = planar.p[2][static_cast<size_t>(y) * planar.pitch[2] + k];
+        }
+    return out;
+}
+
+} // namespace
+
+TEST(SpareTurnFull, TwoPlaneTwinsMatchThePlanarPass)
+{
+    struct Case {
+        uint32_t planar, semi;
+        int w, h;
+        int32_t orientation;
+        bool inPlace;
+    } cases[] = {{0x601, 0x801, 24, 20, 2, false}, {0x601, 0x801, 32, 28, 3, true},
+                 {0x603, 0x803, 28, 24, 2, true},  {0x603, 0x803, 40, 36, 3, false},
+                 {0x605, 0x802, 44, 32, 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w * 1000 + c.orientation);
+        YuvImage p(c.planar, c.w, c.h);
+        fillRandom(p, 31);
+        YuvImage s = interleaved(p, c.semi);
+        YuvImage pd(c.planar, c.w, c.h), sd(c.semi, c.w, c.h);
+        fillRandom(pd, 3);
+        sd = interleaved(pd, c.semi);
+        const std::vector<uint8_t> before = c.inPlace ? s.p[0] : sd.p[0];
+        RadialWarpSetup a = turnedSetup(c.w, c.h, c.orientation, 80), b = a;
+        ASSERT_EQ(narrowPlanar(&a, p.p[0].data(), p.pitch[0], p.p[1].data(), p.p[2].data(), p.pitch[1], c.w, c.h,
+                               c.planar, c.inPlace ? nullptr : pd.p[0].data(), pd.pitch[0], pd.p[1].data(),
+                               pd.p[2].data(), pd.pitch[1], c.orientation, nullptr, nullptr, 0),
+                  0);
+        auto fn = c.orientation == 2 ? narrowSemiPlanarTurn90Full : narrowSemiPlanarTurn270Full;
+        ASSERT_EQ(fn(&b, s.p[0].data(), s.pitch[0], s.p[1].data(), s.pitch[1], c.w, c.h, c.semi,
+                     c.inPlace ? nullptr : sd.p[0].data(), sd.pitch[0], sd.p[1].data(), sd.pitch[1]),
+                  0);
+        const YuvImage& po = c.inPlace ? p : pd;
+        const YuvImage& so = c.inPlace ? s : sd;
+        const YuvImage expect = interleaved(po, c.semi);
+        EXPECT_EQ(so.p[0], expect.p[0]);
+        EXPECT_EQ(so.p[1], expect.p[1]);
+        EXPECT_NE(so.p[0], before); // the face was narrowed
+    }
+}
