@@ -225,6 +225,17 @@ int32_t narrowSemiPlanarTurn270Full(RadialWarpSetup* setup, uint8_t* srcY, int32
                                     int32_t srcUVPitch, int32_t w, int32_t h, uint32_t format, uint8_t* dstY,
                                     int32_t dstYPitch, uint8_t* dstUV, int32_t dstUVPitch);
 
+// ---- rescaling of packed images (0x201, 0x204, 0x501, 0x506) ---------------------
+// dst keeps src's format; 0, WARP_ERR_ARG (null, empty, odd 4:2:2 widths,
+// short pitches, or the kept size differs), WARP_ERR_UNSUPPORTED (other
+// formats), WARP_ERR_NO_MEMORY (dst unchanged).
+int32_t rescaleWidth(const OffscreenImage* src, OffscreenImage* dst);  // same height
+int32_t rescaleHeight(const OffscreenImage* src, OffscreenImage* dst); // same width
+int32_t rescaleImage(const OffscreenImage* src, OffscreenImage* dst);
+// dst[k] = blend of src[offsets[2k]] and src[offsets[2k + 1]] with the
+// 7-bit weight weights[k] of the second.
+void rescaleRow(const uint8_t* src, uint8_t* dst, int32_t count, const int32_t* offsets, const uint8_t* weights);
+
 // ---- field warp -----------------------------------------------------------------
 void warpInitFaceRegion(WarpRegion* region, int32_t keyPointCount, LandmarkPoint* keyPoints, int32_t strength,
                         const WarpRect* clip);

@@ -248,3 +248,125 @@ TEST(SpareTurnFull, TwoPlaneTwinsMatchThePlanarPass)
         EXPECT_NE(so.p[0], before); // the face was narrowed
     }
 }
+
+namespace {
+
+struct Packed {
+    uint32_t format;
+    int w, h, pitch;
+    std::vector<uint8_t> data;
+    Packed(uint32_t f, int width, int height, int extra = 0)
+        : format(f), w(width), h(height), pitch(width * (f == 0x201 || f == 0x204 ? 3 : 2) + extra),
+          data(static_cast<size_t>(pitch) * height, 0)
+    {
+    }
+    OffscreenImage view()
+    {
+        OffscreenImage o;
+        std::memset(&o, 0, sizeof(o));
+        o.format = format;
+        o.width = w;
+        o.height = h;
+        o.plane[0] = data.data();
+        o.pitch[0] = pitch;
+        return o;
+    }
+    uint8_t* row(int y) { return data.data() + static_cast<size_t>(y) * pitch; }
+};
+
+} // namespace
+
+TEST(SpareRescale, KnownValuesAlongOneAxis)
+{
+    // Source samples along the axis, and the expected output.
+    struct Case {
+        std::vector<int> src, expect;
+    } cases[] = {
+        {{0, 128}, {0, 32, 96, 128}},   // positions 0, 0.25, 0.75, 1.25 (edge repeated)
+        {{0, 10, 20, 30}, {5, 25}},     // positions 0.5 and 2.5
+        {{7, 9, 200}, {7, 9, 200}},     // same size copies
+        {{0, 100, 200}, {0, 63, 138, 200}}, // positions 0, 0.625 (80/128), 1.375 (48/128), 2.125
+    };
+    for (const Case& c : cases) {
+        const int n = static_cast<int>(c.src.size()), m = static_cast<int>(c.expect.size());
+        // Along the width on 3-byte pixels (all channels alike).
+        Packed a(0x201, n, 2, 1), b(0x201, m, 2, 3);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < n; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    a.row(y)[3 * x + ch] = static_cast<uint8_t>(c.src[x]);
+        OffscreenImage va = a.view(), vb = b.view();
+        ASSERT_EQ(rescaleWidth(&va, &vb), 0);
+        for (int x = 0; x < m; ++x)
+            EXPECT_EQ(b.row(1)[3 * x + 2], c.expect[x]) << "width " << n << "->" << m << " at " << x;
+        // Along the height on 0x204.
+        Packed p(0x204, 1, n), q(0x204, 1, m);
+        for (int y = 0; y < n; ++y)
+            p.row(y)[0] = p.row(y)[1] = p.row(y)[2] = static_cast<uint8_t>(c.src[y]);
+        OffscreenImage vp = p.view(), vq = q.view();
+        ASSERT_EQ(rescaleHeight(&vp, &vq), 0);
+        for (int y = 0; y < m; ++y)
+            EXPECT_EQ(q.row(y)[1], c.expect[y]) << "height " << n << "->" << m << " at " << y;
+    }
+}
+
+TEST(SpareRescale, PackedFourTwoTwoKeepsLumaAndPairs)
+{
+    // Luma ramp 0, 40, 80, 120 and one chroma pair per two pixels; doubling
+    // the width gives the luma of the one-axis table and interpolated pairs.
+    for (uint32_t f : {0x501u, 0x506u}) {
+        SCOPED_TRACE(f);
+        YuvImage a(f, 4, 1), b(f, 8, 3);
+        for (int x = 0; x < 4; ++x)
+            a.Y(x, 0) = static_cast<uint8_t>(40 * x);
+        a.p[0][1] = 10;  a.p[0][3] = 200; // pair 0
+        a.p[0][5] = 30;  a.p[0][7] = 100; // pair 1
+        OffscreenImage va = a.view(), vb = b.view();
+        ASSERT_EQ(rescaleImage(&va, &vb), 0);
+        const int luma[8] = {0, 10, 30, 50, 70, 90, 110, 120};
+        // Pairs 0..3 of the output sit at source pair positions 0, 0.25, 0.75, 1.25.
+        const int c1[4] = {10, 15, 25, 30}, c3[4] = {200, 175, 125, 100};
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(b.Y(x, y), luma[x]) << x;
+            for (int j = 0; j < 4; ++j) {
+                EXPECT_EQ(b.p[0][static_cast<size_t>(y) * b.pitch[0] + 4 * j + 1], c1[j]);
+                EXPECT_EQ(b.p[0][static_cast<size_t>(y) * b.pitch[0] + 4 * j + 3], c3[j]);
+            }
+        }
+    }
+}
+
+TEST(SpareRescale, SameSizeIsACopyAndRefusalsChangeNothing)
+{
+    for (uint32_t f : {0x201u, 0x204u, 0x501u, 0x506u}) {
+        Packed a(f, 10, 7, 2), b(f, 10, 7, 1);
+        uint32_t seed = f;
+        for (auto& v : a.data)
+            v = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        OffscreenImage va = a.view(), vb = b.view();
+        for (auto fn : {rescaleWidth, rescaleHeight, rescaleImage}) {
+            std::fill(b.data.begin(), b.data.end(), 0);
+            ASSERT_EQ(fn(&va, &vb), 0);
+            for (int y = 0; y < 7; ++y)
+                ASSERT_EQ(std::memcmp(a.row(y), b.row(y), static_cast<size_t>(b.pitch - 1)), 0) << f << " row " << y;
+        }
+    }
+    Packed a(0x501, 6, 4), b(0x501, 10, 4);
+    std::fill(b.data.begin(), b.data.end(), 9);
+    const std::vector<uint8_t> keep = b.data;
+    OffscreenImage va = a.view(), vb = b.view();
+    memTestFailAfter(0);
+    EXPECT_EQ(rescaleImage(&va, &vb), WARP_ERR_NO_MEMORY);
+    memTestFailAfter(1);
+    EXPECT_EQ(rescaleImage(&va, &vb), WARP_ERR_NO_MEMORY);
+    memTestFailAfter(-1);
+    OffscreenImage odd = vb;
+    odd.width = 9;
+    EXPECT_EQ(rescaleWidth(&va, &odd), WARP_ERR_ARG);
+    EXPECT_EQ(rescaleHeight(&va, &vb), WARP_ERR_ARG); // widths differ
+    OffscreenImage other = va, otherDst = vb;
+    other.format = otherDst.format = 0x801;
+    EXPECT_EQ(rescaleImage(&other, &otherDst), WARP_ERR_UNSUPPORTED);
+    EXPECT_EQ(b.data, keep);
+}
