@@ -3,6 +3,7 @@
 // turned narrowing on two-plane images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -369,4 +370,102 @@ TEST(SpareRescale, SameSizeIsACopyAndRefusalsChangeNothing)
     other.format = otherDst.format = 0x801;
     EXPECT_EQ(rescaleImage(&other, &otherDst), WARP_ERR_UNSUPPORTED);
     EXPECT_EQ(b.data, keep);
+}
+
+namespace {
+
+// A field part over a w x h region with anchors at the given displacement.
+WarpPart* fieldPart(int w, int h, int dx)
+{
+    auto* part = static_cast<WarpPart*>(memAlloc(nullptr, sizeof(WarpPart)));
+    std::memset(part, 0, sizeof(*part));
+    part->rect = {0, 0, w, h};
+    for (int y = h / 4; y < h; y += h / 4)
+        for (int x = w / 4; x < w; x += w / 4)
+            warpAppendAnchor(&part->anchors, LandmarkPoint{x + dx, y}, LandmarkPoint{x, y});
+    return part;
+}
+
+void runField(Packed& img, int dx)
+{
+    WarpPart* part = fieldPart(img.w, img.h, dx);
+    OffscreenImage v = img.view();
+    WarpPlaneBinding b{};
+    warpBindPlanes(&b, &v, nullptr, 0, 0);
+    EXPECT_EQ(warpApplyField(&b, part), 1);
+    freeNose(part);
+}
+
+// First channel of pixel x (5-6-5: the top five bits).
+int firstChannel(Packed& img, int x, int y)
+{
+    const uint8_t* row = img.row(y);
+    if (img.format == 0x101 || img.format == 0x105)
+        return (row[2 * x] | (row[2 * x + 1] << 8)) >> 11;
+    return row[3 * x];
+}
+
+} // namespace
+
+TEST(SpareFieldOther, ZeroFieldKeepsEveryPixel)
+{
+    for (uint32_t f : {0x201u, 0x204u, 0x101u, 0x105u}) {
+        SCOPED_TRACE(f);
+        Packed img(f, 21, 17, 3);
+        uint32_t seed = f;
+        for (auto& v : img.data)
+            v = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        const std::vector<uint8_t> orig = img.data;
+        runField(img, 0);
+        EXPECT_EQ(img.data, orig);
+    }
+}
+
+TEST(SpareFieldOther, PullSamplesFartherAlongARamp)
+{
+    // First channel rises with x; anchors pull from 4 pixels to the right,
+    // so no sample gets darker, some get brighter, and the two-pixel frame
+    // (and the rows below the last evaluated one) stay untouched. A pull
+    // far beyond the right edge must not read outside the image either.
+    for (int dx : {4, 60})
+    for (uint32_t f : {0x201u, 0x101u}) {
+        SCOPED_TRACE(f * 100 + dx);
+        const int w = 32, h = 24;
+        Packed img(f, w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* row = img.row(y);
+                if (f == 0x101) {
+                    const int v = (x << 11) | (20 << 5) | 9;
+                    row[2 * x] = static_cast<uint8_t>(v & 255);
+                    row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+                } else {
+                    row[3 * x] = static_cast<uint8_t>(8 * x);
+                    row[3 * x + 1] = 77;
+                    row[3 * x + 2] = 150;
+                }
+            }
+        Packed orig = img;
+        runField(img, dx);
+        int brighter = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int a = firstChannel(img, x, y), o = firstChannel(orig, x, y);
+                ASSERT_GE(a, o) << x << "," << y;
+                brighter += a > o;
+                if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) {
+                    ASSERT_EQ(a, o) << x << "," << y;
+                }
+            }
+        EXPECT_GT(brighter, 20);
+    }
+}
+
+TEST(SpareFieldOther, LayoutWithoutSamplerIsLeftAlone)
+{
+    Packed img(0x201, 16, 16);
+    std::fill(img.data.begin(), img.data.end(), 40);
+    img.format = 0x604; // planar 4:4:4: no sampler for it here
+    runField(img, 4);
+    EXPECT_TRUE(std::all_of(img.data.begin(), img.data.end(), [](uint8_t v) { return v == 40; }));
 }
