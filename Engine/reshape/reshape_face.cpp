@@ -266,6 +266,53 @@ void warpCopyRegion(OffscreenImage* dst, const OffscreenImage* src, int32_t widt
     }
 }
 
+int32_t warpCopyToWork(WarpWork* work, const OffscreenImage* image, int32_t width, int32_t height,
+                       int32_t bytesPerPixel)
+{
+    if (!work || !image || width < 1 || height < 1 || bytesPerPixel < 1)
+        return WARP_ERR_ARG;
+    const uint32_t f = image->format;
+    const bool three = warpFormatThreePlane(f), two = warpFormatTwoPlane(f);
+    const int32_t chromaRows = (f == 0x603 || f == 0x803) ? height : height / 2;
+    int64_t luma = 0, chroma = 0, bytes = 0;
+    const int64_t chromaPitch = three ? static_cast<int64_t>(image->pitch[1]) + image->pitch[2]
+                                      : (two ? image->pitch[1] : 0);
+    if (image->pitch[0] < 1 || chromaPitch < 0 || !engineSizeMul(&luma, height, image->pitch[0]) ||
+        !engineSizeMul(&chroma, chromaRows, chromaPitch) || !engineSizeAdd(&bytes, luma, chroma))
+        return WARP_ERR_NO_MEMORY;
+    // Rows of the block must fit the image's pitches.
+    const int64_t rowBytes = (three || two) ? width : static_cast<int64_t>(width) * bytesPerPixel;
+    if (rowBytes > image->pitch[0] || (three && (width / 2 > image->pitch[1] || width / 2 > image->pitch[2])) ||
+        (two && width > image->pitch[1]))
+        return WARP_ERR_ARG;
+    if (!work->buffer || work->bufferBytes < bytes) {
+        uint8_t* buffer = static_cast<uint8_t*>(memAlloc(nullptr, static_cast<int32_t>(bytes)));
+        if (!buffer)
+            return WARP_ERR_NO_MEMORY;
+        memFree(nullptr, work->buffer);
+        work->buffer = buffer;
+        work->bufferBytes = bytes;
+    }
+    OffscreenImage& o = work->image;
+    std::memset(&o, 0, sizeof(o));
+    o.format = f;
+    o.width = width;
+    o.height = height;
+    o.plane[0] = work->buffer;
+    o.pitch[0] = image->pitch[0];
+    if (three) {
+        o.plane[1] = work->buffer + luma;
+        o.pitch[1] = image->pitch[1];
+        o.plane[2] = o.plane[1] + static_cast<int64_t>(chromaRows) * image->pitch[1];
+        o.pitch[2] = image->pitch[2];
+    } else if (two) {
+        o.plane[1] = work->buffer + luma;
+        o.pitch[1] = image->pitch[1];
+    }
+    warpCopyRegion(&o, image, width, height, bytesPerPixel);
+    return 0;
+}
+
 // A block of width x height pixels of the view's format in one buffer, laid
 // out with luma stride rounded up to 4. Returns the buffer (caller frees) or null.
 static uint8_t* makeScratch(OffscreenImage* img, uint32_t format, int32_t width, int32_t height)

@@ -269,6 +269,30 @@ void warpFreeControls(WarpRegion* region)
     region->parts = nullptr;
 }
 
+void warpFreeSegmentList(WarpSegmentPair** head)
+{
+    if (!head)
+        return;
+    for (WarpSegmentPair* s = *head; s;) {
+        WarpSegmentPair* n = s->next;
+        memFree(nullptr, s);
+        s = n;
+    }
+    *head = nullptr;
+}
+
+void warpFreeSegmentCopies(WarpSegmentCopy** head)
+{
+    if (!head)
+        return;
+    for (WarpSegmentCopy* s = *head; s;) {
+        WarpSegmentCopy* n = s->next;
+        memFree(nullptr, s);
+        s = n;
+    }
+    *head = nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Plane binding
 // ---------------------------------------------------------------------------
@@ -454,8 +478,88 @@ static void fieldSample(const WarpPlaneBinding* b, int32_t x, int32_t y, int32_t
     }
 }
 
+// Formats the edits do not otherwise handle: packed 3-byte pixels and 16-bit
+// 5-6-5 pixels, every channel bilinear; within one pixel of the region edge
+// the nearest sample, and nothing for positions farther out.
+static bool fieldFormat565(uint32_t f) { return f == 0x101 || f == 0x105; }
+static bool fieldFormat3(uint32_t f) { return f == 0x201 || f == 0x204 || f == 0x401; }
+
+static inline int32_t expand5(int32_t v) { return (v << 3) | (v >> 2); }
+static inline int32_t expand6(int32_t v) { return (v << 2) | (v >> 4); }
+
+// Channels (8-bit) of pixel x of a row.
+static inline void otherChannels(uint32_t f, const uint8_t* row, int32_t x, int32_t c[3])
+{
+    if (fieldFormat565(f)) {
+        const int32_t v = row[2 * x] | (row[2 * x + 1] << 8);
+        c[0] = expand5(v >> 11);
+        c[1] = expand6((v >> 5) & 63);
+        c[2] = expand5(v & 31);
+    } else {
+        c[0] = row[3 * x];
+        c[1] = row[3 * x + 1];
+        c[2] = row[3 * x + 2];
+    }
+}
+
+static inline void otherStore(uint32_t f, uint8_t* row, int32_t x, const int32_t c[3])
+{
+    if (fieldFormat565(f)) {
+        const int32_t r = (c[0] * 31 + 127) / 255, g = (c[1] * 63 + 127) / 255, bl = (c[2] * 31 + 127) / 255;
+        const int32_t v = (r << 11) | (g << 5) | bl;
+        row[2 * x] = static_cast<uint8_t>(v & 255);
+        row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+    } else {
+        row[3 * x] = static_cast<uint8_t>(c[0]);
+        row[3 * x + 1] = static_cast<uint8_t>(c[1]);
+        row[3 * x + 2] = static_cast<uint8_t>(c[2]);
+    }
+}
+
+static void fieldSampleOther(const WarpPlaneBinding* b, int32_t x, int32_t y, int32_t sx, int32_t sy)
+{
+    const int32_t w = b->bounds.right, h = b->bounds.bottom;
+    const uint32_t f = b->format;
+    const int64_t maxX = static_cast<int64_t>(w - 1) << 15, maxY = static_cast<int64_t>(h - 1) << 15;
+    if (sx < -32768 || sy < -32768 || sx > maxX + 32768 || sy > maxY + 32768)
+        return; // outside the region: the pixel keeps its value
+    uint8_t* drow = b->dst[0] + static_cast<int64_t>(y) * b->dstPitch[0];
+    int32_t out[3];
+    if (sx < 0 || sy < 0 || sx >= maxX || sy >= maxY) {
+        // Near the edge: nearest sample inside the region.
+        int32_t c = (sx + 16384) >> 15, r = (sy + 16384) >> 15;
+        c = c < 0 ? 0 : (c > w - 1 ? w - 1 : c);
+        r = r < 0 ? 0 : (r > h - 1 ? h - 1 : r);
+        otherChannels(f, b->src[0] + static_cast<int64_t>(r) * b->srcPitch[0], c, out);
+        otherStore(f, drow, x, out);
+        return;
+    }
+    const int32_t c = sx >> 15, r = sy >> 15, fx = sx & 32767, fy = sy & 32767;
+    const uint8_t* s0 = b->src[0] + static_cast<int64_t>(r) * b->srcPitch[0];
+    const uint8_t* s1 = s0 + b->srcPitch[0];
+    int32_t p00[3], p10[3], p01[3], p11[3];
+    otherChannels(f, s0, c, p00);
+    otherChannels(f, s0, c + 1, p10);
+    otherChannels(f, s1, c, p01);
+    otherChannels(f, s1, c + 1, p11);
+    for (int k = 0; k < 3; ++k) {
+        const int32_t top = p00[k] * 32768 + (p10[k] - p00[k]) * fx;
+        const int32_t bottom = p01[k] * 32768 + (p11[k] - p01[k]) * fx;
+        const int64_t v = (top + ((static_cast<int64_t>(bottom - top) * fy) >> 15)) >> 15;
+        out[k] = static_cast<int32_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+    otherStore(f, drow, x, out);
+}
+
 int32_t warpApplyField(WarpPlaneBinding* b, const WarpPart* part)
 {
+    const bool supported = warpFormatSupported(b->format);
+    if (!supported && !fieldFormat565(b->format) && !fieldFormat3(b->format))
+        return 1; // no sampler for this layout: the region stays as it is
+    void (*sample)(const WarpPlaneBinding*, int32_t, int32_t, int32_t, int32_t) =
+        supported ? fieldSample : fieldSampleOther;
+    // Other layouts evaluate the field at pixel centres.
+    const int32_t half = supported ? 0 : 16384;
     int32_t na = 0, ns = 0;
     for (const WarpAnchor* a = part->anchors; a; a = a->next)
         ++na;
@@ -508,17 +612,20 @@ int32_t warpApplyField(WarpPlaneBinding* b, const WarpPart* part)
     int32_t* prev = rows;
     int32_t* cur = rows + 2 * cols;
     for (int32_t y = 3; y <= yLast && xLast >= 2; y += 2) {
-        for (int32_t x = 2; x <= xLast; x += 2)
-            fieldDisplace(b, anchors, na, segs, ns, &cur[2 * x], &cur[2 * x + 1], shl15(x), shl15(y));
+        for (int32_t x = 2; x <= xLast; x += 2) {
+            fieldDisplace(b, anchors, na, segs, ns, &cur[2 * x], &cur[2 * x + 1], shl15(x) + half, shl15(y) + half);
+            cur[2 * x] -= half;
+            cur[2 * x + 1] -= half;
+        }
         for (int32_t x = 3; x < xLast; x += 2) {
             cur[2 * x] = (cur[2 * x - 2] + cur[2 * x + 2]) >> 1;
             cur[2 * x + 1] = (cur[2 * x - 1] + cur[2 * x + 3]) >> 1;
         }
         if (y > 3)
             for (int32_t x = 2; x < xLast; ++x)
-                fieldSample(b, x, y - 1, (prev[2 * x] + cur[2 * x]) >> 1, (prev[2 * x + 1] + cur[2 * x + 1]) >> 1);
+                sample(b, x, y - 1, (prev[2 * x] + cur[2 * x]) >> 1, (prev[2 * x + 1] + cur[2 * x + 1]) >> 1);
         for (int32_t x = 2; x < xLast; ++x)
-            fieldSample(b, x, y, cur[2 * x], cur[2 * x + 1]);
+            sample(b, x, y, cur[2 * x], cur[2 * x + 1]);
         int32_t* t = prev;
         prev = cur;
         cur = t;
@@ -634,4 +741,11 @@ int32_t warpBuildBlendMask(WarpPlaneBinding* b, const WarpPart* nose, int32_t ro
     }
     memFree(nullptr, masks);
     return 1;
+}
+
+int32_t warpBlendMaskUpright(WarpPlaneBinding* b, const WarpPart* nose)
+{
+    if (!warpFormatSupported(b->format))
+        return WARP_ERR_UNSUPPORTED;
+    return warpBuildBlendMask(b, nose, 0);
 }

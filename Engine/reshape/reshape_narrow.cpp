@@ -335,3 +335,36 @@ int32_t narrowSemiPlanar(RadialWarpSetup* setup, const WarpRect* region, uint8_t
     narrowSemiPlanarRows(g, rd, wr, c420, h / 2, h - 1, g.stepY, w / 2, w - 1, g.stepX, false);
     return 0;
 }
+
+// Two-plane twins of the turned planar kernels: two-direction displacement
+// and bilinear luma, chroma pairs copied from the integer source position.
+static int32_t narrowSemiPlanarTurnFull(RadialWarpSetup* setup, int32_t orientation, uint8_t* srcY,
+                                        int32_t srcYPitch, uint8_t* srcUV, int32_t srcUVPitch, int32_t w, int32_t h,
+                                        uint32_t format, uint8_t* dstY, int32_t dstYPitch, uint8_t* dstUV,
+                                        int32_t dstUVPitch)
+{
+    const bool c420 = format != 0x803;
+    const NarrowGeom g = makeGeom(setup, w, h, orientation, NARROW_FULL, false, false);
+    Planes rd = {srcY, srcYPitch, srcUV, nullptr, srcUVPitch};
+    Planes wr = dstY ? Planes{dstY, dstYPitch, dstUV, nullptr, dstUVPitch} : rd;
+    for (int32_t r = h / 2; r <= h - 2; ++r)
+        narrowRowPairT<false, NARROW_FULL, false, false, false>(g, rd, wr, c420, r, (r - h / 2 + 1) * g.stepY, w / 2,
+                                                                 w - 1, g.stepX, false);
+    return 0;
+}
+
+int32_t narrowSemiPlanarTurn90Full(RadialWarpSetup* setup, uint8_t* srcY, int32_t srcYPitch, uint8_t* srcUV,
+                                   int32_t srcUVPitch, int32_t w, int32_t h, uint32_t format, uint8_t* dstY,
+                                   int32_t dstYPitch, uint8_t* dstUV, int32_t dstUVPitch)
+{
+    return narrowSemiPlanarTurnFull(setup, 2, srcY, srcYPitch, srcUV, srcUVPitch, w, h, format, dstY, dstYPitch,
+                                    dstUV, dstUVPitch);
+}
+
+int32_t narrowSemiPlanarTurn270Full(RadialWarpSetup* setup, uint8_t* srcY, int32_t srcYPitch, uint8_t* srcUV,
+                                    int32_t srcUVPitch, int32_t w, int32_t h, uint32_t format, uint8_t* dstY,
+                                    int32_t dstYPitch, uint8_t* dstUV, int32_t dstUVPitch)
+{
+    return narrowSemiPlanarTurnFull(setup, 3, srcY, srcYPitch, srcUV, srcUVPitch, w, h, format, dstY, dstYPitch,
+                                    dstUV, dstUVPitch);
+}

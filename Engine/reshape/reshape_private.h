@@ -155,9 +155,24 @@ void warpCopyRegion(OffscreenImage* dst, const OffscreenImage* src, int32_t widt
                     int32_t bytesPerPixel);
 int32_t warpApplyRegion(FaceWarp* warp, OffscreenImage* srcView, OffscreenImage* dstView, const WarpRect* region);
 int32_t warpApplyRegionTo(FaceWarp* warp, OffscreenImage* srcView, OffscreenImage* dstView, const WarpRect* region);
+// A block copied out of an image: the image's pitches over one buffer
+// (released by the owner with memFree).
+struct WarpWork {
+    OffscreenImage image;
+    uint8_t* buffer;
+    int64_t bufferBytes;
+};
+// Copies the width x height block at the image's plane origins into work,
+// allocating its buffer on first use (or when the kept one is too small).
+// 0, WARP_ERR_ARG for bad arguments, WARP_ERR_NO_MEMORY (work unchanged).
+int32_t warpCopyToWork(WarpWork* work, const OffscreenImage* image, int32_t width, int32_t height,
+                       int32_t bytesPerPixel);
 // Nose shading: 1 done, ENGINE_ERR_NO_MEMORY when a mask cannot be allocated
 // (nothing changed).
 int32_t warpBuildBlendMask(WarpPlaneBinding* binding, const WarpPart* nose, int32_t roll);
+// The nose shading of an upright face: WARP_ERR_UNSUPPORTED for formats the
+// edits do not handle, otherwise as warpBuildBlendMask without roll.
+int32_t warpBlendMaskUpright(WarpPlaneBinding* binding, const WarpPart* nose);
 
 // ---- radial warps ------------------------------------------------------------
 int32_t radialWarpRegion(RadialWarpSetup* setup, const WarpRect* region, OffscreenImage* src, OffscreenImage* dst,
@@ -165,6 +180,9 @@ int32_t radialWarpRegion(RadialWarpSetup* setup, const WarpRect* region, Offscre
 void eyeWarpSetup(int32_t strength, RadialWarpSetup* setup);
 void narrowSetup(int32_t strength, RadialWarpSetup* setup);
 void eyeWarpProfile(int32_t r2, int32_t* u, int32_t* v, RadialWarpSetup* setup);
+// Default profile parameters of the two radial edits (Q15).
+void eyeWarpDefaults(uint32_t* a, uint32_t* b);
+void narrowDefaults(uint32_t* a, uint32_t* b);
 void narrowProfile(int32_t r2, int32_t* u, int32_t* v, RadialWarpSetup* setup);
 typedef int32_t (*WarpProgressFn)(uint32_t progress, int32_t zero, void* user);
 int32_t narrowPacked(RadialWarpSetup* setup, uint8_t* src, int32_t w, int32_t h, int32_t srcPitch, uint8_t* dst,
@@ -198,6 +216,26 @@ int32_t narrowSemiPlanarThreaded(RadialWarpSetup* setup, uint8_t* srcY, int32_t 
                                  int32_t dstYPitch, uint8_t* dstUV, int32_t dstUVPitch, int32_t orientation,
                                  int32_t workers);
 
+// Full narrowing of a face turned by 90 / 270 degrees on a two-plane region
+// (two-direction displacement, bilinear luma); null dstY means in place. 0.
+int32_t narrowSemiPlanarTurn90Full(RadialWarpSetup* setup, uint8_t* srcY, int32_t srcYPitch, uint8_t* srcUV,
+                                   int32_t srcUVPitch, int32_t w, int32_t h, uint32_t format, uint8_t* dstY,
+                                   int32_t dstYPitch, uint8_t* dstUV, int32_t dstUVPitch);
+int32_t narrowSemiPlanarTurn270Full(RadialWarpSetup* setup, uint8_t* srcY, int32_t srcYPitch, uint8_t* srcUV,
+                                    int32_t srcUVPitch, int32_t w, int32_t h, uint32_t format, uint8_t* dstY,
+                                    int32_t dstYPitch, uint8_t* dstUV, int32_t dstUVPitch);
+
+// ---- rescaling of packed images (0x201, 0x204, 0x501, 0x506) ---------------------
+// dst keeps src's format; 0, WARP_ERR_ARG (null, empty, odd 4:2:2 widths,
+// short pitches, or the kept size differs), WARP_ERR_UNSUPPORTED (other
+// formats), WARP_ERR_NO_MEMORY (dst unchanged).
+int32_t rescaleWidth(const OffscreenImage* src, OffscreenImage* dst);  // same height
+int32_t rescaleHeight(const OffscreenImage* src, OffscreenImage* dst); // same width
+int32_t rescaleImage(const OffscreenImage* src, OffscreenImage* dst);
+// dst[k] = blend of src[offsets[2k]] and src[offsets[2k + 1]] with the
+// 7-bit weight weights[k] of the second.
+void rescaleRow(const uint8_t* src, uint8_t* dst, int32_t count, const int32_t* offsets, const uint8_t* weights);
+
 // ---- field warp -----------------------------------------------------------------
 void warpInitFaceRegion(WarpRegion* region, int32_t keyPointCount, LandmarkPoint* keyPoints, int32_t strength,
                         const WarpRect* clip);
@@ -213,3 +251,12 @@ void warpBindPlanesSized(WarpPlaneBinding* binding, const OffscreenImage* srcVie
 // 1 done, ENGINE_ERR_NO_MEMORY when a working copy cannot be allocated (region unchanged).
 int32_t warpApplyField(WarpPlaneBinding* binding, const WarpPart* part);
 void warpFreeControls(WarpRegion* region);
+// A prepared segment pair of the field warp (Q15 points and directions).
+struct WarpSegmentCopy {
+    int32_t fromStartX, fromStartY, toStartX, toStartY, toEndX, toEndY;
+    int32_t projX, projY, normX, normY, srcNormX, srcNormY, srcDirX, srcDirY;
+    WarpSegmentCopy* next;
+};
+// Release a linked list of segment pairs / prepared segment pairs and null the head.
+void warpFreeSegmentList(WarpSegmentPair** head);
+void warpFreeSegmentCopies(WarpSegmentCopy** head);

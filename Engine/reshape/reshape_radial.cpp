@@ -27,6 +27,22 @@ void narrowSetup(int32_t strength, RadialWarpSetup* setup)
     }
 }
 
+void eyeWarpDefaults(uint32_t* a, uint32_t* b)
+{
+    if (a)
+        *a = 0;
+    if (b)
+        *b = 0;
+}
+
+void narrowDefaults(uint32_t* a, uint32_t* b)
+{
+    if (a)
+        *a = 0;
+    if (b)
+        *b = 6554; // 0.2 in Q15
+}
+
 void eyeWarpProfile(int32_t r2, int32_t* u, int32_t* v, RadialWarpSetup* setup)
 {
     const int32_t k = setup->kx;
