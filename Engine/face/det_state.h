@@ -124,3 +124,36 @@ void faceCandidatesToBoxes(DetState* st);
 void detClearMaskArea(DetState* st, int32_t x, int32_t y, int32_t size);
 // Adds or replaces a hit as grouping does; returns 1 when a new hit was added.
 int32_t detCommitHit(DetState* st, const DetCandidate* c, bool clearMask);
+
+// One sweep of one kind over the current level (the pool's task record).
+struct DetSweepTask {
+    DetState* st;
+    PairCascade* cascade;
+    DetSequence* seq;
+    int32_t plan;
+    int32_t k;            // kind 0..25
+    int32_t cascadeIndex; // 0..15
+    int32_t mode;         // 0 normal level, 1 parity level, 2 first level
+};
+// One area resize of a plane (the pool's task record of the level images).
+struct DetResizeJob {
+    int32_t* table;
+    const DetImageHeader* src;
+    DetImageHeader* dst;
+    const int32_t* srcIntegral;
+    int32_t integralRow;
+    int32_t srcW, srcH, dstW, dstH;
+};
+void detSweepTask(void* arg);
+// A sweep with the first level's rules (two stages before the full cascade,
+// nothing carried), whatever the record's mode.
+void detScanWorker(void* arg);
+void detResizeBandTask(void* arg);
+// Run the records of one task kind on the pool (or, without one, in order on
+// the calling thread) and return when all are done.
+void detPoolRunSweeps(WorkPool* pool, DetSweepTask* tasks, int32_t count);
+void detPoolRunScanWorkers(WorkPool* pool, DetSweepTask* tasks, int32_t count);
+void detPoolRunResizeBands(WorkPool* pool, DetResizeJob* jobs, int32_t count);
+// Working-image values (x, y, size) in level pixels of the level whose scale
+// is S / 1024: v x 1024 / S, rounded; nothing is written when S < 1.
+void detToLevelPixels(const int32_t in[3], int32_t out[3], int32_t S);
