@@ -157,3 +157,16 @@ void detPoolRunResizeBands(WorkPool* pool, DetResizeJob* jobs, int32_t count);
 // Working-image values (x, y, size) in level pixels of the level whose scale
 // is S / 1024: v x 1024 / S, rounded; nothing is written when S < 1.
 void detToLevelPixels(const int32_t in[3], int32_t out[3], int32_t S);
+
+// Verification canvas cut: the surroundings of a candidate centred at (cx, cy)
+// reduced by `factor` onto the 50 x 50 canvas (pixels off the image are 0);
+// the Q10 form takes the factor and the area edges in 1/1024 pixel.
+void detResizeWindow(DetState* st, const DetImageHeader* plane, const DetImageHeader* integral, double factor,
+                     int32_t cx, int32_t cy);
+void detResizeWindowQ10(DetState* st, const DetImageHeader* plane, const DetImageHeader* integral, int32_t factorQ10,
+                        int32_t cx, int32_t cy);
+// Pairs the newest window of `wins` with an earlier one; 1 with *out the pair.
+int32_t detMergeCandidate(DetState* st, DetSequence* wins, DetCandidate* out);
+// detMergeCandidate, then a formed pair leaves the window mask, joins the
+// current plan's pending candidates and those are ranked.
+int32_t detMergeAndRank(DetState* st, DetSequence* wins, DetCandidate* out);

@@ -3,6 +3,8 @@
 // ranking, the plain resize and conversion helpers and the block storage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -66,6 +68,61 @@ TEST(DetOffPath, WorkingValuesInLevelPixels)
     const int32_t in[3] = {1, 2, 3};
     detToLevelPixels(in, out, 0);  // no scale: untouched
     EXPECT_EQ(out[0], -9);
+}
+
+// The canvas cut with 1/1024-pixel edges agrees with the 1/128 one: exactly
+// at whole and half factors, within two grey levels elsewhere; off-image pixels are 0.
+TEST(DetOffPath, FixedPointCanvasCutMatchesTheCut)
+{
+    const int32_t W = 64, H = 60, L = 72;
+    const testimg::Image img = testimg::random(W, H, 1, 21);
+    const testimg::Image ramp = testimg::rampX(W, H, 1);
+    struct Case {
+        const testimg::Image* src;
+        int32_t factorQ10;
+        int32_t cx, cy;
+        int32_t tolerance;
+    } cases[] = {
+        {&img, 1024, 20, 28, 0}, {&img, 1000, 3, 50, 0}, {&img, 2048, 33, 29, 0},
+        {&img, 3072, 20, 40, 0}, {&ramp, 1536, 31, 30, 1}, {&ramp, 1331, 40, 12, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> integral(static_cast<size_t>(L) * (H + 1), 0);
+        DetImageHeader src{DET_IMAGE_HEADER, W, H, DET_DEPTH_U8, 1, c.src->stride,
+                           const_cast<uint8_t*>(c.src->data.data())};
+        DetImageHeader ih{DET_IMAGE_HEADER, L, H + 1, DET_DEPTH_S32, 1, L * 4,
+                          reinterpret_cast<uint8_t*>(integral.data())};
+        fdIntegralFromHeaders(&src, &ih, nullptr);
+        std::vector<uint8_t> a(52 * 50, 9), b(52 * 50, 9);
+        DetImageHeader ca{DET_IMAGE_HEADER, 50, 50, DET_DEPTH_U8, 1, 52, a.data()};
+        DetImageHeader cb{DET_IMAGE_HEADER, 50, 50, DET_DEPTH_U8, 1, 52, b.data()};
+        DetState st{};
+        st.W = W;
+        st.H = H;
+        st.canvas = &ca;
+        detResizeWindow(&st, &src, &ih, c.factorQ10 < 1024 ? 1.0 : c.factorQ10 / 1024.0, c.cx, c.cy);
+        st.canvas = &cb;
+        detResizeWindowQ10(&st, &src, &ih, c.factorQ10, c.cx, c.cy);
+        int worst = 0;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 50; ++x)
+                worst = std::max(worst, std::abs(a[static_cast<size_t>(y * 52 + x)] - b[static_cast<size_t>(y * 52 + x)]));
+        EXPECT_LE(worst, c.tolerance) << c.factorQ10;
+        EXPECT_EQ(b[0], 0) << c.factorQ10;  // the canvas corner lies off the image in every case
+        if (c.factorQ10 == 2048) {
+            // Canvas pixel (u, v) is the mean of a 2 x 2 block, truncated.
+            const int32_t x0 = c.cx - 50, y0 = c.cy - 50;
+            for (int v = 0; v < 50; ++v)
+                for (int u = 0; u < 50; ++u) {
+                    const int32_t sx = x0 + 2 * u, sy = y0 + 2 * v;
+                    if (sx < 0 || sy < 0 || sx + 2 > W - 1 || sy + 2 > H - 1)
+                        continue;
+                    const int sum = c.src->row(sy)[sx] + c.src->row(sy)[sx + 1] + c.src->row(sy + 1)[sx] +
+                                    c.src->row(sy + 1)[sx + 1];
+                    ASSERT_EQ(b[static_cast<size_t>(v * 52 + u)], sum / 4) << u << "," << v;
+                }
+        }
+    }
 }
 
 }  // namespace
