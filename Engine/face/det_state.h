@@ -170,3 +170,26 @@ int32_t detMergeCandidate(DetState* st, DetSequence* wins, DetCandidate* out);
 // detMergeCandidate, then a formed pair leaves the window mask, joins the
 // current plan's pending candidates and those are ranked.
 int32_t detMergeAndRank(DetState* st, DetSequence* wins, DetCandidate* out);
+
+// An 8-bit plane (or packed pixels) for the plain resize and conversion helpers.
+struct DetPlane {
+    uint8_t* data;
+    int32_t stride;  // bytes per row
+    int32_t width;   // pixels
+    int32_t height;
+};
+// Bilinear (Q16, sample centres lined up) resize of 3-byte B, G, R pixels into
+// a luma plane, Y = (117 B + 601 G + 306 R) >> 10, with half-size chroma
+// planes U = ((B - Y) x 578 + 0x20000) >> 10 and V = ((R - Y) x 730 + 0x20000)
+// >> 10 taken at the even luma positions.
+EngineStatus detResizeBgrToYuv(const DetPlane& bgr, const DetPlane& y, const DetPlane& u, const DetPlane& v);
+// Bilinear Q16 resize of an 8-bit plane to dst's size.
+EngineStatus detResizePlaneQ16(const DetPlane& src, const DetPlane& dst);
+// Nearest-neighbour resize with a Q10 step and the sample centres lined up.
+EngineStatus detResizePlaneNearest(const DetPlane& src, const DetPlane& dst);
+// Nearest-neighbour conversion of packed Y0 U Y1 V pixels into luma at y's
+// size and half-size U and V planes.
+EngineStatus detYuy2ToPlanesNearest(const DetPlane& yuy2, const DetPlane& y, const DetPlane& u, const DetPlane& v);
+// Stretches an 8-bit image in place through a 256-entry table that maps its
+// darkest..brightest values linearly onto 0..255; a flat image is left as is.
+EngineStatus detContrastStretch(const DetPlane& img);

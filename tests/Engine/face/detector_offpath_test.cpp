@@ -125,4 +125,117 @@ TEST(DetOffPath, FixedPointCanvasCutMatchesTheCut)
     }
 }
 
+DetPlane planeOf(std::vector<uint8_t>& px, int32_t w, int32_t h, int32_t bytesPerPixel = 1)
+{
+    px.assign(static_cast<size_t>(w * h * bytesPerPixel), 0);
+    return DetPlane{px.data(), w * bytesPerPixel, w, h};
+}
+
+TEST(DetOffPath, BgrToLumaAndHalfSizeChroma)
+{
+    struct Case {
+        uint8_t b, g, r;
+        uint8_t y, u, v;
+    } cases[] = {
+        {100, 100, 100, 100, 128, 128},
+        {255, 0, 0, 29, 255, 107},   // U = (226 x 578 + 0x20000) >> 10 = 255
+        {0, 0, 255, 76, 85, 255},
+        {0, 255, 0, 149, 43, 21},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> in, y, u, v;
+        const DetPlane src = planeOf(in, 9, 7, 3);
+        for (size_t p = 0; p < in.size(); p += 3) {
+            in[p] = c.b;
+            in[p + 1] = c.g;
+            in[p + 2] = c.r;
+        }
+        const DetPlane yp = planeOf(y, 5, 3), up = planeOf(u, 3, 2), vp = planeOf(v, 3, 2);
+        ASSERT_EQ(detResizeBgrToYuv(src, yp, up, vp), ENGINE_OK);
+        EXPECT_EQ(y, std::vector<uint8_t>(y.size(), c.y)) << int(c.b) << "," << int(c.g) << "," << int(c.r);
+        EXPECT_EQ(u, std::vector<uint8_t>(u.size(), c.u)) << int(c.b) << "," << int(c.g) << "," << int(c.r);
+        EXPECT_EQ(v, std::vector<uint8_t>(v.size(), c.v)) << int(c.b) << "," << int(c.g) << "," << int(c.r);
+    }
+    // At its own size every pixel is converted as it stands.
+    const testimg::Image img = testimg::random(11, 5, 3, 4);
+    std::vector<uint8_t> y, u, v;
+    const DetPlane src{const_cast<uint8_t*>(img.data.data()), img.stride, 11, 5};
+    ASSERT_EQ(detResizeBgrToYuv(src, planeOf(y, 11, 5), planeOf(u, 6, 3), planeOf(v, 6, 3)), ENGINE_OK);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 11; ++c) {
+            const uint8_t* p = img.row(r) + 3 * c;
+            ASSERT_EQ(y[static_cast<size_t>(r * 11 + c)], (117 * p[0] + 601 * p[1] + 306 * p[2]) >> 10) << r << "," << c;
+        }
+    std::vector<uint8_t> small;
+    EXPECT_EQ(detResizeBgrToYuv(src, planeOf(y, 11, 5), planeOf(small, 5, 3), planeOf(v, 6, 3)), ENGINE_ERR_SIZE);
+    EXPECT_EQ(detResizeBgrToYuv(DetPlane{nullptr, 33, 11, 5}, planeOf(y, 11, 5), planeOf(u, 6, 3), planeOf(v, 6, 3)),
+              ENGINE_ERR_NULL_ARG);
+}
+
+TEST(DetOffPath, PlainResizesOfAPlane)
+{
+    const testimg::Image img = testimg::random(16, 12, 1, 8, 3);  // rows wider than the plane
+    const DetPlane src{const_cast<uint8_t*>(img.data.data()), img.stride, 16, 12};
+    auto at = [&](int r, int c) { return static_cast<int>(img.row(r)[c]); };
+    std::vector<uint8_t> out;
+
+    // Bilinear: the same size copies; half size is the rounded 2 x 2 mean.
+    ASSERT_EQ(detResizePlaneQ16(src, planeOf(out, 16, 12)), ENGINE_OK);
+    for (int r = 0; r < 12; ++r)
+        for (int c = 0; c < 16; ++c)
+            ASSERT_EQ(out[static_cast<size_t>(r * 16 + c)], at(r, c));
+    ASSERT_EQ(detResizePlaneQ16(src, planeOf(out, 8, 6)), ENGINE_OK);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 8; ++c)
+            ASSERT_EQ(out[static_cast<size_t>(r * 8 + c)],
+                      (at(2 * r, 2 * c) + at(2 * r, 2 * c + 1) + at(2 * r + 1, 2 * c) + at(2 * r + 1, 2 * c + 1) + 2) / 4);
+
+    // Nearest: the source sample under each destination centre.
+    struct Near {
+        int32_t w, h;
+    } sizes[] = {{8, 6}, {32, 24}, {4, 3}, {48, 36}, {16, 12}};
+    for (const Near& n : sizes) {
+        ASSERT_EQ(detResizePlaneNearest(src, planeOf(out, n.w, n.h)), ENGINE_OK);
+        for (int r = 0; r < n.h; ++r)
+            for (int c = 0; c < n.w; ++c) {
+                const int sr = std::min(11, static_cast<int>((2 * r + 1) * 12 / (2 * n.h)));
+                const int sc = std::min(15, static_cast<int>((2 * c + 1) * 16 / (2 * n.w)));
+                ASSERT_EQ(out[static_cast<size_t>(r * n.w + c)], at(sr, sc)) << n.w << " " << r << "," << c;
+            }
+    }
+    EXPECT_EQ(detResizePlaneNearest(DetPlane{out.data(), 3, 4, 4}, planeOf(out, 2, 2)), ENGINE_ERR_SIZE);
+}
+
+TEST(DetOffPath, PackedYuvToPlanesAndContrastStretch)
+{
+    // 6 x 3 packed pixels: luma 10 x column + row, group g carries U = 100 + g, V = 200 + g.
+    std::vector<uint8_t> in;
+    const DetPlane src = planeOf(in, 6, 3, 2);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 6; ++c) {
+            in[static_cast<size_t>(r * 12 + 2 * c)] = static_cast<uint8_t>(10 * c + r);
+            in[static_cast<size_t>(r * 12 + 2 * c + 1)] = static_cast<uint8_t>(c % 2 ? 200 + c / 2 : 100 + c / 2);
+        }
+    std::vector<uint8_t> y, u, v;
+    ASSERT_EQ(detYuy2ToPlanesNearest(src, planeOf(y, 6, 3), planeOf(u, 3, 2), planeOf(v, 3, 2)), ENGINE_OK);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 6; ++c)
+            ASSERT_EQ(y[static_cast<size_t>(r * 6 + c)], 10 * c + r);
+    EXPECT_EQ(u, (std::vector<uint8_t>{100, 101, 102, 100, 101, 102}));
+    EXPECT_EQ(v, (std::vector<uint8_t>{200, 201, 202, 200, 201, 202}));
+    ASSERT_EQ(detYuy2ToPlanesNearest(src, planeOf(y, 3, 3), planeOf(u, 2, 2), planeOf(v, 2, 2)), ENGINE_OK);
+    EXPECT_EQ(y[0], 10);  // column 1: the centre of the first 2-pixel cell
+    EXPECT_EQ(y[2], 50);
+    EXPECT_EQ(u[1], 102);  // the group holding column 5
+
+    // Contrast: the darkest value becomes 0, the brightest 255, linearly between.
+    std::vector<uint8_t> img = {50, 100, 150, 75, 50, 150};
+    ASSERT_EQ(detContrastStretch(DetPlane{img.data(), 3, 3, 2}), ENGINE_OK);
+    EXPECT_EQ(img, (std::vector<uint8_t>{0, 128, 255, 64, 0, 255}));
+    std::vector<uint8_t> flat(6, 77);
+    ASSERT_EQ(detContrastStretch(DetPlane{flat.data(), 3, 3, 2}), ENGINE_OK);
+    EXPECT_EQ(flat, std::vector<uint8_t>(6, 77));
+    EXPECT_EQ(detContrastStretch(DetPlane{nullptr, 3, 3, 2}), ENGINE_ERR_NULL_ARG);
+}
+
 }  // namespace
