@@ -238,4 +238,130 @@ TEST(DetOffPath, PackedYuvToPlanesAndContrastStretch)
     EXPECT_EQ(detContrastStretch(DetPlane{nullptr, 3, 3, 2}), ENGINE_ERR_NULL_ARG);
 }
 
+int listLength(const DetMemStorage* st)
+{
+    int n = 0;
+    for (const DetStorageBlock* b = st->bottom; b; b = b->next)
+        ++n;
+    return n;
+}
+
+TEST(DetStorage, BlocksAllocationsAndSizes)
+{
+    struct Size {
+        int32_t asked, kept;
+    } sizes[] = {{0, DET_STORAGE_BLOCK}, {-5, DET_STORAGE_BLOCK}, {100, 104}, {256, 256}};
+    for (const Size& z : sizes) {
+        DetMemStorage* st = memStorageCreate(z.asked, nullptr);
+        ASSERT_NE(st, nullptr);
+        EXPECT_EQ(st->signature, DET_STORAGE_SIGNATURE);
+        EXPECT_EQ(st->blockSize, z.kept);
+        memStorageRelease(&st, nullptr);
+        EXPECT_EQ(st, nullptr);
+    }
+
+    DetMemStorage* st = memStorageCreate(256, nullptr);
+    uint8_t* a = static_cast<uint8_t*>(memStorageAlloc(st, 3, nullptr));
+    uint8_t* b = static_cast<uint8_t*>(memStorageAlloc(st, 10, nullptr));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(b, a + 8);  // sizes are kept in multiples of 8
+    EXPECT_EQ(st->freeSpace, 256 - 16 - 8 - 16);
+    EXPECT_EQ(memStorageAlloc(st, 256 - 16 + 1, nullptr), nullptr);  // more than a block holds
+    uint8_t* c = static_cast<uint8_t*>(memStorageAlloc(st, 256 - 16, nullptr));  // a whole new block
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(listLength(st), 2);
+    std::memset(c, 1, 256 - 16);
+    // Back to the first block: the same bytes are handed out again.
+    memStorageRestore(st, nullptr);
+    EXPECT_EQ(memStorageAlloc(st, 3, nullptr), a);
+    EXPECT_EQ(listLength(st), 2);
+    memStorageClear(st, nullptr);  // no parent: the blocks are freed
+    EXPECT_EQ(listLength(st), 0);
+    EXPECT_EQ(st->top, nullptr);
+    memStorageRelease(&st, nullptr);
+}
+
+TEST(DetStorage, ChildBorrowsBlocksAndGivesThemBack)
+{
+    DetMemStorage* parent = memStorageCreate(128, nullptr);
+    ASSERT_NE(memStorageAlloc(parent, 8, nullptr), nullptr);
+    DetStorageBlock* parentBlock = parent->top;
+    DetMemStorage* child = memStorageCreateChild(parent, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->blockSize, 128);
+    EXPECT_EQ(memStorageCreateChild(nullptr, nullptr), nullptr);
+    std::vector<void*> firstRound;
+    for (int i = 0; i < 3; ++i)
+        firstRound.push_back(memStorageAlloc(child, 100, nullptr));  // one block each
+    EXPECT_EQ(listLength(child), 3);
+    EXPECT_EQ(listLength(parent), 1);
+    memStorageClear(child, nullptr);  // the three blocks go to the parent, after its current block
+    EXPECT_EQ(listLength(child), 0);
+    EXPECT_EQ(listLength(parent), 4);
+    EXPECT_EQ(parent->top, parentBlock);
+    // A second child takes the parent's spare blocks instead of new ones.
+    DetMemStorage* again = memStorageCreateChild(parent, nullptr);
+    std::vector<void*> secondRound;
+    for (int i = 0; i < 3; ++i)
+        secondRound.push_back(memStorageAlloc(again, 100, nullptr));
+    std::sort(firstRound.begin(), firstRound.end());
+    std::sort(secondRound.begin(), secondRound.end());
+    EXPECT_EQ(firstRound, secondRound);
+    EXPECT_EQ(listLength(parent), 1);
+    // A grandchild borrows through its parent from the grandparent.
+    DetMemStorage* grand = memStorageCreateChild(again, nullptr);
+    ASSERT_NE(memStorageAlloc(grand, 100, nullptr), nullptr);
+    memStorageRelease(&grand, nullptr);
+    EXPECT_EQ(listLength(again), 4);
+    memStorageRelease(&again, nullptr);
+    memStorageRelease(&child, nullptr);
+    EXPECT_EQ(listLength(parent), 5);
+    memStorageRelease(&parent, nullptr);
+}
+
+TEST(DetStorage, SequenceWriterAndReader)
+{
+    struct Elem {
+        int32_t v[7];
+    };
+    DetSequence* seq = seqCreate(sizeof(Elem), nullptr);
+    ASSERT_EQ(seq->growStep, 292);  // 8192 / 28
+    DetSeqWriter w;
+    seqStartWrite(seq, &w);
+    for (int i = 0; i < 600; ++i) {
+        Elem e{};
+        e.v[0] = i;
+        ASSERT_NE(seqWriterPush(&w, &e), nullptr);
+        if (i == 291) {
+            EXPECT_EQ(seq->total, 0);  // not flushed yet
+            seqFlushWriter(&w);
+            EXPECT_EQ(seq->total, 292);
+        }
+    }
+    EXPECT_EQ(seq->capacity, 3 * 292);
+    seqEndWrite(&w);
+    EXPECT_EQ(seq->total, 600);
+    EXPECT_EQ(seq->capacity, 600);  // the rest of the last block was handed back
+    DetSeqReader r;
+    seqStartRead(seq, &r);
+    for (int i = 0; i < 602; ++i)
+        ASSERT_EQ(static_cast<Elem*>(seqReadNext(&r))->v[0], i % 600);  // after the last comes the first
+    EXPECT_EQ(static_cast<Elem*>(seqGetElem(seq, -1))->v[0], 599);
+    // Writing more later appends behind what is there.
+    seqStartWrite(seq, &w);
+    Elem e{};
+    e.v[0] = 600;
+    ASSERT_NE(seqWriterPush(&w, &e), nullptr);
+    seqEndWrite(&w);
+    EXPECT_EQ(seq->total, 601);
+    EXPECT_EQ(static_cast<Elem*>(seqGetElem(seq, 600))->v[0], 600);
+    seqClear(seq);
+    seqStartRead(seq, &r);
+    EXPECT_EQ(seqReadNext(&r), nullptr);
+    seqStartWrite(seq, &w);
+    seqEndWrite(&w);  // nothing written: the elements' memory is released
+    EXPECT_EQ(seq->capacity, 0);
+    seqFree(&seq);
+}
+
 }  // namespace
