@@ -35,6 +35,8 @@ DetArena* detArenaCreate(int64_t capacity, memCtx ctx);
 // the arena frees with itself. Null when neither can be had.
 void* detArenaAlloc(int64_t size, DetArena* arena);
 void detArenaReset(DetArena* arena);
+// Frees a block of detAlignedAlloc (default memory context) and clears *p.
+void detFreeAndNull(void** p);
 void detArenaFree(DetArena** arena);
 
 // ---------------------------------------------------------------------------
@@ -102,8 +104,9 @@ typedef int32_t (*DetCompareFn)(const void* a, const void* b, void* user);
 // Equivalence classes of the elements under the comparator (union-find):
 // labels[i] = class of element i, classes numbered in order of first
 // appearance. Returns the class count, or -1 when memory runs out. `labels`
-// holds seq->total entries.
-int32_t seqPartition(DetSequence* seq, int32_t* labels, DetCompareFn cmp, void* user);
+// holds seq->total entries. With isSet, an element whose first 32-bit word is
+// negative is a free slot: it joins no class and its label is -1.
+int32_t seqPartition(DetSequence* seq, int32_t* labels, DetCompareFn cmp, void* user, int32_t isSet = 0);
 
 // Block storage: blocks of blockSize bytes in a doubly linked list, each
 // starting with its two links; allocations are taken from the current block.

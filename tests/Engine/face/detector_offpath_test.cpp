@@ -364,4 +364,45 @@ TEST(DetStorage, SequenceWriterAndReader)
     seqFree(&seq);
 }
 
+// In a set, free slots (first word negative) join no class; a chain a~b~c
+// split by a free slot in the middle falls apart.
+TEST(DetStorage, PartitionOfASetSkipsFreeSlots)
+{
+    struct Item {
+        int32_t key;
+        int32_t pos;
+    };
+    struct Case {
+        Item items[4];
+        int32_t isSet;
+        int32_t classes;
+        int32_t labels[4];
+    } cases[] = {
+        {{{0, 0}, {1, 5}, {2, 10}, {3, 40}}, 1, 2, {0, 0, 0, 1}},
+        {{{0, 0}, {-1, 5}, {2, 10}, {3, 40}}, 1, 3, {0, -1, 1, 2}},
+        {{{0, 0}, {-1, 5}, {2, 10}, {3, 40}}, 0, 2, {0, 0, 0, 1}},
+        {{{-5, 0}, {-1, 5}, {-2, 10}, {-3, 40}}, 1, 0, {-1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        DetSequence* seq = seqCreate(sizeof(Item), nullptr);
+        for (const Item& it : c.items)
+            seqPush(seq, &it);
+        int32_t labels[4] = {9, 9, 9, 9};
+        const int32_t n = seqPartition(
+            seq, labels,
+            [](const void* a, const void* b, void*) {
+                const int32_t d = static_cast<const Item*>(a)->pos - static_cast<const Item*>(b)->pos;
+                return static_cast<int32_t>(d >= -5 && d <= 5);
+            },
+            nullptr, c.isSet);
+        EXPECT_EQ(n, c.classes);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(labels[i], c.labels[i]) << i;
+        seqFree(&seq);
+    }
+    void* p = detAlignedAlloc(64, nullptr);
+    detFreeAndNull(&p);
+    EXPECT_EQ(p, nullptr);
+}
+
 }  // namespace
