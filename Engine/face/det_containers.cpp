@@ -288,7 +288,7 @@ static int32_t findRoot(std::vector<int32_t>& parent, int32_t i)
     return i;
 }
 
-int32_t seqPartition(DetSequence* seq, int32_t* labels, DetCompareFn cmp, void* user)
+int32_t seqPartition(DetSequence* seq, int32_t* labels, DetCompareFn cmp, void* user, int32_t isSet)
 {
     if (!seq || !labels || !cmp)
         return -1;
@@ -300,12 +300,22 @@ int32_t seqPartition(DetSequence* seq, int32_t* labels, DetCompareFn cmp, void* 
     } catch (...) {
         return -1;
     }
+    // In a set, an element whose first word is negative is a free slot.
+    auto present = [&](int32_t i) {
+        int32_t first = 0;
+        if (!isSet)
+            return true;
+        std::memcpy(&first, seqGetElem(seq, i), seq->elemSize < 4 ? static_cast<size_t>(seq->elemSize) : 4);
+        return first >= 0;
+    };
     for (int32_t i = 0; i < n; ++i)
         parent[static_cast<size_t>(i)] = i;
     for (int32_t i = 0; i < n; ++i) {
+        if (!present(i))
+            continue;
         int32_t root = findRoot(parent, i);
         for (int32_t j = 0; j < n; ++j) {
-            if (j == i || !cmp(seqGetElem(seq, i), seqGetElem(seq, j), user))
+            if (j == i || !present(j) || !cmp(seqGetElem(seq, i), seqGetElem(seq, j), user))
                 continue;
             int32_t rootJ = findRoot(parent, j);
             if (rootJ != root) {
@@ -334,6 +344,10 @@ int32_t seqPartition(DetSequence* seq, int32_t* labels, DetCompareFn cmp, void* 
     std::vector<int32_t> classOf(static_cast<size_t>(n), -1);
     int32_t classes = 0;
     for (int32_t i = 0; i < n; ++i) {
+        if (!present(i)) {
+            labels[i] = -1;
+            continue;
+        }
         const int32_t r = findRoot(parent, i);
         if (classOf[static_cast<size_t>(r)] < 0)
             classOf[static_cast<size_t>(r)] = classes++;
@@ -341,6 +355,8 @@ int32_t seqPartition(DetSequence* seq, int32_t* labels, DetCompareFn cmp, void* 
     }
     return classes;
 }
+
+void detFreeAndNull(void** p) { detAlignedFree(p, nullptr); }
 
 void detSleep(int32_t seconds)
 {

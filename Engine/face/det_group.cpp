@@ -337,8 +337,8 @@ int32_t detRankCandidates(DetState* st, DetSequence* pending)
 // Cuts the surroundings of a candidate centred at (cx, cy) out of a plane,
 // reduced by `factor`, onto the 50 x 50 canvas. Canvas pixels whose source
 // area leaves the image are 0.
-static void detResizeWindow(DetState* st, const DetImageHeader* plane, const DetImageHeader* integral, double factor,
-                            int32_t cx, int32_t cy)
+void detResizeWindow(DetState* st, const DetImageHeader* plane, const DetImageHeader* integral, double factor,
+                     int32_t cx, int32_t cy)
 {
     DetImageHeader* cv = st->canvas;
     const int32_t W = st->W, H = st->H;
@@ -392,7 +392,7 @@ static void detResizeWindow(DetState* st, const DetImageHeader* plane, const Det
 }
 
 // Pairs the newest window with an earlier one; 1 with *out the pair.
-static int32_t detMergeCandidate(DetState* st, DetSequence* wins, DetCandidate* out)
+int32_t detMergeCandidate(DetState* st, DetSequence* wins, DetCandidate* out)
 {
     DetCandidate* nw = static_cast<DetCandidate*>(seqGetElem(wins, -1));
     if (!nw)
@@ -421,6 +421,66 @@ static int32_t detMergeCandidate(DetState* st, DetSequence* wins, DetCandidate* 
     if (nw->height == 0)
         nw->height = st->pairingId++;
     return 0;
+}
+
+// The same cut with the reduction factor and the area edges in 1/1024 pixel.
+void detResizeWindowQ10(DetState* st, const DetImageHeader* plane, const DetImageHeader* integral, int32_t factorQ10,
+                        int32_t cx, int32_t cy)
+{
+    if (factorQ10 <= 1024) {
+        detResizeWindow(st, plane, integral, 1.0, cx, cy);
+        return;
+    }
+    DetImageHeader* cv = st->canvas;
+    const int64_t W = st->W, H = st->H, fq = factorQ10;
+    for (int32_t y = 0; y < DET_CANVAS; ++y)
+        std::memset(cv->data + static_cast<int64_t>(y) * cv->rowStep, 0, DET_CANVAS);
+    const uint32_t* S = reinterpret_cast<const uint32_t*>(integral->data);
+    const int64_t L = integral->rowStep / 4;
+    // Integral at a point in 1/1024 pixel, interpolated bilinearly (x 2^20).
+    auto I = [&](int64_t xq, int64_t yq) -> int64_t {
+        const int64_t xi = xq >> 10, yi = yq >> 10, fx = xq & 1023, fy = yq & 1023;
+        const uint32_t* r0 = S + yi * L;
+        const uint32_t* r1 = r0 + L;
+        const int64_t a = r0[xi], b = r0[xi + 1], c = r1[xi], d = r1[xi + 1];
+        return a * (1024 - fx) * (1024 - fy) + b * fx * (1024 - fy) + c * (1024 - fx) * fy + d * fx * fy;
+    };
+    const int64_t x0 = static_cast<int64_t>(cx) * 1024 - DET_CANVAS / 2 * fq;
+    const int64_t y0 = static_cast<int64_t>(cy) * 1024 - DET_CANVAS / 2 * fq;
+    for (int32_t v = 0; v < DET_CANVAS; ++v) {
+        const int64_t ya = y0 + v * fq, yb = ya + fq;
+        if (ya < 0 || yb > H * 1024 - 1)
+            continue;
+        for (int32_t u = 0; u < DET_CANVAS; ++u) {
+            const int64_t xa = x0 + u * fq, xb = xa + fq;
+            if (xa < 0 || xb > W * 1024 - 1)
+                continue;
+            // The sum is scaled by 2^20 and the area is fq^2 / 2^20 pixels.
+            const int64_t sum = I(xb, yb) - I(xa, yb) - I(xb, ya) + I(xa, ya);
+            const int64_t val = sum / (fq * fq);
+            cv->data[static_cast<int64_t>(v) * cv->rowStep + u] =
+                static_cast<uint8_t>(val < 0 ? 0 : (val > 255 ? 255 : val));
+        }
+    }
+}
+
+// Pairing that also takes the pair out of the window mask (with a margin of
+// 0.15 of its size), queues it as a pending candidate of the current plan and
+// ranks the plan's pending candidates. 1 when a pair was formed.
+int32_t detMergeAndRank(DetState* st, DetSequence* wins, DetCandidate* out)
+{
+    DetCandidate pair{};
+    if (!detMergeCandidate(st, wins, &pair))
+        return 0;
+    *out = pair;
+    const int32_t m = static_cast<int32_t>(0.15 * pair.width);
+    detClearMaskArea(st, pair.x - m, pair.y - m, pair.width + 2 * m);
+    DetSequence* pending = st->pending[st->plan - 1];
+    if (pair.kind == 32 * st->plan)
+        pair.kind = 32 * st->plan - 1;
+    if (pending && seqPush(pending, &pair))
+        detRankCandidates(st, pending);
+    return 1;
 }
 
 static int32_t verifyStep(int32_t cascade, int32_t plan, int32_t k, int32_t c)

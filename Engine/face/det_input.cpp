@@ -218,3 +218,185 @@ void detPrepareInput(DetState* st, int32_t mode)
     default: break;
     }
 }
+
+// ---------------------------------------------------------------------------
+// Plain resizes and conversions of 8-bit planes (off the detection path)
+// ---------------------------------------------------------------------------
+
+static bool planeOk(const DetPlane& p, int32_t bytesPerPixel)
+{
+    return p.data && p.width >= 1 && p.height >= 1 &&
+           static_cast<int64_t>(p.stride) >= static_cast<int64_t>(p.width) * bytesPerPixel;
+}
+
+static EngineStatus planeCheck(const DetPlane& p, int32_t bytesPerPixel)
+{
+    if (!p.data || p.width < 1 || p.height < 1)
+        return ENGINE_ERR_NULL_ARG;
+    return planeOk(p, bytesPerPixel) ? ENGINE_OK : ENGINE_ERR_SIZE;
+}
+
+// Q16 step from n source samples to m destination samples, and the first
+// sample position (sample centres line up).
+static void q16Step(int32_t n, int32_t m, int64_t* step, int64_t* start)
+{
+    *step = (static_cast<int64_t>(n) << 16) / m;
+    *start = (*step >> 1) - 32768;
+}
+
+static uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+EngineStatus detResizeBgrToYuv(const DetPlane& bgr, const DetPlane& y, const DetPlane& u, const DetPlane& v)
+{
+    EngineStatus s = planeCheck(bgr, 3);
+    if (s == ENGINE_OK)
+        s = planeCheck(y, 1);
+    if (s == ENGINE_OK)
+        s = planeCheck(u, 1);
+    if (s == ENGINE_OK)
+        s = planeCheck(v, 1);
+    if (s != ENGINE_OK)
+        return s;
+    const int32_t cw = (y.width + 1) / 2, ch = (y.height + 1) / 2;
+    if (u.width < cw || u.height < ch || v.width < cw || v.height < ch)
+        return ENGINE_ERR_SIZE;
+    int64_t tx, sx0, ty, sy0;
+    q16Step(bgr.width, y.width, &tx, &sx0);
+    q16Step(bgr.height, y.height, &ty, &sy0);
+    for (int32_t r = 0; r < y.height; ++r) {
+        int32_t j, fy;
+        samplePos(sy0 + r * ty, bgr.height, &j, &fy);
+        const uint8_t* r0 = bgr.data + static_cast<int64_t>(j) * bgr.stride;
+        const uint8_t* r1 = r0 + (bgr.height > 1 ? bgr.stride : 0);
+        for (int32_t c = 0; c < y.width; ++c) {
+            int32_t i, fx;
+            samplePos(sx0 + c * tx, bgr.width, &i, &fx);
+            const int32_t i1 = bgr.width > 1 ? i + 1 : i;
+            const int32_t B = bilinear(r0, r1, 3 * i, 3 * i1, fx, fy);
+            const int32_t G = bilinear(r0, r1, 3 * i + 1, 3 * i1 + 1, fx, fy);
+            const int32_t R = bilinear(r0, r1, 3 * i + 2, 3 * i1 + 2, fx, fy);
+            const int32_t Y = (117 * B + 601 * G + 306 * R) >> 10;
+            y.data[static_cast<int64_t>(r) * y.stride + c] = static_cast<uint8_t>(Y);
+            if (((r | c) & 1) == 0) {
+                u.data[static_cast<int64_t>(r / 2) * u.stride + c / 2] = clampByte(((B - Y) * 578 + 0x20000) >> 10);
+                v.data[static_cast<int64_t>(r / 2) * v.stride + c / 2] = clampByte(((R - Y) * 730 + 0x20000) >> 10);
+            }
+        }
+    }
+    return ENGINE_OK;
+}
+
+EngineStatus detResizePlaneQ16(const DetPlane& src, const DetPlane& dst)
+{
+    EngineStatus s = planeCheck(src, 1);
+    if (s == ENGINE_OK)
+        s = planeCheck(dst, 1);
+    if (s != ENGINE_OK)
+        return s;
+    int64_t tx, sx0, ty, sy0;
+    q16Step(src.width, dst.width, &tx, &sx0);
+    q16Step(src.height, dst.height, &ty, &sy0);
+    for (int32_t r = 0; r < dst.height; ++r) {
+        int32_t j, fy;
+        samplePos(sy0 + r * ty, src.height, &j, &fy);
+        const uint8_t* r0 = src.data + static_cast<int64_t>(j) * src.stride;
+        const uint8_t* r1 = r0 + (src.height > 1 ? src.stride : 0);
+        for (int32_t c = 0; c < dst.width; ++c) {
+            int32_t i, fx;
+            samplePos(sx0 + c * tx, src.width, &i, &fx);
+            dst.data[static_cast<int64_t>(r) * dst.stride + c] = bilinear(r0, r1, i, src.width > 1 ? i + 1 : i, fx, fy);
+        }
+    }
+    return ENGINE_OK;
+}
+
+// Source index of destination sample d with a Q10 step: the sample's centre
+// (half-pixel offset), clamped to the plane.
+static int32_t nearestIndex(int32_t d, int64_t step, int32_t n)
+{
+    const int64_t i = (d * step + (step >> 1)) >> 10;
+    return static_cast<int32_t>(i < n ? i : n - 1);
+}
+
+EngineStatus detResizePlaneNearest(const DetPlane& src, const DetPlane& dst)
+{
+    EngineStatus s = planeCheck(src, 1);
+    if (s == ENGINE_OK)
+        s = planeCheck(dst, 1);
+    if (s != ENGINE_OK)
+        return s;
+    const int64_t tx = (static_cast<int64_t>(src.width) << 10) / dst.width;
+    const int64_t ty = (static_cast<int64_t>(src.height) << 10) / dst.height;
+    for (int32_t r = 0; r < dst.height; ++r) {
+        const uint8_t* row = src.data + static_cast<int64_t>(nearestIndex(r, ty, src.height)) * src.stride;
+        for (int32_t c = 0; c < dst.width; ++c)
+            dst.data[static_cast<int64_t>(r) * dst.stride + c] = row[nearestIndex(c, tx, src.width)];
+    }
+    return ENGINE_OK;
+}
+
+EngineStatus detYuy2ToPlanesNearest(const DetPlane& yuy2, const DetPlane& y, const DetPlane& u, const DetPlane& v)
+{
+    EngineStatus s = planeCheck(yuy2, 2);
+    if (s == ENGINE_OK)
+        s = planeCheck(y, 1);
+    if (s == ENGINE_OK)
+        s = planeCheck(u, 1);
+    if (s == ENGINE_OK)
+        s = planeCheck(v, 1);
+    if (s != ENGINE_OK)
+        return s;
+    const int32_t cw = (y.width + 1) / 2, ch = (y.height + 1) / 2;
+    if (u.width < cw || u.height < ch || v.width < cw || v.height < ch)
+        return ENGINE_ERR_SIZE;
+    const int64_t tx = (static_cast<int64_t>(yuy2.width) << 10) / y.width;
+    const int64_t ty = (static_cast<int64_t>(yuy2.height) << 10) / y.height;
+    for (int32_t r = 0; r < y.height; ++r) {
+        const uint8_t* row = yuy2.data + static_cast<int64_t>(nearestIndex(r, ty, yuy2.height)) * yuy2.stride;
+        for (int32_t c = 0; c < y.width; ++c) {
+            const int32_t sx = nearestIndex(c, tx, yuy2.width);
+            y.data[static_cast<int64_t>(r) * y.stride + c] = row[2 * sx];
+            if (((r | c) & 1) == 0) {
+                // The group of two pixels holding the sample carries U then V;
+                // a last odd pixel has no group of its own and uses the one before.
+                int32_t g = sx / 2;
+                if (4 * g + 3 >= 2 * yuy2.width)
+                    g = g > 0 ? g - 1 : 0;
+                const uint8_t* grp = row + 4 * g;
+                if (4 * g + 3 < 2 * yuy2.width) {
+                    u.data[static_cast<int64_t>(r / 2) * u.stride + c / 2] = grp[1];
+                    v.data[static_cast<int64_t>(r / 2) * v.stride + c / 2] = grp[3];
+                } else {
+                    u.data[static_cast<int64_t>(r / 2) * u.stride + c / 2] = 128;
+                    v.data[static_cast<int64_t>(r / 2) * v.stride + c / 2] = 128;
+                }
+            }
+        }
+    }
+    return ENGINE_OK;
+}
+
+EngineStatus detContrastStretch(const DetPlane& img)
+{
+    const EngineStatus s = planeCheck(img, 1);
+    if (s != ENGINE_OK)
+        return s;
+    int32_t lo = 255, hi = 0;
+    for (int32_t r = 0; r < img.height; ++r)
+        for (int32_t c = 0; c < img.width; ++c) {
+            const int32_t p = img.data[static_cast<int64_t>(r) * img.stride + c];
+            lo = p < lo ? p : lo;
+            hi = p > hi ? p : hi;
+        }
+    if (hi <= lo)
+        return ENGINE_OK;  // a flat image has no range to stretch
+    uint8_t table[256];
+    for (int32_t i = 0; i < 256; ++i)
+        table[i] = clampByte(((i - lo) * 255 + (hi - lo) / 2) / (hi - lo));
+    for (int32_t r = 0; r < img.height; ++r)
+        for (int32_t c = 0; c < img.width; ++c) {
+            uint8_t& p = img.data[static_cast<int64_t>(r) * img.stride + c];
+            p = table[p];
+        }
+    return ENGINE_OK;
+}

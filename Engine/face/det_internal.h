@@ -35,6 +35,8 @@ DetArena* detArenaCreate(int64_t capacity, memCtx ctx);
 // the arena frees with itself. Null when neither can be had.
 void* detArenaAlloc(int64_t size, DetArena* arena);
 void detArenaReset(DetArena* arena);
+// Frees a block of detAlignedAlloc (default memory context) and clears *p.
+void detFreeAndNull(void** p);
 void detArenaFree(DetArena** arena);
 
 // ---------------------------------------------------------------------------
@@ -102,8 +104,68 @@ typedef int32_t (*DetCompareFn)(const void* a, const void* b, void* user);
 // Equivalence classes of the elements under the comparator (union-find):
 // labels[i] = class of element i, classes numbered in order of first
 // appearance. Returns the class count, or -1 when memory runs out. `labels`
-// holds seq->total entries.
-int32_t seqPartition(DetSequence* seq, int32_t* labels, DetCompareFn cmp, void* user);
+// holds seq->total entries. With isSet, an element whose first 32-bit word is
+// negative is a free slot: it joins no class and its label is -1.
+int32_t seqPartition(DetSequence* seq, int32_t* labels, DetCompareFn cmp, void* user, int32_t isSet = 0);
+
+// Block storage: blocks of blockSize bytes in a doubly linked list, each
+// starting with its two links; allocations are taken from the current block.
+// A child storage borrows blocks from its parent and hands them back when
+// cleared.
+constexpr uint32_t DET_STORAGE_SIGNATURE = 0x42890000u;
+constexpr int32_t DET_STORAGE_BLOCK = 0x3ff80;
+struct DetStorageBlock {
+    DetStorageBlock* prev;
+    DetStorageBlock* next;
+};
+struct DetMemStorage {
+    uint32_t signature;
+    DetStorageBlock* bottom;  // first block
+    DetStorageBlock* top;     // current block
+    DetMemStorage* parent;
+    int32_t blockSize;
+    int32_t freeSpace;        // in the current block, a multiple of 8
+};
+// blockSize <= 0 takes the default; others are rounded up to 8.
+DetMemStorage* memStorageCreate(int32_t blockSize, memCtx ctx);
+DetMemStorage* memStorageCreateChild(DetMemStorage* parent, memCtx ctx);
+void memStorageInit(DetMemStorage* st, int32_t blockSize);
+// Null when size exceeds a block less its links or no block can be had.
+void* memStorageAlloc(DetMemStorage* st, int64_t size, memCtx ctx);
+// Makes the next block current: the next one of the list, else one borrowed
+// from the parent, else a new heap block. 0 when none can be had.
+int32_t memStorageNextBlock(DetMemStorage* st, memCtx ctx);
+// Every block goes back to the parent (after its current block) or, without
+// one, to the heap.
+void memStorageClear(DetMemStorage* st, memCtx ctx);
+void memStorageRelease(DetMemStorage** st, memCtx ctx);
+// With a parent: clear; else the first block becomes current again.
+void memStorageRestore(DetMemStorage* st, memCtx ctx);
+
+// Reader over a sequence's elements (a ring: after the last comes the first)
+// and a writer that appends to it block by block.
+struct DetSeqReader {
+    DetSequence* seq;
+    uint8_t* ptr;
+    uint8_t* blockMin;
+    uint8_t* blockMax;
+};
+struct DetSeqWriter {
+    DetSequence* seq;
+    uint8_t* ptr;
+    uint8_t* blockMax;
+};
+void seqStartRead(DetSequence* seq, DetSeqReader* r);
+// The reader's element, then it moves on; null for an empty sequence.
+void* seqReadNext(DetSeqReader* r);
+void seqStartWrite(DetSequence* seq, DetSeqWriter* w);
+// Writes the writer's element count back into the sequence.
+void seqFlushWriter(DetSeqWriter* w);
+// Flushes and adds a block of growStep elements; 0 when memory runs out.
+int32_t seqWriterNextBlock(DetSeqWriter* w);
+void* seqWriterPush(DetSeqWriter* w, const void* elem);
+// Flushes and hands the unused rest of the last block back.
+void seqEndWrite(DetSeqWriter* w);
 
 void detSleep(int32_t seconds);
 

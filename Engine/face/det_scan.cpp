@@ -14,15 +14,7 @@
 
 namespace {
 
-struct SweepTask {
-    DetState* st;
-    PairCascade* cascade;
-    DetSequence* seq;
-    int32_t plan;
-    int32_t k;            // kind 0..25
-    int32_t cascadeIndex; // 0..15
-    int32_t mode;         // 0 normal level, 1 parity level, 2 first level
-};
+using SweepTask = DetSweepTask;
 
 int32_t r100(int32_t p, int32_t v) { return (v * p + 50) / 100; }
 
@@ -176,6 +168,8 @@ void carry(SweepTask* t, const uint32_t* entry)
     ++n;
 }
 
+}  // namespace
+
 void detSweepTask(void* arg)
 {
     SweepTask* t = static_cast<SweepTask*>(arg);
@@ -248,6 +242,8 @@ void detSweepTask(void* arg)
     }
     st->busy[slot].store(0, std::memory_order_release);
 }
+
+namespace {
 
 void runTasks(DetState* st, SweepTask* tasks, int32_t n)
 {
@@ -463,4 +459,67 @@ int32_t faceDetectorScan(DetState* st)
     seqFree(&st->tracked);
     seqFree(&st->leftovers);
     return status;
+}
+
+// ---------------------------------------------------------------------------
+// Task kinds run one at a time through the pool, and level coordinates
+// ---------------------------------------------------------------------------
+
+void detScanWorker(void* arg)
+{
+    DetSweepTask* t = static_cast<DetSweepTask*>(arg);
+    const int32_t mode = t->mode;
+    t->mode = 2;
+    detSweepTask(t);
+    t->mode = mode;
+}
+
+void detResizeBandTask(void* arg)
+{
+    const DetResizeJob* j = static_cast<const DetResizeJob*>(arg);
+    fdResizeBilinear(j->table, j->src, j->dst, j->srcIntegral, j->integralRow, j->srcW, j->srcH, j->dstW, j->dstH);
+}
+
+// Runs `fn` on every record, on the pool when there is one, else in order on
+// the calling thread; returns when all are done.
+static void runOnPool(WorkPool* pool, EngineTaskFn fn, void* records, size_t recordSize, int32_t count)
+{
+    void* args[16];
+    for (int32_t done = 0; done < count;) {
+        const int32_t n = count - done < 16 ? count - done : 16;
+        for (int32_t i = 0; i < n; ++i)
+            args[i] = static_cast<uint8_t*>(records) + static_cast<size_t>(done + i) * recordSize;
+        if (pool)
+            workPoolRun(pool, fn, args, n);
+        else
+            for (int32_t i = 0; i < n; ++i)
+                fn(args[i]);
+        done += n;
+    }
+}
+
+void detPoolRunSweeps(WorkPool* pool, DetSweepTask* tasks, int32_t count)
+{
+    if (tasks && count > 0)
+        runOnPool(pool, detSweepTask, tasks, sizeof(DetSweepTask), count);
+}
+
+void detPoolRunScanWorkers(WorkPool* pool, DetSweepTask* tasks, int32_t count)
+{
+    if (tasks && count > 0)
+        runOnPool(pool, detScanWorker, tasks, sizeof(DetSweepTask), count);
+}
+
+void detPoolRunResizeBands(WorkPool* pool, DetResizeJob* jobs, int32_t count)
+{
+    if (jobs && count > 0)
+        runOnPool(pool, detResizeBandTask, jobs, sizeof(DetResizeJob), count);
+}
+
+void detToLevelPixels(const int32_t in[3], int32_t out[3], int32_t S)
+{
+    if (S < 1)
+        return;
+    for (int32_t i = 0; i < 3; ++i)
+        out[i] = static_cast<int32_t>(std::floor(in[i] * 1024.0 / S + 0.5));
 }

@@ -124,3 +124,72 @@ void faceCandidatesToBoxes(DetState* st);
 void detClearMaskArea(DetState* st, int32_t x, int32_t y, int32_t size);
 // Adds or replaces a hit as grouping does; returns 1 when a new hit was added.
 int32_t detCommitHit(DetState* st, const DetCandidate* c, bool clearMask);
+
+// One sweep of one kind over the current level (the pool's task record).
+struct DetSweepTask {
+    DetState* st;
+    PairCascade* cascade;
+    DetSequence* seq;
+    int32_t plan;
+    int32_t k;            // kind 0..25
+    int32_t cascadeIndex; // 0..15
+    int32_t mode;         // 0 normal level, 1 parity level, 2 first level
+};
+// One area resize of a plane (the pool's task record of the level images).
+struct DetResizeJob {
+    int32_t* table;
+    const DetImageHeader* src;
+    DetImageHeader* dst;
+    const int32_t* srcIntegral;
+    int32_t integralRow;
+    int32_t srcW, srcH, dstW, dstH;
+};
+void detSweepTask(void* arg);
+// A sweep with the first level's rules (two stages before the full cascade,
+// nothing carried), whatever the record's mode.
+void detScanWorker(void* arg);
+void detResizeBandTask(void* arg);
+// Run the records of one task kind on the pool (or, without one, in order on
+// the calling thread) and return when all are done.
+void detPoolRunSweeps(WorkPool* pool, DetSweepTask* tasks, int32_t count);
+void detPoolRunScanWorkers(WorkPool* pool, DetSweepTask* tasks, int32_t count);
+void detPoolRunResizeBands(WorkPool* pool, DetResizeJob* jobs, int32_t count);
+// Working-image values (x, y, size) in level pixels of the level whose scale
+// is S / 1024: v x 1024 / S, rounded; nothing is written when S < 1.
+void detToLevelPixels(const int32_t in[3], int32_t out[3], int32_t S);
+
+// Verification canvas cut: the surroundings of a candidate centred at (cx, cy)
+// reduced by `factor` onto the 50 x 50 canvas (pixels off the image are 0);
+// the Q10 form takes the factor and the area edges in 1/1024 pixel.
+void detResizeWindow(DetState* st, const DetImageHeader* plane, const DetImageHeader* integral, double factor,
+                     int32_t cx, int32_t cy);
+void detResizeWindowQ10(DetState* st, const DetImageHeader* plane, const DetImageHeader* integral, int32_t factorQ10,
+                        int32_t cx, int32_t cy);
+// Pairs the newest window of `wins` with an earlier one; 1 with *out the pair.
+int32_t detMergeCandidate(DetState* st, DetSequence* wins, DetCandidate* out);
+// detMergeCandidate, then a formed pair leaves the window mask, joins the
+// current plan's pending candidates and those are ranked.
+int32_t detMergeAndRank(DetState* st, DetSequence* wins, DetCandidate* out);
+
+// An 8-bit plane (or packed pixels) for the plain resize and conversion helpers.
+struct DetPlane {
+    uint8_t* data;
+    int32_t stride;  // bytes per row
+    int32_t width;   // pixels
+    int32_t height;
+};
+// Bilinear (Q16, sample centres lined up) resize of 3-byte B, G, R pixels into
+// a luma plane, Y = (117 B + 601 G + 306 R) >> 10, with half-size chroma
+// planes U = ((B - Y) x 578 + 0x20000) >> 10 and V = ((R - Y) x 730 + 0x20000)
+// >> 10 taken at the even luma positions.
+EngineStatus detResizeBgrToYuv(const DetPlane& bgr, const DetPlane& y, const DetPlane& u, const DetPlane& v);
+// Bilinear Q16 resize of an 8-bit plane to dst's size.
+EngineStatus detResizePlaneQ16(const DetPlane& src, const DetPlane& dst);
+// Nearest-neighbour resize with a Q10 step and the sample centres lined up.
+EngineStatus detResizePlaneNearest(const DetPlane& src, const DetPlane& dst);
+// Nearest-neighbour conversion of packed Y0 U Y1 V pixels into luma at y's
+// size and half-size U and V planes.
+EngineStatus detYuy2ToPlanesNearest(const DetPlane& yuy2, const DetPlane& y, const DetPlane& u, const DetPlane& v);
+// Stretches an 8-bit image in place through a 256-entry table that maps its
+// darkest..brightest values linearly onto 0..255; a flat image is left as is.
+EngineStatus detContrastStretch(const DetPlane& img);

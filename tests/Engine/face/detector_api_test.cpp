@@ -1,6 +1,7 @@
 // The detector's entry points and a whole detection on synthetic models.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "det_state.h"
@@ -237,6 +238,60 @@ TEST_F(Detector, GroupSupportLimits)
         seqFree(&pending);
         seqFree(&st->work[0]);
         seqFree(&st->work[1]);
+    }
+    st->hits.count = 0;
+}
+
+// A formed pair leaves the window mask with a margin, is queued as pending
+// (kind 0 as the plan's group kind) and goes through ranking.
+TEST_F(Detector, MergeAndRankQueuesTheFormedPair)
+{
+    DetState* st = detStateOf(det_);
+    st->W = st->H = 160;
+    st->plan = 1;
+    st->maskW = st->maskH = 80;
+    ASSERT_GE(st->maskStride, 80);
+    ASSERT_GE((st->Hs + 1) / 2, 80);
+    for (const bool covered : {false, true}) {
+        for (int r = 0; r < 80; ++r)
+            std::fill(st->mask + r * st->maskStride, st->mask + r * st->maskStride + 80, uint8_t{1});
+        st->hits.count = 0;
+        if (covered) {
+            st->hits.boxes[0] = FaceBox{90, 90, 140, 140};
+            st->hits.count = 1;
+        }
+        st->pending[0] = seqCreate(sizeof(DetCandidate), nullptr);
+        st->verify = seqCreate(sizeof(DetCandidate), nullptr);
+        DetSequence* wins = seqCreate(sizeof(DetCandidate), nullptr);
+        st->pairingId = 1;
+        DetCandidate out{};
+        const DetCandidate a{10, 32, 100, 100, 40, 0, 1}, b{20, 32, 104, 102, 40, 0, 1};
+        seqPush(wins, &a);
+        EXPECT_EQ(detMergeAndRank(st, wins, &out), 0);
+        seqPush(wins, &b);
+        ASSERT_EQ(detMergeAndRank(st, wins, &out), 1);
+        EXPECT_EQ(out.score, 20);
+        EXPECT_EQ(out.kind, 32);
+        EXPECT_EQ(out.x, 102);
+        EXPECT_EQ(out.y, 101);
+        EXPECT_EQ(out.width, 40);
+        EXPECT_EQ(out.neighbours, 2);
+        // Margin 6: working pixels 96..147 by 95..146, mask rows 47..71, columns 48..73.
+        struct Cell {
+            int r, c, v;
+        } cells[] = {{47, 48, 0}, {71, 73, 0}, {72, 48, 1}, {47, 74, 1}, {46, 48, 1}, {47, 47, 1}};
+        for (const Cell& c : cells)
+            EXPECT_EQ(st->mask[c.r * st->maskStride + c.c], c.v) << c.r << "," << c.c;
+        EXPECT_EQ(st->pending[0]->total, 0);
+        if (covered) {
+            EXPECT_EQ(st->verify->total, 0);  // its centre lies in the hit
+        } else {
+            ASSERT_EQ(st->verify->total, 1);
+            EXPECT_EQ(static_cast<DetCandidate*>(seqGetElem(st->verify, 0))->kind, 31);
+        }
+        seqFree(&wins);
+        seqFree(&st->pending[0]);
+        seqFree(&st->verify);
     }
     st->hits.count = 0;
 }

@@ -1,0 +1,257 @@
+// Block memory storage of the detector (blocks in a doubly linked list, a
+// child storage borrowing its blocks from its parent and handing them back
+// when cleared) and the block reader and writer of a sequence.
+#include <cstdlib>
+#include <cstring>
+
+#include "det_internal.h"
+#include "engine_size.h"
+
+namespace {
+
+constexpr int32_t kLinks = static_cast<int32_t>((sizeof(DetStorageBlock) + 7) & ~size_t{7});
+
+uint8_t* blockBytes(DetStorageBlock* b) { return reinterpret_cast<uint8_t*>(b); }
+
+// Takes a spare block (one after the current block) out of a storage, from
+// its own parent when it has none, else a new heap block of its block size.
+DetStorageBlock* takeBlock(DetMemStorage* st, memCtx ctx)
+{
+    DetStorageBlock* spare = st->top ? st->top->next : st->bottom;
+    if (spare) {
+        if (spare->prev)
+            spare->prev->next = spare->next;
+        else
+            st->bottom = spare->next;
+        if (spare->next)
+            spare->next->prev = spare->prev;
+        spare->prev = spare->next = nullptr;
+        return spare;
+    }
+    if (st->parent)
+        return takeBlock(st->parent, ctx);
+    DetStorageBlock* b = static_cast<DetStorageBlock*>(detAlignedAlloc(st->blockSize, ctx));
+    if (b)
+        b->prev = b->next = nullptr;
+    return b;
+}
+
+// Links `b` into `st`'s list right after the current block (first when none).
+void linkAfterTop(DetMemStorage* st, DetStorageBlock* b)
+{
+    DetStorageBlock* after = st->top;
+    b->prev = after;
+    b->next = after ? after->next : st->bottom;
+    if (b->next)
+        b->next->prev = b;
+    if (after)
+        after->next = b;
+    else
+        st->bottom = b;
+}
+
+}  // namespace
+
+void memStorageInit(DetMemStorage* st, int32_t blockSize)
+{
+    if (!st)
+        return;
+    std::memset(st, 0, sizeof(*st));
+    st->signature = DET_STORAGE_SIGNATURE;
+    st->blockSize = blockSize > 0 ? ((blockSize + 7) & ~7) : DET_STORAGE_BLOCK;
+}
+
+DetMemStorage* memStorageCreate(int32_t blockSize, memCtx ctx)
+{
+    DetMemStorage* st = static_cast<DetMemStorage*>(detAlignedAlloc(sizeof(DetMemStorage), ctx));
+    if (st)
+        memStorageInit(st, blockSize);
+    return st;
+}
+
+DetMemStorage* memStorageCreateChild(DetMemStorage* parent, memCtx ctx)
+{
+    if (!parent)
+        return nullptr;
+    DetMemStorage* st = memStorageCreate(parent->blockSize, ctx);
+    if (st)
+        st->parent = parent;
+    return st;
+}
+
+int32_t memStorageNextBlock(DetMemStorage* st, memCtx ctx)
+{
+    if (!st)
+        return 0;
+    DetStorageBlock* next = st->top ? st->top->next : st->bottom;
+    if (!next) {
+        // Nothing further in the list: borrow from the parent or allocate.
+        DetStorageBlock* b = st->parent ? takeBlock(st->parent, ctx)
+                                        : static_cast<DetStorageBlock*>(detAlignedAlloc(st->blockSize, ctx));
+        if (!b)
+            return 0;
+        linkAfterTop(st, b);
+        next = b;
+    }
+    st->top = next;
+    st->freeSpace = st->blockSize - kLinks;
+    return 1;
+}
+
+void* memStorageAlloc(DetMemStorage* st, int64_t size, memCtx ctx)
+{
+    if (!st || size < 0 || size > static_cast<int64_t>(st->blockSize) - kLinks)
+        return nullptr;
+    const int64_t rounded = (size + 7) & ~int64_t{7};
+    if (!st->top || st->freeSpace < rounded) {
+        if (!memStorageNextBlock(st, ctx))
+            return nullptr;
+    }
+    uint8_t* p = blockBytes(st->top) + st->blockSize - st->freeSpace;
+    st->freeSpace -= static_cast<int32_t>(rounded);
+    return p;
+}
+
+void memStorageClear(DetMemStorage* st, memCtx ctx)
+{
+    if (!st)
+        return;
+    DetStorageBlock* b = st->bottom;
+    while (b) {
+        DetStorageBlock* next = b->next;
+        if (st->parent) {
+            linkAfterTop(st->parent, b);
+        } else {
+            void* p = b;
+            detAlignedFree(&p, ctx);
+        }
+        b = next;
+    }
+    st->bottom = st->top = nullptr;
+    st->freeSpace = 0;
+}
+
+void memStorageRelease(DetMemStorage** st, memCtx ctx)
+{
+    if (!st || !*st)
+        return;
+    memStorageClear(*st, ctx);
+    void* p = *st;
+    detAlignedFree(&p, ctx);
+    *st = nullptr;
+}
+
+void memStorageRestore(DetMemStorage* st, memCtx ctx)
+{
+    if (!st)
+        return;
+    if (st->parent) {
+        memStorageClear(st, ctx);
+        return;
+    }
+    st->top = st->bottom;
+    st->freeSpace = st->bottom ? st->blockSize - kLinks : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Sequence reader and writer
+// ---------------------------------------------------------------------------
+
+void seqStartRead(DetSequence* seq, DetSeqReader* r)
+{
+    if (!r)
+        return;
+    std::memset(r, 0, sizeof(*r));
+    r->seq = seq;
+    if (!seq || seq->total < 1)
+        return;
+    r->blockMin = seq->data;
+    r->blockMax = seq->data + static_cast<size_t>(seq->total) * seq->elemSize;
+    r->ptr = r->blockMin;
+}
+
+void* seqReadNext(DetSeqReader* r)
+{
+    if (!r || !r->ptr)
+        return nullptr;
+    uint8_t* p = r->ptr;
+    r->ptr += r->seq->elemSize;
+    if (r->ptr >= r->blockMax)
+        r->ptr = r->blockMin;  // the elements form a ring
+    return p;
+}
+
+void seqStartWrite(DetSequence* seq, DetSeqWriter* w)
+{
+    if (!w)
+        return;
+    std::memset(w, 0, sizeof(*w));
+    w->seq = seq;
+    if (!seq)
+        return;
+    w->ptr = seq->data + static_cast<size_t>(seq->total) * seq->elemSize;
+    w->blockMax = seq->data + static_cast<size_t>(seq->capacity) * seq->elemSize;
+}
+
+void seqFlushWriter(DetSeqWriter* w)
+{
+    if (!w || !w->seq || !w->seq->data)
+        return;
+    w->seq->total = static_cast<int32_t>((w->ptr - w->seq->data) / w->seq->elemSize);
+}
+
+int32_t seqWriterNextBlock(DetSeqWriter* w)
+{
+    if (!w || !w->seq)
+        return 0;
+    DetSequence* s = w->seq;
+    seqFlushWriter(w);
+    const int64_t cap = static_cast<int64_t>(s->capacity) + s->growStep;
+    int64_t bytes = 0;
+    if (cap > INT32_MAX || !engineSizeMul(&bytes, cap, s->elemSize))
+        return 0;
+    uint8_t* d = static_cast<uint8_t*>(std::realloc(s->data, static_cast<size_t>(bytes)));
+    if (!d)
+        return 0;
+    s->data = d;
+    s->capacity = static_cast<int32_t>(cap);
+    w->ptr = d + static_cast<size_t>(s->total) * s->elemSize;
+    w->blockMax = d + static_cast<size_t>(s->capacity) * s->elemSize;
+    return 1;
+}
+
+void* seqWriterPush(DetSeqWriter* w, const void* elem)
+{
+    if (!w || !w->seq)
+        return nullptr;
+    if (w->ptr >= w->blockMax && !seqWriterNextBlock(w))
+        return nullptr;
+    uint8_t* p = w->ptr;
+    if (elem)
+        std::memcpy(p, elem, static_cast<size_t>(w->seq->elemSize));
+    else
+        std::memset(p, 0, static_cast<size_t>(w->seq->elemSize));
+    w->ptr += w->seq->elemSize;
+    return p;
+}
+
+void seqEndWrite(DetSeqWriter* w)
+{
+    if (!w || !w->seq)
+        return;
+    seqFlushWriter(w);
+    DetSequence* s = w->seq;
+    // The unused rest of the last block goes back to the heap.
+    if (s->data && s->total < s->capacity) {
+        if (s->total == 0) {
+            std::free(s->data);
+            s->data = nullptr;
+            s->capacity = 0;
+        } else if (uint8_t* d = static_cast<uint8_t*>(
+                       std::realloc(s->data, static_cast<size_t>(s->total) * s->elemSize))) {
+            s->data = d;
+            s->capacity = s->total;
+        }
+    }
+    std::memset(w, 0, sizeof(*w));
+}
