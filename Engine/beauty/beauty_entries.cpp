@@ -3,6 +3,7 @@
 #include "beauty_face.h"
 #include "retouch_smooth.h"
 #include "retouch_tone.h"
+#include "retouch_undereye.h"
 #include "skin.h"
 #include "spots.h"
 
@@ -281,6 +282,63 @@ EngineStatus beautyRegionRetouch(BeautyFace* c, const BeautyImageView* in, Beaut
         const LandmarkPoint* pts = c->landmarks ? c->landmarks[i].points : nullptr;
         const int32_t count = c->landmarks && pts ? c->landmarks[i].count : 0;
         st = regionRetouchRun(c->mem, &eo, mask, c->regionAmountA, c->regionAmountB, pts, count);
+        if (st != ENGINE_OK)
+            return st;
+    }
+    return ENGINE_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Under-eye lightening
+// ---------------------------------------------------------------------------
+
+// The four eye corners of a landmark set: first eye, then second eye.
+// ENGINE_ERR_LANDMARK_COUNT for a layout without them.
+static EngineStatus eyeCorners(const LandmarkRef& ref, LandmarkPoint corners[4])
+{
+    static const int32_t slots95[4] = {39, 45, 51, 57}, slots16[4] = {0, 3, 4, 7}, slots24[4] = {0, 6, 12, 18};
+    const int32_t* slots = ref.count == 95 ? slots95 : ref.count == 16 ? slots16 : ref.count == 24 ? slots24 : nullptr;
+    if (!slots || !ref.points)
+        return ENGINE_ERR_LANDMARK_COUNT;
+    for (int32_t k = 0; k < 4; ++k)
+        corners[k] = ref.points[slots[k]];
+    return ENGINE_OK;
+}
+
+EngineStatus beautyEyeBrighten(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out, int32_t extraA,
+                               int32_t extraB)
+{
+    EngineImage ei, eo;
+    EngineStatus st = viewsOf(c, in, out, &ei, &eo);
+    if (st != ENGINE_OK)
+        return st;
+    st = imageLayoutPlanes(&ei);
+    if (st == ENGINE_OK)
+        st = imageLayoutPlanes(&eo);
+    if (st != ENGINE_OK)
+        return st;
+    if (in != out) {
+        st = imageCopy(&ei, &eo);
+        if (st != ENGINE_OK)
+            return st;
+    }
+    c->eyeBrighten = 75;
+    if (c->faceCount < 1)
+        return ENGINE_OK;
+    if (!c->landmarks || !c->boxes)
+        return ENGINE_ERR_NO_LANDMARKS;
+    for (int32_t i = 0; i < c->faceCount; ++i) {
+        LandmarkPoint corners[4];
+        st = eyeCorners(c->landmarks[i], corners);
+        if (st != ENGINE_OK)
+            return st;
+        const FaceBox& b = c->boxes[i];
+        bool inside = true;
+        for (const LandmarkPoint& p : corners)
+            inside = inside && p.x >= b.left && p.x <= b.right && p.y >= b.top && p.y <= b.bottom;
+        if (!inside)
+            continue;
+        st = eyeBrightenCore(c->mem, &eo, corners, c->eyeBrighten, extraA, extraB);
         if (st != ENGINE_OK)
             return st;
     }

@@ -240,8 +240,10 @@ EngineStatus beautyProcess(BeautyEngine* e, const OffscreenImage* src, const Bea
             beautySpotRemove(c, &view, &view, 0, 0);
         if (int32_t stop = progress.report())  // under-eye lightening
             return stop;
-        if (on(s, BEAUTY_SECTION_EYE_BRIGHTEN, i))
+        if (on(s, BEAUTY_SECTION_EYE_BRIGHTEN, i)) {
             beautySetEyeBrighten(c, 75);
+            beautyEyeBrighten(c, &view, &view, 0, 0);
+        }
         if (int32_t stop = progress.report())  // eye-area smoothing
             return stop;
         if (on(s, BEAUTY_SECTION_EYE_SMOOTH, i))
