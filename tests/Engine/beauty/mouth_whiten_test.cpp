@@ -235,3 +235,27 @@ TEST(MouthWhiten, SingleRowMouthSkipsOnlyThatFace)
         EXPECT_EQ(ph.at(96, 10), (std::array<int, 3>{150, 108, 158}));
     }
 }
+
+TEST(MouthWhiten, MouthShapeDropsRegionsOutsideIt)
+{
+    // Four mouth points around the opening keep the teeth; a mouth drawn far
+    // from it drops every region.
+    struct Case {
+        LandmarkPoint pts[4];
+        bool found;
+    } cases[] = {
+        {{{12, 48}, {32, 40}, {52, 48}, {32, 56}}, true},
+        {{{2, 4}, {6, 2}, {10, 4}, {6, 6}}, false},
+    };
+    for (const Case& c : cases) {
+        Yuy2 ph(64, 64, 40, 128, 128);
+        drawFace(ph, 0, 0, 64, 8);
+        const int32_t box[4] = {0, 0, 64, 64};
+        MaskPlane tooth{};
+        ASSERT_EQ(mouthWhitenMask(nullptr, &ph.img, box, 0, c.pts, 4, &tooth), 0);
+        ASSERT_NE(tooth.data, nullptr);
+        EXPECT_EQ(tooth.data[48 * tooth.stride + 32] > 0, c.found);
+        EXPECT_EQ(tooth.right > tooth.left, c.found);
+        planeFree(nullptr, &tooth);
+    }
+}
