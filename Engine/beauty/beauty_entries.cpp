@@ -3,6 +3,8 @@
 #include "beauty_face.h"
 #include "retouch_smooth.h"
 #include "retouch_tone.h"
+#include "retouch_undereye.h"
+#include "mouth_whiten.h"
 #include "skin.h"
 #include "spots.h"
 
@@ -283,6 +285,115 @@ EngineStatus beautyRegionRetouch(BeautyFace* c, const BeautyImageView* in, Beaut
         st = regionRetouchRun(c->mem, &eo, mask, c->regionAmountA, c->regionAmountB, pts, count);
         if (st != ENGINE_OK)
             return st;
+    }
+    return ENGINE_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Under-eye lightening
+// ---------------------------------------------------------------------------
+
+// The four eye corners of a landmark set: first eye, then second eye.
+// ENGINE_ERR_LANDMARK_COUNT for a layout without them.
+static EngineStatus eyeCorners(const LandmarkRef& ref, LandmarkPoint corners[4])
+{
+    static const int32_t slots95[4] = {39, 45, 51, 57}, slots16[4] = {0, 3, 4, 7}, slots24[4] = {0, 6, 12, 18};
+    const int32_t* slots = ref.count == 95 ? slots95 : ref.count == 16 ? slots16 : ref.count == 24 ? slots24 : nullptr;
+    if (!slots || !ref.points)
+        return ENGINE_ERR_LANDMARK_COUNT;
+    for (int32_t k = 0; k < 4; ++k)
+        corners[k] = ref.points[slots[k]];
+    return ENGINE_OK;
+}
+
+EngineStatus beautyEyeBrighten(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out, int32_t extraA,
+                               int32_t extraB)
+{
+    EngineImage ei, eo;
+    EngineStatus st = viewsOf(c, in, out, &ei, &eo);
+    if (st != ENGINE_OK)
+        return st;
+    st = imageLayoutPlanes(&ei);
+    if (st == ENGINE_OK)
+        st = imageLayoutPlanes(&eo);
+    if (st != ENGINE_OK)
+        return st;
+    if (in != out) {
+        st = imageCopy(&ei, &eo);
+        if (st != ENGINE_OK)
+            return st;
+    }
+    c->eyeBrighten = 75;
+    if (c->faceCount < 1)
+        return ENGINE_OK;
+    if (!c->landmarks || !c->boxes)
+        return ENGINE_ERR_NO_LANDMARKS;
+    for (int32_t i = 0; i < c->faceCount; ++i) {
+        LandmarkPoint corners[4];
+        st = eyeCorners(c->landmarks[i], corners);
+        if (st != ENGINE_OK)
+            return st;
+        const FaceBox& b = c->boxes[i];
+        bool inside = true;
+        for (const LandmarkPoint& p : corners)
+            inside = inside && p.x >= b.left && p.x <= b.right && p.y >= b.top && p.y <= b.bottom;
+        if (!inside)
+            continue;
+        st = eyeBrightenCore(c->mem, &eo, corners, c->eyeBrighten, extraA, extraB);
+        if (st != ENGINE_OK)
+            return st;
+    }
+    return ENGINE_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Mouth whitening
+// ---------------------------------------------------------------------------
+
+// The mouth points of a landmark set (4 of 95 or 16 points, the two corners of
+// a 4-point set); 0 points for other layouts.
+static int32_t mouthPoints(const LandmarkRef* ref, LandmarkPoint out[4])
+{
+    static const int32_t slots95[4] = {75, 78, 81, 84}, slots16[4] = {8, 9, 10, 11}, slots4[2] = {2, 3};
+    if (!ref || !ref->points)
+        return 0;
+    const int32_t* slots = ref->count == 95 ? slots95 : ref->count == 16 ? slots16 : ref->count == 4 ? slots4 : nullptr;
+    const int32_t n = ref->count == 4 ? 2 : 4;
+    if (!slots)
+        return 0;
+    for (int32_t k = 0; k < n; ++k)
+        out[k] = ref->points[slots[k]];
+    return n;
+}
+
+EngineStatus beautyMouthWhiten(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out)
+{
+    EngineImage ei, eo;
+    EngineStatus st = viewsOf(c, in, out, &ei, &eo);
+    if (st != ENGINE_OK)
+        return st;
+    if (c->mouthWhiten <= 0 || c->faceCount < 1 || !c->boxes)
+        return ENGINE_OK;
+    for (int32_t i = 0; i < c->faceCount; ++i) {
+        LandmarkPoint pts[4];
+        const int32_t n = mouthPoints(c->landmarks ? &c->landmarks[i] : nullptr, pts);
+        int32_t roll = 0;
+        if (c->rollAngles)
+            roll = c->rollAngles[i];
+        else if (n >= 2)
+            roll = beautyMouthAngle(pts[0], pts[n == 4 ? 2 : 1]);
+        const FaceBox& fb = c->boxes[i];
+        const int32_t box[4] = {fb.left, fb.top, fb.right + 1, fb.bottom + 1};
+        MaskPlane tooth{};
+        st = mouthWhitenMask(c->mem, &ei, box, roll, n ? pts : nullptr, n, &tooth);
+        if (st == ENGINE_OK)
+            st = mouthWhitenApply(&eo, box, &tooth, c->mouthWhiten);
+        planeFree(c->mem, &tooth);
+        // A mouth only one reduced row high skips this face; other failures end the feature.
+        if (st == -1)
+            continue;
+        if (st != ENGINE_OK)
+            break;
     }
     return ENGINE_OK;
 }

@@ -240,16 +240,20 @@ EngineStatus beautyProcess(BeautyEngine* e, const OffscreenImage* src, const Bea
             beautySpotRemove(c, &view, &view, 0, 0);
         if (int32_t stop = progress.report())  // under-eye lightening
             return stop;
-        if (on(s, BEAUTY_SECTION_EYE_BRIGHTEN, i))
+        if (on(s, BEAUTY_SECTION_EYE_BRIGHTEN, i)) {
             beautySetEyeBrighten(c, 75);
+            beautyEyeBrighten(c, &view, &view, 0, 0);
+        }
         if (int32_t stop = progress.report())  // eye-area smoothing
             return stop;
         if (on(s, BEAUTY_SECTION_EYE_SMOOTH, i))
             beautySetEyeSmooth(c, s.section[BEAUTY_SECTION_EYE_SMOOTH].value[0]);
         if (int32_t stop = progress.report())  // mouth whitening
             return stop;
-        if (on(s, BEAUTY_SECTION_MOUTH_WHITEN, i))
+        if (on(s, BEAUTY_SECTION_MOUTH_WHITEN, i)) {
             beautySetMouthWhiten(c, s.section[BEAUTY_SECTION_MOUTH_WHITEN].value[0]);
+            beautyMouthWhiten(c, &view, &view);
+        }
         if (int32_t stop = progress.report())  // mouth-region retouch
             return stop;
         if (on(s, BEAUTY_SECTION_REGION, i)) {
