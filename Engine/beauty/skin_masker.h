@@ -345,6 +345,38 @@ EngineStatus maskPruneRareColoursOutside(memCtx ctx, const RasterImage* colour, 
                                          int32_t x1, int32_t level);
 EngineStatus maskAddLikelyBelow(const RasterImage* colour, RasterImage* mask, float scale, const int32_t box[4]);
 
+// Local mean absolute deviation from the centre pixel per channel over the
+// (2r + 1)^2 window, into a 32-bit three-channel raster (interior pixels only);
+// the masked form stores the undivided sums where the mask is 255.
+EngineStatus rasterLocalAbsDev3(memCtx ctx, const RasterImage* colour, RasterImage* dst, int32_t r);
+EngineStatus rasterLocalAbsDevMasked(memCtx ctx, const RasterImage* colour, const RasterImage* mask, RasterImage* dst,
+                                     int32_t r);
+// Fades the mask's boundary in up to three steps (x0.4, x0.6, x0.8 toward the
+// edge) using neighbours r pixels away.
+EngineStatus maskFadeBoundary(memCtx ctx, RasterImage* mask, int32_t r, int32_t levels);
+// Pixels below t take the mean of the pixels at or above t in their disc of
+// radius r, then the reverse.
+EngineStatus rasterFillFromOtherClass(memCtx ctx, RasterImage* raster, int32_t r, int32_t t);
+// Bridges dark runs in the face's middle columns by a linear ramp.
+EngineStatus maskRampColumns(RasterImage* raster, const int32_t box[4]);
+// Copy of the mask with the rows above a sudden widening cleared (walking up
+// from the upper face) and short runs cleared near the top.
+EngineStatus maskTrimBelowGap(const RasterImage* mask, const int32_t box[4], RasterImage* out);
+// Face shapes from the 16-point set and from the 95-point jaw contour, pruned
+// by colour likelihood (level 1). The mask is cleared first.
+EngineStatus faceShapeFrom16(const RasterImage* colour, RasterImage* mask, const int32_t box[4],
+                             const int32_t* points16, int32_t boxOut[4]);
+EngineStatus faceShapeFromContour(memCtx ctx, const RasterImage* colour, RasterImage* mask, const int32_t* points,
+                                  int32_t boxOut[4]);
+// Adds pixels near the mask's mean colour below the region box and in a band
+// above the face given by the layout (0: face box, 16 or 95 points).
+EngineStatus rasterGrowByStats(const RasterImage* colour, RasterImage* mask, const int32_t faceBox[4],
+                               const int32_t regionBox[4], int32_t layoutCount, const int32_t* points);
+// mask = source eroded by a cross of radius 2, pruned by deviation (level 2)
+// in Y,Cb,Cr; the mask is untouched on failure.
+EngineStatus maskRefineByDeviation(memCtx ctx, const RasterImage* colour, const RasterImage* source,
+                                   RasterImage* mask);
+
 // Skin likelihood of every pixel of the image (the table of kSkinLut by the
 // YUYV pixels of the image resized to the output plane); an empty plane is
 // allocated by the session at the image size reduced to at most 262144 pixels.

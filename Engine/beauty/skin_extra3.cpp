@@ -1,0 +1,384 @@
+// Further raster and mask routines of the skin masker: local deviation maps,
+// boundary fading, class filling, column ramps, row trimming, face shapes from
+// the 16-point set and the jaw contour, colour growth and deviation refining.
+#include "skin_masker.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+inline uint8_t* px(const RasterImage* r, int32_t x, int32_t y)
+{
+    return r->data + static_cast<ptrdiff_t>(y) * r->stride + static_cast<ptrdiff_t>(x) * r->channels;
+}
+
+inline int32_t* cell(const RasterImage* r, int32_t x, int32_t y)
+{
+    return reinterpret_cast<int32_t*>(r->data + static_cast<ptrdiff_t>(y) * r->stride) +
+           static_cast<ptrdiff_t>(x) * r->channels;
+}
+
+bool ok(const RasterImage* r)
+{
+    return r && r->data;
+}
+
+bool sameSize(const RasterImage* a, const RasterImage* b)
+{
+    return a->width == b->width && a->height == b->height;
+}
+
+void clearRaster(RasterImage* r)
+{
+    for (int32_t y = 0; y < r->height; ++y)
+        std::memset(px(r, 0, y), 0, static_cast<size_t>(r->width) * static_cast<size_t>(r->channels));
+}
+
+// Window sums of |p - centre| per channel at one interior pixel.
+void absDevSums(const RasterImage* c, int32_t x, int32_t y, int32_t r, int64_t sum[3])
+{
+    const uint8_t* centre = px(c, x, y);
+    sum[0] = sum[1] = sum[2] = 0;
+    for (int32_t dy = -r; dy <= r; ++dy)
+        for (int32_t dx = -r; dx <= r; ++dx) {
+            const uint8_t* p = px(c, x + dx, y + dy);
+            for (int k = 0; k < 3; ++k)
+                sum[k] += std::abs(p[k] - centre[k]);
+        }
+}
+
+bool fitsDeviation(const RasterImage* c, const RasterImage* d, int32_t r)
+{
+    return c->channels == 3 && c->depth == 8 && d->depth == 32 && d->channels == 3 && sameSize(c, d) && r >= 0;
+}
+
+} // namespace
+
+EngineStatus rasterLocalAbsDev3(memCtx, const RasterImage* c, RasterImage* d, int32_t r)
+{
+    if (!ok(c) || !ok(d))
+        return SKIN_ERR_NULL;
+    if (!fitsDeviation(c, d, r))
+        return SKIN_ERR_ARG;
+    const int64_t n = int64_t(2 * r + 1) * (2 * r + 1);
+    const int64_t q = 65536 / n;
+    for (int32_t y = r; y < c->height - r; ++y)
+        for (int32_t x = r; x < c->width - r; ++x) {
+            int64_t sum[3];
+            absDevSums(c, x, y, r, sum);
+            int32_t* o = cell(d, x, y);
+            for (int k = 0; k < 3; ++k)
+                o[k] = static_cast<int32_t>((sum[k] * q) >> 16);
+        }
+    return ENGINE_OK;
+}
+
+EngineStatus rasterLocalAbsDevMasked(memCtx, const RasterImage* c, const RasterImage* m, RasterImage* d, int32_t r)
+{
+    if (!ok(c) || !ok(m) || !ok(d))
+        return SKIN_ERR_NULL;
+    if (!fitsDeviation(c, d, r) || !sameSize(c, m))
+        return SKIN_ERR_ARG;
+    for (int32_t y = r; y < c->height - r; ++y)
+        for (int32_t x = r; x < c->width - r; ++x) {
+            if (*px(m, x, y) != 255)
+                continue;
+            int64_t sum[3];
+            absDevSums(c, x, y, r, sum);
+            int32_t* o = cell(d, x, y);
+            for (int k = 0; k < 3; ++k)
+                o[k] = static_cast<int32_t>(sum[k]);
+        }
+    return ENGINE_OK;
+}
+
+EngineStatus maskFadeBoundary(memCtx ctx, RasterImage* m, int32_t r, int32_t levels)
+{
+    if (!ok(m))
+        return SKIN_ERR_NULL;
+    // Levels 0.4, 0.6, 0.8 (at most 0.9); each thresholds at the level below it.
+    const int32_t count = std::min(levels, 3);
+    for (int32_t i = 0; i < count; ++i) {
+        RasterImage* work = rasterClone(ctx, m);
+        if (!work)
+            return ENGINE_ERR_NO_MEMORY;
+        rasterThreshold(m, work, (2 + 2 * i) * 255 / 10, 2);
+        const int32_t factor = (4 + 2 * i) * 1024 / 10;
+        for (int32_t y = 0; y < m->height; ++y)
+            for (int32_t x = 0; x < m->width; ++x) {
+                if (*px(work, x, y) == 0)
+                    continue;
+                bool edge = false;
+                for (int32_t dy = -1; dy <= 1 && !edge; ++dy)
+                    for (int32_t dx = -1; dx <= 1 && !edge; ++dx) {
+                        const int32_t nx = x + dx * r, ny = y + dy * r;
+                        if ((dx || dy) && nx >= 0 && ny >= 0 && nx < m->width && ny < m->height)
+                            edge = *px(work, nx, ny) == 0;
+                    }
+                if (edge) {
+                    uint8_t* p = px(m, x, y);
+                    *p = static_cast<uint8_t>((*p * factor) >> 10);
+                }
+            }
+        rasterFree(ctx, &work);
+    }
+    return ENGINE_OK;
+}
+
+EngineStatus rasterFillFromOtherClass(memCtx ctx, RasterImage* ras, int32_t r, int32_t t)
+{
+    if (!ok(ras))
+        return SKIN_ERR_NULL;
+    if (r < 0)
+        return SKIN_ERR_ARG;
+    for (int pass = 0; pass < 2; ++pass) {
+        RasterImage* src = rasterClone(ctx, ras);
+        if (!src)
+            return ENGINE_ERR_NO_MEMORY;
+        for (int32_t y = r; y < ras->height - r; ++y)
+            for (int32_t x = r; x < ras->width - r; ++x) {
+                const bool low = *px(src, x, y) < t;
+                if (low != (pass == 0))
+                    continue;
+                int64_t sum = 0, n = 0;
+                for (int32_t dy = -r; dy <= r; ++dy)
+                    for (int32_t dx = -r; dx <= r; ++dx) {
+                        if (dx * dx + dy * dy > r * r)
+                            continue;
+                        const int32_t v = *px(src, x + dx, y + dy);
+                        if ((v < t) != low) {
+                            sum += v;
+                            ++n;
+                        }
+                    }
+                if (n > 0)
+                    *px(ras, x, y) = static_cast<uint8_t>(sum / n);
+            }
+        rasterFree(ctx, &src);
+    }
+    return ENGINE_OK;
+}
+
+EngineStatus maskRampColumns(RasterImage* ras, const int32_t box[4])
+{
+    if (!ok(ras) || !box)
+        return SKIN_ERR_ARG;
+    const int32_t bw = box[2] - box[0], bh = box[3] - box[1];
+    const int32_t x0 = std::max(box[0] + bw / 10, 0), x1 = std::min(box[2] - bw / 10, ras->width - 1);
+    const int32_t y0 = std::max(box[1] + bh / 8, 0), y1 = std::min(box[3] - bh / 2, ras->height - 1);
+    for (int32_t x = x0; x <= x1; ++x) {
+        int32_t y = y0;
+        while (y <= y1) {
+            if (*px(ras, x, y) >= 128) {
+                ++y;
+                continue;
+            }
+            int32_t e = y;
+            while (e <= y1 && *px(ras, x, e) < 128)
+                ++e;
+            if (e > y1)
+                break;
+            const int32_t vEnd = *px(ras, x, e);
+            if (y >= y0 + 9 && vEnd >= 129) {
+                const int32_t top = y - 2, vTop = *px(ras, x, top), span = e - top;
+                for (int32_t k = y; k < e; ++k)
+                    *px(ras, x, k) = static_cast<uint8_t>(vEnd + (vTop - vEnd) * (e - k) / span);
+            }
+            y = e + 1;
+        }
+    }
+    return ENGINE_OK;
+}
+
+static int32_t rowSpan(const RasterImage* m, int32_t y)
+{
+    int32_t lo = -1, hi = -1;
+    for (int32_t x = 0; x < m->width; ++x)
+        if (*px(m, x, y) == 255) {
+            if (lo < 0)
+                lo = x;
+            hi = x;
+        }
+    return lo < 0 ? 0 : hi - lo + 1;
+}
+
+EngineStatus maskTrimBelowGap(const RasterImage* m, const int32_t box[4], RasterImage* out)
+{
+    if (!ok(m) || !ok(out) || !box)
+        return SKIN_ERR_ARG;
+    if (!sameSize(m, out) || m->channels != 1 || out->channels != 1)
+        return SKIN_ERR_ARG;
+    for (int32_t y = 0; y < m->height; ++y)
+        std::memcpy(px(out, 0, y), px(m, 0, y), static_cast<size_t>(m->width));
+    const int32_t bw = box[2] - box[0], bh = box[3] - box[1];
+    const int32_t start = std::min(box[1] + bh / 8, m->height - 1);
+    int32_t w2 = -1, w1 = -1, cut = -1;
+    for (int32_t y = start; y >= 0; y -= 2) {
+        const int32_t w = rowSpan(out, y);
+        if (w2 >= 0 && ((w - w1 > 1 && w1 - w2 > 1) || w > 2 * w2 + 2)) {
+            cut = y;
+            break;
+        }
+        w2 = w1;
+        w1 = w;
+    }
+    for (int32_t y = 0; y < cut; ++y)
+        std::memset(px(out, 0, y), 0, static_cast<size_t>(out->width));
+    const int32_t last = std::min(box[1] + bh / 10, out->height - 1), minRun = bw / 6;
+    for (int32_t y = 0; y <= last; ++y) {
+        int32_t x = 0;
+        while (x < out->width) {
+            if (*px(out, x, y) != 255) {
+                ++x;
+                continue;
+            }
+            int32_t e = x;
+            while (e < out->width && *px(out, e, y) == 255)
+                ++e;
+            if (e - x < minRun)
+                std::memset(px(out, x, y), 0, static_cast<size_t>(e - x));
+            x = e;
+        }
+    }
+    return ENGINE_OK;
+}
+
+EngineStatus faceShapeFrom16(const RasterImage* c, RasterImage* m, const int32_t box[4], const int32_t* p,
+                             int32_t boxOut[4])
+{
+    if (!ok(c) || !ok(m) || !box || !p || !boxOut)
+        return SKIN_ERR_NULL;
+    if (!sameSize(c, m))
+        return SKIN_ERR_ARG;
+    auto X = [&](int i) { return p[2 * i]; };
+    auto Y = [&](int i) { return p[2 * i + 1]; };
+    clearRaster(m);
+    const int32_t w = m->width, h = m->height;
+    const int32_t browEye = Y(3) - Y(2);
+    // The band between the eyes and the nose.
+    const int32_t rx0 = std::max(X(0) + (X(3) - X(0)) / 5, 0), rx1 = std::min(X(7) - (X(7) - X(4)) / 5, w - 1);
+    const int32_t ry0 = std::max(Y(3) + browEye / 3, 0), ry1 = std::min(Y(15), h - 1);
+    for (int32_t y = ry0; y <= ry1; ++y)
+        for (int32_t x = rx0; x <= rx1; ++x)
+            *px(m, x, y) = 255;
+    // The cheeks and the chin under a parabola through the chin.
+    const int64_t chinX = X(14), chinY = Y(14);
+    const int64_t half = std::min(std::llabs(chinX - X(12)), std::llabs(chinX - X(13))) - (X(3) - X(0)) / 6;
+    const int64_t k = ((int64_t(Y(15)) - chinY) * 4096) / (half * half + 1);
+    for (int32_t y = std::max(Y(3) + browEye / 2, 0); y <= std::min(Y(14), h - 1); ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const int64_t d = x - chinX;
+            if (std::llabs(d) <= half && (y - chinY) * 4096 <= k * d * d)
+                *px(m, x, y) = 255;
+        }
+    maskBoundingBox(m, boxOut);
+    return maskLevelWeight(c, m, 1);
+}
+
+EngineStatus faceShapeFromContour(memCtx, const RasterImage* c, RasterImage* m, const int32_t* points,
+                                  int32_t boxOut[4])
+{
+    if (!ok(c) || !ok(m) || !points || !boxOut)
+        return SKIN_ERR_NULL;
+    if (!sameSize(c, m))
+        return SKIN_ERR_ARG;
+    int32_t x[19], y[19];
+    for (int i = 0; i < 19; ++i) {
+        x[i] = points[2 * i];
+        y[i] = points[2 * i + 1];
+    }
+    for (int i = 0; i < 9; ++i) {
+        const int32_t pull = (x[18 - i] - x[i]) / 20;
+        x[i] += pull;
+        x[18 - i] -= pull;
+    }
+    clearRaster(m);
+    int32_t seg = 1;
+    for (int32_t cx = x[1]; cx <= x[17]; ++cx) {
+        while (seg < 16 && cx > x[seg + 1])
+            ++seg;
+        const int32_t dx = x[seg + 1] - x[seg];
+        const int32_t bottom = dx > 0 ? y[seg] + (y[seg + 1] - y[seg]) * (cx - x[seg]) / dx : std::max(y[seg], y[seg + 1]);
+        if (cx < 0 || cx >= m->width)
+            continue;
+        for (int32_t cy = std::max(y[1], 0); cy <= std::min(bottom, m->height - 1); ++cy)
+            *px(m, cx, cy) = 255;
+    }
+    boxOut[0] = x[1];
+    boxOut[1] = y[1];
+    boxOut[2] = x[17];
+    boxOut[3] = y[9];
+    return maskLevelWeight(c, m, 1);
+}
+
+static void growRect(const RasterImage* c, RasterImage* m, const ColorStats& s, int32_t x0, int32_t y0, int32_t x1,
+                     int32_t y1, const int32_t f[3])
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, c->width - 1);
+    y1 = std::min(y1, c->height - 1);
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x) {
+            const uint8_t* p = px(c, x, y);
+            bool near = true;
+            for (int k = 0; k < 3 && near; ++k)
+                near = int64_t(p[k] - s.v[k]) * (p[k] - s.v[k]) < int64_t(f[k]) * s.v[3 + k];
+            if (near)
+                *px(m, x, y) = 255;
+        }
+}
+
+EngineStatus rasterGrowByStats(const RasterImage* c, RasterImage* m, const int32_t face[4], const int32_t region[4],
+                               int32_t layout, const int32_t* p)
+{
+    if (!ok(c) || !ok(m) || !face || !region || (layout != 0 && !p))
+        return SKIN_ERR_NULL;
+    if (!sameSize(c, m))
+        return SKIN_ERR_ARG;
+    ColorStats s{};
+    EngineStatus st = rasterColorStats(c, m, 255, &s);
+    if (st != ENGINE_OK)
+        return st;
+    const int32_t faceH = face[3] - face[1];
+    const int32_t below[3] = {6, 3, 3}, above[3] = {6, 2, 2};
+    growRect(c, m, s, region[0], region[3], region[2], region[3] + faceH, below);
+    auto X = [&](int i) { return p[2 * i]; };
+    auto Y = [&](int i) { return p[2 * i + 1]; };
+    if (layout == 0)
+        growRect(c, m, s, region[0], std::max(face[1] - faceH / 5, 0), region[2], region[1], above);
+    else if (layout == 16)
+        growRect(c, m, s, (X(1) + X(2)) / 2, std::max(int32_t(Y(2) - 1.5 * (Y(3) - Y(2))), 0), (X(5) + X(6)) / 2,
+                 Y(3), above);
+    else if (layout == 95)
+        growRect(c, m, s, X(20), std::max(2 * Y(21) - Y(45), 0), X(33), Y(64), above);
+    return ENGINE_OK;
+}
+
+EngineStatus maskRefineByDeviation(memCtx ctx, const RasterImage* c, const RasterImage* src, RasterImage* m)
+{
+    if (!ok(c) || !ok(src) || !ok(m))
+        return SKIN_ERR_NULL;
+    if (!sameSize(c, src) || !sameSize(c, m) || c->channels != 3 || src->channels != 1 || m->channels != 1)
+        return SKIN_ERR_ARG;
+    RasterImage* yuv = rasterCreate(ctx, c->width, c->height, 8, 3);
+    RasterImage* eroded = rasterClone(ctx, src);
+    if (!yuv || !eroded) {
+        rasterFree(ctx, &yuv);
+        rasterFree(ctx, &eroded);
+        return ENGINE_ERR_NO_MEMORY;
+    }
+    bgrToYuv444(c->data, uint32_t(c->stride), yuv->data, uint32_t(yuv->stride), uint32_t(c->width),
+                uint32_t(c->height));
+    EngineStatus st = rasterErodeCross(ctx, eroded, 2);
+    if (st == ENGINE_OK)
+        st = maskBoxDeviation(yuv, eroded, 2);
+    if (st == ENGINE_OK)
+        for (int32_t y = 0; y < m->height; ++y)
+            std::memcpy(px(m, 0, y), px(eroded, 0, y), static_cast<size_t>(m->width));
+    rasterFree(ctx, &yuv);
+    rasterFree(ctx, &eroded);
+    return st;
+}
