@@ -382,3 +382,66 @@ EngineStatus maskRefineByDeviation(memCtx ctx, const RasterImage* c, const Raste
     rasterFree(ctx, &eroded);
     return st;
 }
+
+EngineStatus fmtImageDecimate24(memCtx ctx, int32_t factor, const FormatImage* src, FormatImage* dst)
+{
+    if (!src || !dst || !src->plane[0])
+        return SKIN_ERR_NULL;
+    if (factor < 1 || (src->format != 16 && src->format != 32))
+        return SKIN_ERR_ARG;
+    const int32_t w = src->width / factor, h = src->height / factor;
+    if (w < 1 || h < 1)
+        return SKIN_ERR_ARG;
+    FormatImage out{};
+    EngineStatus st = fmtImageAlloc(ctx, &out, 16, w, h);
+    if (st != ENGINE_OK)
+        return st;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s = src->plane[0] + static_cast<ptrdiff_t>(y) * factor * src->stride[0];
+        uint8_t* d = out.plane[0] + static_cast<ptrdiff_t>(y) * out.stride[0];
+        for (int32_t x = 0; x < w; ++x)
+            std::memcpy(d + 3 * x, s + static_cast<ptrdiff_t>(3) * x * factor, 3);
+    }
+    *dst = out;
+    return ENGINE_OK;
+}
+
+static EngineStatus planeFits(const FormatImage* img, const RasterImage* r)
+{
+    if (!img || !r || !img->plane[0] || !r->data)
+        return SKIN_ERR_NULL;
+    if (img->width != r->width || img->height != r->height || img->stride[0] != r->stride)
+        return SKIN_ERR_ARG;
+    return ENGINE_OK;
+}
+
+EngineStatus fmtPlaneToRaster(const FormatImage* src, RasterImage* raster)
+{
+    EngineStatus st = planeFits(src, raster);
+    if (st == ENGINE_OK)
+        std::memcpy(raster->data, src->plane[0], static_cast<size_t>(raster->stride) * size_t(raster->height));
+    return st;
+}
+
+EngineStatus rasterToFmtPlane(const RasterImage* raster, FormatImage* dst)
+{
+    EngineStatus st = planeFits(dst, raster);
+    if (st == ENGINE_OK)
+        std::memcpy(dst->plane[0], raster->data, static_cast<size_t>(raster->stride) * size_t(raster->height));
+    return st;
+}
+
+RasterImage* rasterMaskAndNot(memCtx ctx, const RasterImage* a, const RasterImage* b)
+{
+    if (!ok(a) || !ok(b) || !sameSize(a, b) || a->depth != 8 || a->channels != 1 || b->depth != 8 ||
+        b->channels != 1)
+        return nullptr;
+    RasterImage* out = rasterClone(ctx, a);
+    if (!out)
+        return nullptr;
+    for (int32_t y = 0; y < a->height; ++y)
+        for (int32_t x = 0; x < a->width; ++x)
+            if (*px(a, x, y) == 255 && *px(b, x, y) == 255)
+                *px(out, x, y) = 0;
+    return out;
+}

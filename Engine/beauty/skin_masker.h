@@ -376,6 +376,14 @@ EngineStatus rasterGrowByStats(const RasterImage* colour, RasterImage* mask, con
 // in Y,Cb,Cr; the mask is untouched on failure.
 EngineStatus maskRefineByDeviation(memCtx ctx, const RasterImage* colour, const RasterImage* source,
                                    RasterImage* mask);
+// Every factor-th pixel of every factor-th row of a three-byte image into a
+// new format-16 image (dst is overwritten, not released).
+EngineStatus fmtImageDecimate24(memCtx ctx, int32_t factor, const FormatImage* src, FormatImage* dst);
+// Plane 0 to a raster and back when width, height and stride agree.
+EngineStatus fmtPlaneToRaster(const FormatImage* src, RasterImage* raster);
+EngineStatus rasterToFmtPlane(const RasterImage* raster, FormatImage* dst);
+// A copy of a with 0 where a and b are both 255; null on failure.
+RasterImage* rasterMaskAndNot(memCtx ctx, const RasterImage* a, const RasterImage* b);
 
 // Skin likelihood of every pixel of the image (the table of kSkinLut by the
 // YUYV pixels of the image resized to the output plane); an empty plane is

@@ -307,4 +307,58 @@ TEST(SkinExtra3, RefineByDeviation)
     EXPECT_EQ(maskRefineByDeviation(nullptr, c.r, src.r, nullptr), SKIN_ERR_NULL);
 }
 
+TEST(SkinExtra3, DecimatePlaneCopiesAndMaskAndNot)
+{
+    skintest::OwnedImage img(16, 7, 5);
+    img.fill([](int x, int y) { return uint32_t(x * 10) << 16 | uint32_t(y * 10) << 8 | 7u; });
+    struct Case {
+        int factor;
+        EngineStatus st;
+        int w, h;
+    };
+    const Case cases[] = {{1, ENGINE_OK, 7, 5}, {2, ENGINE_OK, 3, 2}, {3, ENGINE_OK, 2, 1}, {0, SKIN_ERR_ARG, 0, 0},
+                          {6, SKIN_ERR_ARG, 0, 0}};
+    for (const Case& c : cases) {
+        FormatImage out{};
+        ASSERT_EQ(fmtImageDecimate24(nullptr, c.factor, &img.img, &out), c.st) << c.factor;
+        if (c.st != ENGINE_OK) {
+            EXPECT_EQ(out.plane[0], nullptr);
+            continue;
+        }
+        EXPECT_EQ(out.format, 16u);
+        EXPECT_EQ(out.width, c.w);
+        EXPECT_EQ(out.height, c.h);
+        const uint8_t* last = out.plane[0] + (c.h - 1) * out.stride[0] + 3 * (c.w - 1);
+        EXPECT_EQ(last[0], (c.w - 1) * c.factor * 10);
+        EXPECT_EQ(last[1], (c.h - 1) * c.factor * 10);
+        EXPECT_EQ(last[2], 7);
+        fmtImageFree(nullptr, &out);
+    }
+    EXPECT_EQ(fmtImageDecimate24(nullptr, 1, nullptr, nullptr), SKIN_ERR_NULL);
+
+    // Plane copies need matching width, height and stride.
+    OwnedRaster r(7, 5, 8, 3), wrong(7, 5);
+    ASSERT_EQ(fmtPlaneToRaster(&img.img, r.r), ENGINE_OK);
+    EXPECT_EQ(r.r->data[2 * r.r->stride + 3 * 4], 40);
+    EXPECT_EQ(fmtPlaneToRaster(&img.img, wrong.r), SKIN_ERR_ARG);
+    r.r->data[0] = 99;
+    ASSERT_EQ(rasterToFmtPlane(r.r, &img.img), ENGINE_OK);
+    EXPECT_EQ(img.row(0)[0], 99);
+    EXPECT_EQ(rasterToFmtPlane(nullptr, &img.img), SKIN_ERR_NULL);
+
+    OwnedRaster a(4, 1), b(4, 1), other(3, 1);
+    const uint8_t av[4] = {255, 255, 10, 0}, bv[4] = {255, 0, 255, 255};
+    for (int x = 0; x < 4; ++x) {
+        a.at(x, 0) = av[x];
+        b.at(x, 0) = bv[x];
+    }
+    RasterImage* out = rasterMaskAndNot(nullptr, a.r, b.r);
+    ASSERT_NE(out, nullptr);
+    const uint8_t want[4] = {0, 255, 10, 0};
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(out->data[x], want[x]) << x;
+    rasterFree(nullptr, &out);
+    EXPECT_EQ(rasterMaskAndNot(nullptr, a.r, other.r), nullptr);
+}
+
 } // namespace
