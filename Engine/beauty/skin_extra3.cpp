@@ -445,3 +445,68 @@ RasterImage* rasterMaskAndNot(memCtx ctx, const RasterImage* a, const RasterImag
                 *px(out, x, y) = 0;
     return out;
 }
+
+int32_t otsuBoxThreshold(memCtx, const RasterImage* g, const RasterImage* m, const int32_t box[4], int32_t flag,
+                         RasterImage* out, int32_t* score)
+{
+    if (!ok(g) || !ok(m) || !ok(out) || !box)
+        return SKIN_ERR_ARG;
+    if (!sameSize(g, m) || !sameSize(g, out))
+        return SKIN_ERR_ARG;
+    const int32_t x0 = box[0], y0 = box[1], x1 = box[2], y1 = box[3];
+    if (x0 < 0 || y0 < 0 || x1 >= g->width - 1 || y1 >= g->height - 1 || x1 < x0 || y1 < y0)
+        return ENGINE_ERR_NULL_ARG;
+    int64_t hist[256] = {}, total = 0;
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x)
+            if (*px(m, x, y) == 255) {
+                ++hist[*px(g, x, y)];
+                ++total;
+            }
+    if (total == 0)
+        return ENGINE_ERR_NULL_ARG;
+    float best = 0.0f;
+    int32_t threshold = -1;
+    int64_t n0 = 0, s0 = 0, all = 0;
+    for (int32_t v = 0; v < 256; ++v)
+        all += hist[v] * v;
+    for (int32_t t = 1; t <= 255; ++t) {
+        n0 += hist[t - 1];
+        s0 += hist[t - 1] * (t - 1);
+        const int64_t n1 = total - n0;
+        if (n0 == 0 || n1 == 0)
+            continue;
+        const float m0 = float(s0) / float(n0), m1 = float(all - s0) / float(n1), p = float(n0) / float(total);
+        const float var = p * (1.0f - p) * (m0 - m1) * (m0 - m1);
+        if (var > best) {
+            best = var;
+            if (m1 - m0 >= 6.0f || m0 - m1 >= 6.0f)
+                threshold = t;
+        }
+    }
+    if (score)
+        *score = static_cast<int32_t>(best);
+    // A weak split, or none, is only reported.
+    if (best < 200.0f || threshold < 0)
+        return threshold;
+    threshold -= 8;
+    int64_t n[2] = {0, 0}, sx[2] = {0, 0}, sy[2] = {0, 0};
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x) {
+            const int c = *px(g, x, y) > threshold ? 1 : 0;
+            ++n[c];
+            sx[c] += x;
+            sy[c] += y;
+        }
+    if (n[0] == 0 || n[1] == 0)
+        return threshold;
+    if (flag == 0) {
+        const int64_t dx = sx[1] / n[1] - sx[0] / n[0], dy = sy[1] / n[1] - sy[0] / n[0];
+        if (dx == 0 || std::llabs(dy) > std::llabs(dx))
+            return threshold;
+    }
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x)
+            *px(out, x, y) = (*px(m, x, y) == 255 && *px(g, x, y) > threshold) ? 255 : 0;
+    return threshold;
+}

@@ -384,6 +384,13 @@ EngineStatus fmtPlaneToRaster(const FormatImage* src, RasterImage* raster);
 EngineStatus rasterToFmtPlane(const RasterImage* raster, FormatImage* dst);
 // A copy of a with 0 where a and b are both 255; null on failure.
 RasterImage* rasterMaskAndNot(memCtx ctx, const RasterImage* a, const RasterImage* b);
+// Otsu threshold of the masked pixels of an inclusive box. A strong split
+// (score 200 or more) is lowered by 8 and, when both classes are present (and,
+// with flag 0, lie side by side), written into out's box; returns the
+// threshold (-1 when none), ENGINE_ERR_NULL_ARG for a box off the raster or
+// without masked pixels.
+int32_t otsuBoxThreshold(memCtx ctx, const RasterImage* grey, const RasterImage* mask, const int32_t box[4],
+                         int32_t flag, RasterImage* out, int32_t* score);
 
 // Skin likelihood of every pixel of the image (the table of kSkinLut by the
 // YUYV pixels of the image resized to the output plane); an empty plane is

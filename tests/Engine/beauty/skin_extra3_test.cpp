@@ -361,4 +361,45 @@ TEST(SkinExtra3, DecimatePlaneCopiesAndMaskAndNot)
     EXPECT_EQ(rasterMaskAndNot(nullptr, a.r, other.r), nullptr);
 }
 
+TEST(SkinExtra3, OtsuBoxThreshold)
+{
+    // Columns (or rows) 1..3 at 10, 4..5 at 30, 6..10 at the bright value:
+    // Otsu picks 31 (score 8281), lowered to 23.
+    struct Case {
+        bool rows;
+        int bright, flag;
+        int32_t ret, score;
+        bool written;
+    };
+    const Case cases[] = {
+        {false, 200, 0, 23, 8281, true},
+        {true, 200, 0, 23, 8281, false},   // classes one above the other
+        {true, 200, 1, 23, 8281, true},
+        {false, 40, 0, 11, 154, false},    // weak split: only reported
+    };
+    for (const Case& c : cases) {
+        OwnedRaster g(12, 12), m(12, 12), out(12, 12);
+        m.fill(255);
+        out.fill(7);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const int k = c.rows ? y : x;
+                g.at(x, y) = uint8_t(k <= 3 ? 10 : (k <= 5 ? 30 : c.bright));
+            }
+        const int32_t box[4] = {1, 1, 10, 10};
+        int32_t score = -1;
+        EXPECT_EQ(otsuBoxThreshold(nullptr, g.r, m.r, box, c.flag, out.r, &score), c.ret);
+        EXPECT_EQ(score, c.score);
+        const int ax = c.rows ? 5 : 4, ay = c.rows ? 4 : 5;
+        EXPECT_EQ(out.at(ax, ay), c.written ? 255 : 7);
+        EXPECT_EQ(out.at(c.rows ? 5 : 2, c.rows ? 2 : 5), c.written ? 0 : 7);
+        EXPECT_EQ(out.at(0, 0), 7);
+    }
+    OwnedRaster g(12, 12), m(12, 12), out(12, 12);
+    const int32_t inside[4] = {1, 1, 10, 10}, offEdge[4] = {1, 1, 11, 10};
+    EXPECT_EQ(otsuBoxThreshold(nullptr, g.r, m.r, inside, 0, out.r, nullptr), ENGINE_ERR_NULL_ARG);
+    m.fill(255);
+    EXPECT_EQ(otsuBoxThreshold(nullptr, g.r, m.r, offEdge, 0, out.r, nullptr), ENGINE_ERR_NULL_ARG);
+}
+
 } // namespace
