@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -509,4 +510,145 @@ int32_t otsuBoxThreshold(memCtx, const RasterImage* g, const RasterImage* m, con
         for (int32_t x = x0; x <= x1; ++x)
             *px(out, x, y) = (*px(m, x, y) == 255 && *px(g, x, y) > threshold) ? 255 : 0;
     return threshold;
+}
+
+namespace {
+
+// Short runs dropped from the mask in place, then its 8-connected regions
+// labelled. Returns the region count (records in *rec, labels in *labels) or
+// a negative status.
+int32_t dropRunsAndLabel(memCtx ctx, RasterImage* m, const int32_t box[4], RasterImage** labels, RegionStats** rec)
+{
+    maskDropShortRuns(m, box, 7);
+    RasterImage* wide = rasterCreate(ctx, m->width, m->height, 32, 1);
+    *labels = rasterCreate(ctx, m->width, m->height, 32, 1);
+    if (!wide || !*labels) {
+        rasterFree(ctx, &wide);
+        rasterFree(ctx, labels);
+        return ENGINE_ERR_NO_MEMORY;
+    }
+    rasterWiden(m, wide);
+    *rec = nullptr;
+    const int32_t n = labelRegions(ctx, wide, 0, *labels, rec);
+    rasterFree(ctx, &wide);
+    return n;
+}
+
+// Clears in out the pixels whose label is marked in drop (labels 1..n).
+void clearLabelled(RasterImage* out, const RasterImage* labels, const std::vector<char>& drop)
+{
+    for (int32_t y = 0; y < out->height; ++y)
+        for (int32_t x = 0; x < out->width; ++x) {
+            const uint32_t l = static_cast<uint32_t>(*cell(labels, x, y));
+            if (l >= 1 && l < drop.size() && drop[l])
+                *px(out, x, y) = 0;
+        }
+}
+
+bool copyMask(const RasterImage* src, RasterImage* dst)
+{
+    if (!sameSize(src, dst) || src->channels != 1 || dst->channels != 1 || src->depth != 8 || dst->depth != 8)
+        return false;
+    for (int32_t y = 0; y < src->height; ++y)
+        std::memcpy(px(dst, 0, y), px(src, 0, y), static_cast<size_t>(src->width));
+    return true;
+}
+
+} // namespace
+
+EngineStatus maskKeepLargestUpperRegion(memCtx ctx, RasterImage* m, const int32_t box[4], RasterImage* out,
+                                        int32_t* outLeft, int32_t* outRight)
+{
+    if (!ok(m) || !ok(out) || !box || !outLeft || !outRight)
+        return SKIN_ERR_ARG;
+    if (!copyMask(m, out))
+        return SKIN_ERR_ARG;
+    RasterImage* labels = nullptr;
+    RegionStats* rec = nullptr;
+    const int32_t n = dropRunsAndLabel(ctx, m, box, &labels, &rec);
+    if (n < 0)
+        return n;
+    if (n == 0 || !rec) {
+        std::free(rec);
+        rasterFree(ctx, &labels);
+        return -1;
+    }
+    const int32_t bw = box[2] - box[0], bh = box[3] - box[1];
+    const int32_t mid0 = box[0] + bw / 10, mid1 = box[2] - bw / 10;
+    const int64_t area = int64_t(m->width) * m->height;
+    std::vector<char> drop(static_cast<size_t>(n) + 1, 0);
+    int32_t largest = -1;
+    for (int32_t i = 0; i < n; ++i) {
+        const RegionStats& r = rec[i];
+        const bool low = r.centroidY >= box[1] + bh / 8 || int64_t(r.pixelCount) * 60 >= area;
+        const bool middle = r.left <= mid1 && r.right >= mid0;
+        if (low && middle) {
+            if (largest < 0 || r.pixelCount > rec[largest].pixelCount)
+                largest = i;
+        } else {
+            drop[static_cast<size_t>(r.label)] = 1;
+        }
+    }
+    clearLabelled(out, labels, drop);
+    *outLeft = largest >= 0 ? rec[largest].left : 0;
+    *outRight = largest >= 0 ? rec[largest].right : m->width;
+    std::free(rec);
+    rasterFree(ctx, &labels);
+    return ENGINE_OK;
+}
+
+EngineStatus maskDropRegionsOutsideFace(memCtx ctx, RasterImage* m, const RasterImage* grey, const int32_t box[4],
+                                        RasterImage* out, int32_t x0, int32_t x1)
+{
+    if (!ok(m) || !ok(grey) || !ok(out) || !box)
+        return SKIN_ERR_ARG;
+    if (!sameSize(m, grey) || !sameSize(m, out))
+        return SKIN_ERR_ARG;
+    RasterImage* labels = nullptr;
+    RegionStats* rec = nullptr;
+    const int32_t n = dropRunsAndLabel(ctx, m, box, &labels, &rec);
+    if (n < 0)
+        return n;
+    if (n == 0 || !rec) {
+        std::free(rec);
+        rasterFree(ctx, &labels);
+        return -1;
+    }
+    const int32_t bw = box[2] - box[0], bh = box[3] - box[1], centre = (box[0] + box[2]) / 2;
+    const int64_t area = int64_t(m->width) * m->height;
+    std::vector<char> drop(static_cast<size_t>(n) + 1, 0);
+    for (int32_t i = 0; i < n; ++i) {
+        const RegionStats& r = rec[i];
+        const uint32_t label = static_cast<uint32_t>(r.label);
+        const bool keep = std::abs(r.centroidX - centre) <= 2 * bw / 5 && int64_t(r.pixelCount) * 3 < area &&
+                          r.top > box[1] + bh / 5;
+        if (!keep) {
+            drop[label] = 1;
+            continue;
+        }
+        bool inColumns = false;
+        if (r.left <= x0 || r.right >= x1) {
+            int64_t total = 0, within = 0;
+            for (int32_t y = r.top; y <= r.bottom; ++y)
+                for (int32_t x = r.left; x <= r.right; ++x)
+                    if (static_cast<uint32_t>(*cell(labels, x, y)) == label) {
+                        ++total;
+                        within += x >= x0 && x <= x1;
+                    }
+            inColumns = within * 100 > total * 95;
+            if (!inColumns) {
+                drop[label] = 1;
+                continue;
+            }
+        }
+        if (r.left >= box[0] + 3 * bw / 10 && r.right <= box[2] - 3 * bw / 10)
+            continue;
+        const int32_t rb[4] = {r.left, r.top, r.right, r.bottom};
+        otsuBoxThreshold(ctx, grey, m, rb, inColumns ? 1 : 0, m, nullptr);
+    }
+    copyMask(m, out);
+    clearLabelled(out, labels, drop);
+    std::free(rec);
+    rasterFree(ctx, &labels);
+    return ENGINE_OK;
 }

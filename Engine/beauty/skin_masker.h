@@ -391,6 +391,18 @@ RasterImage* rasterMaskAndNot(memCtx ctx, const RasterImage* a, const RasterImag
 // without masked pixels.
 int32_t otsuBoxThreshold(memCtx ctx, const RasterImage* grey, const RasterImage* mask, const int32_t box[4],
                          int32_t flag, RasterImage* out, int32_t* score);
+// Both drop runs shorter than 7 from the mask in place and label its regions;
+// -1 when there is none. KeepLargestUpper: out = the mask before, without the
+// high small regions and those off the box's middle columns; reports the
+// column span of the largest kept region (0 and the width when none).
+EngineStatus maskKeepLargestUpperRegion(memCtx ctx, RasterImage* mask, const int32_t box[4], RasterImage* out,
+                                        int32_t* outLeft, int32_t* outRight);
+// DropRegionsOutsideFace: removes regions off the face's centre, huge or too
+// high, and those reaching x0 or x1 with more than 5% outside x0..x1; regions
+// neither removed nor well inside the box are re-thresholded by
+// otsuBoxThreshold in the mask; out = the mask without the removed regions.
+EngineStatus maskDropRegionsOutsideFace(memCtx ctx, RasterImage* mask, const RasterImage* grey, const int32_t box[4],
+                                        RasterImage* out, int32_t x0, int32_t x1);
 
 // Skin likelihood of every pixel of the image (the table of kSkinLut by the
 // YUYV pixels of the image resized to the output plane); an empty plane is

@@ -402,4 +402,62 @@ TEST(SkinExtra3, OtsuBoxThreshold)
     EXPECT_EQ(otsuBoxThreshold(nullptr, g.r, m.r, offEdge, 0, out.r, nullptr), ENGINE_ERR_NULL_ARG);
 }
 
+TEST(SkinExtra3, KeepLargestUpperRegion)
+{
+    OwnedRaster m(50, 40), out(50, 40);
+    square(m, 10, 20, 25, 30, 255);   // low, in the middle: kept, largest
+    square(m, 12, 2, 20, 4, 255);     // high and small: cleared in out
+    square(m, 34, 20, 43, 23, 255);   // off the middle columns: cleared in out
+    square(m, 12, 30, 16, 31, 255);   // a short run: dropped from the mask only
+    const int32_t box[4] = {5, 5, 35, 35};
+    int32_t left = -1, right = -1;
+    ASSERT_EQ(maskKeepLargestUpperRegion(nullptr, m.r, box, out.r, &left, &right), ENGINE_OK);
+    EXPECT_EQ(left, 10);
+    EXPECT_EQ(right, 24);
+    struct Px {
+        int x, y;
+        uint8_t out, mask;
+    };
+    const Px pts[] = {{15, 25, 255, 255}, {15, 2, 0, 255}, {38, 21, 0, 255}, {13, 30, 255, 0}};
+    for (const Px& q : pts) {
+        EXPECT_EQ(out.at(q.x, q.y), q.out) << q.x << "," << q.y;
+        EXPECT_EQ(m.at(q.x, q.y), q.mask) << q.x << "," << q.y;
+    }
+
+    OwnedRaster high(50, 40), out2(50, 40);
+    square(high, 12, 2, 20, 4, 255);
+    ASSERT_EQ(maskKeepLargestUpperRegion(nullptr, high.r, box, out2.r, &left, &right), ENGINE_OK);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(right, 50);
+    OwnedRaster empty(50, 40);
+    EXPECT_EQ(maskKeepLargestUpperRegion(nullptr, empty.r, box, out2.r, &left, &right), -1);
+}
+
+TEST(SkinExtra3, DropRegionsOutsideFace)
+{
+    OwnedRaster m(50, 50), g(50, 50), out(50, 50);
+    square(m, 20, 20, 31, 30, 255);   // well inside: kept as it is
+    square(m, 20, 12, 31, 15, 255);   // too high: removed
+    square(m, 40, 20, 48, 26, 255);   // off centre: removed
+    square(m, 32, 32, 39, 36, 255);   // reaches x1 but lies within x0..x1: kept
+    square(m, 10, 38, 18, 41, 255);   // reaches x0 with a quarter outside: removed
+    square(m, 14, 42, 23, 46, 255);   // re-thresholded: its two dark columns go
+    square(g, 14, 42, 16, 46, 10);
+    square(g, 16, 42, 18, 46, 40);
+    square(g, 18, 42, 23, 46, 200);
+    const int32_t box[4] = {10, 10, 40, 40};
+    ASSERT_EQ(maskDropRegionsOutsideFace(nullptr, m.r, g.r, box, out.r, 12, 38), ENGINE_OK);
+    struct Px {
+        int x, y;
+        uint8_t v;
+    };
+    const Px pts[] = {{25, 25, 255}, {25, 13, 0}, {44, 22, 0}, {35, 33, 255},
+                      {14, 39, 0},   {14, 43, 0}, {16, 43, 255}, {20, 43, 255}};
+    for (const Px& q : pts)
+        EXPECT_EQ(out.at(q.x, q.y), q.v) << q.x << "," << q.y;
+    OwnedRaster empty(50, 50);
+    EXPECT_EQ(maskDropRegionsOutsideFace(nullptr, empty.r, g.r, box, out.r, 12, 38), -1);
+    EXPECT_EQ(maskDropRegionsOutsideFace(nullptr, m.r, nullptr, box, out.r, 12, 38), SKIN_ERR_ARG);
+}
+
 } // namespace
