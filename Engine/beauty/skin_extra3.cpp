@@ -652,3 +652,55 @@ EngineStatus maskDropRegionsOutsideFace(memCtx ctx, RasterImage* m, const Raster
     rasterFree(ctx, &labels);
     return ENGINE_OK;
 }
+
+EngineStatus maskAddMissingRegions(memCtx ctx, const RasterImage* a, RasterImage* b)
+{
+    if (!ok(a) || !ok(b))
+        return SKIN_ERR_NULL;
+    if (!sameSize(a, b) || a->channels != 1 || b->channels != 1)
+        return SKIN_ERR_ARG;
+    int32_t ax = -1, ay = -1, bx = -1, by = -1;
+    maskCentroid(a, 255, &ax, &ay);
+    maskCentroid(b, 255, &bx, &by);
+    if (ax < 0 || bx < 0)
+        return ENGINE_OK;
+    // A is moved on a copy; the caller's A stays as it was.
+    RasterImage* missing = rasterClone(ctx, a);
+    RasterImage* wide = rasterCreate(ctx, a->width, a->height, 32, 1);
+    RasterImage* labels = rasterCreate(ctx, a->width, a->height, 32, 1);
+    EngineStatus st = (missing && wide && labels) ? rasterShift(ctx, missing, bx - ax, by - ay) : ENGINE_ERR_NO_MEMORY;
+    RegionStats* rec = nullptr;
+    int32_t n = 0;
+    if (st == ENGINE_OK) {
+        for (int32_t y = 0; y < b->height; ++y)
+            for (int32_t x = 0; x < b->width; ++x) {
+                uint8_t* p = px(missing, x, y);
+                *p = (*p == 255 && *px(b, x, y) != 255) ? 255 : 0;
+            }
+        maskPruneShortRuns(missing, 5);
+        rasterWiden(missing, wide);
+        n = labelRegions(ctx, wide, 0, labels, &rec);
+    }
+    if (st == ENGINE_OK && n > 0 && rec) {
+        int32_t bb[4];
+        maskBoundingBox(b, bb);
+        const int64_t area = int64_t(bb[2] - bb[0] + 1) * (bb[3] - bb[1] + 1);
+        std::vector<char> add(static_cast<size_t>(n) + 1, 0);
+        for (int32_t i = 0; i < n; ++i) {
+            const RegionStats& r = rec[i];
+            add[static_cast<size_t>(r.label)] = r.left >= bb[0] - 4 && r.right <= bb[2] + 4 && r.top > bb[1] &&
+                                                r.bottom < bb[3] && int64_t(r.pixelCount) * 5 < area;
+        }
+        for (int32_t y = 0; y < b->height; ++y)
+            for (int32_t x = 0; x < b->width; ++x) {
+                const uint32_t l = static_cast<uint32_t>(*cell(labels, x, y));
+                if (l >= 1 && l < add.size() && add[l])
+                    *px(b, x, y) = 255;
+            }
+    }
+    std::free(rec);
+    rasterFree(ctx, &missing);
+    rasterFree(ctx, &wide);
+    rasterFree(ctx, &labels);
+    return st;
+}

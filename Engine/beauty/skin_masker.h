@@ -403,6 +403,9 @@ EngineStatus maskKeepLargestUpperRegion(memCtx ctx, RasterImage* mask, const int
 // otsuBoxThreshold in the mask; out = the mask without the removed regions.
 EngineStatus maskDropRegionsOutsideFace(memCtx ctx, RasterImage* mask, const RasterImage* grey, const int32_t box[4],
                                         RasterImage* out, int32_t x0, int32_t x1);
+// Adds to B the small regions of A (moved so the centroids meet) that B lacks
+// and that lie within B's box; A is not changed.
+EngineStatus maskAddMissingRegions(memCtx ctx, const RasterImage* a, RasterImage* b);
 
 // Skin likelihood of every pixel of the image (the table of kSkinLut by the
 // YUYV pixels of the image resized to the output plane); an empty plane is

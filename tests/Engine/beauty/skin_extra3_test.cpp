@@ -460,4 +460,30 @@ TEST(SkinExtra3, DropRegionsOutsideFace)
     EXPECT_EQ(maskDropRegionsOutsideFace(nullptr, m.r, nullptr, box, out.r, 12, 38), SKIN_ERR_ARG);
 }
 
+TEST(SkinExtra3, AddMissingRegions)
+{
+    struct Case {
+        int x0, y0, x1, y1;   // the hole in B
+        uint8_t filled;
+    };
+    const Case cases[] = {
+        {14, 17, 20, 23, 255},   // 36 pixels, under a fifth of B's box: added
+        {12, 12, 28, 28, 0},     // 256 pixels: too large
+    };
+    for (const Case& c : cases) {
+        OwnedRaster a(40, 40), b(40, 40);
+        square(a, 13, 12, 33, 32, 255);   // B's square moved by (3, 2)
+        square(b, 10, 10, 30, 30, 255);
+        square(b, c.x0, c.y0, c.x1, c.y1, 0);
+        ASSERT_EQ(maskAddMissingRegions(nullptr, a.r, b.r), ENGINE_OK);
+        EXPECT_EQ(b.at(16, 19), c.filled) << c.x0;
+        EXPECT_EQ(b.at(5, 5), 0);
+        EXPECT_EQ(a.at(32, 31), 255);   // A unchanged
+    }
+    OwnedRaster a(40, 40), b(40, 40);
+    EXPECT_EQ(maskAddMissingRegions(nullptr, a.r, b.r), ENGINE_OK);   // no pixels: nothing to do
+    EXPECT_EQ(b.count(0), 1600);
+    EXPECT_EQ(maskAddMissingRegions(nullptr, nullptr, b.r), SKIN_ERR_NULL);
+}
+
 } // namespace
