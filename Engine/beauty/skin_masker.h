@@ -345,6 +345,68 @@ EngineStatus maskPruneRareColoursOutside(memCtx ctx, const RasterImage* colour, 
                                          int32_t x1, int32_t level);
 EngineStatus maskAddLikelyBelow(const RasterImage* colour, RasterImage* mask, float scale, const int32_t box[4]);
 
+// Local mean absolute deviation from the centre pixel per channel over the
+// (2r + 1)^2 window, into a 32-bit three-channel raster (interior pixels only);
+// the masked form stores the undivided sums where the mask is 255.
+EngineStatus rasterLocalAbsDev3(memCtx ctx, const RasterImage* colour, RasterImage* dst, int32_t r);
+EngineStatus rasterLocalAbsDevMasked(memCtx ctx, const RasterImage* colour, const RasterImage* mask, RasterImage* dst,
+                                     int32_t r);
+// Fades the mask's boundary in up to three steps (x0.4, x0.6, x0.8 toward the
+// edge) using neighbours r pixels away.
+EngineStatus maskFadeBoundary(memCtx ctx, RasterImage* mask, int32_t r, int32_t levels);
+// Pixels below t take the mean of the pixels at or above t in their disc of
+// radius r, then the reverse.
+EngineStatus rasterFillFromOtherClass(memCtx ctx, RasterImage* raster, int32_t r, int32_t t);
+// Bridges dark runs in the face's middle columns by a linear ramp.
+EngineStatus maskRampColumns(RasterImage* raster, const int32_t box[4]);
+// Copy of the mask with the rows above a sudden widening cleared (walking up
+// from the upper face) and short runs cleared near the top.
+EngineStatus maskTrimBelowGap(const RasterImage* mask, const int32_t box[4], RasterImage* out);
+// Face shapes from the 16-point set and from the 95-point jaw contour, pruned
+// by colour likelihood (level 1). The mask is cleared first.
+EngineStatus faceShapeFrom16(const RasterImage* colour, RasterImage* mask, const int32_t box[4],
+                             const int32_t* points16, int32_t boxOut[4]);
+EngineStatus faceShapeFromContour(memCtx ctx, const RasterImage* colour, RasterImage* mask, const int32_t* points,
+                                  int32_t boxOut[4]);
+// Adds pixels near the mask's mean colour below the region box and in a band
+// above the face given by the layout (0: face box, 16 or 95 points).
+EngineStatus rasterGrowByStats(const RasterImage* colour, RasterImage* mask, const int32_t faceBox[4],
+                               const int32_t regionBox[4], int32_t layoutCount, const int32_t* points);
+// mask = source eroded by a cross of radius 2, pruned by deviation (level 2)
+// in Y,Cb,Cr; the mask is untouched on failure.
+EngineStatus maskRefineByDeviation(memCtx ctx, const RasterImage* colour, const RasterImage* source,
+                                   RasterImage* mask);
+// Every factor-th pixel of every factor-th row of a three-byte image into a
+// new format-16 image (dst is overwritten, not released).
+EngineStatus fmtImageDecimate24(memCtx ctx, int32_t factor, const FormatImage* src, FormatImage* dst);
+// Plane 0 to a raster and back when width, height and stride agree.
+EngineStatus fmtPlaneToRaster(const FormatImage* src, RasterImage* raster);
+EngineStatus rasterToFmtPlane(const RasterImage* raster, FormatImage* dst);
+// A copy of a with 0 where a and b are both 255; null on failure.
+RasterImage* rasterMaskAndNot(memCtx ctx, const RasterImage* a, const RasterImage* b);
+// Otsu threshold of the masked pixels of an inclusive box. A strong split
+// (score 200 or more) is lowered by 8 and, when both classes are present (and,
+// with flag 0, lie side by side), written into out's box; returns the
+// threshold (-1 when none), ENGINE_ERR_NULL_ARG for a box off the raster or
+// without masked pixels.
+int32_t otsuBoxThreshold(memCtx ctx, const RasterImage* grey, const RasterImage* mask, const int32_t box[4],
+                         int32_t flag, RasterImage* out, int32_t* score);
+// Both drop runs shorter than 7 from the mask in place and label its regions;
+// -1 when there is none. KeepLargestUpper: out = the mask before, without the
+// high small regions and those off the box's middle columns; reports the
+// column span of the largest kept region (0 and the width when none).
+EngineStatus maskKeepLargestUpperRegion(memCtx ctx, RasterImage* mask, const int32_t box[4], RasterImage* out,
+                                        int32_t* outLeft, int32_t* outRight);
+// DropRegionsOutsideFace: removes regions off the face's centre, huge or too
+// high, and those reaching x0 or x1 with more than 5% outside x0..x1; regions
+// neither removed nor well inside the box are re-thresholded by
+// otsuBoxThreshold in the mask; out = the mask without the removed regions.
+EngineStatus maskDropRegionsOutsideFace(memCtx ctx, RasterImage* mask, const RasterImage* grey, const int32_t box[4],
+                                        RasterImage* out, int32_t x0, int32_t x1);
+// Adds to B the small regions of A (moved so the centroids meet) that B lacks
+// and that lie within B's box; A is not changed.
+EngineStatus maskAddMissingRegions(memCtx ctx, const RasterImage* a, RasterImage* b);
+
 // Skin likelihood of every pixel of the image (the table of kSkinLut by the
 // YUYV pixels of the image resized to the output plane); an empty plane is
 // allocated by the session at the image size reduced to at most 262144 pixels.
