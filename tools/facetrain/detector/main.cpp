@@ -4,6 +4,16 @@
 //   facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation]
 //       a contact sheet of the 20 x 20 windows the labelled boxes train
 //       (shown 3 x enlarged), to check the box-to-window convention by eye
+//   facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]
+//                    [--pool N] [--features N] [--seed N]
+//       trains pixel-pair cascade K stage by stage (negatives bootstrapped
+//       from the face-free photos with the stages so far), writes
+//       WORK_DIR/pair_KK.bin after every stage and validates it
+//   facetrain_detect validate DATA_DIR MODEL.bin KIND
+//       loads the model with the program's loader in place of kind KIND and
+//       checks that the detector scores windows as the trainer does
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "det_internal.h"
+#include "det_state.h"
+#include "pair_trainer.h"
 #include "train_data.h"
+#include "window_features.h"
 
 using namespace facetrain;
 
@@ -21,7 +35,10 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: facetrain_detect split DATA_DIR\n"
-                 "       facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation]\n");
+                 "       facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation]\n"
+                 "       facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]\n"
+                 "                        [--pool N] [--features N] [--seed N]\n"
+                 "       facetrain_detect validate DATA_DIR MODEL.bin KIND\n");
     return 2;
 }
 
@@ -126,6 +143,336 @@ int runSheet(int argc, char** argv)
     return 0;
 }
 
+struct Options {
+    int kind = 0, stages = 6, faces = 3000, negatives = 6000, pool = 300, features = 40;
+    uint32_t seed = 1;
+};
+
+bool parseOptions(int argc, char** argv, int first, Options* o)
+{
+    for (int i = first; i < argc; ++i) {
+        if (i + 1 >= argc)
+            return false;
+        const std::string k = argv[i];
+        const long v = std::strtol(argv[++i], nullptr, 10);
+        if (k == "--kind") o->kind = static_cast<int>(v);
+        else if (k == "--stages") o->stages = static_cast<int>(v);
+        else if (k == "--faces") o->faces = static_cast<int>(v);
+        else if (k == "--negatives") o->negatives = static_cast<int>(v);
+        else if (k == "--pool") o->pool = static_cast<int>(v);
+        else if (k == "--features") o->features = static_cast<int>(v);
+        else if (k == "--seed") o->seed = static_cast<uint32_t>(v);
+        else return false;
+    }
+    return o->kind >= 0 && o->kind < facemodel::kPairKinds && o->stages >= 1 && o->faces >= 10 && o->negatives >= 10 &&
+           o->pool >= 1 && o->features >= 1;
+}
+
+// Which faces a kind trains on and how its photos are turned; the README
+// says what each kind stands for. Only kind 0 (upright, any yaw) so far.
+bool kindTakesFace(int kind, const LabelledFace& f)
+{
+    (void)kind;
+    return std::fabs(f.roll) < 15;
+}
+
+// A stage that passes every window (score 0 above threshold -1): pads a
+// cascade to the stage count the scan needs.
+facetrain::PairStage passStage()
+{
+    facetrain::PairStage s;
+    PairFeature f;
+    f.pairs.push_back({point(0, 0, 0), point(1, 0, 0)});
+    s.features.push_back(f);
+    s.threshold = -1;
+    return s;
+}
+
+PairModel exportable(const PairModel& trained, int kind)
+{
+    PairModel m = trained;
+    while (static_cast<int32_t>(m.stages.size()) < facemodel::kPairMinStages)
+        m.stages.push_back(passStage());
+    if (facemodel::pairKindHasSpareStage(kind))
+        m.stages.push_back(passStage());
+    return m;
+}
+
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool readBytes(const std::string& path, std::vector<uint8_t>* out)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<uint8_t> b;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        b.insert(b.end(), buf, buf + n);
+    std::fclose(f);
+    *out = std::move(b);
+    return true;
+}
+
+// Photos reduced to at most 640 pixels on the long side (the detector's
+// working size), so windows come from the same pixel scale the scan sees.
+GreyImage workingSize(const GreyImage& g)
+{
+    const int32_t longSide = std::max(g.width, g.height);
+    if (longSide <= 640)
+        return g;
+    const double f = static_cast<double>(longSide) / 640.0;
+    GreyImage r;
+    r.width = std::max(1, static_cast<int32_t>(g.width / f));
+    r.height = std::max(1, static_cast<int32_t>(g.height / f));
+    r.px.resize(static_cast<size_t>(r.width) * static_cast<size_t>(r.height));
+    for (int32_t y = 0; y < r.height; ++y)
+        for (int32_t x = 0; x < r.width; ++x) {
+            // Box average over the source pixels of this one.
+            const int32_t x0 = static_cast<int32_t>(x * f), x1 = std::max(x0 + 1, static_cast<int32_t>((x + 1) * f));
+            const int32_t y0 = static_cast<int32_t>(y * f), y1 = std::max(y0 + 1, static_cast<int32_t>((y + 1) * f));
+            uint32_t s = 0, n = 0;
+            for (int32_t yy = y0; yy < y1 && yy < g.height; ++yy)
+                for (int32_t xx = x0; xx < x1 && xx < g.width; ++xx, ++n)
+                    s += g.at(xx, yy);
+            r.px[static_cast<size_t>(y) * static_cast<size_t>(r.width) + static_cast<size_t>(x)] =
+                static_cast<uint8_t>(n ? (s + n / 2) / n : 0);
+        }
+    return r;
+}
+
+// Windows of the labelled faces a kind trains on (training split), each
+// also mirrored; pixels kept for validation.
+bool collectPositives(const std::string& dir, const Options& o, std::vector<std::array<uint8_t, 400>>* out)
+{
+    std::vector<LabelledPhoto> photos;
+    if (!load(dir, &photos))
+        return false;
+    TrainRng rng(o.seed * 7919u + 1u);
+    for (size_t i = 0; i < photos.size() && static_cast<int>(out->size()) < o.faces; ++i) {
+        const LabelledPhoto& p = photos[i];
+        if (isValidationIdentity(photoIdentity(p.file)))
+            continue;
+        bool any = false;
+        for (const LabelledFace& f : p.faces)
+            any = any || kindTakesFace(o.kind, f);
+        if (!any)
+            continue;
+        GreyImage img;
+        if (!loadGrey(dir + "/" + p.file, &img)) {
+            std::fprintf(stderr, "cannot read %s\n", p.file.c_str());
+            return false;
+        }
+        for (int m = 0; m < 2; ++m) {
+            GreyImage g = img;
+            LabelledPhoto L = p;
+            if (m)
+                mirrorPhoto(img, p, &g, &L);
+            for (const LabelledFace& f : L.faces) {
+                if (!kindTakesFace(o.kind, f))
+                    continue;
+                std::array<uint8_t, 400> w{};
+                if (cropWindow(g, windowOfBox(f), &w))
+                    out->push_back(w);
+            }
+        }
+    }
+    return true;
+}
+
+struct NegativePool {
+    std::vector<GreyImage> images;
+    bool load(const std::string& dir)
+    {
+        for (const std::string& path : listImages(dir + "/negatives")) {
+            GreyImage g;
+            if (!loadGrey(path, &g)) {
+                std::fprintf(stderr, "cannot read %s\n", path.c_str());
+                return false;
+            }
+            images.push_back(workingSize(g));
+        }
+        return !images.empty();
+    }
+    // A random window: random photo, side 20 .. the photo's shorter side.
+    bool sample(TrainRng& rng, std::array<uint8_t, 400>* w) const
+    {
+        const GreyImage& g = images[rng.next() % images.size()];
+        const int32_t maxSide = std::min(g.width, g.height);
+        if (maxSide < 20)
+            return false;
+        // Sides spread evenly on a log scale.
+        const double t = (rng.next() % 10000) / 10000.0;
+        const int32_t side = std::max(20, static_cast<int32_t>(20.0 * std::pow(maxSide / 20.0, t)));
+        const int32_t x = rng.uniform(0, g.width - side), y = rng.uniform(0, g.height - side);
+        return cropWindow(g, WindowSquare{x + side / 2.0, y + side / 2.0, static_cast<double>(side)}, w);
+    }
+};
+
+// Loads the model through the program's loader in place of `kind` (every
+// other cascade the built-in one) and compares the detector's classifier
+// with the trainer's on the windows. Returns the number of disagreements,
+// or -1 when the detector cannot be made.
+long validateModel(const std::vector<uint8_t>& bytes, int kind, const PairModel& model,
+                   const std::vector<std::array<uint8_t, 400>>& windows)
+{
+    DetModelSet set{};
+    for (int k = 0; k < facemodel::kPairKinds; ++k)
+        set.pair[k] = detBuiltinPairModel(k);
+    for (int k = 0; k < facemodel::kBoostCascades; ++k)
+        set.boost[k] = detBuiltinBoostModel(k);
+    set.pair[kind] = DetModelImage{bytes.data(), static_cast<int64_t>(bytes.size())};
+    FaceDetector* det = nullptr;
+    if (faceDetectorCreateWithModels(nullptr, &det, 2, 32, 32, &set) != FACE_DET_OK)
+        return -1;
+    PairCascade* c = detStateOf(det)->pair[kind];
+    WindowEncoder enc;
+    long bad = 0;
+    for (const auto& w : windows) {
+        WindowPlanes wp;
+        enc.encode(w.data(), 20, &wp);
+        uint32_t mDet = 0, mOwn = 0;
+        const int32_t rDet = detectorClassifyWindow(c, w.data(), 20, &mDet);
+        const int32_t rOwn = pairClassify(wp, model, 0, c->stageCount, &mOwn);
+        bad += rDet != rOwn || mDet != mOwn;
+    }
+    faceDetectorDestroy(nullptr, det);
+    return bad;
+}
+
+int runTrain(int argc, char** argv)
+{
+    const std::string dir = argv[2], work = argv[3];
+    Options o;
+    if (!parseOptions(argc, argv, 4, &o))
+        return usage();
+    std::vector<std::array<uint8_t, 400>> posPx;
+    if (!collectPositives(dir, o, &posPx))
+        return 1;
+    NegativePool negs;
+    if (!negs.load(dir)) {
+        std::fprintf(stderr, "no face-free photos in %s/negatives\n", dir.c_str());
+        return 1;
+    }
+    WindowEncoder enc;
+    std::vector<WindowPlanes> pos(posPx.size());
+    for (size_t i = 0; i < posPx.size(); ++i)
+        enc.encode(posPx[i].data(), 20, &pos[i]);
+    std::printf("kind %d: %zu positive windows, %zu face-free photos\n", o.kind, pos.size(), negs.images.size());
+    TrainRng rng(o.seed);
+    PairModel model;
+    StageConfig cfg;
+    cfg.pool = o.pool;
+    cfg.maxFeatures = o.features;
+    char name[32];
+    std::snprintf(name, sizeof name, "/pair_%02d.bin", o.kind);
+    std::vector<std::array<uint8_t, 400>> negKept;
+    for (int s = 0; s < o.stages; ++s) {
+        // Negatives: windows of the face-free photos the stages so far pass.
+        std::vector<WindowPlanes> neg;
+        negKept.clear();
+        long tried = 0;
+        const long budget = 2000L * o.negatives;
+        while (static_cast<int>(neg.size()) < o.negatives && tried < budget) {
+            std::array<uint8_t, 400> w{};
+            ++tried;
+            if (!negs.sample(rng, &w))
+                continue;
+            WindowPlanes wp;
+            enc.encode(w.data(), 20, &wp);
+            uint32_t margin = 0;
+            if (pairClassify(wp, model, 0, static_cast<int32_t>(model.stages.size()), &margin) > 0) {
+                neg.push_back(wp);
+                negKept.push_back(w);
+            }
+        }
+        std::printf("stage %d: %zu negatives from %ld windows (false rate so far %.3g)\n", s, neg.size(), tried,
+                    static_cast<double>(neg.size()) / static_cast<double>(tried));
+        if (neg.size() < 100) {
+            std::printf("too few negatives pass; stopping\n");
+            break;
+        }
+        StageReport rep;
+        model.stages.push_back(trainPairStage(pos, neg, cfg, rng, &rep));
+        std::printf("stage %d: %d features, hit rate %.4f, false rate %.4f\n", s, rep.features, rep.hitRate,
+                    rep.falseRate);
+        const PairModel m = exportable(model, o.kind);
+        const std::vector<uint8_t> bytes = exportPair(m);
+        if (!writeBytes(work + name, bytes)) {
+            std::fprintf(stderr, "cannot write %s%s\n", work.c_str(), name);
+            return 1;
+        }
+        std::fflush(stdout);
+    }
+    // Validation: the exported model through the program's loader.
+    const PairModel m = exportable(model, o.kind);
+    const std::vector<uint8_t> bytes = exportPair(m);
+    std::vector<std::array<uint8_t, 400>> check(posPx.begin(), posPx.begin() + static_cast<ptrdiff_t>(std::min<size_t>(posPx.size(), 2000)));
+    check.insert(check.end(), negKept.begin(), negKept.begin() + static_cast<ptrdiff_t>(std::min<size_t>(negKept.size(), 2000)));
+    const long bad = validateModel(bytes, o.kind, m, check);
+    std::printf("validation: %zu windows, %ld disagreements with the detector\n", check.size(), bad);
+    return bad == 0 ? 0 : 1;
+}
+
+int runValidate(const std::string& dir, const std::string& modelPath, int kind)
+{
+    std::vector<uint8_t> bytes;
+    if (kind < 0 || kind >= facemodel::kPairKinds || !readBytes(modelPath, &bytes))
+        return usage();
+    // The trainer's own reading of the model: the exporter's layout read back.
+    PairCascade* c = fdPairCascadeBuild(nullptr, nullptr, bytes.data(), static_cast<int64_t>(bytes.size()), 5);
+    if (!c) {
+        std::fprintf(stderr, "%s is not a pixel-pair model\n", modelPath.c_str());
+        return 1;
+    }
+    PairModel m;
+    for (int s = 0; s < c->stageCount; ++s) {
+        const ::PairStage& cs = c->stages[s];
+        facetrain::PairStage st;
+        st.threshold = cs.threshold;
+        int pi = 0, fi = 0;
+        for (int g = 1; g <= 4; ++g)
+            for (uint32_t i = 0; i < cs.count[g]; ++i, ++fi) {
+                PairFeature f;
+                for (int j = 0; j < g; ++j, ++pi)
+                    f.pairs.push_back({cs.pairs[2 * pi], cs.pairs[2 * pi + 1]});
+                f.p0 = cs.params[2 * fi];
+                f.p1 = cs.params[2 * fi + 1];
+                for (int b = 0; b < 48; ++b)
+                    f.row[static_cast<size_t>(b)] = static_cast<int16_t>(detRowEntry(cs.rows + 96 * fi, b));
+                st.features.push_back(f);
+            }
+        m.stages.push_back(st);
+    }
+    fdPairCascadeFree(&c);
+    Options o;
+    o.kind = kind;
+    o.faces = 1000;
+    std::vector<std::array<uint8_t, 400>> windows;
+    if (!collectPositives(dir, o, &windows))
+        return 1;
+    NegativePool negs;
+    if (negs.load(dir)) {
+        TrainRng rng(5);
+        for (int i = 0; i < 2000; ++i) {
+            std::array<uint8_t, 400> w{};
+            if (negs.sample(rng, &w))
+                windows.push_back(w);
+        }
+    }
+    const long bad = validateModel(bytes, kind, m, windows);
+    std::printf("validation: %zu windows, %ld disagreements with the detector\n", windows.size(), bad);
+    return bad == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -134,5 +481,9 @@ int main(int argc, char** argv)
         return runSplit(argv[2]);
     if (argc >= 4 && !std::strcmp(argv[1], "sheet"))
         return runSheet(argc, argv);
+    if (argc >= 4 && !std::strcmp(argv[1], "train"))
+        return runTrain(argc, argv);
+    if (argc == 5 && !std::strcmp(argv[1], "validate"))
+        return runValidate(argv[2], argv[3], std::atoi(argv[4]));
     return usage();
 }

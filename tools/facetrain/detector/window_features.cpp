@@ -103,3 +103,34 @@ int32_t pairClassify(const WindowPlanes& w, const PairModel& m, int32_t first, i
 }
 
 }  // namespace facetrain
+
+namespace facetrain {
+
+int32_t detectorClassifyWindow(PairCascade* c, const uint8_t* window, int32_t stride, uint32_t* margin)
+{
+    constexpr int32_t M = facemodel::kWindow, rows = M + 12;
+    std::vector<uint8_t> planes(4 * M * M, 0);
+    std::vector<uint16_t> sum(static_cast<size_t>(rows) * DET_ROW, 0);
+    std::vector<uint32_t> sq(static_cast<size_t>(rows) * DET_ROW, 0);
+    for (int32_t y = 0; y < M; ++y)
+        std::memcpy(planes.data() + y * M, window + static_cast<ptrdiff_t>(y) * stride, M);
+    fdIntegralU16(planes.data(), M, sum.data(), 2 * DET_ROW, sq.data(), 4 * DET_ROW,
+                  static_cast<int64_t>(M) | static_cast<int64_t>(M) << 32);
+    DetImageHeader hp[4];
+    DetImageHeader* p[4];
+    for (int32_t l = 0; l < 4; ++l) {
+        hp[l] = DetImageHeader{DET_IMAGE_HEADER, M, M, DET_DEPTH_U8, 1, M, planes.data() + l * M * M};
+        p[l] = &hp[l];
+    }
+    for (int32_t k = 1; k <= 3; ++k)
+        fdBlockMeanIntegral(&hp[k], sum.data(), DET_ROW, M, M, k, 0, 0);
+    DetImageHeader hs{DET_IMAGE_HEADER, DET_ROW, rows, DET_DEPTH_S16, 1, 2 * DET_ROW, reinterpret_cast<uint8_t*>(sum.data())};
+    DetImageHeader hq{DET_IMAGE_HEADER, DET_ROW, rows, DET_DEPTH_S32, 1, 4 * DET_ROW, reinterpret_cast<uint8_t*>(sq.data())};
+    fdCascadeSetScaleAlt(c, &hs, &hq, &hs, p, p);
+    fdWindowSetCornersAlt(c, 1.0);
+    uint32_t entry[2] = {0, 0};
+    fdWindowInvStd(c, c->scaleCount - 1, entry, 1);
+    return fdPixelPairClassify(c, entry, 1, margin, 0);
+}
+
+}  // namespace facetrain

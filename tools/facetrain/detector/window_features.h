@@ -62,3 +62,14 @@ int32_t pairStageScore(const WindowPlanes& w, const PairStage& s);
 int32_t pairClassify(const WindowPlanes& w, const PairModel& m, int32_t first, int32_t end, uint32_t* margin);
 
 }  // namespace facetrain
+
+namespace facetrain {
+
+// The detector's own classifier on one window: the window laid out as a
+// level of the scan (contiguous level planes, integrals with the scan's row
+// length), the cascade prepared for it, its normaliser and classifier run
+// over every stage from the first. Result and margin as pairClassify. The
+// cascade's per-scale preparation is replaced by this window's.
+int32_t detectorClassifyWindow(PairCascade* c, const uint8_t* window, int32_t stride, uint32_t* margin);
+
+}  // namespace facetrain
