@@ -9,6 +9,7 @@
 
 #include "det_internal.h"
 #include "test_images.h"
+#include "pair_trainer.h"
 #include "train_data.h"
 #include "window_features.h"
 
@@ -241,4 +242,56 @@ TEST(DetectorTrainerData, WindowCropOfABox)
         }
     EXPECT_LE(worst, 1);
     EXPECT_FALSE(cropWindow(img, WindowSquare{32, 32, 19}, &w));
+}
+
+// A stage trained to tell windows with a bright upper half from noise keeps
+// its target hit rate, stops at its false rate, and the loaded model's
+// classifier agrees with the trainer on every window.
+TEST(DetectorTrainerStages, StageSeparatesAndLoadsAsTrained)
+{
+    testimg::Rng rng(3);
+    std::vector<std::array<uint8_t, 400>> px;
+    for (int i = 0; i < 600; ++i) {
+        std::array<uint8_t, 400> w{};
+        const bool face = i % 2 == 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                w[static_cast<size_t>(y * 20 + x)] =
+                    static_cast<uint8_t>(face ? (y < 10 ? 150 : 60) + rng.uniform(0, 80) : rng.uniform(0, 255));
+        px.push_back(w);
+    }
+    WindowEncoder enc;
+    std::vector<WindowPlanes> pos, neg;
+    for (size_t i = 0; i < px.size(); ++i) {
+        WindowPlanes w;
+        enc.encode(px[i].data(), 20, &w);
+        (i % 2 == 0 ? pos : neg).push_back(w);
+    }
+    StageConfig cfg;
+    cfg.pool = 40;
+    cfg.maxFeatures = 8;
+    cfg.minHitRate = 0.99;
+    cfg.maxFalseRate = 0.05;
+    TrainRng trng(9);
+    StageReport rep;
+    PairModel m;
+    m.stages.push_back(trainPairStage(pos, neg, cfg, trng, &rep));
+    EXPECT_GE(rep.hitRate, 0.99);
+    EXPECT_LE(rep.falseRate, 0.05);
+    EXPECT_EQ(static_cast<size_t>(rep.features), m.stages[0].features.size());
+    const std::vector<uint8_t> image = exportPair(m);
+    PairCascade* c = fdPairCascadeBuild(nullptr, nullptr, image.data(), static_cast<int64_t>(image.size()), 5);
+    ASSERT_NE(c, nullptr);
+    int hits = 0, falses = 0;
+    for (size_t i = 0; i < px.size(); ++i) {
+        const WindowPlanes& w = i % 2 == 0 ? pos[i / 2] : neg[i / 2];
+        uint32_t mDet = 0, mOwn = 0;
+        const int32_t r = detectorClassifyWindow(c, px[i].data(), 20, &mDet);
+        ASSERT_EQ(pairClassify(w, m, 0, 1, &mOwn), r);
+        ASSERT_EQ(mOwn, mDet);
+        (i % 2 == 0 ? hits : falses) += r > 0;
+    }
+    EXPECT_EQ(hits, static_cast<int>(std::lround(rep.hitRate * 300)));
+    EXPECT_EQ(falses, static_cast<int>(std::lround(rep.falseRate * 300)));
+    fdPairCascadeFree(&c);
 }
