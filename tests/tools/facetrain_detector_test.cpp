@@ -272,6 +272,7 @@ TEST(DetectorTrainerStages, StageSeparatesAndLoadsAsTrained)
     cfg.maxFeatures = 8;
     cfg.minHitRate = 0.99;
     cfg.maxFalseRate = 0.05;
+    cfg.threads = 2;
     TrainRng trng(9);
     StageReport rep;
     PairModel m;

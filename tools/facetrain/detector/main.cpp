@@ -5,7 +5,7 @@
 //       a contact sheet of the 20 x 20 windows the labelled boxes train
 //       (shown 3 x enlarged), to check the box-to-window convention by eye
 //   facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]
-//                    [--pool N] [--features N] [--seed N]
+//                    [--pool N] [--features N] [--seed N] [--threads N]
 //       trains pixel-pair cascade K stage by stage (negatives bootstrapped
 //       from the face-free photos with the stages so far), writes
 //       WORK_DIR/pair_KK.bin after every stage and validates it
@@ -37,7 +37,7 @@ int usage()
                  "usage: facetrain_detect split DATA_DIR\n"
                  "       facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation]\n"
                  "       facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]\n"
-                 "                        [--pool N] [--features N] [--seed N]\n"
+                 "                        [--pool N] [--features N] [--seed N] [--threads N]\n"
                  "       facetrain_detect validate DATA_DIR MODEL.bin KIND\n");
     return 2;
 }
@@ -144,7 +144,7 @@ int runSheet(int argc, char** argv)
 }
 
 struct Options {
-    int kind = 0, stages = 6, faces = 3000, negatives = 6000, pool = 300, features = 40;
+    int kind = 0, stages = 6, faces = 3000, negatives = 6000, pool = 300, features = 40, threads = 3;
     uint32_t seed = 1;
 };
 
@@ -162,6 +162,7 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
         else if (k == "--pool") o->pool = static_cast<int>(v);
         else if (k == "--features") o->features = static_cast<int>(v);
         else if (k == "--seed") o->seed = static_cast<uint32_t>(v);
+        else if (k == "--threads") o->threads = static_cast<int>(v);
         else return false;
     }
     return o->kind >= 0 && o->kind < facemodel::kPairKinds && o->stages >= 1 && o->faces >= 10 && o->negatives >= 10 &&
@@ -372,6 +373,7 @@ int runTrain(int argc, char** argv)
     StageConfig cfg;
     cfg.pool = o.pool;
     cfg.maxFeatures = o.features;
+    cfg.threads = o.threads;
     char name[32];
     std::snprintf(name, sizeof name, "/pair_%02d.bin", o.kind);
     std::vector<std::array<uint8_t, 400>> negKept;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace facetrain {
 
@@ -82,30 +83,42 @@ PairStage trainPairStage(const std::vector<WindowPlanes>& pos, const std::vector
     std::vector<int64_t> score(n, 0);  // the stage's integer score so far
     PairStage stage;
     StageReport rep;
-    std::vector<uint8_t> bins, bestBins;
+    std::vector<uint8_t> bestBins;
     const double eps = 1.0 / (2.0 * static_cast<double>(n));
     for (int32_t round = 0; round < cfg.maxFeatures; ++round) {
-        PairFeature best;
-        double bestZ = 1e300;
-        for (int32_t c = 0; c < cfg.pool; ++c) {
-            PairFeature f = randomPairFeature(rng);
-            fitLookupParams(all, &f);
-            BinSums s;
-            binFeature(all, f, weight, nPos, &bins, &s);
-            double z = 0;
-            for (int32_t b = 0; b < facemodel::kLookupBins; ++b)
-                z += std::sqrt(s.pos[b] * s.neg[b]);
-            if (z < bestZ) {
-                bestZ = z;
-                best = f;
-                best.row = Row{};
-                for (int32_t b = 0; b < facemodel::kLookupBins; ++b) {
-                    const double h = 0.5 * std::log((s.pos[b] + eps) / (s.neg[b] + eps));
-                    const double e = std::max(-30000.0, std::min(30000.0, std::round(h * cfg.rowScale)));
-                    best.row[static_cast<size_t>(b)] = static_cast<int16_t>(e);
-                }
-                bestBins = bins;
+        // The pool is drawn first, so the result does not depend on how the
+        // candidates are shared among the threads.
+        std::vector<PairFeature> cands(static_cast<size_t>(cfg.pool));
+        for (PairFeature& f : cands)
+            f = randomPairFeature(rng);
+        std::vector<double> zs(cands.size(), 1e300);
+        auto work = [&](size_t t, size_t nt) {
+            std::vector<uint8_t> b;
+            for (size_t c = t; c < cands.size(); c += nt) {
+                fitLookupParams(all, &cands[c]);
+                BinSums s;
+                binFeature(all, cands[c], weight, nPos, &b, &s);
+                double z = 0;
+                for (int32_t k = 0; k < facemodel::kLookupBins; ++k)
+                    z += std::sqrt(s.pos[k] * s.neg[k]);
+                zs[c] = z;
             }
+        };
+        const size_t nt = static_cast<size_t>(std::max(1, cfg.threads));
+        std::vector<std::thread> pool;
+        for (size_t t = 1; t < nt; ++t)
+            pool.emplace_back(work, t, nt);
+        work(0, nt);
+        for (std::thread& th : pool)
+            th.join();
+        const size_t bi = static_cast<size_t>(std::min_element(zs.begin(), zs.end()) - zs.begin());
+        PairFeature best = cands[bi];
+        BinSums s;
+        binFeature(all, best, weight, nPos, &bestBins, &s);
+        for (int32_t b = 0; b < facemodel::kLookupBins; ++b) {
+            const double h = 0.5 * std::log((s.pos[b] + eps) / (s.neg[b] + eps));
+            const double e = std::max(-30000.0, std::min(30000.0, std::round(h * cfg.rowScale)));
+            best.row[static_cast<size_t>(b)] = static_cast<int16_t>(e);
         }
         stage.features.push_back(best);
         // Reweigh with the quantised output the detector will add.

@@ -20,6 +20,7 @@ struct StageConfig {
     double minHitRate = 0.995;  // positives a stage must keep
     double maxFalseRate = 0.4;  // negatives a stage may keep, then it stops
     int32_t rowScale = 1024;    // lookup entry per unit of weak-learner output
+    int32_t threads = 1;        // threads scoring the candidate pool
 };
 
 struct StageReport {
