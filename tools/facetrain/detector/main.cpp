@@ -9,6 +9,12 @@
 //       trains pixel-pair cascade K stage by stage (negatives bootstrapped
 //       from the face-free photos with the stages so far), writes
 //       WORK_DIR/pair_KK.bin after every stage and validates it
+//   facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...
+//       runs the detector with the models of MODEL_DIR (pair_KK.bin,
+//       boost_KK.bin; the built-in ones where a file is missing) on photos
+//   facetrain_detect evaluate DATA_DIR MODEL_DIR [LIMIT]
+//       the same detector on the validation photos (recall at IoU >= 0.5)
+//       and on the face-free photos (false positives)
 //   facetrain_detect validate DATA_DIR MODEL.bin KIND
 //       loads the model with the program's loader in place of kind KIND and
 //       checks that the detector scores windows as the trainer does
@@ -20,6 +26,11 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
 
 #include "det_internal.h"
 #include "det_state.h"
@@ -38,7 +49,9 @@ int usage()
                  "       facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation]\n"
                  "       facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]\n"
                  "                        [--pool N] [--features N] [--seed N] [--threads N]\n"
-                 "       facetrain_detect validate DATA_DIR MODEL.bin KIND\n");
+                 "       facetrain_detect validate DATA_DIR MODEL.bin KIND\n"
+                 "       facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...\n"
+                 "       facetrain_detect evaluate DATA_DIR MODEL_DIR [LIMIT]\n");
     return 2;
 }
 
@@ -475,6 +488,173 @@ int runValidate(const std::string& dir, const std::string& modelPath, int kind)
     return bad == 0 ? 0 : 1;
 }
 
+// A detector over the models of a folder (built-in ones where a file is
+// missing). Keeps the model bytes alive as long as the detector.
+struct FolderDetector {
+    std::vector<std::vector<uint8_t>> bytes;
+    FaceDetector* det = nullptr;
+    bool open(const std::string& dir)
+    {
+        DetModelSet set{};
+        bytes.resize(facemodel::kPairKinds + facemodel::kBoostCascades);
+        char name[32];
+        for (int k = 0; k < facemodel::kPairKinds + facemodel::kBoostCascades; ++k) {
+            const bool pair = k < facemodel::kPairKinds;
+            const int i = pair ? k : k - facemodel::kPairKinds;
+            std::snprintf(name, sizeof name, pair ? "/pair_%02d.bin" : "/boost_%02d.bin", i);
+            DetModelImage img = pair ? detBuiltinPairModel(i) : detBuiltinBoostModel(i);
+            if (readBytes(dir + name, &bytes[static_cast<size_t>(k)]))
+                img = DetModelImage{bytes[static_cast<size_t>(k)].data(), static_cast<int64_t>(bytes[static_cast<size_t>(k)].size())};
+            (pair ? set.pair[i] : set.boost[i]) = img;
+        }
+        return faceDetectorCreateWithModels(nullptr, &det, 2, 32, 32, &set) == FACE_DET_OK;
+    }
+    ~FolderDetector()
+    {
+        if (det)
+            faceDetectorDestroy(nullptr, det);
+    }
+    // Faces of a photo as three-plane 4:2:0 (the chroma gives the detector
+    // its skin test), in photo pixels.
+    std::vector<FaceBox> detect(const QImage& photo)
+    {
+        const QImage rgb = photo.convertToFormat(QImage::Format_RGB888);
+        const int w = rgb.width() & ~1, h = rgb.height() & ~1;
+        std::vector<FaceBox> out;
+        if (w < 2 || h < 2)
+            return out;
+        std::vector<uint8_t> Y(static_cast<size_t>(w) * h), U(static_cast<size_t>(w / 2) * (h / 2)),
+            V(static_cast<size_t>(w / 2) * (h / 2));
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* p = rgb.constScanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const int r = p[3 * x], g = p[3 * x + 1], b = p[3 * x + 2];
+                Y[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>((66 * r + 129 * g + 25 * b + 128) / 256 + 16);
+                if (!(x & 1) && !(y & 1)) {
+                    const size_t c = static_cast<size_t>(y / 2) * (w / 2) + x / 2;
+                    U[c] = static_cast<uint8_t>(std::min(255, std::max(0, (-38 * r - 74 * g + 112 * b + 128) / 256 + 128)));
+                    V[c] = static_cast<uint8_t>(std::min(255, std::max(0, (112 * r - 94 * g - 18 * b + 128) / 256 + 128)));
+                }
+            }
+        }
+        OffscreenImage img{};
+        img.format = 0x601;
+        img.width = w;
+        img.height = h;
+        img.plane[0] = Y.data();
+        img.plane[1] = U.data();
+        img.plane[2] = V.data();
+        img.pitch[0] = w;
+        img.pitch[1] = img.pitch[2] = w / 2;
+        FaceBox boxes[32];
+        int32_t codes[32];
+        FaceBoxList list{boxes, 0, codes};
+        if (faceDetectorDetect(nullptr, det, &img, 1, &list, nullptr, nullptr, nullptr, nullptr) != FACE_DET_OK)
+            return out;
+        out.assign(boxes, boxes + list.count);
+        return out;
+    }
+};
+
+int runDetect(int argc, char** argv)
+{
+    FolderDetector fd;
+    if (!fd.open(argv[2])) {
+        std::fprintf(stderr, "the models of %s do not load\n", argv[2]);
+        return 1;
+    }
+    std::string draw;
+    std::vector<std::string> files;
+    for (int i = 3; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--draw") && i + 1 < argc)
+            draw = argv[++i];
+        else
+            files.push_back(argv[i]);
+    }
+    for (size_t f = 0; f < files.size(); ++f) {
+        QImage photo(QString::fromStdString(files[f]));
+        if (photo.isNull()) {
+            std::fprintf(stderr, "cannot read %s\n", files[f].c_str());
+            return 1;
+        }
+        const std::vector<FaceBox> boxes = fd.detect(photo);
+        std::printf("%s: %zu faces", files[f].c_str(), boxes.size());
+        for (const FaceBox& b : boxes)
+            std::printf(" [%d %d %d %d]", b.left, b.top, b.right - b.left + 1, b.bottom - b.top + 1);
+        std::printf("\n");
+        if (!draw.empty()) {
+            QImage canvas = photo.convertToFormat(QImage::Format_RGB32);
+            QPainter painter(&canvas);
+            painter.setPen(QPen(QColor(255, 40, 40), std::max(2, canvas.width() / 300)));
+            for (const FaceBox& b : boxes)
+                painter.drawRect(b.left, b.top, b.right - b.left, b.bottom - b.top);
+            painter.end();
+            std::string out = draw;
+            if (files.size() > 1) {
+                const size_t dot = out.find_last_of('.');
+                out = out.substr(0, dot) + "_" + std::to_string(f) + (dot == std::string::npos ? "" : out.substr(dot));
+            }
+            canvas.save(QString::fromStdString(out));
+        }
+    }
+    return 0;
+}
+
+double iou(const FaceBox& b, const LabelledFace& f)
+{
+    const double bx0 = b.left, by0 = b.top, bx1 = b.right + 1, by1 = b.bottom + 1;
+    const double ix = std::max(0.0, std::min(bx1, f.x + f.w) - std::max(bx0, f.x));
+    const double iy = std::max(0.0, std::min(by1, f.y + f.h) - std::max(by0, f.y));
+    const double inter = ix * iy;
+    return inter / ((bx1 - bx0) * (by1 - by0) + f.w * f.h - inter);
+}
+
+int runEvaluate(int argc, char** argv)
+{
+    const std::string dir = argv[2];
+    FolderDetector fd;
+    if (!fd.open(argv[3])) {
+        std::fprintf(stderr, "the models of %s do not load\n", argv[3]);
+        return 1;
+    }
+    const int limit = argc > 4 ? std::atoi(argv[4]) : 1000000;
+    std::vector<LabelledPhoto> photos;
+    if (!load(dir, &photos))
+        return 1;
+    long faces = 0, found = 0, extra = 0, photosRun = 0;
+    for (const LabelledPhoto& p : photos) {
+        if (photosRun >= limit)
+            break;
+        if (!isValidationIdentity(photoIdentity(p.file)))
+            continue;
+        ++photosRun;
+        const std::vector<FaceBox> boxes = fd.detect(QImage(QString::fromStdString(dir + "/" + p.file)));
+        std::vector<bool> used(boxes.size(), false);
+        for (const LabelledFace& f : p.faces) {
+            ++faces;
+            for (size_t i = 0; i < boxes.size(); ++i)
+                if (!used[i] && iou(boxes[i], f) >= 0.5) {
+                    used[i] = true;
+                    ++found;
+                    break;
+                }
+        }
+        for (size_t i = 0; i < boxes.size(); ++i)
+            extra += !used[i];
+    }
+    long negFaces = 0, negPhotos = 0;
+    for (const std::string& path : listImages(dir + "/negatives")) {
+        if (negPhotos >= limit)
+            break;
+        ++negPhotos;
+        negFaces += static_cast<long>(fd.detect(QImage(QString::fromStdString(path))).size());
+    }
+    std::printf("validation: %ld photos, %ld faces, recall %.3f (IoU >= 0.5), %ld other boxes\n", photosRun, faces,
+                faces ? static_cast<double>(found) / static_cast<double>(faces) : 0.0, extra);
+    std::printf("face-free: %ld photos, %ld false faces\n", negPhotos, negFaces);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -485,6 +665,10 @@ int main(int argc, char** argv)
         return runSheet(argc, argv);
     if (argc >= 4 && !std::strcmp(argv[1], "train"))
         return runTrain(argc, argv);
+    if (argc >= 4 && !std::strcmp(argv[1], "detect"))
+        return runDetect(argc, argv);
+    if (argc >= 4 && !std::strcmp(argv[1], "evaluate"))
+        return runEvaluate(argc, argv);
     if (argc == 5 && !std::strcmp(argv[1], "validate"))
         return runValidate(argv[2], argv[3], std::atoi(argv[4]));
     return usage();
