@@ -5,10 +5,11 @@
 //       a contact sheet of the 20 x 20 windows the labelled boxes train
 //       (shown 3 x enlarged), to check the box-to-window convention by eye
 //   facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]
-//                    [--pool N] [--features N] [--seed N] [--threads N]
+//                    [--pool N] [--features N] [--seed N] [--threads N] [--resume]
 //       trains pixel-pair cascade K stage by stage (negatives bootstrapped
 //       from the face-free photos with the stages so far), writes
-//       WORK_DIR/pair_KK.bin after every stage and validates it
+//       WORK_DIR/pair_KK.bin after every stage and validates it; --resume
+//       continues from the stages of that file
 //   facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...
 //       runs the detector with the models of MODEL_DIR (pair_KK.bin,
 //       boost_KK.bin; the built-in ones where a file is missing) on photos
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QColor>
@@ -48,7 +50,7 @@ int usage()
                  "usage: facetrain_detect split DATA_DIR\n"
                  "       facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation]\n"
                  "       facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]\n"
-                 "                        [--pool N] [--features N] [--seed N] [--threads N]\n"
+                 "                        [--pool N] [--features N] [--seed N] [--threads N] [--resume]\n"
                  "       facetrain_detect validate DATA_DIR MODEL.bin KIND\n"
                  "       facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...\n"
                  "       facetrain_detect evaluate DATA_DIR MODEL_DIR [LIMIT]\n");
@@ -159,14 +161,19 @@ int runSheet(int argc, char** argv)
 struct Options {
     int kind = 0, stages = 6, faces = 3000, negatives = 6000, pool = 300, features = 40, threads = 3;
     uint32_t seed = 1;
+    bool resume = false;
 };
 
 bool parseOptions(int argc, char** argv, int first, Options* o)
 {
     for (int i = first; i < argc; ++i) {
-        if (i + 1 >= argc)
+        if (i + 1 >= argc && std::strcmp(argv[i], "--resume"))
             return false;
         const std::string k = argv[i];
+        if (k == "--resume") {
+            o->resume = true;
+            continue;
+        }
         const long v = std::strtol(argv[++i], nullptr, 10);
         if (k == "--kind") o->kind = static_cast<int>(v);
         else if (k == "--stages") o->stages = static_cast<int>(v);
@@ -362,6 +369,47 @@ long validateModel(const std::vector<uint8_t>& bytes, int kind, const PairModel&
     return bad;
 }
 
+// A pixel-pair model read back from its bytes with the program's loader.
+bool modelFromBytes(const std::vector<uint8_t>& bytes, PairModel* out)
+{
+    PairCascade* c = fdPairCascadeBuild(nullptr, nullptr, bytes.data(), static_cast<int64_t>(bytes.size()), 5);
+    if (!c)
+        return false;
+    PairModel m;
+    for (int s = 0; s < c->stageCount; ++s) {
+        const ::PairStage& cs = c->stages[s];
+        facetrain::PairStage st;
+        st.threshold = cs.threshold;
+        int pi = 0, fi = 0;
+        for (int g = 1; g <= 4; ++g)
+            for (uint32_t i = 0; i < cs.count[g]; ++i, ++fi) {
+                PairFeature f;
+                for (int j = 0; j < g; ++j, ++pi)
+                    f.pairs.push_back({cs.pairs[2 * pi], cs.pairs[2 * pi + 1]});
+                f.p0 = cs.params[2 * fi];
+                f.p1 = cs.params[2 * fi + 1];
+                for (int b = 0; b < 48; ++b)
+                    f.row[static_cast<size_t>(b)] = static_cast<int16_t>(detRowEntry(cs.rows + 96 * fi, b));
+                st.features.push_back(f);
+            }
+        m.stages.push_back(st);
+    }
+    fdPairCascadeFree(&c);
+    *out = std::move(m);
+    return true;
+}
+
+// Whether a stage is a pass-through pad of exportable().
+bool isPassStage(const facetrain::PairStage& s)
+{
+    if (s.threshold != -1 || s.features.size() != 1)
+        return false;
+    for (int16_t e : s.features[0].row)
+        if (e != 0)
+            return false;
+    return true;
+}
+
 int runTrain(int argc, char** argv)
 {
     const std::string dir = argv[2], work = argv[3];
@@ -389,25 +437,57 @@ int runTrain(int argc, char** argv)
     cfg.threads = o.threads;
     char name[32];
     std::snprintf(name, sizeof name, "/pair_%02d.bin", o.kind);
+    if (o.resume) {
+        std::vector<uint8_t> bytes;
+        if (!readBytes(work + name, &bytes) || !modelFromBytes(bytes, &model)) {
+            std::fprintf(stderr, "cannot resume from %s%s\n", work.c_str(), name);
+            return 1;
+        }
+        while (!model.stages.empty() && isPassStage(model.stages.back()))
+            model.stages.pop_back();
+        std::printf("resuming after %zu stages\n", model.stages.size());
+    }
     std::vector<std::array<uint8_t, 400>> negKept;
-    for (int s = 0; s < o.stages; ++s) {
-        // Negatives: windows of the face-free photos the stages so far pass.
+    for (int s = static_cast<int>(model.stages.size()); s < o.stages; ++s) {
+        // Negatives: windows of the face-free photos the stages so far pass,
+        // sampled on o.threads threads, each with its own seeded generator
+        // and its share of the count.
         std::vector<WindowPlanes> neg;
         negKept.clear();
-        long tried = 0;
-        const long budget = 2000L * o.negatives;
-        while (static_cast<int>(neg.size()) < o.negatives && tried < budget) {
-            std::array<uint8_t, 400> w{};
-            ++tried;
-            if (!negs.sample(rng, &w))
-                continue;
-            WindowPlanes wp;
-            enc.encode(w.data(), 20, &wp);
-            uint32_t margin = 0;
-            if (pairClassify(wp, model, 0, static_cast<int32_t>(model.stages.size()), &margin) > 0) {
-                neg.push_back(wp);
-                negKept.push_back(w);
+        const int nt = std::max(1, o.threads);
+        std::vector<std::vector<WindowPlanes>> negT(static_cast<size_t>(nt));
+        std::vector<std::vector<std::array<uint8_t, 400>>> keptT(static_cast<size_t>(nt));
+        std::vector<long> triedT(static_cast<size_t>(nt), 0);
+        auto sampleWork = [&](int t) {
+            TrainRng r(o.seed * 1000003u + static_cast<uint32_t>(s) * 131u + static_cast<uint32_t>(t) + 1u);
+            WindowEncoder e;
+            const int quota = o.negatives / nt + (t < o.negatives % nt ? 1 : 0);
+            const long budget = 2000L * quota;
+            while (static_cast<int>(negT[static_cast<size_t>(t)].size()) < quota && triedT[static_cast<size_t>(t)] < budget) {
+                std::array<uint8_t, 400> w{};
+                ++triedT[static_cast<size_t>(t)];
+                if (!negs.sample(r, &w))
+                    continue;
+                WindowPlanes wp;
+                e.encode(w.data(), 20, &wp);
+                uint32_t margin = 0;
+                if (pairClassify(wp, model, 0, static_cast<int32_t>(model.stages.size()), &margin) > 0) {
+                    negT[static_cast<size_t>(t)].push_back(wp);
+                    keptT[static_cast<size_t>(t)].push_back(w);
+                }
             }
+        };
+        std::vector<std::thread> threads;
+        for (int t = 1; t < nt; ++t)
+            threads.emplace_back(sampleWork, t);
+        sampleWork(0);
+        for (std::thread& th : threads)
+            th.join();
+        long tried = 0;
+        for (int t = 0; t < nt; ++t) {
+            neg.insert(neg.end(), negT[static_cast<size_t>(t)].begin(), negT[static_cast<size_t>(t)].end());
+            negKept.insert(negKept.end(), keptT[static_cast<size_t>(t)].begin(), keptT[static_cast<size_t>(t)].end());
+            tried += triedT[static_cast<size_t>(t)];
         }
         std::printf("stage %d: %zu negatives from %ld windows (false rate so far %.3g)\n", s, neg.size(), tried,
                     static_cast<double>(neg.size()) / static_cast<double>(tried));
@@ -442,32 +522,11 @@ int runValidate(const std::string& dir, const std::string& modelPath, int kind)
     std::vector<uint8_t> bytes;
     if (kind < 0 || kind >= facemodel::kPairKinds || !readBytes(modelPath, &bytes))
         return usage();
-    // The trainer's own reading of the model: the exporter's layout read back.
-    PairCascade* c = fdPairCascadeBuild(nullptr, nullptr, bytes.data(), static_cast<int64_t>(bytes.size()), 5);
-    if (!c) {
+    PairModel m;
+    if (!modelFromBytes(bytes, &m)) {
         std::fprintf(stderr, "%s is not a pixel-pair model\n", modelPath.c_str());
         return 1;
     }
-    PairModel m;
-    for (int s = 0; s < c->stageCount; ++s) {
-        const ::PairStage& cs = c->stages[s];
-        facetrain::PairStage st;
-        st.threshold = cs.threshold;
-        int pi = 0, fi = 0;
-        for (int g = 1; g <= 4; ++g)
-            for (uint32_t i = 0; i < cs.count[g]; ++i, ++fi) {
-                PairFeature f;
-                for (int j = 0; j < g; ++j, ++pi)
-                    f.pairs.push_back({cs.pairs[2 * pi], cs.pairs[2 * pi + 1]});
-                f.p0 = cs.params[2 * fi];
-                f.p1 = cs.params[2 * fi + 1];
-                for (int b = 0; b < 48; ++b)
-                    f.row[static_cast<size_t>(b)] = static_cast<int16_t>(detRowEntry(cs.rows + 96 * fi, b));
-                st.features.push_back(f);
-            }
-        m.stages.push_back(st);
-    }
-    fdPairCascadeFree(&c);
     Options o;
     o.kind = kind;
     o.faces = 1000;
