@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "det_internal.h"
@@ -102,9 +104,10 @@ TEST(DetectorTrainerFeatures, WindowScoresEqualTheDetectorClassifier)
     for (uint32_t seed : {1u, 2u, 3u}) {
         // Thresholds low enough for some windows to pass every stage.
         PairModel m = randomPairModel(seed, 4, 3);
-        if (seed == 3)
+        if (seed == 3) {
             for (facetrain::PairStage& s : m.stages)
                 s.threshold = -40000;
+        }
         const std::vector<uint8_t> image = exportPair(m);
         PairCascade* c = fdPairCascadeBuild(nullptr, nullptr, image.data(), static_cast<int64_t>(image.size()), 5);
         ASSERT_NE(c, nullptr);
@@ -295,4 +298,51 @@ TEST(DetectorTrainerStages, StageSeparatesAndLoadsAsTrained)
     EXPECT_EQ(hits, static_cast<int>(std::lround(rep.hitRate * 300)));
     EXPECT_EQ(falses, static_cast<int>(std::lround(rep.falseRate * 300)));
     fdPairCascadeFree(&c);
+}
+
+// Label records: faces with points and roll, ignore regions, blank lines;
+// a line that is not a record, or a face without a usable box, fails the
+// whole read with the line named and leaves the output as it was.
+TEST(DetectorTrainerData, ReadsLabelRecordsAndRefusesBadLines)
+{
+    const std::string path = ::testing::TempDir() + "facetrain_labels.jsonl";
+    auto write = [&](const char* text) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    write("{\"file\":\"images/a.jpg\",\"width\":40,\"height\":30,\"faces\":[{\"box\":[-2.5,3,20,24],\"roll\":-3.1,"
+          "\"yaw\":4,\"agree\":true,\"lm39\":[[1,2],[3,4]],\"lm68\":[]}],\"ignore\":[{\"box\":[1,1,5,5],\"why\":\"low-score\"}]}\n"
+          "\n"
+          "{\"file\":\"images/b.jpg\",\"width\":10,\"height\":10,\"faces\":[],\"ignore\":[]}\n");
+    std::vector<LabelledPhoto> photos;
+    std::string error;
+    ASSERT_TRUE(readLabels(path, &photos, &error)) << error;
+    ASSERT_EQ(photos.size(), 2u);
+    ASSERT_EQ(photos[0].faces.size(), 1u);
+    const LabelledFace& f = photos[0].faces[0];
+    EXPECT_EQ(f.x, -2.5);
+    EXPECT_EQ(f.h, 24);
+    EXPECT_EQ(f.roll, -3.1);
+    EXPECT_TRUE(f.agree);
+    ASSERT_EQ(f.lm39.size(), 2u);
+    EXPECT_EQ(f.lm39[1].y, 4);
+    ASSERT_EQ(photos[0].ignore.size(), 1u);
+    EXPECT_TRUE(photos[1].faces.empty());
+
+    const char* bad[] = {
+        "{\"file\":\"images/a.jpg\",\"width\":40,\"height\":30,\"faces\":[]}\nnot json\n",
+        "{\"file\":\"images/a.jpg\",\"width\":40,\"height\":30,\"faces\":[{\"box\":[1,2,0,5]}]}\n",
+        "{\"width\":40,\"height\":30,\"faces\":[]}\n",
+    };
+    for (const char* text : bad) {
+        write(text);
+        error.clear();
+        EXPECT_FALSE(readLabels(path, &photos, &error)) << text;
+        EXPECT_NE(error.find(":"), std::string::npos);
+        EXPECT_EQ(photos.size(), 2u);
+    }
+    EXPECT_FALSE(readLabels(path + ".missing", &photos, &error));
+    std::remove(path.c_str());
 }
