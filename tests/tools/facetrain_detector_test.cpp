@@ -137,8 +137,9 @@ TEST(DetectorTrainerFeatures, WindowScoresEqualTheDetectorClassifier)
                     }
                 }
         }
-        if (seed == 3)
+        if (seed == 3) {
             EXPECT_GT(passed, 0);
+        }
         fdPairCascadeFree(&c);
     }
 }
