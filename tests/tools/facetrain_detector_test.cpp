@@ -1,0 +1,349 @@
+// The detector trainer: its window features agree with the detector's
+// classifier bit for bit, its identity split, and the label transforms of
+// turned and mirrored photos and window crops.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "det_internal.h"
+#include "test_images.h"
+#include "pair_trainer.h"
+#include "train_data.h"
+#include "window_features.h"
+
+using namespace facetrain;
+
+namespace {
+
+// Random pixel-pair cascade: every group, points on every level, lookup
+// parameters spread over the range real models use, random rows.
+PairModel randomPairModel(uint32_t seed, int stages, int perGroup)
+{
+    testimg::Rng rng(seed);
+    PairModel m;
+    for (int s = 0; s < stages; ++s) {
+        facetrain::PairStage st;
+        for (int g = 1; g <= 4; ++g)
+            for (int i = 0; i < perGroup; ++i) {
+                PairFeature f;
+                for (int p = 0; p < g; ++p) {
+                    std::array<uint16_t, 2> pr{};
+                    for (uint16_t& pt : pr) {
+                        const int l = rng.uniform(0, 3);
+                        pt = point(rng.uniform(0, 20 - (1 << l)), rng.uniform(0, 20 - (1 << l)), l);
+                    }
+                    f.pairs.push_back(pr);
+                }
+                f.p0 = rng.uniform(0, 40000000);
+                f.p1 = rng.uniform(5000, 90000);
+                for (int16_t& e : f.row)
+                    e = static_cast<int16_t>(rng.uniform(-3000, 3000));
+                st.features.push_back(f);
+            }
+        st.threshold = rng.uniform(-4000, 4000);
+        m.stages.push_back(st);
+    }
+    return m;
+}
+
+// Level planes, 16-bit sums and squared sums of an image, laid out as the
+// scan lays out one level (contiguous planes, rows of DET_ROW sums).
+struct Level {
+    int w, h, rows;
+    std::vector<uint8_t> planes;
+    std::vector<uint16_t> sum;
+    std::vector<uint32_t> sq;
+    DetImageHeader hp[4], hs, hq;
+    DetImageHeader* p[4];
+};
+
+void buildLevel(Level& L, const testimg::Image& img)
+{
+    L.w = img.width;
+    L.h = img.height;
+    L.rows = L.h + 12;
+    const int step = detRowStep(L.w, DET_DEPTH_U8, 1);
+    L.planes.assign(static_cast<size_t>(4 * step * L.h), 0);
+    L.sum.assign(static_cast<size_t>(L.rows) * DET_ROW, 0);
+    L.sq.assign(static_cast<size_t>(L.rows) * DET_ROW, 0);
+    for (int y = 0; y < L.h; ++y)
+        std::memcpy(L.planes.data() + static_cast<size_t>(y) * step, img.row(y), static_cast<size_t>(L.w));
+    fdIntegralU16(L.planes.data(), step, L.sum.data(), 2 * DET_ROW, L.sq.data(), 4 * DET_ROW,
+                  static_cast<int64_t>(L.w) | static_cast<int64_t>(L.h) << 32);
+    for (int l = 0; l < 4; ++l) {
+        L.hp[l] = DetImageHeader{DET_IMAGE_HEADER, L.w, L.h, DET_DEPTH_U8, 1, step, L.planes.data() + l * step * L.h};
+        L.p[l] = &L.hp[l];
+    }
+    for (int k = 1; k <= 3; ++k)
+        fdBlockMeanIntegral(&L.hp[k], L.sum.data(), DET_ROW, L.w, L.h, k, 0, 0);
+    L.hs = DetImageHeader{DET_IMAGE_HEADER, DET_ROW, L.rows, DET_DEPTH_S16, 1, 2 * DET_ROW,
+                          reinterpret_cast<uint8_t*>(L.sum.data())};
+    L.hq = DetImageHeader{DET_IMAGE_HEADER, DET_ROW, L.rows, DET_DEPTH_S32, 1, 4 * DET_ROW,
+                          reinterpret_cast<uint8_t*>(L.sq.data())};
+}
+
+}  // namespace
+
+// Windows cut out of a level and encoded on their own score exactly as the
+// detector's classifier scores them in place: normaliser, every stage score
+// and the classifier's result and margin, over images of high and low
+// contrast (the low one with flat windows whose deviation is 0).
+TEST(DetectorTrainerFeatures, WindowScoresEqualTheDetectorClassifier)
+{
+    testimg::Image noisy = testimg::random(61, 47, 1, 7);
+    testimg::Image soft = testimg::random(45, 40, 1, 11);
+    for (int y = 0; y < soft.height; ++y)
+        for (int x = 0; x < soft.width; ++x)
+            *soft.px(x, y) = static_cast<uint8_t>(x < 22 && y < 21 ? 90 : 100 + (*soft.px(x, y) >> 4) + x);
+    WindowEncoder enc;
+    ASSERT_TRUE(enc.ok());
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        // Thresholds low enough for some windows to pass every stage.
+        PairModel m = randomPairModel(seed, 4, 3);
+        if (seed == 3) {
+            for (facetrain::PairStage& s : m.stages)
+                s.threshold = -40000;
+        }
+        const std::vector<uint8_t> image = exportPair(m);
+        PairCascade* c = fdPairCascadeBuild(nullptr, nullptr, image.data(), static_cast<int64_t>(image.size()), 5);
+        ASSERT_NE(c, nullptr);
+        int passed = 0;
+        for (const testimg::Image* img : {&noisy, &soft}) {
+            Level L;
+            buildLevel(L, *img);
+            fdCascadeSetScaleAlt(c, &L.hs, &L.hq, &L.hs, L.p, L.p);
+            fdWindowSetCornersAlt(c, 1.0);
+            for (int wy = 0; wy + 20 <= L.h; wy += 3)
+                for (int wx = 0; wx + 20 <= L.w; wx += 5) {
+                    uint32_t entry[2] = {static_cast<uint32_t>(wx) | static_cast<uint32_t>(wy) << 10, 0};
+                    fdWindowInvStd(c, c->scaleCount - 1, entry, 1);
+                    WindowPlanes w;
+                    enc.encode(img->px(wx, wy), img->stride, &w);
+                    ASSERT_EQ(w.inv, entry[1]) << wx << "," << wy;
+                    const uint8_t* px = L.planes.data() + static_cast<size_t>(wy) * L.hp[0].rowStep + wx;
+                    for (int s = 0; s < c->stageCount; ++s)
+                        ASSERT_EQ(pairStageScore(w, m.stages[static_cast<size_t>(s)]),
+                                  fdPairStageScore(&c->stages[s], 1, entry[1], px));
+                    for (int first : {0, 1, 3}) {
+                        uint32_t mDet = 0, mOwn = 0;
+                        const int rDet = fdPixelPairClassify(c, entry, 1, &mDet, first);
+                        EXPECT_EQ(pairClassify(w, m, first, 99, &mOwn), rDet);
+                        EXPECT_EQ(mOwn, mDet);
+                        passed += rDet > 0;
+                    }
+                }
+        }
+        if (seed == 3) {
+            EXPECT_GT(passed, 0);
+        }
+        fdPairCascadeFree(&c);
+    }
+}
+
+TEST(DetectorTrainerData, IdentityOfPhotoNames)
+{
+    const struct {
+        const char* file;
+        const char* identity;
+    } cases[] = {
+        {"images/lfw_Aaron_Eckhart_0001.jpg", "Aaron_Eckhart"},
+        {"lfw_Jean-Claude_Van_Damme_0003.jpg", "Jean-Claude_Van_Damme"},
+        {"images/wm_0_0_anhu_0057.jpg", "anhu"},
+        {"images/wm_1_0_anhu_0066.jpg", "anhu"},
+        {"images/wm_123.jpg", "wm_123"},
+        {"images/wm_augmented_image_128.jpg", "wm_augmented_image_128"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(photoIdentity(c.file), c.identity) << c.file;
+    // One identity, one side of the split; and both sides are used.
+    int validation = 0;
+    for (int i = 0; i < 200; ++i)
+        validation += isValidationIdentity("person" + std::to_string(i));
+    EXPECT_GT(validation, 5);
+    EXPECT_LT(validation, 40);
+}
+
+// A bright dot at a labelled point stays under the point when the photo is
+// turned (30 and 90 degrees clockwise) or mirrored; box centres move with it.
+TEST(DetectorTrainerData, TurnedAndMirroredLabelsFollowThePixels)
+{
+    GreyImage img;
+    img.width = 40;
+    img.height = 30;
+    img.px.assign(40 * 30, 0);
+    for (int y = 8; y < 11; ++y)
+        for (int x = 27; x < 30; ++x)
+            img.px[static_cast<size_t>(y * 40 + x)] = 255;
+    LabelledPhoto L;
+    L.width = 40;
+    L.height = 30;
+    LabelledFace f;
+    f.x = 24.5;
+    f.y = 5.5;
+    f.w = f.h = 8;
+    f.roll = 2;
+    f.lm39.push_back(PointF{28.5, 9.5});
+    L.faces.push_back(f);
+    // Centre of the dot: the brightness-weighted mean of the bright pixels.
+    auto brightest = [](const GreyImage& g) {
+        double sx = 0, sy = 0, sw = 0;
+        for (size_t i = 0; i < g.px.size(); ++i)
+            if (g.px[i] > 160) {
+                sx += g.px[i] * (static_cast<double>(i % static_cast<size_t>(g.width)) + 0.5);
+                sy += g.px[i] * (static_cast<double>(i / static_cast<size_t>(g.width)) + 0.5);
+                sw += g.px[i];
+            }
+        return PointF{sx / sw, sy / sw};
+    };
+    for (double deg : {30.0, 90.0, -30.0}) {
+        GreyImage r;
+        LabelledPhoto rl;
+        rotatePhoto(img, L, deg, &r, &rl);
+        const PointF p = rl.faces[0].lm39[0], b = brightest(r);
+        EXPECT_NEAR(p.x, b.x, 0.5) << deg;
+        EXPECT_NEAR(p.y, b.y, 0.5) << deg;
+        EXPECT_NEAR(rl.faces[0].x + 4, p.x, 1e-9) << deg;
+        EXPECT_NEAR(rl.faces[0].roll, 2 + deg, 1e-9);
+    }
+    GreyImage m;
+    LabelledPhoto ml;
+    mirrorPhoto(img, L, &m, &ml);
+    const PointF b = brightest(m);
+    EXPECT_NEAR(ml.faces[0].lm39[0].x, b.x, 0.5);
+    EXPECT_NEAR(ml.faces[0].x, 40 - 24.5 - 8, 1e-9);
+    EXPECT_EQ(ml.faces[0].roll, -2);
+}
+
+// A box whose window side is exactly 20 pixels crops those pixels unchanged;
+// a window twice that size averages 2 x 2 blocks; too small a box gives none.
+TEST(DetectorTrainerData, WindowCropOfABox)
+{
+    const testimg::Image src = testimg::random(64, 64, 1, 5);
+    GreyImage img;
+    img.width = img.height = 64;
+    for (int y = 0; y < 64; ++y)
+        img.px.insert(img.px.end(), src.row(y), src.row(y) + 64);
+    std::array<uint8_t, 400> w{};
+    LabelledFace f;
+    f.w = f.h = 20 / kBoxToWindow;
+    f.x = 30 - f.w / 2;
+    f.y = 25 - f.h / 2;
+    ASSERT_TRUE(cropWindow(img, windowOfBox(f), &w));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(w[static_cast<size_t>(y * 20 + x)], img.at(20 + x, 15 + y));
+    ASSERT_TRUE(cropWindow(img, WindowSquare{32, 32, 40}, &w));
+    int worst = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const int mean = (img.at(12 + 2 * x, 12 + 2 * y) + img.at(13 + 2 * x, 12 + 2 * y) + img.at(12 + 2 * x, 13 + 2 * y) +
+                              img.at(13 + 2 * x, 13 + 2 * y)) / 4;
+            worst = std::max(worst, std::abs(mean - w[static_cast<size_t>(y * 20 + x)]));
+        }
+    EXPECT_LE(worst, 1);
+    EXPECT_FALSE(cropWindow(img, WindowSquare{32, 32, 19}, &w));
+}
+
+// A stage trained to tell windows with a bright upper half from noise keeps
+// its target hit rate, stops at its false rate, and the loaded model's
+// classifier agrees with the trainer on every window.
+TEST(DetectorTrainerStages, StageSeparatesAndLoadsAsTrained)
+{
+    testimg::Rng rng(3);
+    std::vector<std::array<uint8_t, 400>> px;
+    for (int i = 0; i < 600; ++i) {
+        std::array<uint8_t, 400> w{};
+        const bool face = i % 2 == 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                w[static_cast<size_t>(y * 20 + x)] =
+                    static_cast<uint8_t>(face ? (y < 10 ? 150 : 60) + rng.uniform(0, 80) : rng.uniform(0, 255));
+        px.push_back(w);
+    }
+    WindowEncoder enc;
+    std::vector<WindowPlanes> pos, neg;
+    for (size_t i = 0; i < px.size(); ++i) {
+        WindowPlanes w;
+        enc.encode(px[i].data(), 20, &w);
+        (i % 2 == 0 ? pos : neg).push_back(w);
+    }
+    StageConfig cfg;
+    cfg.pool = 40;
+    cfg.maxFeatures = 8;
+    cfg.minHitRate = 0.99;
+    cfg.maxFalseRate = 0.05;
+    cfg.threads = 2;
+    TrainRng trng(9);
+    StageReport rep;
+    PairModel m;
+    m.stages.push_back(trainPairStage(pos, neg, cfg, trng, &rep));
+    EXPECT_GE(rep.hitRate, 0.99);
+    EXPECT_LE(rep.falseRate, 0.05);
+    EXPECT_EQ(static_cast<size_t>(rep.features), m.stages[0].features.size());
+    const std::vector<uint8_t> image = exportPair(m);
+    PairCascade* c = fdPairCascadeBuild(nullptr, nullptr, image.data(), static_cast<int64_t>(image.size()), 5);
+    ASSERT_NE(c, nullptr);
+    int hits = 0, falses = 0;
+    for (size_t i = 0; i < px.size(); ++i) {
+        const WindowPlanes& w = i % 2 == 0 ? pos[i / 2] : neg[i / 2];
+        uint32_t mDet = 0, mOwn = 0;
+        const int32_t r = detectorClassifyWindow(c, px[i].data(), 20, &mDet);
+        ASSERT_EQ(pairClassify(w, m, 0, 1, &mOwn), r);
+        ASSERT_EQ(mOwn, mDet);
+        (i % 2 == 0 ? hits : falses) += r > 0;
+    }
+    EXPECT_EQ(hits, static_cast<int>(std::lround(rep.hitRate * 300)));
+    EXPECT_EQ(falses, static_cast<int>(std::lround(rep.falseRate * 300)));
+    fdPairCascadeFree(&c);
+}
+
+// Label records: faces with points and roll, ignore regions, blank lines;
+// a line that is not a record, or a face without a usable box, fails the
+// whole read with the line named and leaves the output as it was.
+TEST(DetectorTrainerData, ReadsLabelRecordsAndRefusesBadLines)
+{
+    const std::string path = ::testing::TempDir() + "facetrain_labels.jsonl";
+    auto write = [&](const char* text) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    write("{\"file\":\"images/a.jpg\",\"width\":40,\"height\":30,\"faces\":[{\"box\":[-2.5,3,20,24],\"roll\":-3.1,"
+          "\"yaw\":4,\"agree\":true,\"lm39\":[[1,2],[3,4]],\"lm68\":[]}],\"ignore\":[{\"box\":[1,1,5,5],\"why\":\"low-score\"}]}\n"
+          "\n"
+          "{\"file\":\"images/b.jpg\",\"width\":10,\"height\":10,\"faces\":[],\"ignore\":[]}\n");
+    std::vector<LabelledPhoto> photos;
+    std::string error;
+    ASSERT_TRUE(readLabels(path, &photos, &error)) << error;
+    ASSERT_EQ(photos.size(), 2u);
+    ASSERT_EQ(photos[0].faces.size(), 1u);
+    const LabelledFace& f = photos[0].faces[0];
+    EXPECT_EQ(f.x, -2.5);
+    EXPECT_EQ(f.h, 24);
+    EXPECT_EQ(f.roll, -3.1);
+    EXPECT_TRUE(f.agree);
+    ASSERT_EQ(f.lm39.size(), 2u);
+    EXPECT_EQ(f.lm39[1].y, 4);
+    ASSERT_EQ(photos[0].ignore.size(), 1u);
+    EXPECT_TRUE(photos[1].faces.empty());
+
+    const char* bad[] = {
+        "{\"file\":\"images/a.jpg\",\"width\":40,\"height\":30,\"faces\":[]}\nnot json\n",
+        "{\"file\":\"images/a.jpg\",\"width\":40,\"height\":30,\"faces\":[{\"box\":[1,2,0,5]}]}\n",
+        "{\"width\":40,\"height\":30,\"faces\":[]}\n",
+    };
+    for (const char* text : bad) {
+        write(text);
+        error.clear();
+        EXPECT_FALSE(readLabels(path, &photos, &error)) << text;
+        EXPECT_NE(error.find(":"), std::string::npos);
+        EXPECT_EQ(photos.size(), 2u);
+    }
+    EXPECT_FALSE(readLabels(path + ".missing", &photos, &error));
+    std::remove(path.c_str());
+}

@@ -1,0 +1,734 @@
+// The face-detector trainer's command line.
+//   facetrain_detect split DATA_DIR
+//       photos, faces and identities in the training and validation splits
+//   facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation]
+//       a contact sheet of the 20 x 20 windows the labelled boxes train
+//       (shown 3 x enlarged), to check the box-to-window convention by eye
+//   facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]
+//                    [--pool N] [--features N] [--seed N] [--threads N] [--resume]
+//       trains pixel-pair cascade K stage by stage (negatives bootstrapped
+//       from the face-free photos with the stages so far), writes
+//       WORK_DIR/pair_KK.bin after every stage and validates it; --resume
+//       continues from the stages of that file
+//   facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...
+//       runs the detector with the models of MODEL_DIR (pair_KK.bin,
+//       boost_KK.bin; the built-in ones where a file is missing) on photos
+//   facetrain_detect evaluate DATA_DIR MODEL_DIR [LIMIT]
+//       the same detector on the validation photos (recall at IoU >= 0.5)
+//       and on the face-free photos (false positives)
+//   facetrain_detect validate DATA_DIR MODEL.bin KIND
+//       loads the model with the program's loader in place of kind KIND and
+//       checks that the detector scores windows as the trainer does
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+
+#include "det_internal.h"
+#include "det_state.h"
+#include "pair_trainer.h"
+#include "train_data.h"
+#include "window_features.h"
+
+using namespace facetrain;
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: facetrain_detect split DATA_DIR\n"
+                 "       facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation]\n"
+                 "       facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]\n"
+                 "                        [--pool N] [--features N] [--seed N] [--threads N] [--resume]\n"
+                 "       facetrain_detect validate DATA_DIR MODEL.bin KIND\n"
+                 "       facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...\n"
+                 "       facetrain_detect evaluate DATA_DIR MODEL_DIR [LIMIT]\n");
+    return 2;
+}
+
+bool load(const std::string& dir, std::vector<LabelledPhoto>* photos)
+{
+    std::string error;
+    if (!readLabels(dir + "/labels.jsonl", photos, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int runSplit(const std::string& dir)
+{
+    std::vector<LabelledPhoto> photos;
+    if (!load(dir, &photos))
+        return 1;
+    std::set<std::string> ids[2];
+    size_t nPhotos[2] = {0, 0}, nFaces[2] = {0, 0};
+    for (const LabelledPhoto& p : photos) {
+        const std::string id = photoIdentity(p.file);
+        const int v = isValidationIdentity(id) ? 1 : 0;
+        ids[v].insert(id);
+        ++nPhotos[v];
+        nFaces[v] += p.faces.size();
+    }
+    for (int v = 0; v < 2; ++v)
+        std::printf("%s: %zu photos, %zu faces, %zu identities\n", v ? "validation" : "training", nPhotos[v], nFaces[v],
+                    ids[v].size());
+    return 0;
+}
+
+int runSheet(int argc, char** argv)
+{
+    const std::string dir = argv[2], out = argv[3];
+    int count = 64;
+    double rotate = 0;
+    bool mirror = false, validation = false;
+    for (int i = 4; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--rotate") && i + 1 < argc)
+            rotate = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--mirror"))
+            mirror = true;
+        else if (!std::strcmp(argv[i], "--validation"))
+            validation = true;
+        else if (argv[i][0] != '-')
+            count = std::atoi(argv[i]);
+        else
+            return usage();
+    }
+    if (count < 1 || count > 4096)
+        return usage();
+    std::vector<LabelledPhoto> photos;
+    if (!load(dir, &photos))
+        return 1;
+    constexpr int kZoom = 3, kCell = 20 * kZoom + 2;
+    const int cols = 16, rows = (count + cols - 1) / cols;
+    GreyImage sheet;
+    sheet.width = cols * kCell;
+    sheet.height = rows * kCell;
+    sheet.px.assign(static_cast<size_t>(sheet.width) * static_cast<size_t>(sheet.height), 0);
+    int n = 0;
+    // Spread the sample over the whole list (LFW first, then the others).
+    const size_t stride = photos.size() / static_cast<size_t>(count) + 1;
+    for (size_t i = 0; i < photos.size() && n < count; i += stride) {
+        const LabelledPhoto& p = photos[i];
+        if (isValidationIdentity(photoIdentity(p.file)) != validation)
+            continue;
+        GreyImage img;
+        if (!loadGrey(dir + "/" + p.file, &img)) {
+            std::fprintf(stderr, "cannot read %s\n", p.file.c_str());
+            return 1;
+        }
+        LabelledPhoto L = p;
+        if (mirror)
+            mirrorPhoto(img, p, &img, &L);
+        if (rotate != 0) {
+            GreyImage r;
+            LabelledPhoto rl;
+            rotatePhoto(img, L, rotate, &r, &rl);
+            img = std::move(r);
+            L = std::move(rl);
+        }
+        for (const LabelledFace& f : L.faces) {
+            std::array<uint8_t, 400> w{};
+            if (n >= count || !cropWindow(img, windowOfBox(f), &w))
+                continue;
+            const int ox = (n % cols) * kCell + 1, oy = (n / cols) * kCell + 1;
+            for (int y = 0; y < 20 * kZoom; ++y)
+                for (int x = 0; x < 20 * kZoom; ++x)
+                    sheet.px[static_cast<size_t>(oy + y) * static_cast<size_t>(sheet.width) + static_cast<size_t>(ox + x)] =
+                        w[static_cast<size_t>((y / kZoom) * 20 + x / kZoom)];
+            ++n;
+        }
+    }
+    if (!saveGrey(out, sheet)) {
+        std::fprintf(stderr, "cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("%d windows\n", n);
+    return 0;
+}
+
+struct Options {
+    int kind = 0, stages = 6, faces = 3000, negatives = 6000, pool = 300, features = 40, threads = 3;
+    uint32_t seed = 1;
+    bool resume = false;
+};
+
+bool parseOptions(int argc, char** argv, int first, Options* o)
+{
+    for (int i = first; i < argc; ++i) {
+        if (i + 1 >= argc && std::strcmp(argv[i], "--resume"))
+            return false;
+        const std::string k = argv[i];
+        if (k == "--resume") {
+            o->resume = true;
+            continue;
+        }
+        const long v = std::strtol(argv[++i], nullptr, 10);
+        if (k == "--kind") o->kind = static_cast<int>(v);
+        else if (k == "--stages") o->stages = static_cast<int>(v);
+        else if (k == "--faces") o->faces = static_cast<int>(v);
+        else if (k == "--negatives") o->negatives = static_cast<int>(v);
+        else if (k == "--pool") o->pool = static_cast<int>(v);
+        else if (k == "--features") o->features = static_cast<int>(v);
+        else if (k == "--seed") o->seed = static_cast<uint32_t>(v);
+        else if (k == "--threads") o->threads = static_cast<int>(v);
+        else return false;
+    }
+    return o->kind >= 0 && o->kind < facemodel::kPairKinds && o->stages >= 1 && o->faces >= 10 && o->negatives >= 10 &&
+           o->pool >= 1 && o->features >= 1;
+}
+
+// Which faces a kind trains on and how its photos are turned; the README
+// says what each kind stands for. Only kind 0 (upright, any yaw) so far.
+bool kindTakesFace(int kind, const LabelledFace& f)
+{
+    (void)kind;
+    return std::fabs(f.roll) < 15;
+}
+
+// A stage that passes every window (score 0 above threshold -1): pads a
+// cascade to the stage count the scan needs.
+facetrain::PairStage passStage()
+{
+    facetrain::PairStage s;
+    PairFeature f;
+    f.pairs.push_back({point(0, 0, 0), point(1, 0, 0)});
+    s.features.push_back(f);
+    s.threshold = -1;
+    return s;
+}
+
+PairModel exportable(const PairModel& trained, int kind)
+{
+    PairModel m = trained;
+    while (static_cast<int32_t>(m.stages.size()) < facemodel::kPairMinStages)
+        m.stages.push_back(passStage());
+    if (facemodel::pairKindHasSpareStage(kind))
+        m.stages.push_back(passStage());
+    return m;
+}
+
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool readBytes(const std::string& path, std::vector<uint8_t>* out)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<uint8_t> b;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        b.insert(b.end(), buf, buf + n);
+    std::fclose(f);
+    *out = std::move(b);
+    return true;
+}
+
+// Photos reduced to at most 640 pixels on the long side (the detector's
+// working size), so windows come from the same pixel scale the scan sees.
+GreyImage workingSize(const GreyImage& g)
+{
+    const int32_t longSide = std::max(g.width, g.height);
+    if (longSide <= 640)
+        return g;
+    const double f = static_cast<double>(longSide) / 640.0;
+    GreyImage r;
+    r.width = std::max(1, static_cast<int32_t>(g.width / f));
+    r.height = std::max(1, static_cast<int32_t>(g.height / f));
+    r.px.resize(static_cast<size_t>(r.width) * static_cast<size_t>(r.height));
+    for (int32_t y = 0; y < r.height; ++y)
+        for (int32_t x = 0; x < r.width; ++x) {
+            // Box average over the source pixels of this one.
+            const int32_t x0 = static_cast<int32_t>(x * f), x1 = std::max(x0 + 1, static_cast<int32_t>((x + 1) * f));
+            const int32_t y0 = static_cast<int32_t>(y * f), y1 = std::max(y0 + 1, static_cast<int32_t>((y + 1) * f));
+            uint32_t s = 0, n = 0;
+            for (int32_t yy = y0; yy < y1 && yy < g.height; ++yy)
+                for (int32_t xx = x0; xx < x1 && xx < g.width; ++xx, ++n)
+                    s += g.at(xx, yy);
+            r.px[static_cast<size_t>(y) * static_cast<size_t>(r.width) + static_cast<size_t>(x)] =
+                static_cast<uint8_t>(n ? (s + n / 2) / n : 0);
+        }
+    return r;
+}
+
+// Windows of the labelled faces a kind trains on (training split), each
+// also mirrored; pixels kept for validation.
+bool collectPositives(const std::string& dir, const Options& o, std::vector<std::array<uint8_t, 400>>* out)
+{
+    std::vector<LabelledPhoto> photos;
+    if (!load(dir, &photos))
+        return false;
+    TrainRng rng(o.seed * 7919u + 1u);
+    for (size_t i = 0; i < photos.size() && static_cast<int>(out->size()) < o.faces; ++i) {
+        const LabelledPhoto& p = photos[i];
+        if (isValidationIdentity(photoIdentity(p.file)))
+            continue;
+        bool any = false;
+        for (const LabelledFace& f : p.faces)
+            any = any || kindTakesFace(o.kind, f);
+        if (!any)
+            continue;
+        GreyImage img;
+        if (!loadGrey(dir + "/" + p.file, &img)) {
+            std::fprintf(stderr, "cannot read %s\n", p.file.c_str());
+            return false;
+        }
+        for (int m = 0; m < 2; ++m) {
+            GreyImage g = img;
+            LabelledPhoto L = p;
+            if (m)
+                mirrorPhoto(img, p, &g, &L);
+            for (const LabelledFace& f : L.faces) {
+                if (!kindTakesFace(o.kind, f))
+                    continue;
+                std::array<uint8_t, 400> w{};
+                if (cropWindow(g, windowOfBox(f), &w))
+                    out->push_back(w);
+            }
+        }
+    }
+    return true;
+}
+
+struct NegativePool {
+    std::vector<GreyImage> images;
+    bool load(const std::string& dir)
+    {
+        for (const std::string& path : listImages(dir + "/negatives")) {
+            GreyImage g;
+            if (!loadGrey(path, &g)) {
+                std::fprintf(stderr, "cannot read %s\n", path.c_str());
+                return false;
+            }
+            images.push_back(workingSize(g));
+        }
+        return !images.empty();
+    }
+    // A random window: random photo, side 20 .. the photo's shorter side.
+    bool sample(TrainRng& rng, std::array<uint8_t, 400>* w) const
+    {
+        const GreyImage& g = images[rng.next() % images.size()];
+        const int32_t maxSide = std::min(g.width, g.height);
+        if (maxSide < 20)
+            return false;
+        // Sides spread evenly on a log scale.
+        const double t = (rng.next() % 10000) / 10000.0;
+        const int32_t side = std::max(20, static_cast<int32_t>(20.0 * std::pow(maxSide / 20.0, t)));
+        const int32_t x = rng.uniform(0, g.width - side), y = rng.uniform(0, g.height - side);
+        return cropWindow(g, WindowSquare{x + side / 2.0, y + side / 2.0, static_cast<double>(side)}, w);
+    }
+};
+
+// Loads the model through the program's loader in place of `kind` (every
+// other cascade the built-in one) and compares the detector's classifier
+// with the trainer's on the windows. Returns the number of disagreements,
+// or -1 when the detector cannot be made.
+long validateModel(const std::vector<uint8_t>& bytes, int kind, const PairModel& model,
+                   const std::vector<std::array<uint8_t, 400>>& windows)
+{
+    DetModelSet set{};
+    for (int k = 0; k < facemodel::kPairKinds; ++k)
+        set.pair[k] = detBuiltinPairModel(k);
+    for (int k = 0; k < facemodel::kBoostCascades; ++k)
+        set.boost[k] = detBuiltinBoostModel(k);
+    set.pair[kind] = DetModelImage{bytes.data(), static_cast<int64_t>(bytes.size())};
+    FaceDetector* det = nullptr;
+    if (faceDetectorCreateWithModels(nullptr, &det, 2, 32, 32, &set) != FACE_DET_OK)
+        return -1;
+    PairCascade* c = detStateOf(det)->pair[kind];
+    WindowEncoder enc;
+    long bad = 0;
+    for (const auto& w : windows) {
+        WindowPlanes wp;
+        enc.encode(w.data(), 20, &wp);
+        uint32_t mDet = 0, mOwn = 0;
+        const int32_t rDet = detectorClassifyWindow(c, w.data(), 20, &mDet);
+        const int32_t rOwn = pairClassify(wp, model, 0, c->stageCount, &mOwn);
+        bad += rDet != rOwn || mDet != mOwn;
+    }
+    faceDetectorDestroy(nullptr, det);
+    return bad;
+}
+
+// A pixel-pair model read back from its bytes with the program's loader.
+bool modelFromBytes(const std::vector<uint8_t>& bytes, PairModel* out)
+{
+    PairCascade* c = fdPairCascadeBuild(nullptr, nullptr, bytes.data(), static_cast<int64_t>(bytes.size()), 5);
+    if (!c)
+        return false;
+    PairModel m;
+    for (int s = 0; s < c->stageCount; ++s) {
+        const ::PairStage& cs = c->stages[s];
+        facetrain::PairStage st;
+        st.threshold = cs.threshold;
+        int pi = 0, fi = 0;
+        for (int g = 1; g <= 4; ++g)
+            for (uint32_t i = 0; i < cs.count[g]; ++i, ++fi) {
+                PairFeature f;
+                for (int j = 0; j < g; ++j, ++pi)
+                    f.pairs.push_back({cs.pairs[2 * pi], cs.pairs[2 * pi + 1]});
+                f.p0 = cs.params[2 * fi];
+                f.p1 = cs.params[2 * fi + 1];
+                for (int b = 0; b < 48; ++b)
+                    f.row[static_cast<size_t>(b)] = static_cast<int16_t>(detRowEntry(cs.rows + 96 * fi, b));
+                st.features.push_back(f);
+            }
+        m.stages.push_back(st);
+    }
+    fdPairCascadeFree(&c);
+    *out = std::move(m);
+    return true;
+}
+
+// Whether a stage is a pass-through pad of exportable().
+bool isPassStage(const facetrain::PairStage& s)
+{
+    if (s.threshold != -1 || s.features.size() != 1)
+        return false;
+    for (int16_t e : s.features[0].row)
+        if (e != 0)
+            return false;
+    return true;
+}
+
+int runTrain(int argc, char** argv)
+{
+    const std::string dir = argv[2], work = argv[3];
+    Options o;
+    if (!parseOptions(argc, argv, 4, &o))
+        return usage();
+    std::vector<std::array<uint8_t, 400>> posPx;
+    if (!collectPositives(dir, o, &posPx))
+        return 1;
+    NegativePool negs;
+    if (!negs.load(dir)) {
+        std::fprintf(stderr, "no face-free photos in %s/negatives\n", dir.c_str());
+        return 1;
+    }
+    WindowEncoder enc;
+    std::vector<WindowPlanes> pos(posPx.size());
+    for (size_t i = 0; i < posPx.size(); ++i)
+        enc.encode(posPx[i].data(), 20, &pos[i]);
+    std::printf("kind %d: %zu positive windows, %zu face-free photos\n", o.kind, pos.size(), negs.images.size());
+    TrainRng rng(o.seed);
+    PairModel model;
+    StageConfig cfg;
+    cfg.pool = o.pool;
+    cfg.maxFeatures = o.features;
+    cfg.threads = o.threads;
+    char name[32];
+    std::snprintf(name, sizeof name, "/pair_%02d.bin", o.kind);
+    if (o.resume) {
+        std::vector<uint8_t> bytes;
+        if (!readBytes(work + name, &bytes) || !modelFromBytes(bytes, &model)) {
+            std::fprintf(stderr, "cannot resume from %s%s\n", work.c_str(), name);
+            return 1;
+        }
+        while (!model.stages.empty() && isPassStage(model.stages.back()))
+            model.stages.pop_back();
+        std::printf("resuming after %zu stages\n", model.stages.size());
+    }
+    std::vector<std::array<uint8_t, 400>> negKept;
+    for (int s = static_cast<int>(model.stages.size()); s < o.stages; ++s) {
+        // Negatives: windows of the face-free photos the stages so far pass,
+        // sampled on o.threads threads, each with its own seeded generator
+        // and its share of the count.
+        std::vector<WindowPlanes> neg;
+        negKept.clear();
+        const int nt = std::max(1, o.threads);
+        std::vector<std::vector<WindowPlanes>> negT(static_cast<size_t>(nt));
+        std::vector<std::vector<std::array<uint8_t, 400>>> keptT(static_cast<size_t>(nt));
+        std::vector<long> triedT(static_cast<size_t>(nt), 0);
+        auto sampleWork = [&](int t) {
+            TrainRng r(o.seed * 1000003u + static_cast<uint32_t>(s) * 131u + static_cast<uint32_t>(t) + 1u);
+            WindowEncoder e;
+            const int quota = o.negatives / nt + (t < o.negatives % nt ? 1 : 0);
+            const long budget = 2000L * quota;
+            while (static_cast<int>(negT[static_cast<size_t>(t)].size()) < quota && triedT[static_cast<size_t>(t)] < budget) {
+                std::array<uint8_t, 400> w{};
+                ++triedT[static_cast<size_t>(t)];
+                if (!negs.sample(r, &w))
+                    continue;
+                WindowPlanes wp;
+                e.encode(w.data(), 20, &wp);
+                uint32_t margin = 0;
+                if (pairClassify(wp, model, 0, static_cast<int32_t>(model.stages.size()), &margin) > 0) {
+                    negT[static_cast<size_t>(t)].push_back(wp);
+                    keptT[static_cast<size_t>(t)].push_back(w);
+                }
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int t = 1; t < nt; ++t)
+            threads.emplace_back(sampleWork, t);
+        sampleWork(0);
+        for (std::thread& th : threads)
+            th.join();
+        long tried = 0;
+        for (int t = 0; t < nt; ++t) {
+            neg.insert(neg.end(), negT[static_cast<size_t>(t)].begin(), negT[static_cast<size_t>(t)].end());
+            negKept.insert(negKept.end(), keptT[static_cast<size_t>(t)].begin(), keptT[static_cast<size_t>(t)].end());
+            tried += triedT[static_cast<size_t>(t)];
+        }
+        std::printf("stage %d: %zu negatives from %ld windows (false rate so far %.3g)\n", s, neg.size(), tried,
+                    static_cast<double>(neg.size()) / static_cast<double>(tried));
+        if (neg.size() < 100) {
+            std::printf("too few negatives pass; stopping\n");
+            break;
+        }
+        StageReport rep;
+        model.stages.push_back(trainPairStage(pos, neg, cfg, rng, &rep));
+        std::printf("stage %d: %d features, hit rate %.4f, false rate %.4f\n", s, rep.features, rep.hitRate,
+                    rep.falseRate);
+        const PairModel m = exportable(model, o.kind);
+        const std::vector<uint8_t> bytes = exportPair(m);
+        if (!writeBytes(work + name, bytes)) {
+            std::fprintf(stderr, "cannot write %s%s\n", work.c_str(), name);
+            return 1;
+        }
+        std::fflush(stdout);
+    }
+    // Validation: the exported model through the program's loader.
+    const PairModel m = exportable(model, o.kind);
+    const std::vector<uint8_t> bytes = exportPair(m);
+    std::vector<std::array<uint8_t, 400>> check(posPx.begin(), posPx.begin() + static_cast<ptrdiff_t>(std::min<size_t>(posPx.size(), 2000)));
+    check.insert(check.end(), negKept.begin(), negKept.begin() + static_cast<ptrdiff_t>(std::min<size_t>(negKept.size(), 2000)));
+    const long bad = validateModel(bytes, o.kind, m, check);
+    std::printf("validation: %zu windows, %ld disagreements with the detector\n", check.size(), bad);
+    return bad == 0 ? 0 : 1;
+}
+
+int runValidate(const std::string& dir, const std::string& modelPath, int kind)
+{
+    std::vector<uint8_t> bytes;
+    if (kind < 0 || kind >= facemodel::kPairKinds || !readBytes(modelPath, &bytes))
+        return usage();
+    PairModel m;
+    if (!modelFromBytes(bytes, &m)) {
+        std::fprintf(stderr, "%s is not a pixel-pair model\n", modelPath.c_str());
+        return 1;
+    }
+    Options o;
+    o.kind = kind;
+    o.faces = 1000;
+    std::vector<std::array<uint8_t, 400>> windows;
+    if (!collectPositives(dir, o, &windows))
+        return 1;
+    NegativePool negs;
+    if (negs.load(dir)) {
+        TrainRng rng(5);
+        for (int i = 0; i < 2000; ++i) {
+            std::array<uint8_t, 400> w{};
+            if (negs.sample(rng, &w))
+                windows.push_back(w);
+        }
+    }
+    const long bad = validateModel(bytes, kind, m, windows);
+    std::printf("validation: %zu windows, %ld disagreements with the detector\n", windows.size(), bad);
+    return bad == 0 ? 0 : 1;
+}
+
+// A detector over the models of a folder (built-in ones where a file is
+// missing). Keeps the model bytes alive as long as the detector.
+struct FolderDetector {
+    std::vector<std::vector<uint8_t>> bytes;
+    FaceDetector* det = nullptr;
+    bool open(const std::string& dir)
+    {
+        DetModelSet set{};
+        bytes.resize(facemodel::kPairKinds + facemodel::kBoostCascades);
+        char name[32];
+        for (int k = 0; k < facemodel::kPairKinds + facemodel::kBoostCascades; ++k) {
+            const bool pair = k < facemodel::kPairKinds;
+            const int i = pair ? k : k - facemodel::kPairKinds;
+            std::snprintf(name, sizeof name, pair ? "/pair_%02d.bin" : "/boost_%02d.bin", i);
+            DetModelImage img = pair ? detBuiltinPairModel(i) : detBuiltinBoostModel(i);
+            if (readBytes(dir + name, &bytes[static_cast<size_t>(k)]))
+                img = DetModelImage{bytes[static_cast<size_t>(k)].data(), static_cast<int64_t>(bytes[static_cast<size_t>(k)].size())};
+            (pair ? set.pair[i] : set.boost[i]) = img;
+        }
+        return faceDetectorCreateWithModels(nullptr, &det, 2, 32, 32, &set) == FACE_DET_OK;
+    }
+    ~FolderDetector()
+    {
+        if (det)
+            faceDetectorDestroy(nullptr, det);
+    }
+    // Faces of a photo as three-plane 4:2:0 (the chroma gives the detector
+    // its skin test), in photo pixels.
+    std::vector<FaceBox> detect(const QImage& photo)
+    {
+        const QImage rgb = photo.convertToFormat(QImage::Format_RGB888);
+        const int w = rgb.width() & ~1, h = rgb.height() & ~1;
+        std::vector<FaceBox> out;
+        if (w < 2 || h < 2)
+            return out;
+        std::vector<uint8_t> Y(static_cast<size_t>(w) * h), U(static_cast<size_t>(w / 2) * (h / 2)),
+            V(static_cast<size_t>(w / 2) * (h / 2));
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* p = rgb.constScanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const int r = p[3 * x], g = p[3 * x + 1], b = p[3 * x + 2];
+                Y[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>((66 * r + 129 * g + 25 * b + 128) / 256 + 16);
+                if (!(x & 1) && !(y & 1)) {
+                    const size_t c = static_cast<size_t>(y / 2) * (w / 2) + x / 2;
+                    U[c] = static_cast<uint8_t>(std::min(255, std::max(0, (-38 * r - 74 * g + 112 * b + 128) / 256 + 128)));
+                    V[c] = static_cast<uint8_t>(std::min(255, std::max(0, (112 * r - 94 * g - 18 * b + 128) / 256 + 128)));
+                }
+            }
+        }
+        OffscreenImage img{};
+        img.format = 0x601;
+        img.width = w;
+        img.height = h;
+        img.plane[0] = Y.data();
+        img.plane[1] = U.data();
+        img.plane[2] = V.data();
+        img.pitch[0] = w;
+        img.pitch[1] = img.pitch[2] = w / 2;
+        FaceBox boxes[32];
+        int32_t codes[32];
+        FaceBoxList list{boxes, 0, codes};
+        if (faceDetectorDetect(nullptr, det, &img, 1, &list, nullptr, nullptr, nullptr, nullptr) != FACE_DET_OK)
+            return out;
+        out.assign(boxes, boxes + list.count);
+        return out;
+    }
+};
+
+int runDetect(int argc, char** argv)
+{
+    FolderDetector fd;
+    if (!fd.open(argv[2])) {
+        std::fprintf(stderr, "the models of %s do not load\n", argv[2]);
+        return 1;
+    }
+    std::string draw;
+    std::vector<std::string> files;
+    for (int i = 3; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--draw") && i + 1 < argc)
+            draw = argv[++i];
+        else
+            files.push_back(argv[i]);
+    }
+    for (size_t f = 0; f < files.size(); ++f) {
+        QImage photo(QString::fromStdString(files[f]));
+        if (photo.isNull()) {
+            std::fprintf(stderr, "cannot read %s\n", files[f].c_str());
+            return 1;
+        }
+        const std::vector<FaceBox> boxes = fd.detect(photo);
+        std::printf("%s: %zu faces", files[f].c_str(), boxes.size());
+        for (const FaceBox& b : boxes)
+            std::printf(" [%d %d %d %d]", b.left, b.top, b.right - b.left + 1, b.bottom - b.top + 1);
+        std::printf("\n");
+        if (!draw.empty()) {
+            QImage canvas = photo.convertToFormat(QImage::Format_RGB32);
+            QPainter painter(&canvas);
+            painter.setPen(QPen(QColor(255, 40, 40), std::max(2, canvas.width() / 300)));
+            for (const FaceBox& b : boxes)
+                painter.drawRect(b.left, b.top, b.right - b.left, b.bottom - b.top);
+            painter.end();
+            std::string out = draw;
+            if (files.size() > 1) {
+                const size_t dot = out.find_last_of('.');
+                out = out.substr(0, dot) + "_" + std::to_string(f) + (dot == std::string::npos ? "" : out.substr(dot));
+            }
+            canvas.save(QString::fromStdString(out));
+        }
+    }
+    return 0;
+}
+
+double iou(const FaceBox& b, const LabelledFace& f)
+{
+    const double bx0 = b.left, by0 = b.top, bx1 = b.right + 1, by1 = b.bottom + 1;
+    const double ix = std::max(0.0, std::min(bx1, f.x + f.w) - std::max(bx0, f.x));
+    const double iy = std::max(0.0, std::min(by1, f.y + f.h) - std::max(by0, f.y));
+    const double inter = ix * iy;
+    return inter / ((bx1 - bx0) * (by1 - by0) + f.w * f.h - inter);
+}
+
+int runEvaluate(int argc, char** argv)
+{
+    const std::string dir = argv[2];
+    FolderDetector fd;
+    if (!fd.open(argv[3])) {
+        std::fprintf(stderr, "the models of %s do not load\n", argv[3]);
+        return 1;
+    }
+    const int limit = argc > 4 ? std::atoi(argv[4]) : 1000000;
+    std::vector<LabelledPhoto> photos;
+    if (!load(dir, &photos))
+        return 1;
+    long faces = 0, found = 0, extra = 0, photosRun = 0;
+    for (const LabelledPhoto& p : photos) {
+        if (photosRun >= limit)
+            break;
+        if (!isValidationIdentity(photoIdentity(p.file)))
+            continue;
+        ++photosRun;
+        const std::vector<FaceBox> boxes = fd.detect(QImage(QString::fromStdString(dir + "/" + p.file)));
+        std::vector<bool> used(boxes.size(), false);
+        for (const LabelledFace& f : p.faces) {
+            ++faces;
+            for (size_t i = 0; i < boxes.size(); ++i)
+                if (!used[i] && iou(boxes[i], f) >= 0.5) {
+                    used[i] = true;
+                    ++found;
+                    break;
+                }
+        }
+        for (size_t i = 0; i < boxes.size(); ++i)
+            extra += !used[i];
+    }
+    long negFaces = 0, negPhotos = 0;
+    for (const std::string& path : listImages(dir + "/negatives")) {
+        if (negPhotos >= limit)
+            break;
+        ++negPhotos;
+        negFaces += static_cast<long>(fd.detect(QImage(QString::fromStdString(path))).size());
+    }
+    std::printf("validation: %ld photos, %ld faces, recall %.3f (IoU >= 0.5), %ld other boxes\n", photosRun, faces,
+                faces ? static_cast<double>(found) / static_cast<double>(faces) : 0.0, extra);
+    std::printf("face-free: %ld photos, %ld false faces\n", negPhotos, negFaces);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && !std::strcmp(argv[1], "split"))
+        return runSplit(argv[2]);
+    if (argc >= 4 && !std::strcmp(argv[1], "sheet"))
+        return runSheet(argc, argv);
+    if (argc >= 4 && !std::strcmp(argv[1], "train"))
+        return runTrain(argc, argv);
+    if (argc >= 4 && !std::strcmp(argv[1], "detect"))
+        return runDetect(argc, argv);
+    if (argc >= 4 && !std::strcmp(argv[1], "evaluate"))
+        return runEvaluate(argc, argv);
+    if (argc == 5 && !std::strcmp(argv[1], "validate"))
+        return runValidate(argv[2], argv[3], std::atoi(argv[4]));
+    return usage();
+}

@@ -1,0 +1,157 @@
+#include "pair_trainer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace facetrain {
+
+PairFeature randomPairFeature(TrainRng& rng)
+{
+    PairFeature f;
+    const int32_t g = rng.uniform(1, facemodel::kPairGroups);
+    for (int32_t i = 0; i < g; ++i) {
+        std::array<uint16_t, 2> pr{};
+        for (uint16_t& p : pr) {
+            const int32_t l = rng.uniform(0, facemodel::kPairMaxLevel), d = 1 << l;
+            p = point(rng.uniform(0, facemodel::kWindow - d), rng.uniform(0, facemodel::kWindow - d), l);
+        }
+        f.pairs.push_back(pr);
+    }
+    return f;
+}
+
+void fitLookupParams(const std::vector<const WindowPlanes*>& windows, PairFeature* f)
+{
+    // The detector's normalised value is v * inv in 32-bit wrap-around.
+    std::vector<int32_t> z;
+    z.reserve(windows.size());
+    for (const WindowPlanes* w : windows)
+        z.push_back(static_cast<int32_t>(static_cast<uint32_t>(pairFeatureValue(*w, *f)) * w->inv));
+    if (z.empty()) {
+        f->p0 = 0;
+        f->p1 = 1;
+        return;
+    }
+    const size_t lo = z.size() / 100, hi = z.size() - 1 - z.size() / 100;
+    std::nth_element(z.begin(), z.begin() + static_cast<ptrdiff_t>(lo), z.end());
+    const int64_t zlo = z[lo];
+    std::nth_element(z.begin(), z.begin() + static_cast<ptrdiff_t>(hi), z.end());
+    const int64_t zhi = z[hi];
+    const int64_t range = std::max<int64_t>(1, (zhi - zlo) >> 14);
+    f->p0 = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, -zlo)));
+    f->p1 = static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(1 << 26, (int64_t{47} << 21) / range)));
+}
+
+namespace {
+
+struct BinSums {
+    double pos[facemodel::kLookupBins];
+    double neg[facemodel::kLookupBins];
+};
+
+// Fills bins[i] for every window and the weighted sums per bin.
+void binFeature(const std::vector<const WindowPlanes*>& all, const PairFeature& f, const std::vector<double>& weight,
+                size_t nPos, std::vector<uint8_t>* bins, BinSums* sums)
+{
+    *sums = BinSums{};
+    bins->resize(all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        const WindowPlanes& w = *all[i];
+        const int32_t b = pairFeatureBin(w, f, pairFeatureValue(w, f));
+        (*bins)[i] = static_cast<uint8_t>(b);
+        (i < nPos ? sums->pos : sums->neg)[b] += weight[i];
+    }
+}
+
+}  // namespace
+
+PairStage trainPairStage(const std::vector<WindowPlanes>& pos, const std::vector<WindowPlanes>& neg,
+                         const StageConfig& cfg, TrainRng& rng, StageReport* report)
+{
+    const size_t nPos = pos.size(), n = pos.size() + neg.size();
+    std::vector<const WindowPlanes*> all;
+    all.reserve(n);
+    for (const WindowPlanes& w : pos)
+        all.push_back(&w);
+    for (const WindowPlanes& w : neg)
+        all.push_back(&w);
+    // Positives and negatives weigh half each at the start.
+    std::vector<double> weight(n);
+    for (size_t i = 0; i < n; ++i)
+        weight[i] = i < nPos ? 0.5 / static_cast<double>(nPos) : 0.5 / static_cast<double>(neg.size());
+    std::vector<int64_t> score(n, 0);  // the stage's integer score so far
+    PairStage stage;
+    StageReport rep;
+    std::vector<uint8_t> bestBins;
+    const double eps = 1.0 / (2.0 * static_cast<double>(n));
+    for (int32_t round = 0; round < cfg.maxFeatures; ++round) {
+        // The pool is drawn first, so the result does not depend on how the
+        // candidates are shared among the threads.
+        std::vector<PairFeature> cands(static_cast<size_t>(cfg.pool));
+        for (PairFeature& f : cands)
+            f = randomPairFeature(rng);
+        std::vector<double> zs(cands.size(), 1e300);
+        auto work = [&](size_t t, size_t nt) {
+            std::vector<uint8_t> b;
+            for (size_t c = t; c < cands.size(); c += nt) {
+                fitLookupParams(all, &cands[c]);
+                BinSums s;
+                binFeature(all, cands[c], weight, nPos, &b, &s);
+                double z = 0;
+                for (int32_t k = 0; k < facemodel::kLookupBins; ++k)
+                    z += std::sqrt(s.pos[k] * s.neg[k]);
+                zs[c] = z;
+            }
+        };
+        const size_t nt = static_cast<size_t>(std::max(1, cfg.threads));
+        std::vector<std::thread> pool;
+        for (size_t t = 1; t < nt; ++t)
+            pool.emplace_back(work, t, nt);
+        work(0, nt);
+        for (std::thread& th : pool)
+            th.join();
+        const size_t bi = static_cast<size_t>(std::min_element(zs.begin(), zs.end()) - zs.begin());
+        PairFeature best = cands[bi];
+        BinSums s;
+        binFeature(all, best, weight, nPos, &bestBins, &s);
+        for (int32_t b = 0; b < facemodel::kLookupBins; ++b) {
+            const double h = 0.5 * std::log((s.pos[b] + eps) / (s.neg[b] + eps));
+            const double e = std::max(-30000.0, std::min(30000.0, std::round(h * cfg.rowScale)));
+            best.row[static_cast<size_t>(b)] = static_cast<int16_t>(e);
+        }
+        stage.features.push_back(best);
+        // Reweigh with the quantised output the detector will add.
+        double total = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t e = best.row[bestBins[i]];
+            score[i] += e;
+            const double y = i < nPos ? 1.0 : -1.0;
+            weight[i] *= std::exp(-y * e / static_cast<double>(cfg.rowScale));
+            total += weight[i];
+        }
+        for (double& w : weight)
+            w /= total;
+        // Threshold: the largest that keeps minHitRate of the positives
+        // (a window passes when its score exceeds the threshold).
+        std::vector<int64_t> ps(score.begin(), score.begin() + static_cast<ptrdiff_t>(nPos));
+        std::sort(ps.begin(), ps.end());
+        const size_t drop = static_cast<size_t>(std::floor((1.0 - cfg.minHitRate) * static_cast<double>(nPos)));
+        const int64_t thr = nPos ? ps[std::min(drop, nPos - 1)] - 1 : 0;
+        stage.threshold = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, thr)));
+        size_t hits = 0, falses = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (score[i] > stage.threshold)
+                (i < nPos ? hits : falses)++;
+        rep.features = round + 1;
+        rep.hitRate = nPos ? static_cast<double>(hits) / static_cast<double>(nPos) : 0;
+        rep.falseRate = neg.empty() ? 0 : static_cast<double>(falses) / static_cast<double>(neg.size());
+        if (rep.falseRate <= cfg.maxFalseRate)
+            break;
+    }
+    if (report)
+        *report = rep;
+    return stage;
+}
+
+}  // namespace facetrain

@@ -1,0 +1,294 @@
+#include "train_data.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+#include "det_internal.h"
+
+namespace facetrain {
+
+namespace {
+
+std::vector<PointF> readPoints(const QJsonValue& v)
+{
+    std::vector<PointF> pts;
+    for (const QJsonValue& p : v.toArray()) {
+        const QJsonArray a = p.toArray();
+        if (a.size() == 2)
+            pts.push_back(PointF{a[0].toDouble(), a[1].toDouble()});
+    }
+    return pts;
+}
+
+bool readBox(const QJsonValue& v, double* x, double* y, double* w, double* h)
+{
+    const QJsonArray a = v.toArray();
+    if (a.size() != 4)
+        return false;
+    *x = a[0].toDouble();
+    *y = a[1].toDouble();
+    *w = a[2].toDouble();
+    *h = a[3].toDouble();
+    return *w > 0 && *h > 0;
+}
+
+}  // namespace
+
+bool readLabels(const std::string& path, std::vector<LabelledPhoto>* out, std::string* error)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    std::vector<LabelledPhoto> photos;
+    int line = 0;
+    while (!f.atEnd()) {
+        const QByteArray bytes = f.readLine().trimmed();
+        ++line;
+        if (bytes.isEmpty())
+            continue;
+        QJsonParseError pe{};
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &pe);
+        if (pe.error != QJsonParseError::NoError || !doc.isObject()) {
+            *error = path + ":" + std::to_string(line) + ": not a JSON object";
+            return false;
+        }
+        const QJsonObject o = doc.object();
+        LabelledPhoto p;
+        p.file = o.value("file").toString().toStdString();
+        p.width = o.value("width").toInt();
+        p.height = o.value("height").toInt();
+        if (p.file.empty() || p.width < 1 || p.height < 1) {
+            *error = path + ":" + std::to_string(line) + ": no file or size";
+            return false;
+        }
+        for (const QJsonValue& fv : o.value("faces").toArray()) {
+            const QJsonObject fo = fv.toObject();
+            LabelledFace face;
+            if (!readBox(fo.value("box"), &face.x, &face.y, &face.w, &face.h)) {
+                *error = path + ":" + std::to_string(line) + ": bad face box";
+                return false;
+            }
+            face.roll = fo.value("roll").toDouble();
+            face.yaw = fo.value("yaw").toDouble();
+            face.pitch = fo.value("pitch").toDouble();
+            face.agree = fo.value("agree").toBool();
+            face.lm68 = readPoints(fo.value("lm68"));
+            face.lm39 = readPoints(fo.value("lm39"));
+            p.faces.push_back(face);
+        }
+        for (const QJsonValue& iv : o.value("ignore").toArray()) {
+            IgnoreBox b;
+            if (readBox(iv.toObject().value("box"), &b.x, &b.y, &b.w, &b.h))
+                p.ignore.push_back(b);
+        }
+        photos.push_back(std::move(p));
+    }
+    *out = std::move(photos);
+    return true;
+}
+
+std::string photoIdentity(const std::string& file)
+{
+    std::string stem = file;
+    const size_t slash = stem.find_last_of('/');
+    if (slash != std::string::npos)
+        stem = stem.substr(slash + 1);
+    const size_t dot = stem.find_last_of('.');
+    if (dot != std::string::npos)
+        stem = stem.substr(0, dot);
+    auto dropNumber = [](const std::string& s) {
+        const size_t u = s.find_last_of('_');
+        if (u == std::string::npos || u + 1 >= s.size())
+            return s;
+        for (size_t i = u + 1; i < s.size(); ++i)
+            if (s[i] < '0' || s[i] > '9')
+                return s;
+        return s.substr(0, u);
+    };
+    if (stem.rfind("lfw_", 0) == 0)
+        return dropNumber(stem.substr(4));
+    if (stem.rfind("wm_", 0) == 0) {
+        // wm_A_B_NAME_NNNN with numeric A and B.
+        const std::string rest = stem.substr(3);
+        size_t a = rest.find('_');
+        size_t b = a == std::string::npos ? a : rest.find('_', a + 1);
+        auto numeric = [](const std::string& s) {
+            return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (b != std::string::npos && numeric(rest.substr(0, a)) && numeric(rest.substr(a + 1, b - a - 1))) {
+            const std::string named = dropNumber(rest.substr(b + 1));
+            if (!named.empty() && named != rest.substr(b + 1))
+                return named;
+        }
+    }
+    return stem;
+}
+
+bool isValidationIdentity(const std::string& identity)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : identity) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h % 10u == 0u;
+}
+
+bool loadGrey(const std::string& path, GreyImage* out)
+{
+    QImage img(QString::fromStdString(path));
+    if (img.isNull())
+        return false;
+    img = img.convertToFormat(QImage::Format_Grayscale8);
+    GreyImage g;
+    g.width = img.width();
+    g.height = img.height();
+    g.px.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.height));
+    for (int y = 0; y < g.height; ++y)
+        std::copy_n(img.constScanLine(y), g.width, g.px.begin() + static_cast<ptrdiff_t>(y) * g.width);
+    *out = std::move(g);
+    return true;
+}
+
+bool saveGrey(const std::string& path, const GreyImage& g)
+{
+    QImage img(g.width, g.height, QImage::Format_Grayscale8);
+    for (int y = 0; y < g.height; ++y)
+        std::copy_n(g.px.begin() + static_cast<ptrdiff_t>(y) * g.width, g.width, img.scanLine(y));
+    return img.save(QString::fromStdString(path), "PNG");
+}
+
+void rotatePhoto(const GreyImage& src, const LabelledPhoto& labels, double degrees, GreyImage* dst,
+                 LabelledPhoto* dstLabels)
+{
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    const double W = src.width, H = src.height;
+    const int32_t outW = static_cast<int32_t>(std::ceil(std::fabs(W * c) + std::fabs(H * s)));
+    const int32_t outH = static_cast<int32_t>(std::ceil(std::fabs(W * s) + std::fabs(H * c)));
+    const double cx = W / 2, cy = H / 2, ox = outW / 2.0, oy = outH / 2.0;
+    // Clockwise as displayed with y down: x' = c x - s y, y' = s x + c y.
+    auto fwd = [&](PointF p) { return PointF{c * (p.x - cx) - s * (p.y - cy) + ox, s * (p.x - cx) + c * (p.y - cy) + oy}; };
+    GreyImage g;
+    g.width = outW;
+    g.height = outH;
+    g.px.assign(static_cast<size_t>(outW) * static_cast<size_t>(outH), 128);
+    for (int32_t y = 0; y < outH; ++y)
+        for (int32_t x = 0; x < outW; ++x) {
+            // Inverse turn of the output pixel's centre, bilinear sample.
+            const double dx = x + 0.5 - ox, dy = y + 0.5 - oy;
+            const double sx = c * dx + s * dy + cx - 0.5, sy = -s * dx + c * dy + cy - 0.5;
+            const int32_t x0 = static_cast<int32_t>(std::floor(sx)), y0 = static_cast<int32_t>(std::floor(sy));
+            if (x0 < 0 || y0 < 0 || x0 + 1 >= src.width || y0 + 1 >= src.height)
+                continue;
+            const double fx = sx - x0, fy = sy - y0;
+            const double v = (1 - fy) * ((1 - fx) * src.at(x0, y0) + fx * src.at(x0 + 1, y0)) +
+                             fy * ((1 - fx) * src.at(x0, y0 + 1) + fx * src.at(x0 + 1, y0 + 1));
+            g.px[static_cast<size_t>(y) * static_cast<size_t>(outW) + static_cast<size_t>(x)] =
+                static_cast<uint8_t>(std::lround(std::min(255.0, std::max(0.0, v))));
+        }
+    LabelledPhoto L = labels;
+    L.width = outW;
+    L.height = outH;
+    for (LabelledFace& f : L.faces) {
+        const PointF ctr = fwd(PointF{f.x + f.w / 2, f.y + f.h / 2});
+        f.x = ctr.x - f.w / 2;
+        f.y = ctr.y - f.h / 2;
+        f.roll += degrees;
+        for (PointF& p : f.lm68)
+            p = fwd(p);
+        for (PointF& p : f.lm39)
+            p = fwd(p);
+    }
+    for (IgnoreBox& b : L.ignore) {
+        // An ignore region grows to the bounding box of its turned corners.
+        const PointF q[4] = {fwd({b.x, b.y}), fwd({b.x + b.w, b.y}), fwd({b.x, b.y + b.h}), fwd({b.x + b.w, b.y + b.h})};
+        double x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
+        for (const PointF& p : q) {
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+        b = IgnoreBox{x0, y0, x1 - x0, y1 - y0};
+    }
+    *dst = std::move(g);
+    *dstLabels = std::move(L);
+}
+
+void mirrorPhoto(const GreyImage& src, const LabelledPhoto& labels, GreyImage* dst, LabelledPhoto* dstLabels)
+{
+    GreyImage g = src;
+    for (int32_t y = 0; y < g.height; ++y)
+        std::reverse(g.px.begin() + static_cast<ptrdiff_t>(y) * g.width,
+                     g.px.begin() + static_cast<ptrdiff_t>(y + 1) * g.width);
+    LabelledPhoto L = labels;
+    const double W = src.width;
+    for (LabelledFace& f : L.faces) {
+        f.x = W - f.x - f.w;
+        f.roll = -f.roll;
+        f.yaw = -f.yaw;
+        for (PointF& p : f.lm68)
+            p.x = W - p.x;
+        for (PointF& p : f.lm39)
+            p.x = W - p.x;
+    }
+    for (IgnoreBox& b : L.ignore)
+        b.x = W - b.x - b.w;
+    *dst = std::move(g);
+    *dstLabels = std::move(L);
+}
+
+WindowSquare windowOfBox(const LabelledFace& f)
+{
+    return WindowSquare{f.x + f.w / 2, f.y + f.h / 2, std::sqrt(f.w * f.h) * kBoxToWindow};
+}
+
+bool cropWindow(const GreyImage& img, const WindowSquare& sq, std::array<uint8_t, 400>* out)
+{
+    const int32_t n = static_cast<int32_t>(std::lround(sq.side));
+    if (n < facemodel::kWindow || img.width < 1 || img.height < 1)
+        return false;
+    const int32_t x0 = static_cast<int32_t>(std::lround(sq.cx - n / 2.0));
+    const int32_t y0 = static_cast<int32_t>(std::lround(sq.cy - n / 2.0));
+    // (n + 1) x (n + 1) pixels: the resize reads one integral column and row
+    // past the source size.
+    const int32_t m = n + 1;
+    std::vector<uint8_t> crop(static_cast<size_t>(m) * static_cast<size_t>(m));
+    for (int32_t y = 0; y < m; ++y)
+        for (int32_t x = 0; x < m; ++x) {
+            const int32_t sx = std::min(img.width - 1, std::max(0, x0 + x));
+            const int32_t sy = std::min(img.height - 1, std::max(0, y0 + y));
+            crop[static_cast<size_t>(y) * static_cast<size_t>(m) + static_cast<size_t>(x)] = img.at(sx, sy);
+        }
+    std::vector<int32_t> sum(static_cast<size_t>(m + 1) * static_cast<size_t>(m + 1));
+    DetImageHeader src{DET_IMAGE_HEADER, m, m, DET_DEPTH_U8, 1, m, crop.data()};
+    DetImageHeader hs{DET_IMAGE_HEADER, m + 1, m + 1, DET_DEPTH_S32, 1, 4 * (m + 1), reinterpret_cast<uint8_t*>(sum.data())};
+    fdIntegralFromHeadersAlt(&src, &hs, nullptr);
+    std::array<uint8_t, 400> w{};
+    DetImageHeader dst{DET_IMAGE_HEADER, 20, 20, DET_DEPTH_U8, 1, 20, w.data()};
+    std::vector<int32_t> table(2 * (20 + 1) + 2);
+    fdResizeBilinear(table.data(), &src, &dst, sum.data(), m + 1, n, n, 20, 20);
+    *out = w;
+    return true;
+}
+
+std::vector<std::string> listImages(const std::string& folder)
+{
+    QDir d(QString::fromStdString(folder));
+    const QStringList names = d.entryList({"*.jpg", "*.jpeg", "*.png"}, QDir::Files, QDir::Name);
+    std::vector<std::string> out;
+    for (const QString& n : names)
+        out.push_back(d.filePath(n).toStdString());
+    return out;
+}
+
+}  // namespace facetrain

@@ -1,0 +1,91 @@
+// Training data of the face detector: labelled photos (boxes, 68- and
+// 39-point landmarks, roll), the validation split by identity, rotation and
+// mirroring of a photo with its labels, face-free photos, and the crop of a
+// labelled box into the detector's 20 x 20 window.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace facetrain {
+
+struct PointF {
+    double x = 0, y = 0;
+};
+
+struct LabelledFace {
+    double x = 0, y = 0, w = 0, h = 0;  // box, may run past the image
+    double roll = 0, yaw = 0, pitch = 0;
+    bool agree = false;
+    std::vector<PointF> lm68, lm39;     // empty when the label has none
+};
+
+struct IgnoreBox {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
+struct LabelledPhoto {
+    std::string file;                   // relative to the data folder
+    int32_t width = 0, height = 0;
+    std::vector<LabelledFace> faces;
+    std::vector<IgnoreBox> ignore;
+};
+
+// Reads labels.jsonl of a data folder. False (and a message in *error) when
+// the file cannot be read or a line is not a label record.
+bool readLabels(const std::string& path, std::vector<LabelledPhoto>* out, std::string* error);
+
+// The identity a photo belongs to, from its file name: "lfw_NAME_0001.jpg"
+// -> NAME; "wm_A_B_NAME_0001.jpg" -> NAME; any other "wm_" photo (numeric or
+// augmented names, whose person is unknown) is its own identity.
+std::string photoIdentity(const std::string& file);
+// Whether an identity belongs to the validation split: FNV-1a (32-bit) of the
+// identity's bytes, modulo 10, equals 0 (about a tenth of the identities).
+bool isValidationIdentity(const std::string& identity);
+
+// An 8-bit grey image, rows packed.
+struct GreyImage {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> px;
+    uint8_t at(int32_t x, int32_t y) const { return px[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+
+// Loads a photo as grey (luma of its colours); false when it cannot be read.
+bool loadGrey(const std::string& path, GreyImage* out);
+// Writes a grey image as PNG.
+bool saveGrey(const std::string& path, const GreyImage& img);
+
+// A photo turned by `degrees` clockwise as displayed (y down) about its
+// centre, onto a canvas that holds the whole turned photo (uncovered pixels
+// mid-grey), with its boxes, points and roll turned to match. Boxes stay
+// axis-aligned: the turned box's centre with the original width and height.
+void rotatePhoto(const GreyImage& src, const LabelledPhoto& labels, double degrees, GreyImage* dst,
+                 LabelledPhoto* dstLabels);
+// The left-right mirror of a photo with its labels (roll and yaw change sign;
+// point indices keep their numbering, so a mirrored left eye sits on the
+// image's right).
+void mirrorPhoto(const GreyImage& src, const LabelledPhoto& labels, GreyImage* dst, LabelledPhoto* dstLabels);
+
+// The detector reports a face 1.1 x 1.1 times the side of its 20 x 20 window
+// (each squared kind's candidate is enlarged by 1.1 when it becomes a hit and
+// squared by 1.1 again for output), about the window's centre. A labelled
+// box therefore trains the window of side sqrt(w h) / 1.21 centred on the
+// box's centre.
+constexpr double kBoxToWindow = 1.0 / (1.1 * 1.1);
+struct WindowSquare {
+    double cx = 0, cy = 0, side = 0;  // in photo pixels
+};
+WindowSquare windowOfBox(const LabelledFace& f);
+
+// The 20 x 20 window of a square in the photo, made as the scan makes its
+// level images: the square's pixels area-resized by the detector's own
+// resize (pixels outside the photo repeat its edge). False when the square
+// is smaller than the window.
+bool cropWindow(const GreyImage& img, const WindowSquare& sq, std::array<uint8_t, 400>* out);
+
+// Face-free photos: the .jpg/.png files of a folder, sorted by name.
+std::vector<std::string> listImages(const std::string& folder);
+
+}  // namespace facetrain
