@@ -82,46 +82,37 @@ static EngineStatus prepareInPlace(BeautyFace* c, EngineImage* ei, EngineImage* 
     return skinMaskReady(c);
 }
 
-EngineStatus beautySkinTone(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out)
+// The in-place tone features: refused unless input and output are one view,
+// nothing to do while `active` is false, otherwise `run` on the prepared images.
+static EngineStatus runInPlace(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out, bool active,
+                               EngineStatus (*run)(BeautyFace*, EngineImage*, EngineImage*))
 {
     EngineImage ei, eo;
     EngineStatus st = inPlaceStart(c, in, out, &ei, &eo);
     if (st != ENGINE_OK)
         return st;
-    if (c->toneAmount < 1 && c->toneSecond < 1 && c->tintAmount < 1 && c->toneExtra < 1)
+    if (!active)
         return ENGINE_OK;
     st = prepareInPlace(c, &ei, &eo);
     if (st != ENGINE_OK)
         return nothingToDoIsDone(st);
-    return nothingToDoIsDone(skinToneRun(c, &ei, &eo));
+    return nothingToDoIsDone(run(c, &ei, &eo));
+}
+
+EngineStatus beautySkinTone(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out)
+{
+    const bool active = c && (c->toneAmount >= 1 || c->toneSecond >= 1 || c->tintAmount >= 1 || c->toneExtra >= 1);
+    return runInPlace(c, in, out, active, skinToneRun);
 }
 
 EngineStatus beautySkinBrighten(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out)
 {
-    EngineImage ei, eo;
-    EngineStatus st = inPlaceStart(c, in, out, &ei, &eo);
-    if (st != ENGINE_OK)
-        return st;
-    if (c->brighten < 1)
-        return ENGINE_OK;
-    st = prepareInPlace(c, &ei, &eo);
-    if (st != ENGINE_OK)
-        return nothingToDoIsDone(st);
-    return nothingToDoIsDone(skinBrightenRun(c, &ei, &eo));
+    return runInPlace(c, in, out, c && c->brighten >= 1, skinBrightenRun);
 }
 
 EngineStatus beautySkinBrightenAlt(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out)
 {
-    EngineImage ei, eo;
-    EngineStatus st = inPlaceStart(c, in, out, &ei, &eo);
-    if (st != ENGINE_OK)
-        return st;
-    if (c->brightenAlt < 1)
-        return ENGINE_OK;
-    st = prepareInPlace(c, &ei, &eo);
-    if (st != ENGINE_OK)
-        return nothingToDoIsDone(st);
-    return nothingToDoIsDone(skinBrightenRunAlt(c, &ei, &eo));
+    return runInPlace(c, in, out, c && c->brightenAlt >= 1, skinBrightenRunAlt);
 }
 
 // ---------------------------------------------------------------------------

@@ -57,24 +57,7 @@ void distanceMap(RasterImage* shape, RasterImage* dist)
             if (edge)
                 cell(dist, x, y) = 0;
         }
-    auto at = [&](int32_t x, int32_t y) { return (x < 0 || y < 0 || x >= w || y >= h) ? kFar : cell(dist, x, y); };
-    auto relax = [&](int32_t x, int32_t y, int32_t a, int32_t b) {
-        const int32_t m = std::min(a, b);
-        if (m < kFar && m + 1 < cell(dist, x, y))
-            cell(dist, x, y) = m + 1;
-    };
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            relax(x, y, at(x, y - 1), at(x - 1, y));
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = w - 1; x >= 0; --x)
-            relax(x, y, at(x, y - 1), at(x + 1, y));
-    for (int32_t y = h - 1; y >= 0; --y)
-        for (int32_t x = 0; x < w; ++x)
-            relax(x, y, at(x, y + 1), at(x - 1, y));
-    for (int32_t y = h - 1; y >= 0; --y)
-        for (int32_t x = w - 1; x >= 0; --x)
-            relax(x, y, at(x, y + 1), at(x + 1, y));
+    cityBlockRelax(dist);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             if (px(shape, x, y) > 100)

@@ -303,6 +303,30 @@ EngineStatus rasterThreshold(const RasterImage* s, RasterImage* d, int32_t t, in
     return ENGINE_OK;
 }
 
+void cityBlockRelax(RasterImage* dist)
+{
+    const int32_t w = dist->width, h = dist->height;
+    constexpr int32_t kFar = 1 << 30;
+    auto at = [&](int32_t x, int32_t y) { return (x < 0 || y < 0 || x >= w || y >= h) ? kFar : cell(dist, x, y); };
+    auto relax = [&](int32_t x, int32_t y, int32_t a, int32_t b) {
+        const int32_t m = std::min(a, b);
+        if (m < kFar && m + 1 < cell(dist, x, y))
+            cell(dist, x, y) = m + 1;
+    };
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            relax(x, y, at(x, y - 1), at(x - 1, y));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = w - 1; x >= 0; --x)
+            relax(x, y, at(x, y - 1), at(x + 1, y));
+    for (int32_t y = h - 1; y >= 0; --y)
+        for (int32_t x = 0; x < w; ++x)
+            relax(x, y, at(x, y + 1), at(x - 1, y));
+    for (int32_t y = h - 1; y >= 0; --y)
+        for (int32_t x = w - 1; x >= 0; --x)
+            relax(x, y, at(x, y + 1), at(x + 1, y));
+}
+
 EngineStatus signedDistanceMap(const RasterImage* m, RasterImage* dist, int32_t value)
 {
     if (!sameSize(m, dist) || dist->depth != 32)
@@ -321,24 +345,7 @@ EngineStatus signedDistanceMap(const RasterImage* m, RasterImage* dist, int32_t 
             }
             cell(dist, x, y) = edge ? 0 : kFar;
         }
-    auto at = [&](int32_t x, int32_t y) { return (x < 0 || y < 0 || x >= w || y >= h) ? kFar : cell(dist, x, y); };
-    auto relax = [&](int32_t x, int32_t y, int32_t a, int32_t b) {
-        const int32_t mn = std::min(a, b);
-        if (mn < kFar && mn + 1 < cell(dist, x, y))
-            cell(dist, x, y) = mn + 1;
-    };
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            relax(x, y, at(x, y - 1), at(x - 1, y));
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = w - 1; x >= 0; --x)
-            relax(x, y, at(x, y - 1), at(x + 1, y));
-    for (int32_t y = h - 1; y >= 0; --y)
-        for (int32_t x = 0; x < w; ++x)
-            relax(x, y, at(x, y + 1), at(x - 1, y));
-    for (int32_t y = h - 1; y >= 0; --y)
-        for (int32_t x = w - 1; x >= 0; --x)
-            relax(x, y, at(x, y + 1), at(x + 1, y));
+    cityBlockRelax(dist);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             if (in(x, y))

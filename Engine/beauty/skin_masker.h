@@ -290,6 +290,10 @@ EngineStatus maskBoundingBox(const RasterImage* mask, int32_t box[4]);
 EngineStatus maskCentroid(const RasterImage* mask, int32_t value, int32_t* x, int32_t* y);
 EngineStatus maskCentroidRmsRadius(const RasterImage* mask, int32_t centre[2], int32_t* radius, int32_t value);
 EngineStatus rasterThreshold(const RasterImage* src, RasterImage* dst, int32_t t, int32_t mode);
+// Four sweeps of the city-block distance over a 32-bit raster whose cells hold 0
+// (on a boundary) or 1 << 30 (not yet reached); afterwards every cell reached
+// holds its distance to the nearest 0.
+void cityBlockRelax(RasterImage* dist);
 EngineStatus signedDistanceMap(const RasterImage* mask, RasterImage* dist, int32_t value);
 EngineStatus maskTrimapFromDistance(memCtx ctx, RasterImage* mask, int32_t r);
 EngineStatus maskPruneShortRuns(RasterImage* mask, int32_t limit);

@@ -246,9 +246,12 @@ static void q16Step(int32_t n, int32_t m, int64_t* step, int64_t* start)
 
 static uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-EngineStatus detResizeBgrToYuv(const DetPlane& bgr, const DetPlane& y, const DetPlane& u, const DetPlane& v)
+// A source plane of `bytesPerPixel` and luma, U and V planes where the chroma
+// planes hold at least half the luma size, rounded up.
+static EngineStatus checkThreePlanes(const DetPlane& src, int32_t bytesPerPixel, const DetPlane& y, const DetPlane& u,
+                                     const DetPlane& v)
 {
-    EngineStatus s = planeCheck(bgr, 3);
+    EngineStatus s = planeCheck(src, bytesPerPixel);
     if (s == ENGINE_OK)
         s = planeCheck(y, 1);
     if (s == ENGINE_OK)
@@ -260,6 +263,14 @@ EngineStatus detResizeBgrToYuv(const DetPlane& bgr, const DetPlane& y, const Det
     const int32_t cw = (y.width + 1) / 2, ch = (y.height + 1) / 2;
     if (u.width < cw || u.height < ch || v.width < cw || v.height < ch)
         return ENGINE_ERR_SIZE;
+    return ENGINE_OK;
+}
+
+EngineStatus detResizeBgrToYuv(const DetPlane& bgr, const DetPlane& y, const DetPlane& u, const DetPlane& v)
+{
+    const EngineStatus s = checkThreePlanes(bgr, 3, y, u, v);
+    if (s != ENGINE_OK)
+        return s;
     int64_t tx, sx0, ty, sy0;
     q16Step(bgr.width, y.width, &tx, &sx0);
     q16Step(bgr.height, y.height, &ty, &sy0);
@@ -337,18 +348,9 @@ EngineStatus detResizePlaneNearest(const DetPlane& src, const DetPlane& dst)
 
 EngineStatus detYuy2ToPlanesNearest(const DetPlane& yuy2, const DetPlane& y, const DetPlane& u, const DetPlane& v)
 {
-    EngineStatus s = planeCheck(yuy2, 2);
-    if (s == ENGINE_OK)
-        s = planeCheck(y, 1);
-    if (s == ENGINE_OK)
-        s = planeCheck(u, 1);
-    if (s == ENGINE_OK)
-        s = planeCheck(v, 1);
+    const EngineStatus s = checkThreePlanes(yuy2, 2, y, u, v);
     if (s != ENGINE_OK)
         return s;
-    const int32_t cw = (y.width + 1) / 2, ch = (y.height + 1) / 2;
-    if (u.width < cw || u.height < ch || v.width < cw || v.height < ch)
-        return ENGINE_ERR_SIZE;
     const int64_t tx = (static_cast<int64_t>(yuy2.width) << 10) / y.width;
     const int64_t ty = (static_cast<int64_t>(yuy2.height) << 10) / y.height;
     for (int32_t r = 0; r < y.height; ++r) {

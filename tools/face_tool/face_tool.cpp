@@ -104,42 +104,64 @@ std::string drawName(const std::string& out, size_t index, size_t count)
     return dot == std::string::npos ? out + n : out.substr(0, dot) + n + out.substr(dot);
 }
 
-int detectCommand(int argc, char** argv)
+// Reads "[--draw OUT.png] IMAGE..." of a subcommand; false (after saying why)
+// when the words are off.
+bool parseArguments(int argc, char** argv, const char* command, std::string* draw, std::vector<std::string>* files)
 {
-    std::string draw;
-    std::vector<std::string> files;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--draw") == 0) {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "face_tool: --draw needs a file name\n");
-                return 2;
+                return false;
             }
-            draw = argv[++i];
+            *draw = argv[++i];
         } else {
-            files.push_back(argv[i]);
+            files->push_back(argv[i]);
         }
     }
-    if (files.empty()) {
-        std::fprintf(stderr, "usage: face_tool detect [--draw OUT.png] IMAGE...\n");
-        return 2;
+    if (files->empty()) {
+        std::fprintf(stderr, "usage: face_tool %s [--draw OUT.png] IMAGE...\n", command);
+        return false;
     }
+    return true;
+}
+
+// Loads one photo as the program does and finds its faces, timing the
+// detection; a photo that cannot be read is reported as its JSON line.
+bool loadAndDetect(IQFaceDetector& detector, const std::string& file, Photo* photo, IQFaceList* faces,
+                   std::vector<int>* codes, double* ms)
+{
+    std::string error;
+    if (!loadPhoto(QString::fromLocal8Bit(file.c_str()), photo, &error)) {
+        std::printf("{\"file\": %s, \"error\": %s}\n", jsonString(file).c_str(), jsonString(error).c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    *faces = detector.detect(&photo->rec, codes);
+    *ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    return true;
+}
+
+int detectCommand(int argc, char** argv)
+{
+    std::string draw;
+    std::vector<std::string> files;
+    if (!parseArguments(argc, argv, "detect", &draw, &files))
+        return 2;
     IQFaceDetector detector;
     int status = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
         Photo photo;
-        std::string error;
-        if (!loadPhoto(QString::fromLocal8Bit(file.c_str()), &photo, &error)) {
-            std::printf("{\"file\": %s, \"error\": %s}\n", jsonString(file).c_str(), jsonString(error).c_str());
+        std::vector<int> codes;
+        IQFaceList faces;
+        double ms = 0;
+        if (!loadAndDetect(detector, file, &photo, &faces, &codes, &ms)) {
             status = 1;
-            std::fflush(stdout);
             continue;
         }
-        QElapsedTimer timer;
-        timer.start();
-        std::vector<int> codes;
-        const IQFaceList faces = detector.detect(&photo.rec, &codes);
-        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         std::string line = "{\"file\": " + jsonString(file) + ", \"ms\": ";
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.3f", ms);
@@ -212,39 +234,22 @@ int landmarksCommand(int argc, char** argv)
 {
     std::string draw;
     std::vector<std::string> files;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--draw") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "face_tool: --draw needs a file name\n");
-                return 2;
-            }
-            draw = argv[++i];
-        } else {
-            files.push_back(argv[i]);
-        }
-    }
-    if (files.empty()) {
-        std::fprintf(stderr, "usage: face_tool landmarks [--draw OUT.png] IMAGE...\n");
+    if (!parseArguments(argc, argv, "landmarks", &draw, &files))
         return 2;
-    }
     IQFaceDetector detector;
     int status = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
         Photo photo;
-        std::string error;
-        if (!loadPhoto(QString::fromLocal8Bit(file.c_str()), &photo, &error)) {
-            std::printf("{\"file\": %s, \"error\": %s}\n", jsonString(file).c_str(), jsonString(error).c_str());
+        std::vector<int> codes;
+        IQFaceList faces;
+        double ms = 0;
+        if (!loadAndDetect(detector, file, &photo, &faces, &codes, &ms)) {
             status = 1;
-            std::fflush(stdout);
             continue;
         }
         QElapsedTimer timer;
         timer.start();
-        std::vector<int> codes;
-        const IQFaceList faces = detector.detect(&photo.rec, &codes);
-        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        timer.restart();
         std::vector<LandmarkSet> sets(faces.size());
         std::vector<int32_t> results(faces.size());
         for (size_t f = 0; f < faces.size(); ++f) {

@@ -97,9 +97,11 @@ TEST(BeautyEntries, SmoothingIsIdentityAtZeroAndRegionLocal)
     EXPECT_LT(variance(ph, 86, 46, 106, 74), 0.7 * variance(orig, 86, 46, 106, 74));
     // Pixels far from both regions are untouched, and the mask carries no marks.
     for (int y = 0; y < 96; ++y)
-        for (int x = 0; x < 128; ++x)
-            if ((x >= 60 && x < 72) || y >= 90 || x >= 124)
+        for (int x = 0; x < 128; ++x) {
+            if ((x >= 60 && x < 72) || y >= 90 || x >= 124) {
                 ASSERT_EQ(ph.Y(x, y), orig.Y(x, y)) << x << "," << y;
+            }
+        }
     for (int y = 0; y < ctx.c->skinMask.height; ++y)
         for (int x = 0; x < ctx.c->skinMask.width; ++x)
             ASSERT_EQ(ctx.c->skinMask.data[y * ctx.c->skinMask.stride + x] & 1, 0);
