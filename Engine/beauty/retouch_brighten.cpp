@@ -13,25 +13,6 @@ namespace {
 
 inline int32_t clamp255(int64_t v) { return v < 0 ? 0 : (v > 255 ? 255 : int32_t(v)); }
 
-// Bilinear weight table of n x n entries of four i32.
-int32_t* weightTable(memCtx ctx, int32_t n)
-{
-    int64_t bytes = 0;
-    if (!engineSizeMul3(&bytes, n, n, 4 * int64_t(sizeof(int32_t))))
-        return nullptr;
-    int32_t* w = static_cast<int32_t*>(memAlloc(ctx, int32_t(bytes)));
-    if (!w)
-        return nullptr;
-    for (int32_t r = 0; r < n; ++r)
-        for (int32_t c = 0; c < n; ++c) {
-            int32_t* e = w + 4 * (r * n + c);
-            e[0] = (n - r) * (n - c);
-            e[1] = c * (n - r);
-            e[2] = r * (n - c);
-            e[3] = r * c;
-        }
-    return w;
-}
 
 // Mask weight of image pixel (x, y) relative to the box's first mask pixel.
 struct MaskSampler {
@@ -61,7 +42,7 @@ EngineStatus walk(memCtx ctx, uint8_t* data, int32_t pitch, const MaskPlane* ski
     if (skin->right - skin->left < 2 || skin->bottom - skin->top < 2 || skin->right > skin->width ||
         skin->bottom > skin->height)
         return ENGINE_OK;
-    int32_t* w = weightTable(ctx, n);
+    int32_t* w = bilinearWeightTable(ctx, n);
     if (!w)
         return ENGINE_ERR_NO_MEMORY;
     const MaskSampler ms{skin, w, n, 4096 / (n * n), box[0], box[1]};

@@ -31,6 +31,10 @@ EngineStatus skinWhitenRefKernel(memCtx ctx, const EngineImage* src, EngineImage
 // Reference colour, then the whitening band by band.
 EngineStatus skinWhitenRefRun(BeautyFace* face, EngineImage* src, EngineImage* dst);
 
+// Bilinear weights of an n x n cell, four i32 per entry ((n-r)(n-c), c(n-r),
+// r(n-c), rc); from memAlloc, released with memFree; null when it cannot be had.
+int32_t* bilinearWeightTable(memCtx ctx, int32_t n);
+
 // Tone curve tables.
 int32_t toneCurveLift(int32_t amount, uint8_t lut[256]);
 void toneCurvePivot(uint8_t p, uint8_t lut[256]);

@@ -7,6 +7,25 @@
 #include <algorithm>
 #include <cstring>
 
+int32_t* bilinearWeightTable(memCtx ctx, int32_t n)
+{
+    int64_t bytes = 0;
+    if (!engineSizeMul3(&bytes, n, n, 4 * int64_t(sizeof(int32_t))))
+        return nullptr;
+    int32_t* w = static_cast<int32_t*>(memAlloc(ctx, int32_t(bytes)));
+    if (!w)
+        return nullptr;
+    for (int32_t r = 0; r < n; ++r)
+        for (int32_t c = 0; c < n; ++c) {
+            int32_t* e = w + 4 * (r * n + c);
+            e[0] = (n - r) * (n - c);
+            e[1] = c * (n - r);
+            e[2] = r * (n - c);
+            e[3] = r * c;
+        }
+    return w;
+}
+
 EngineStatus rampLut(memCtx ctx, const void*, RampPoint p1, RampPoint p2, int32_t lut[256])
 {
     if (!lut)
@@ -74,20 +93,9 @@ EngineStatus maskUpsampleBand(memCtx ctx, const MaskPlane* skin, const int32_t r
         }
         return ENGINE_OK;
     }
-    int64_t bytes = 0;
-    if (!engineSizeMul3(&bytes, n, n, 4 * int64_t(sizeof(int32_t))))
-        return ENGINE_ERR_NO_MEMORY;
-    int32_t* w = static_cast<int32_t*>(memAlloc(ctx, int32_t(bytes)));
+    int32_t* w = bilinearWeightTable(ctx, n);
     if (!w)
         return ENGINE_ERR_NO_MEMORY;
-    for (int32_t r = 0; r < n; ++r)
-        for (int32_t c = 0; c < n; ++c) {
-            int32_t* e = w + 4 * (r * n + c);
-            e[0] = (n - r) * (n - c);
-            e[1] = c * (n - r);
-            e[2] = r * (n - c);
-            e[3] = r * c;
-        }
     const int32_t q = 65536 / (n * n);
     for (int32_t y = y1; y < y2; ++y)
         for (int32_t x = x1; x < x2; ++x) {

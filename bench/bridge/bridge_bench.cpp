@@ -19,6 +19,8 @@
 
 #include "bench_timing.h"
 
+#include "bench_photo.h"
+
 namespace {
 
 constexpr int kWidth = 4000;
@@ -28,17 +30,7 @@ constexpr double kMegapixels = kWidth * double(kHeight) / 1e6;
 
 QImage makePhoto()
 {
-    QImage img(kWidth, kHeight, QImage::Format_ARGB32);
-    uint32_t s = 12345;
-    for (int y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            s = s * 1664525u + 1013904223u;
-            const int n = static_cast<int>(s >> 28);
-            row[x] = qRgb((x / 16 + n) & 255, (y / 12 + n) & 255, ((x + y) / 28 + n) & 255);
-        }
-    }
-    return img;
+    return benchPhoto(kWidth, kHeight, 12345u, 16, 12, 28);
 }
 
 template <class F>

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_photo.h"
+
 namespace {
 
 constexpr int kWidth = 6000;
@@ -29,17 +31,7 @@ constexpr int kRounds = 3;
 
 QImage makePhoto()
 {
-    QImage img(kWidth, kHeight, QImage::Format_ARGB32);
-    uint32_t s = 24680;
-    for (int y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            s = s * 1664525u + 1013904223u;
-            const int n = static_cast<int>(s >> 28);
-            row[x] = qRgb((x / 24 + n) & 255, (y / 16 + n) & 255, ((x + y) / 40 + n) & 255);
-        }
-    }
-    return img;
+    return benchPhoto(kWidth, kHeight, 24680u, 24, 16, 40);
 }
 
 double elapsedMs(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
