@@ -1,6 +1,7 @@
 // The beautify engine's handle: creation, destruction and the settings helpers.
 #include "beauty_engine.h"
 
+#include "beauty_utils.h"
 #include "face_align.h"
 
 #include <cstring>
@@ -48,6 +49,8 @@ EngineStatus beautyDestroy(BeautyEngine* e)
     if (e->aligner)
         lmDestroy(e->mem, &e->aligner);
     memFree(e->mem, e->combinedMask);
+    for (BeautyScratch& s : e->scratch)
+        beautyScratchFree(e->mem, &s);
     memFree(e->mem, e);
     return ENGINE_OK;
 }

@@ -5,6 +5,13 @@
 
 struct LandmarkAligner;
 
+// A work record of the engine: five buffers from the engine's memory context
+// (none is filled today; beautyDestroy frees them).
+struct BeautyScratch {
+    void* buffer[5];
+};
+constexpr int32_t BEAUTY_SCRATCH_RECORDS = 16;
+
 struct BeautyEngine {
     memCtx mem;
     int32_t faceCount;                          // faces of the last analysis, 0..32
@@ -31,6 +38,8 @@ struct BeautyEngine {
     uint8_t* reserved;                          // 768 zero bytes
     BeautyFace* faces[BEAUTY_MAX_FACES];
     uintptr_t options[5];
+    int32_t reservedValue;                      // stored by beautySetEngineReserved, read by nothing
+    BeautyScratch scratch[BEAUTY_SCRATCH_RECORDS];
 };
 
 // The marking copy of a settings record: the same sections with the skin-tone

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 struct Engine {
@@ -76,6 +79,164 @@ TEST(BeautyUtils, LandmarksReadBackAndCopy)
     EXPECT_EQ(b.e->sets[1].count, 4);
     EXPECT_EQ(b.e->sets[1].point[3].y, 46);
     EXPECT_EQ(beautyCopyFaces(b.e, nullptr), ENGINE_ERR_NULL_ARG);
+}
+
+// An engine with `n` analysed faces whose contexts hold ready-made masks
+// (a context with a mask does not rebuild it).
+struct MaskEngine : Engine {
+    explicit MaskEngine(int n, int imageHeight = 48)
+    {
+        e->faceCount = n;
+        e->source.height = imageHeight;
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(beautyFaceCreate(nullptr, 0x100000, &e->faces[i]), 0);
+    }
+    void setMask(int face, int w, int h, std::initializer_list<std::initializer_list<int>> rows)
+    {
+        MaskPlane& m = e->faces[face]->skinMask;
+        planeFree(nullptr, &m);
+        ASSERT_EQ(planeCreate(nullptr, &m, w, h), 0);
+        int y = 0;
+        for (const auto& r : rows) {
+            int x = 0;
+            for (int v : r)
+                m.data[y * m.stride + x++] = uint8_t(v);
+            ++y;
+        }
+    }
+};
+
+std::vector<int> regionPixels(const BeautyMaskRegion& r)
+{
+    std::vector<int> v;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            v.push_back(r.data[y * r.stride + x]);
+    return v;
+}
+
+std::vector<int> planePixels(const MaskPlane& m)
+{
+    std::vector<int> v;
+    for (int y = 0; y < m.height; ++y)
+        for (int x = 0; x < m.width; ++x)
+            v.push_back(m.data[y * m.stride + x]);
+    return v;
+}
+
+TEST(BeautyUtils, ReservedValueAndScratchRecords)
+{
+    Engine a;
+    EXPECT_EQ(beautySetEngineReserved(a.e, 77), ENGINE_OK);
+    EXPECT_EQ(a.e->reservedValue, 77);
+    EXPECT_EQ(beautySetEngineReserved(nullptr, 1), ENGINE_ERR_NULL_ARG);
+    BeautyScratch s{};
+    for (int i = 0; i < 5; ++i)
+        s.buffer[i] = i == 2 ? nullptr : memAlloc(nullptr, 16);
+    beautyScratchFree(nullptr, &s);
+    for (void* b : s.buffer)
+        EXPECT_EQ(b, nullptr);
+    beautyScratchFree(nullptr, nullptr);
+    // Buffers left in the engine's records are freed with it (the leak
+    // checker of the sanitizer build would report them otherwise).
+    a.e->scratch[15].buffer[4] = memAlloc(nullptr, 32);
+    a.e->scratch[0].buffer[0] = memAlloc(nullptr, 32);
+}
+
+TEST(BeautyUtils, GetSkinMaskPerFaceAndMerged)
+{
+    MaskEngine m(3);
+    m.setMask(0, 3, 2, {{0, 200, 0}, {10, 0, 0}});
+    m.setMask(1, 3, 2, {{50, 100, 0}, {0, 0, 255}});
+    m.setMask(2, 4, 2, {{255, 255, 255, 255}, {255, 255, 255, 255}});   // another size: left out
+    BeautyMaskRegion r{};
+    ASSERT_EQ(beautyGetSkinMask(m.e, 1, &r), ENGINE_OK);
+    EXPECT_EQ(r.data, m.e->faces[1]->skinMask.data);
+    EXPECT_EQ(regionPixels(r), (std::vector<int>{50, 100, 0, 0, 0, 255}));
+    ASSERT_EQ(beautyGetSkinMask(m.e, -1, &r), ENGINE_OK);
+    EXPECT_EQ(r.data, m.e->combinedMask);
+    EXPECT_EQ(r.stride, 4);
+    EXPECT_EQ(r.right, 3);
+    EXPECT_EQ(r.bottom, 2);
+    EXPECT_EQ(regionPixels(r), (std::vector<int>{50, 200, 0, 10, 0, 255}));
+    // The faces' own masks are untouched by the merge.
+    EXPECT_EQ(planePixels(m.e->faces[0]->skinMask), (std::vector<int>{0, 200, 0, 10, 0, 0}));
+
+    const struct {
+        int face;
+        uint32_t flags;
+        EngineStatus want;
+    } errors[] = {{3, 0, ENGINE_ERR_NULL_ARG}, {0, BEAUTY_ONE_CONTEXT, ENGINE_ERR_FACE_INDEX}};
+    for (const auto& c : errors) {
+        m.e->analysisFlags = c.flags;
+        EXPECT_EQ(beautyGetSkinMask(m.e, c.face, &r), c.want) << c.face;
+    }
+    // One context for all faces: face -1 is context 0's own mask.
+    ASSERT_EQ(beautyGetSkinMask(m.e, -1, &r), ENGINE_OK);
+    EXPECT_EQ(r.data, m.e->faces[0]->skinMask.data);
+    m.e->analysisFlags = 0;
+    EXPECT_EQ(beautyGetSkinMask(nullptr, 0, &r), ENGINE_ERR_NULL_ARG);
+    EXPECT_EQ(beautyGetSkinMask(m.e, 0, nullptr), ENGINE_ERR_NULL_ARG);
+    beautyFaceDestroy(m.e->faces[1]);
+    m.e->faces[1] = nullptr;
+    EXPECT_EQ(beautyGetSkinMask(m.e, 1, &r), ENGINE_ERR_NULL_ARG);
+}
+
+TEST(BeautyUtils, SetSkinMaskSplitsByFace)
+{
+    // Image 48 high, mask 12 high: scale 4. Face 0's box centre (2, 2) in mask
+    // pixels lies on nothing; the nearest square reaching a pixel finds the
+    // left blob. Face 1's centre sits on the right blob. Face 2's centre
+    // reaches no pixel within half the mask width: its mask stays empty.
+    MaskEngine m(3);
+    m.e->boxes[0] = FaceBox{0, 0, 16, 16};     // centre (2, 2)
+    m.e->boxes[1] = FaceBox{36, 4, 44, 12};    // centre (10, 2)
+    m.e->boxes[2] = FaceBox{0, 40, 8, 47};     // centre (1, 10)
+    std::vector<uint8_t> buf(16 * 14, 0);
+    // The region (1, 1)..(13, 13) of a 16-wide buffer: a 12 x 12 mask.
+    auto at = [&](int x, int y) -> uint8_t& { return buf[(y + 1) * 16 + x + 1]; };
+    at(3, 3) = 100; at(3, 4) = 110; at(4, 4) = 120;        // left blob
+    at(9, 2) = 200; at(10, 2) = 210; at(10, 3) = 220;      // right blob
+    at(11, 4) = 90;                                         // diagonal only: not connected
+    BeautyMaskRegion r{buf.data(), 16, 1, 1, 13, 13};
+    ASSERT_EQ(beautySetSkinMask(m.e, -1, &r), ENGINE_OK);
+    auto pixels = [](const MaskPlane& p) {
+        std::vector<int> v;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (p.data[y * p.stride + x])
+                    v.push_back(y * 100 + x);
+        return v;
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m.e->faces[i]->skinMask.width, 12);
+        EXPECT_EQ(m.e->faces[i]->skinMask.height, 12);
+    }
+    EXPECT_EQ(pixels(m.e->faces[0]->skinMask), (std::vector<int>{303, 403, 404}));
+    EXPECT_EQ(pixels(m.e->faces[1]->skinMask), (std::vector<int>{209, 210, 310}));
+    EXPECT_EQ(m.e->faces[1]->skinMask.data[3 * m.e->faces[1]->skinMask.stride + 10], 220);
+    EXPECT_TRUE(pixels(m.e->faces[2]->skinMask).empty());
+
+    // One face: the whole region unchanged.
+    ASSERT_EQ(beautySetSkinMask(m.e, 2, &r), ENGINE_OK);
+    EXPECT_EQ(pixels(m.e->faces[2]->skinMask), (std::vector<int>{209, 210, 303, 310, 403, 404, 411}));
+
+    BeautyMaskRegion empty{buf.data(), 16, 3, 3, 3, 9}, none{nullptr, 16, 0, 0, 4, 4};
+    const struct {
+        int face;
+        const BeautyMaskRegion* region;
+        uint32_t flags;
+        EngineStatus want;
+    } errors[] = {{0, &empty, 0, ENGINE_ERR_NULL_ARG}, {0, &none, 0, ENGINE_ERR_NULL_ARG},
+                  {0, nullptr, 0, ENGINE_ERR_NULL_ARG}, {3, &r, 0, ENGINE_ERR_NULL_ARG},
+                  {1, &r, BEAUTY_ONE_CONTEXT, ENGINE_ERR_FACE_INDEX}};
+    for (const auto& c : errors) {
+        m.e->analysisFlags = c.flags;
+        EXPECT_EQ(beautySetSkinMask(m.e, c.face, c.region), c.want) << c.face;
+    }
+    // One context for all faces: face -1 hands the whole mask to context 0.
+    ASSERT_EQ(beautySetSkinMask(m.e, -1, &r), ENGINE_OK);
+    EXPECT_EQ(pixels(m.e->faces[0]->skinMask).size(), 7u);
 }
 
 } // namespace
