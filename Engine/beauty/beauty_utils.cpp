@@ -284,3 +284,102 @@ EngineStatus beautySetSkinMask(BeautyEngine* e, int32_t face, const BeautyMaskRe
     memFree(e->mem, stack);
     return st;
 }
+
+// Writes an image record's size and pixel pointers back into a view; the
+// view keeps its format number.
+static void viewFromImage(BeautyImageView* view, const EngineImage& img)
+{
+    view->width = img.width;
+    view->height = img.height;
+    for (int32_t i = 0; i < 4; ++i) {
+        view->pitch[i] = img.pitch[i];
+        view->plane[i] = img.plane[i];
+    }
+    view->data = img.data;
+}
+
+EngineStatus beautyViewCreate(memCtx ctx, BeautyImageView* view, int32_t width, int32_t height, int32_t format)
+{
+    if (!view)
+        return ENGINE_ERR_NULL_ARG;
+    BeautyImageView shape{};
+    shape.format = format;
+    EngineImage img;
+    beautyImageFromView(&img, &shape);
+    const LayoutCode layout = img.layout;
+    std::memset(&img, 0, sizeof img);
+    EngineStatus st = imageCreate(ctx, &img, layout, width, height);
+    if (st == ENGINE_OK)
+        st = imageLayoutPlanes(&img);
+    if (st != ENGINE_OK) {
+        imageFree(ctx, &img);
+        return st;
+    }
+    std::memset(view, 0, sizeof *view);
+    view->format = format;
+    viewFromImage(view, img);
+    view->data = img.block;   // the block start, which beautyViewFree releases
+    return ENGINE_OK;
+}
+
+void beautyViewFree(memCtx ctx, BeautyImageView* view)
+{
+    if (!view)
+        return;
+    memFree(ctx, view->data);
+    view->data = nullptr;
+    std::memset(view->plane, 0, sizeof view->plane);
+}
+
+EngineStatus beautyViewConvert(const BeautyImageView* src, BeautyImageView* dst)
+{
+    if (!src || !dst)
+        return ENGINE_ERR_NULL_ARG;
+    EngineImage s, d;
+    beautyImageFromView(&s, src);
+    beautyImageFromView(&d, dst);
+    return convertImage(&s, &d);
+}
+
+EngineStatus beautyViewCopy(const BeautyImageView* src, BeautyImageView* dst)
+{
+    if (!src || !dst)
+        return ENGINE_ERR_NULL_ARG;
+    EngineImage s, d;
+    beautyImageFromView(&s, src);
+    beautyImageFromView(&d, dst);
+    return imageCopy(&s, &d);
+}
+
+EngineStatus beautyViewOffset(BeautyImageView* out, const BeautyImageView* view, int32_t x, int32_t y)
+{
+    if (!out || !view)
+        return ENGINE_ERR_NULL_ARG;
+    EngineImage img;
+    beautyImageFromView(&img, view);
+    const EngineStatus st = imageOffset(&img, x, y);
+    if (st != ENGINE_OK)
+        return st;
+    BeautyImageView moved = *view;
+    viewFromImage(&moved, img);
+    *out = moved;
+    return ENGINE_OK;
+}
+
+uint32_t beautyViewGetPixel(const BeautyImageView* view, int32_t x, int32_t y)
+{
+    if (!view)
+        return 0;
+    EngineImage img;
+    beautyImageFromView(&img, view);
+    return imageGetPixel(&img, x, y);
+}
+
+void beautyViewSetPixel(BeautyImageView* view, int32_t x, int32_t y, uint32_t value)
+{
+    if (!view)
+        return;
+    EngineImage img;
+    beautyImageFromView(&img, view);
+    imageSetPixel(&img, x, y, value);
+}

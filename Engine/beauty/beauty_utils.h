@@ -166,3 +166,19 @@ SketchRecord* sketchRecordInit(SketchRecord* record, int32_t a, int32_t b);
 // ENGINE_ERR_NULL_ARG for a null engine or image, ENGINE_ERR_FORMAT for a
 // format the kit cannot draw on.
 EngineStatus beautyDrawFaces(BeautyEngine* e, OffscreenImage* image, int32_t pointRadius);
+
+// ---------------------------------------------------------------------------
+// Image-view wrappers of the core image routines
+// ---------------------------------------------------------------------------
+
+// Allocates width x height pixels of the format number into the view (format
+// kept); free with beautyViewFree. Statuses of imageCreate.
+EngineStatus beautyViewCreate(memCtx ctx, BeautyImageView* view, int32_t width, int32_t height, int32_t format);
+// Frees pixels made by beautyViewCreate and clears the view's pointers.
+void beautyViewFree(memCtx ctx, BeautyImageView* view);
+EngineStatus beautyViewConvert(const BeautyImageView* src, BeautyImageView* dst);
+EngineStatus beautyViewCopy(const BeautyImageView* src, BeautyImageView* dst);
+// *out = the view moved to pixel (x, y), format kept. Statuses of imageOffset.
+EngineStatus beautyViewOffset(BeautyImageView* out, const BeautyImageView* view, int32_t x, int32_t y);
+uint32_t beautyViewGetPixel(const BeautyImageView* view, int32_t x, int32_t y);
+void beautyViewSetPixel(BeautyImageView* view, int32_t x, int32_t y, uint32_t value);

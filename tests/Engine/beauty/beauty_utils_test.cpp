@@ -239,4 +239,33 @@ TEST(BeautyUtils, SetSkinMaskSplitsByFace)
     EXPECT_EQ(pixels(m.e->faces[0]->skinMask).size(), 7u);
 }
 
+TEST(BeautyUtils, ImageViewWrappers)
+{
+    BeautyImageView a{}, b{};
+    ASSERT_EQ(beautyViewCreate(nullptr, &a, 5, 3, BEAUTY_FORMAT_BGR), ENGINE_OK);
+    ASSERT_EQ(beautyViewCreate(nullptr, &b, 5, 3, BEAUTY_FORMAT_BGR), ENGINE_OK);
+    EXPECT_EQ(a.format, BEAUTY_FORMAT_BGR);
+    EXPECT_EQ(a.width, 5);
+    ASSERT_NE(a.data, nullptr);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            beautyViewSetPixel(&a, x, y, uint32_t(y * 16 + x));
+    ASSERT_EQ(beautyViewCopy(&a, &b), ENGINE_OK);
+    EXPECT_EQ(beautyViewGetPixel(&b, 4, 2), 36u);
+    BeautyImageView moved{};
+    ASSERT_EQ(beautyViewOffset(&moved, &b, 3, 1), ENGINE_OK);
+    EXPECT_EQ(moved.format, BEAUTY_FORMAT_BGR);
+    EXPECT_EQ(beautyViewGetPixel(&moved, 1, 1), 36u);
+    EXPECT_NE(beautyViewOffset(&moved, &b, 9, 1), ENGINE_OK);
+    EXPECT_EQ(beautyViewGetPixel(&moved, 0, 0), 19u);   // unchanged by the refused move
+    BeautyImageView grey{};
+    ASSERT_EQ(beautyViewCreate(nullptr, &grey, 5, 3, BEAUTY_FORMAT_GREY), ENGINE_OK);
+    EXPECT_EQ(beautyViewConvert(&a, &grey), ENGINE_OK);
+    beautyViewFree(nullptr, &a);
+    beautyViewFree(nullptr, &b);
+    beautyViewFree(nullptr, &grey);
+    EXPECT_EQ(a.data, nullptr);
+    EXPECT_EQ(beautyViewCreate(nullptr, &a, 0, 3, BEAUTY_FORMAT_BGR), ENGINE_ERR_NULL_ARG);
+}
+
 } // namespace
