@@ -16,6 +16,13 @@
 // the 95-slot layout) and adds to each face "status" (0, or the step's code),
 // "landmarks39": [[x, y], ...] and "landmarks95": [[x, y], ...] (empty when
 // the step failed), and "landmarks_ms" to the photo; --draw adds the points.
+//
+// skin runs the portrait analysis on the faces found (aligner, layout, skin
+// masker, as the program runs them) and adds to each face "mask": [w, h] of
+// its skin mask (low resolution), "scale" (photo pixels per mask pixel),
+// "skin": the number of mask pixels above 0 and "status" (0, or the mask
+// step's code), and "skin_ms" to the photo; --draw overlays each face's mask
+// in red. --box X,Y,W,H (repeatable) gives the faces instead of detecting them.
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QCoreApplication>
@@ -23,6 +30,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,6 +39,7 @@
 #include "IQFaceEngine.h"
 #include "IQImageConvert.h"
 #include "beauty_landmarks.h"
+#include "beauty_utils.h"
 #include "face.h"
 
 namespace {
@@ -321,6 +330,167 @@ int landmarksCommand(int argc, char** argv)
     return status;
 }
 
+// One face of the skin command: its mask copied out of the engine.
+struct SkinFace {
+    int32_t status = 0;
+    int32_t width = 0, height = 0, scale = 0;
+    int64_t skin = 0;
+    std::vector<uint8_t> mask;
+};
+
+bool parseBox(const char* text, QRect* box)
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(text, "%d,%d,%d,%d%c", &x, &y, &w, &h, &tail) != 4 || w < 1 || h < 1)
+        return false;
+    *box = QRect(x, y, w, h);
+    return true;
+}
+
+int skinCommand(int argc, char** argv)
+{
+    std::vector<QRect> given;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--box") == 0) {
+            QRect r;
+            if (i + 1 >= argc || !parseBox(argv[i + 1], &r)) {
+                std::fprintf(stderr, "face_tool: --box needs X,Y,W,H with W and H above 0\n");
+                return 2;
+            }
+            given.push_back(r);
+            ++i;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    std::string draw;
+    std::vector<std::string> files;
+    if (!parseArguments(static_cast<int>(rest.size()), rest.data(), "skin [--box X,Y,W,H]", &draw, &files))
+        return 2;
+    IQFaceDetector detector;
+    int status = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        Photo photo;
+        std::vector<int> codes;
+        IQFaceList found;
+        double ms = 0;
+        if (!loadAndDetect(detector, file, &photo, &found, &codes, &ms)) {
+            status = 1;
+            continue;
+        }
+        // The faces: given boxes (upright) or the detector's.
+        std::vector<QRect> rects;
+        std::vector<float> angles;
+        if (!given.empty()) {
+            rects = given;
+            angles.assign(given.size(), 0.0f);
+            codes.assign(given.size(), 1);
+        } else {
+            for (const auto& f : found) {
+                rects.push_back(f->rect);
+                angles.push_back(f->angle);
+            }
+        }
+        const size_t n = std::min<size_t>(rects.size(), BEAUTY_MAX_FACES);
+        QElapsedTimer timer;
+        timer.start();
+        BeautyFaceList list{};
+        list.count = static_cast<int32_t>(n);
+        for (size_t f = 0; f < n; ++f) {
+            const QRect& r = rects[f];
+            list.box[f] = FaceBox{r.left(), r.top(), r.right(), r.bottom()};
+            int a = static_cast<int>(angles[f]) % 360;
+            list.rollAngle[f] = a < 0 ? a + 360 : a;
+        }
+        std::vector<SkinFace> masks(n);
+        BeautyEngine* engine = nullptr;
+        EngineStatus st = beautyCreate(nullptr, nullptr, &engine);
+        if (st == ENGINE_OK)
+            st = beautyAnalyzeFaces(engine, &photo.rec, &list, nullptr, nullptr, nullptr, BEAUTY_SKIN_MASKER);
+        for (size_t f = 0; f < n; ++f) {
+            SkinFace& m = masks[f];
+            BeautyMaskRegion region{};
+            m.status = st != ENGINE_OK ? st : beautyGetSkinMask(engine, static_cast<int32_t>(f), &region);
+            if (m.status != ENGINE_OK)
+                continue;
+            m.width = region.right - region.left;
+            m.height = region.bottom - region.top;
+            m.scale = m.width > 0 ? photo.rec.width / m.width : 0;
+            m.mask.resize(size_t(m.width) * size_t(m.height));
+            for (int y = 0; y < m.height; ++y)
+                for (int x = 0; x < m.width; ++x) {
+                    const uint8_t v = region.data[int64_t(region.top + y) * region.stride + region.left + x];
+                    m.mask[size_t(y) * size_t(m.width) + size_t(x)] = v;
+                    m.skin += v > 0;
+                }
+        }
+        beautyDestroy(engine);
+        const double skinMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+
+        std::string line = "{\"file\": " + jsonString(file) + ", \"ms\": ";
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "%.3f, \"skin_ms\": %.3f", ms, skinMs);
+        line += buf;
+        line += ", \"faces\": [";
+        for (size_t f = 0; f < n; ++f) {
+            const QRect& r = rects[f];
+            const SkinFace& m = masks[f];
+            std::snprintf(buf, sizeof buf, "%s{\"box\": [%d, %d, %d, %d], \"angle\": %g, \"code\": %d, ",
+                          f ? ", " : "", r.x(), r.y(), r.width(), r.height(), static_cast<double>(angles[f]),
+                          codes[f]);
+            line += buf;
+            std::snprintf(buf, sizeof buf, "\"status\": %d, \"mask\": [%d, %d], \"scale\": %d, \"skin\": %lld}",
+                          m.status, m.width, m.height, m.scale, static_cast<long long>(m.skin));
+            line += buf;
+        }
+        line += "]}";
+        std::printf("%s\n", line.c_str());
+        if (!draw.empty()) {
+            // Each mask pixel tints its photo pixels red by its value; the
+            // engine's photo may be a little wider than the file (even width).
+            QImage out = photo.argb.convertToFormat(QImage::Format_RGB32);
+            for (const SkinFace& m : masks) {
+                if (m.scale < 1)
+                    continue;
+                for (int y = 0; y < out.height(); ++y) {
+                    const int my = y / m.scale;
+                    if (my >= m.height)
+                        break;
+                    QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+                    for (int x = 0; x < out.width(); ++x) {
+                        const int mx = x / m.scale;
+                        if (mx >= m.width)
+                            break;
+                        const int a = m.mask[size_t(my) * size_t(m.width) + size_t(mx)] / 2;
+                        if (a == 0)
+                            continue;
+                        const QRgb p = row[x];
+                        row[x] = qRgb((qRed(p) * (255 - a) + 255 * a) / 255, qGreen(p) * (255 - a) / 255,
+                                      qBlue(p) * (255 - a) / 255);
+                    }
+                }
+            }
+            QPainter painter(&out);
+            QPen pen(Qt::green);
+            pen.setWidth(out.width() > 1200 ? 4 : 2);
+            painter.setPen(pen);
+            for (size_t f = 0; f < n; ++f)
+                painter.drawRect(rects[f]);
+            painter.end();
+            const std::string name = drawName(draw, i, files.size());
+            if (!out.save(QString::fromLocal8Bit(name.c_str()))) {
+                std::fprintf(stderr, "face_tool: cannot write %s\n", name.c_str());
+                status = 1;
+            }
+        }
+        std::fflush(stdout);
+    }
+    return status;
+}
+
 struct Command {
     const char* name;
     int (*run)(int argc, char** argv);
@@ -329,6 +499,7 @@ struct Command {
 const Command kCommands[] = {
     {"detect", detectCommand},
     {"landmarks", landmarksCommand},
+    {"skin", skinCommand},
 };
 
 }  // namespace
@@ -343,5 +514,6 @@ int main(int argc, char** argv)
                 return c.run(argc - 2, argv + 2);
     std::fprintf(stderr, "usage: face_tool detect [--draw OUT.png] IMAGE...\n");
     std::fprintf(stderr, "       face_tool landmarks [--draw OUT.png] IMAGE...\n");
+    std::fprintf(stderr, "       face_tool skin [--box X,Y,W,H]... [--draw OUT.png] IMAGE...\n");
     return 2;
 }
