@@ -428,3 +428,27 @@ struct SkinFaceTask {
     EngineStatus status;
 };
 void skinMaskerFaceTask(void* task);
+
+// Face shape from how dense the skin of a face-box mask is (mask: the face
+// box area, w x h, skin = 255): the sides are the first columns, scanning each
+// outer quarter from the edge inward, whose three-column strip is less than
+// 80% non-skin (left held within w/8..w/3, right within 5w/6..7w/8; the
+// quarter's inner end when none is); the top is the first row, scanning down,
+// whose three-row strip over those columns is more than 90% skin (held within
+// 3h/10..h/2); the span then shrinks to the columns holding centres of 3 x 3
+// all-skin blocks in the rows from the top to h/2 + 2, is moved so its centre
+// lies within 15w/32..17w/32 and widened to at least 3w/5 (kept centred); the
+// bottom is 9h/10. faceShapeParabolaQ16 draws the shape into raster with
+// every value offset by the box corner (box[0], box[1]).
+EngineStatus faceShapeFromMaskDensity(memCtx ctx, const RasterImage* mask, const int32_t box[4],
+                                      RasterImage* raster, int32_t boxOut[4]);
+// A new mask: a copy of the reference in which, over the rows of the
+// reference's non-zero box clipped to box (rows box[1]..box[3]), every pixel
+// below 255 takes the source's value at its column plus d, d = the source's
+// mean 255 column minus the box centre (box[0] + box[2]) / 2 (0 outside the
+// source; d = 0 for a source without 255), which centres the source on the
+// box; then the pixels 0 in both the reference and the new mask but 255 in
+// the source eroded by the cross of radius 5 become 128. Null on failure
+// (null or differently sized masks, memory).
+RasterImage* maskTransferShifted(memCtx ctx, const int32_t box[4], const RasterImage* source,
+                                 const RasterImage* reference);
