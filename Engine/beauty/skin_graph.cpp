@@ -460,5 +460,11 @@ EngineStatus maxFlow(memCtx ctx, FlowGraph* g)
             c = -1;
         }
     }
+    // A node that lost its tree during adoption keeps the flag of the tree it
+    // left; free nodes belong to the source side, so the labels give the
+    // minimum cut whose source side is the source tree.
+    for (int32_t i = 0; i < g->nodeCount; ++i)
+        if (g->nodes[i].parent == FLOW_NONE)
+            g->nodes[i].flags &= ~1;
     return ENGINE_OK;
 }
