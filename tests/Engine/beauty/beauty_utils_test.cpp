@@ -1,5 +1,6 @@
 // Accessors and settings of the beautify engine.
 #include "beauty_utils.h"
+#include "skin_face_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,68 @@ TEST(BeautyUtils, ImageViewWrappers)
     beautyViewFree(nullptr, &grey);
     EXPECT_EQ(a.data, nullptr);
     EXPECT_EQ(beautyViewCreate(nullptr, &a, 0, 3, BEAUTY_FORMAT_BGR), ENGINE_ERR_NULL_ARG);
+}
+
+} // namespace
+
+namespace {
+
+// Two synthetic faces side by side, analysed by the engine with their 16-point
+// sets: the merged mask is the maximum of the faces' masks, and splitting it
+// back gives each face the region around its own box.
+TEST(BeautyUtils, SkinMasksOfAnAnalysedPhoto)
+{
+    skintest::FacePhoto photo(0);
+    std::vector<uint8_t> px(512 * 256 * 2);
+    EngineImage img{};
+    img.width = 512;
+    img.height = 256;
+    img.layout = LAYOUT_YUY2;
+    img.pitch[0] = 1024;
+    img.data = px.data();
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 512; ++x)
+            imageSetPixel(&img, x, y, photo.colour((x % 256) / 4, y / 4, skintest::Tint::Colour));
+    OffscreenImage rec{FORMAT_YUY2, 512, 256, {px.data(), nullptr, nullptr, nullptr}, {1024, 0, 0, 0}};
+    BeautyFaceList faces{};
+    faces.count = 2;
+    std::vector<LandmarkPoint> pts[2];
+    LandmarkRef refs[2];
+    for (int f = 0; f < 2; ++f) {
+        faces.box[f] = FaceBox{photo.box[0] * 4 + 256 * f, photo.box[1] * 4, photo.box[2] * 4 + 256 * f,
+                               photo.box[3] * 4};
+        for (int k = 0; k < 16; ++k)
+            pts[f].push_back({photo.points16[2 * k] * 4 + 2 + 256 * f, photo.points16[2 * k + 1] * 4 + 2});
+        refs[f] = {pts[f].data(), 16};
+    }
+    Engine en;
+    ASSERT_EQ(beautyAnalyzeFaces(en.e, &rec, &faces, refs, nullptr, nullptr, BEAUTY_SKIN_MASKER), ENGINE_OK);
+    BeautyMaskRegion one[2], merged{};
+    for (int f = 0; f < 2; ++f)
+        ASSERT_EQ(beautyGetSkinMask(en.e, f, &one[f]), ENGINE_OK) << f;
+    ASSERT_EQ(beautyGetSkinMask(en.e, -1, &merged), ENGINE_OK);
+    ASSERT_EQ(merged.right, 256);
+    ASSERT_EQ(merged.bottom, 128);
+    auto at = [](const BeautyMaskRegion& r, int x, int y) { return int(r.data[y * r.stride + x]); };
+    const int cheekL = 52, cheekR = 52 + 128, cheekY = 64;
+    EXPECT_GT(at(one[0], cheekL, cheekY), 128);
+    EXPECT_GT(at(one[1], cheekR, cheekY), 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x)
+            ASSERT_EQ(at(merged, x, y), std::max(at(one[0], x, y), at(one[1], x, y))) << x << "," << y;
+
+    std::vector<uint8_t> copy(size_t(merged.stride) * 128);
+    std::memcpy(copy.data(), merged.data, copy.size());
+    BeautyMaskRegion given{copy.data(), merged.stride, 0, 0, 256, 128};
+    ASSERT_EQ(beautySetSkinMask(en.e, -1, &given), ENGINE_OK);
+    for (int f = 0; f < 2; ++f) {
+        const MaskPlane& m = en.e->faces[f]->skinMask;
+        ASSERT_EQ(m.width, 256);
+        EXPECT_EQ(en.e->faces[f]->maskScale, 2);
+        const int own = f ? cheekR : cheekL, other = f ? cheekL : cheekR;
+        EXPECT_EQ(m.data[cheekY * m.stride + own], copy[cheekY * merged.stride + own]) << f;
+        EXPECT_EQ(m.data[cheekY * m.stride + other], 0) << f;
+    }
 }
 
 } // namespace
