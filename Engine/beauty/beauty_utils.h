@@ -105,6 +105,7 @@ bool sketchLayoutSupported(uint32_t layout);
 // bytes). ENGINE_ERR_FORMAT for a layout the kit lacks, ENGINE_ERR_NULL_ARG
 // for a null record or a size below 1, ENGINE_ERR_NO_MEMORY.
 EngineStatus sketchCreate(memCtx ctx, SketchImage* image, uint32_t layout, int32_t width, int32_t height);
+// Frees the block of a record made by sketchCreate (before any sketchOffset).
 void sketchFree(memCtx ctx, SketchImage* image);
 // Copies every plane of two images of the same layout and size:
 // ENGINE_ERR_FORMAT otherwise, ENGINE_ERR_FAILED when a plane is missing.
