@@ -179,13 +179,13 @@ EngineStatus beautyGetSkinMask(BeautyEngine* e, int32_t face, BeautyMaskRegion* 
 static void findSeed(const MaskPlane& m, int32_t cx, int32_t cy, int32_t* sx, int32_t* sy)
 {
     for (int32_t r = 0; r < m.width / 2; ++r) {
-        const int32_t x0 = std::max(cx - r, 0), x1 = std::min(cx + r, m.width - 1);
-        const int32_t rows[2] = {cy - r, cy + r};
-        for (int32_t x = x0; x <= x1; ++x)
-            for (int32_t y : rows)
-                if (y >= 0 && y < m.height && m.data[int64_t(y) * m.stride + x] != 0) {
-                    *sx = x;
-                    *sy = y;
+        const int64_t x0 = std::max<int64_t>(int64_t(cx) - r, 0), x1 = std::min<int64_t>(int64_t(cx) + r, m.width - 1);
+        const int64_t rows[2] = {int64_t(cy) - r, int64_t(cy) + r};
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y : rows)
+                if (y >= 0 && y < m.height && m.data[y * m.stride + x] != 0) {
+                    *sx = int32_t(x);
+                    *sy = int32_t(y);
                     return;
                 }
     }
