@@ -148,8 +148,8 @@ struct DetSequence {
 // A sequence whose header (headerSize >= 96 bytes, zeroed) lives in
 // `storage`; null for a bad argument or when the storage cannot give it.
 DetSequence* seqCreate(uint32_t flags, int32_t headerSize, int32_t elemSize, DetMemStorage* storage, memCtx ctx);
-// A sequence in a storage of its own (default block size), for sequences that
-// outlive no storage of the caller; seqFree releases that storage.
+// A sequence with a storage of its own (default block size), for callers
+// that keep no storage; seqFree releases that storage with it.
 DetSequence* seqCreate(int32_t elemSize, memCtx ctx);
 // Clears *seq and releases its own storage when it has one (a sequence in a
 // caller's storage keeps its memory there until the storage is released).
