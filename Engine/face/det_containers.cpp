@@ -1,9 +1,9 @@
 // The detector's containers: aligned heap blocks, the bump arena, image and
-// matrix headers and growable sequences with an equivalence partition.
+// matrix headers (sequences and their storage: det_storage.cpp,
+// det_sequence.cpp).
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-#include <vector>
 
 #include "det_internal.h"
 #include "engine_size.h"
@@ -207,153 +207,6 @@ DetMatrixHeader* fdMatHeaderCheck(void* header, DetMatrixHeader* storage, int32_
             storage->typeWord |= DET_MATRIX_CONTINUOUS;
     }
     return storage;
-}
-
-DetSequence* seqCreate(int32_t elemSize, memCtx ctx)
-{
-    if (elemSize < 1)
-        return nullptr;
-    DetSequence* s = static_cast<DetSequence*>(std::calloc(1, sizeof(DetSequence)));
-    if (!s)
-        return nullptr;
-    s->elemSize = elemSize;
-    s->growStep = 8192 / elemSize > 0 ? 8192 / elemSize : 1;
-    s->ctx = ctx;
-    return s;
-}
-
-void seqFree(DetSequence** seq)
-{
-    if (!seq || !*seq)
-        return;
-    std::free((*seq)->data);
-    std::free(*seq);
-    *seq = nullptr;
-}
-
-void* seqPush(DetSequence* seq, const void* elem)
-{
-    if (!seq)
-        return nullptr;
-    if (seq->total == seq->capacity) {
-        int64_t cap = static_cast<int64_t>(seq->capacity) + seq->growStep;
-        int64_t bytes = 0;
-        if (!engineSizeMul(&bytes, cap, seq->elemSize))
-            return nullptr;
-        uint8_t* d = static_cast<uint8_t*>(std::realloc(seq->data, static_cast<size_t>(bytes)));
-        if (!d)
-            return nullptr;
-        seq->data = d;
-        seq->capacity = static_cast<int32_t>(cap);
-    }
-    uint8_t* p = seq->data + static_cast<size_t>(seq->total) * seq->elemSize;
-    if (elem)
-        std::memcpy(p, elem, static_cast<size_t>(seq->elemSize));
-    else
-        std::memset(p, 0, static_cast<size_t>(seq->elemSize));
-    ++seq->total;
-    return p;
-}
-
-void* seqGetElem(DetSequence* seq, int32_t index)
-{
-    if (!seq)
-        return nullptr;
-    if (index < 0)
-        index += seq->total;
-    if (index < 0 || index >= seq->total)
-        return nullptr;
-    return seq->data + static_cast<size_t>(index) * seq->elemSize;
-}
-
-void seqClear(DetSequence* seq)
-{
-    if (seq)
-        seq->total = 0;
-}
-
-void seqRemove(DetSequence* seq, int32_t index)
-{
-    if (!seq || index < 0 || index >= seq->total)
-        return;
-    uint8_t* p = seq->data + static_cast<size_t>(index) * seq->elemSize;
-    std::memmove(p, p + seq->elemSize, static_cast<size_t>(seq->total - index - 1) * seq->elemSize);
-    --seq->total;
-}
-
-static int32_t findRoot(std::vector<int32_t>& parent, int32_t i)
-{
-    while (parent[static_cast<size_t>(i)] != i)
-        i = parent[static_cast<size_t>(i)];
-    return i;
-}
-
-int32_t seqPartition(DetSequence* seq, int32_t* labels, DetCompareFn cmp, void* user, int32_t isSet)
-{
-    if (!seq || !labels || !cmp)
-        return -1;
-    const int32_t n = seq->total;
-    std::vector<int32_t> parent, rank;
-    try {
-        parent.resize(static_cast<size_t>(n));
-        rank.assign(static_cast<size_t>(n), 0);
-    } catch (...) {
-        return -1;
-    }
-    // In a set, an element whose first word is negative is a free slot.
-    auto present = [&](int32_t i) {
-        int32_t first = 0;
-        if (!isSet)
-            return true;
-        std::memcpy(&first, seqGetElem(seq, i), seq->elemSize < 4 ? static_cast<size_t>(seq->elemSize) : 4);
-        return first >= 0;
-    };
-    for (int32_t i = 0; i < n; ++i)
-        parent[static_cast<size_t>(i)] = i;
-    for (int32_t i = 0; i < n; ++i) {
-        if (!present(i))
-            continue;
-        int32_t root = findRoot(parent, i);
-        for (int32_t j = 0; j < n; ++j) {
-            if (j == i || !present(j) || !cmp(seqGetElem(seq, i), seqGetElem(seq, j), user))
-                continue;
-            int32_t rootJ = findRoot(parent, j);
-            if (rootJ != root) {
-                if (rank[static_cast<size_t>(root)] <= rank[static_cast<size_t>(rootJ)]) {
-                    parent[static_cast<size_t>(root)] = rootJ;
-                    if (rank[static_cast<size_t>(root)] == rank[static_cast<size_t>(rootJ)])
-                        ++rank[static_cast<size_t>(rootJ)];
-                    root = rootJ;
-                } else {
-                    parent[static_cast<size_t>(rootJ)] = root;
-                }
-            }
-            // Path compression on both paths.
-            for (int32_t k = j; parent[static_cast<size_t>(k)] != root;) {
-                const int32_t next = parent[static_cast<size_t>(k)];
-                parent[static_cast<size_t>(k)] = root;
-                k = next;
-            }
-            for (int32_t k = i; parent[static_cast<size_t>(k)] != root;) {
-                const int32_t next = parent[static_cast<size_t>(k)];
-                parent[static_cast<size_t>(k)] = root;
-                k = next;
-            }
-        }
-    }
-    std::vector<int32_t> classOf(static_cast<size_t>(n), -1);
-    int32_t classes = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        if (!present(i)) {
-            labels[i] = -1;
-            continue;
-        }
-        const int32_t r = findRoot(parent, i);
-        if (classOf[static_cast<size_t>(r)] < 0)
-            classOf[static_cast<size_t>(r)] = classes++;
-        labels[i] = classOf[static_cast<size_t>(r)];
-    }
-    return classes;
 }
 
 void detFreeAndNull(void** p) { detAlignedFree(p, nullptr); }

@@ -80,38 +80,13 @@ DetImageHeader* detImageHeaderWrap(int64_t size, uint32_t depth, int32_t channel
 DetMatrixHeader* fdMatHeaderCheck(void* header, DetMatrixHeader* storage, int32_t* coi);
 
 // ---------------------------------------------------------------------------
-// Sequences of fixed-size elements
+// Block storage and sequences of fixed-size elements
 // ---------------------------------------------------------------------------
-
-struct DetSequence {
-    int32_t elemSize;
-    int32_t total;
-    int32_t capacity;
-    int32_t growStep;   // elements added when the sequence is full: 8192 / elemSize
-    uint8_t* data;
-    memCtx ctx;
-};
-DetSequence* seqCreate(int32_t elemSize, memCtx ctx);
-void seqFree(DetSequence** seq);
-// Appends one element (copied from elem, zeroed when elem is null); null when
-// the sequence cannot grow.
-void* seqPush(DetSequence* seq, const void* elem);
-// Element `index` (negative counts from the end) or null outside the range.
-void* seqGetElem(DetSequence* seq, int32_t index);
-void seqClear(DetSequence* seq);
-void seqRemove(DetSequence* seq, int32_t index);
-typedef int32_t (*DetCompareFn)(const void* a, const void* b, void* user);
-// Equivalence classes of the elements under the comparator (union-find):
-// labels[i] = class of element i, classes numbered in order of first
-// appearance. Returns the class count, or -1 when memory runs out. `labels`
-// holds seq->total entries. With isSet, an element whose first 32-bit word is
-// negative is a free slot: it joins no class and its label is -1.
-int32_t seqPartition(DetSequence* seq, int32_t* labels, DetCompareFn cmp, void* user, int32_t isSet = 0);
 
 // Block storage: blocks of blockSize bytes in a doubly linked list, each
 // starting with its two links; allocations are taken from the current block.
 // A child storage borrows blocks from its parent and hands them back when
-// cleared.
+// cleared. A storage is not shared between threads that allocate from it.
 constexpr uint32_t DET_STORAGE_SIGNATURE = 0x42890000u;
 constexpr int32_t DET_STORAGE_BLOCK = 0x3ff80;
 struct DetStorageBlock {
@@ -142,29 +117,93 @@ void memStorageRelease(DetMemStorage** st, memCtx ctx);
 // With a parent: clear; else the first block becomes current again.
 void memStorageRestore(DetMemStorage* st, memCtx ctx);
 
+// A sequence keeps its elements in blocks taken from its storage, linked in a
+// ring (the last block's next is the first). Only the last block has room to
+// spare; blocks emptied from the end wait on the sequence's free list and are
+// reused before the storage is asked again. Element pointers stay valid until
+// the element is removed.
+constexpr uint32_t DET_SEQ_MAGIC = 0x42990000u;
+constexpr int32_t DET_SEQ_MIN_HEADER = 96;
+struct DetSeqBlock {
+    DetSeqBlock* prev;
+    DetSeqBlock* next;
+    int32_t startIndex;  // index of the block's first element
+    int32_t count;       // elements in the block (its capacity while on the free list)
+    uint8_t* data;
+};
+struct DetSequence {
+    uint32_t flags;           // DET_SEQ_MAGIC | the caller's flags (low 16 bits)
+    int32_t headerSize;
+    int32_t total;
+    int32_t elemSize;
+    uint8_t* blockMax;        // end of the last block's free part
+    uint8_t* ptr;             // where the next element goes
+    int32_t growStep;         // elements per growth: 8192 / elemSize, at most what a storage block holds
+    DetMemStorage* storage;
+    DetSeqBlock* freeBlocks;
+    DetSeqBlock* first;
+    int32_t capacity;         // element slots in the ring's blocks
+    DetMemStorage* ownStorage;  // the storage of the two-argument seqCreate, released by seqFree
+};
+// A sequence whose header (headerSize >= 96 bytes, zeroed) lives in
+// `storage`; null for a bad argument or when the storage cannot give it.
+DetSequence* seqCreate(uint32_t flags, int32_t headerSize, int32_t elemSize, DetMemStorage* storage, memCtx ctx);
+// A sequence with a storage of its own (default block size), for callers
+// that keep no storage; seqFree releases that storage with it.
+DetSequence* seqCreate(int32_t elemSize, memCtx ctx);
+// Clears *seq and releases its own storage when it has one (a sequence in a
+// caller's storage keeps its memory there until the storage is released).
+void seqFree(DetSequence** seq);
+// Appends one element (copied from elem, zeroed when elem is null); null when
+// the sequence cannot grow, which leaves it untouched.
+void* seqPush(DetSequence* seq, const void* elem, memCtx ctx = nullptr);
+// Element `index` (negative counts from the end) or null outside the range;
+// *block (when given) receives the block holding it.
+void* seqGetElem(DetSequence* seq, int32_t index, DetSeqBlock** block = nullptr);
+// Removes every element; the emptied blocks go to the free list.
+void seqClear(DetSequence* seq);
+// Removes element `index`, moving the later ones down by one.
+void seqRemove(DetSequence* seq, int32_t index);
+typedef int32_t (*DetCompareFn)(const void* a, const void* b, void* user);
+// Equivalence classes of the elements under the comparator (union-find),
+// worked out in a child storage of `storage` (the sequence's own when null):
+// *labels becomes a new sequence of int32 in that storage, the class of each
+// element in element order, classes numbered in order of first appearance.
+// With isSet, an element whose first 32-bit word is negative is a free slot:
+// it joins no class and its label is -1. Returns the class count, or -1 (and
+// *labels untouched) for a bad argument or when memory runs out.
+int32_t seqPartition(memCtx ctx, DetSequence* seq, DetMemStorage* storage, DetSequence** labels, DetCompareFn cmp,
+                     void* user, int32_t isSet);
+// The same with the labels written to an array of seq->total entries.
+int32_t seqPartition(DetSequence* seq, int32_t* labels, DetCompareFn cmp, void* user, int32_t isSet = 0);
+
 // Reader over a sequence's elements (a ring: after the last comes the first)
 // and a writer that appends to it block by block.
 struct DetSeqReader {
     DetSequence* seq;
+    DetSeqBlock* block;
     uint8_t* ptr;
     uint8_t* blockMin;
     uint8_t* blockMax;
 };
 struct DetSeqWriter {
     DetSequence* seq;
+    DetSeqBlock* block;
     uint8_t* ptr;
+    uint8_t* blockMin;
     uint8_t* blockMax;
 };
 void seqStartRead(DetSequence* seq, DetSeqReader* r);
 // The reader's element, then it moves on; null for an empty sequence.
 void* seqReadNext(DetSeqReader* r);
 void seqStartWrite(DetSequence* seq, DetSeqWriter* w);
-// Writes the writer's element count back into the sequence.
+// Writes the writer's position and element count back into the sequence.
 void seqFlushWriter(DetSeqWriter* w);
-// Flushes and adds a block of growStep elements; 0 when memory runs out.
+// Flushes and grows the sequence by one step; 0 when memory runs out.
 int32_t seqWriterNextBlock(DetSeqWriter* w);
 void* seqWriterPush(DetSeqWriter* w, const void* elem);
-// Flushes and hands the unused rest of the last block back.
+// Flushes and hands the unused rest of the last block back to the storage
+// when nothing was taken from the storage behind it.
 void seqEndWrite(DetSeqWriter* w);
 
 void detSleep(int32_t seconds);

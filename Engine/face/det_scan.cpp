@@ -373,15 +373,21 @@ bool runPasses(DetState* st, bool secondSweep, bool firstLevel)
 int32_t faceDetectorScan(DetState* st)
 {
     bool ok = true;
+    for (int32_t i = 0; i < 16; ++i)
+        ok = ok && (st->storages[i] = memStorageCreate(0, st->ctx)) != nullptr;
+    DetMemStorage* own = ok ? st->storages[15] : nullptr;
+    auto make = [&](DetSequence** seq, DetMemStorage* storage) {
+        ok = ok && (*seq = seqCreate(0, DET_SEQ_MIN_HEADER, sizeof(DetCandidate), storage, st->ctx)) != nullptr;
+    };
     for (int32_t k = 0; k < DET_KINDS; ++k)
-        ok = ok && (st->kindSeq[k] = seqCreate(sizeof(DetCandidate), st->ctx)) != nullptr;
+        make(&st->kindSeq[k], ok ? st->storages[k % 16] : nullptr);
     for (int32_t p = 0; p < 3; ++p) {
-        ok = ok && (st->pending[p] = seqCreate(sizeof(DetCandidate), st->ctx)) != nullptr;
-        ok = ok && (st->work[p] = seqCreate(sizeof(DetCandidate), st->ctx)) != nullptr;
+        make(&st->pending[p], own);
+        make(&st->work[p], own);
     }
-    ok = ok && (st->verify = seqCreate(sizeof(DetCandidate), st->ctx)) != nullptr;
-    ok = ok && (st->tracked = seqCreate(sizeof(DetCandidate), st->ctx)) != nullptr;
-    ok = ok && (st->leftovers = seqCreate(sizeof(DetCandidate), st->ctx)) != nullptr;
+    make(&st->verify, own);
+    make(&st->tracked, own);
+    make(&st->leftovers, own);
     if (ok && st->workers > 1 && workPoolCreate(st->ctx, &st->pool) != ENGINE_OK)
         ok = false;
     int32_t status = 0;
@@ -449,6 +455,7 @@ int32_t faceDetectorScan(DetState* st)
         workPoolFree(st->pool);
         st->pool = nullptr;
     }
+    // The sequences end with their storages.
     for (int32_t k = 0; k < DET_KINDS; ++k)
         seqFree(&st->kindSeq[k]);
     for (int32_t p = 0; p < 3; ++p) {
@@ -458,6 +465,8 @@ int32_t faceDetectorScan(DetState* st)
     seqFree(&st->verify);
     seqFree(&st->tracked);
     seqFree(&st->leftovers);
+    for (int32_t i = 0; i < 16; ++i)
+        memStorageRelease(&st->storages[i], st->ctx);
     return status;
 }
 

@@ -81,7 +81,10 @@ struct DetState {
     int32_t pairingId;
     bool secondSweepOn;
 
-    // Candidate sequences of one scan.
+    // Candidate sequences of one scan, in block storages made per scan: kind
+    // k grows storage k % 16 (no two sweep tasks of one batch share one);
+    // the sequences of the calling thread share the last storage.
+    DetMemStorage* storages[16];
     DetSequence* kindSeq[DET_KINDS];
     DetSequence* pending[3];
     DetSequence* verify;
