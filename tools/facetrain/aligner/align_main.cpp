@@ -406,6 +406,7 @@ int train(const std::string& dataDir, const std::string& outDir, int32_t augment
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 4) {
         std::fprintf(stderr,
                      "usage: facetrain_align train DATA_DIR OUT_DIR [--augment N] [--faces N] [--threads N]\n"

@@ -311,15 +311,19 @@ void trainCascade(std::vector<TrainSample>& samples, const CascadeOptions& opt, 
             return MatrixXd(M.llt().solve(B));
         };
         const double factors[] = {0.01, 0.03, 0.1, 0.3, 1, 3, 10, 30};
+        const int32_t nf = static_cast<int32_t>(sizeof factors / sizeof factors[0]);
+        std::vector<double> errs(nf);
+        parallelFor(nf, T, [&](int32_t k, int32_t) {
+            MatrixXd W = solve(XA, YA, factors[k] * unit);
+            errs[k] = (W.transpose() * XB * W).trace() - 2 * (W.transpose() * YB).trace() + yyB;
+        });
         double bestErr = 1e300, bestLambda = unit;
-        for (double fct : factors) {
-            const double lambda = fct * unit;
-            MatrixXd W = solve(XA, YA, lambda);
-            double err = (W.transpose() * XB * W).trace() - 2 * (W.transpose() * YB).trace() + yyB;
-            if (opt.verbose) std::printf("  stage %d ridge %.3g: held-out squared error %.6g\n", st, lambda, err);
-            if (err < bestErr) {
-                bestErr = err;
-                bestLambda = lambda;
+        for (int32_t k = 0; k < nf; ++k) {
+            if (opt.verbose)
+                std::printf("  stage %d ridge %.3g: held-out squared error %.6g\n", st, factors[k] * unit, errs[k]);
+            if (errs[k] < bestErr) {
+                bestErr = errs[k];
+                bestLambda = factors[k] * unit;
             }
         }
         MatrixXd W = solve(XA + XB, YA + YB, bestLambda);
