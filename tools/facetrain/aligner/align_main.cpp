@@ -8,6 +8,10 @@
 //       Loads TABLES through the program's loader, aligns the validation faces
 //       with the program and with the trainer's own evaluation, and fails when
 //       they differ by one pixel anywhere; prints the error of both passes.
+//   facetrain_align draw DATA_DIR TABLES OUT_PREFIX [--faces N] [--roll DEG]
+//       Draws the program's points (fresh then refining pass, green) and the
+//       labelled points (red) on the first N validation photos, one PNG each.
+#define _USE_MATH_DEFINES
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include <QImage>
+#include <QPainter>
+
+#include "align_internal.h"
 #include "align_trainer.h"
 #include "aligner_export.h"
 #include "train_data.h"
@@ -217,7 +225,7 @@ int validate(const Data& d, const std::vector<uint8_t>& bytes, double roll, int3
         }
     }
     std::vector<double> freshErr(n, -1), refinedErr(n, -1);
-    std::atomic<int32_t> differ{0}, failed{0};
+    std::atomic<int32_t> differ{0}, failed{0}, lost{0};
     parallelFor(n, threads, [&](int32_t i, int32_t t) {
         Spec s;
         s.ref = d.validation[i];
@@ -249,6 +257,40 @@ int validate(const Data& d, const std::vector<uint8_t>& bytes, double roll, int3
         if (std::memcmp(p1, q1, sizeof p1) != 0 || std::memcmp(p2, q2, sizeof p2) != 0) ++differ;
         freshErr[i] = pointError(p1, v.lm39);
         refinedErr[i] = pointError(p2, v.lm39);
+        // Tracking the face on: fresh, refining, then two tracking passes as
+        // on the next frames of a video; a rejection loses the face.
+        LandmarkAligner* tr = lmCreateWithTables(nullptr, &set);
+        if (!tr) return;
+        LandmarkPoint p3[39];
+        int32_t r = lmAlignFaces(nullptr, tr, &img, &list, LM_MODE_FRESH, 1, p3);
+        if (r == LM_OK) r = lmAlignFaces(nullptr, tr, &img, &list, LM_MODE_SEEDED, 1, p3);
+        for (int k = 0; k < 2 && r == LM_OK; ++k) r = lmAlignFaces(nullptr, tr, &img, &list, LM_MODE_TRACK, 1, p3);
+        if (r == LM_REJECTED) ++lost;
+        lmDestroy(nullptr, &tr);
+    });
+    // The same on spots of the face-free photos: a kept "face" there is one
+    // the tracker would follow though nothing is there.
+    std::vector<std::string> negatives = listImages(d.dir + "/negatives");
+    std::atomic<int32_t> spotsKept{0}, spots{0};
+    parallelFor(static_cast<int32_t>(negatives.size()), threads, [&](int32_t p, int32_t) {
+        GreyImage g;
+        if (!loadGrey(negatives[p], &g)) return;
+        LandmarkImage img{0x801, g.px.data(), g.width, g.height, g.width};
+        const int32_t side = std::min(g.width, g.height) / 3;
+        for (int32_t k = 0; k < 4; ++k) {
+            FaceBox fb{(k % 2) * (g.width - side) / 2 + side / 4, (k / 2) * (g.height - side) / 2 + side / 4, side, side};
+            int32_t code = 1;
+            FaceBoxList list{&fb, 1, &code};
+            LandmarkAligner* tr = lmCreateWithTables(nullptr, &set);
+            if (!tr) return;
+            LandmarkPoint q[39];
+            int32_t r = lmAlignFaces(nullptr, tr, &img, &list, LM_MODE_FRESH, 1, q);
+            if (r == LM_OK) r = lmAlignFaces(nullptr, tr, &img, &list, LM_MODE_SEEDED, 1, q);
+            for (int j = 0; j < 2 && r == LM_OK; ++j) r = lmAlignFaces(nullptr, tr, &img, &list, LM_MODE_TRACK, 1, q);
+            ++spots;
+            if (r == LM_OK) ++spotsKept;
+            lmDestroy(nullptr, &tr);
+        }
     });
     for (auto& a : aligners) lmDestroy(nullptr, &a);
     auto kept = [](const std::vector<double>& e) {
@@ -260,8 +302,60 @@ int validate(const Data& d, const std::vector<uint8_t>& bytes, double roll, int3
     std::printf("validation faces %d, turned by %.0f degrees\n", n, roll);
     summary("fresh pass", kept(freshErr));
     summary("fresh + refining pass", kept(refinedErr));
+    std::printf("tracking: %d of %d validation faces lost; %d of %d face-free spots kept\n", lost.load(), n,
+                spotsKept.load(), spots.load());
     std::printf("program and trainer differ on %d faces; %d faces failed\n", differ.load(), failed.load());
     return differ > 0 || failed > 0 ? 1 : 0;
+}
+
+int draw(const Data& d, const std::vector<uint8_t>& bytes, const std::string& prefix, double roll) {
+    LandmarkTableSet set;
+    if (lmLoadTables(bytes.data(), bytes.size(), &set) != LM_OK) {
+        std::fprintf(stderr, "facetrain_align: not a valid aligner table file\n");
+        return 1;
+    }
+    LandmarkAligner* a = lmCreateWithTables(nullptr, &set);
+    if (!a) return 1;
+    int failed = 0;
+    for (size_t i = 0; i < d.validation.size(); ++i) {
+        Spec s;
+        s.ref = d.validation[i];
+        s.angle = roll;
+        View v;
+        makeView(d, s, &v);
+        LandmarkImage img = viewImage(v);
+        FaceBox fb{v.box[0], v.box[1], v.box[2], v.box[3]};
+        int32_t code = 1;
+        FaceBoxList list{&fb, 1, &code};
+        LandmarkPoint p[39];
+        if (lmAlignFaces(nullptr, a, &img, &list, LM_MODE_FRESH, 1, p) != LM_OK ||
+            lmAlignFaces(nullptr, a, &img, &list, LM_MODE_SEEDED, 1, p) != LM_OK) {
+            ++failed;
+            continue;
+        }
+        QImage q(v.img->width, v.img->height, QImage::Format_RGB32);
+        for (int32_t y = 0; y < v.img->height; ++y)
+            for (int32_t x = 0; x < v.img->width; ++x) {
+                const int g = v.img->at(x, y);
+                q.setPixel(x, y, qRgb(g, g, g));
+            }
+        QPainter painter(&q);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double r = std::max(1.5, v.box[2] / 120.0);
+        painter.setPen(QPen(QColor(255, 255, 0), 1));
+        painter.drawRect(v.box[0], v.box[1], v.box[2], v.box[3]);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 40, 40));
+        for (const PointF& t : v.lm39) painter.drawEllipse(QPointF(t.x, t.y), r * 0.7, r * 0.7);
+        painter.setBrush(QColor(40, 255, 40));
+        for (const LandmarkPoint& pt : p) painter.drawEllipse(QPointF(pt.x + 0.5, pt.y + 0.5), r, r);
+        painter.end();
+        const std::string out = prefix + "-" + std::to_string(i + 1) + ".png";
+        if (!q.save(QString::fromStdString(out))) ++failed;
+        std::printf("%s: %s, NME %.4f\n", out.c_str(), d.labels[s.ref.photo].file.c_str(), pointError(p, v.lm39));
+    }
+    lmDestroy(nullptr, &a);
+    return failed ? 1 : 0;
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>* out) {
@@ -312,6 +406,7 @@ int train(const std::string& dataDir, const std::string& outDir, int32_t augment
         makeView(d, specs[i], &v);
         if (!freshFrame(viewImage(v), v.box, &samples[i].f)) return;
         setTruth(v, &samples[i]);
+        samples[i].group = i / augment;
         ok[i] = 1;
     });
     {
@@ -365,11 +460,79 @@ int train(const std::string& dataDir, const std::string& outDir, int32_t augment
     }
     std::printf("refining set: %zu examples made at %.0f s\n", samples.size(), seconds() - t0);
     trainCascade(samples, opt, w.track39, store.track);
-    samples.clear();
     std::printf("refining set trained at %.0f s\n", seconds() - t0);
 
-    w.score39 = asFloats(store.score39);
+    // Score weights: faces where the refining stages leave them (every second
+    // example) against the other examples with their points moved off the
+    // face, and against spots of the face-free photos, each through the
+    // refining pass.
+    {
+        std::vector<TrainSample> faces, others;
+        const int32_t half = static_cast<int32_t>(samples.size() / 2);
+        for (int32_t i = 0; i < half; ++i) faces.push_back(std::move(samples[2 * i]));
+        std::vector<TrainSample> moved(half);
+        std::vector<char> movedOk(half, 0);
+        const int16_t* track[LM_STAGES];
+        for (int s = 0; s < LM_STAGES; ++s) track[s] = store.track[s].data();
+        parallelFor(half, threads, [&](int32_t k, int32_t) {
+            const int32_t i = 2 * k + 1;
+            View v;
+            makeView(d, specs[i], &v);
+            std::mt19937 rng(static_cast<uint32_t>(7919u * i + 3u));
+            std::uniform_real_distribution<double> dir(0, 2 * M_PI), dist(0.35, 0.8);
+            const double a = dir(rng), r = dist(rng) * v.box[2];
+            LandmarkPoint seed[39];
+            for (int32_t j = 0; j < kAlignK; ++j) {
+                seed[j].x = static_cast<int32_t>(std::floor(v.lm39[j].x + r * std::cos(a)));
+                seed[j].y = static_cast<int32_t>(std::floor(v.lm39[j].y + r * std::sin(a)));
+            }
+            if (!seededFrame(viewImage(v), v.box, seed, &moved[k].f)) return;
+            runStages(moved[k].f, track, moved[k].shape);
+            moved[k].group = i / augment;
+            movedOk[k] = 1;
+        });
+        samples.clear();
+        for (int32_t k = 0; k < half; ++k)
+            if (movedOk[k]) others.push_back(std::move(moved[k]));
+        moved.clear();
+        std::vector<std::string> negatives = listImages(dataDir + "/negatives");
+        const int32_t perPhoto = 60;
+        std::vector<TrainSample> spots(negatives.size() * perPhoto);
+        std::vector<char> spotOk(spots.size(), 0);
+        parallelFor(static_cast<int32_t>(negatives.size()), threads, [&](int32_t p, int32_t) {
+            GreyImage g;
+            if (!loadGrey(negatives[p], &g)) return;
+            std::mt19937 rng(static_cast<uint32_t>(104729u * p + 5u));
+            const double small = std::min(g.width, g.height);
+            std::uniform_real_distribution<double> side(0.15 * small, 0.7 * small), turn(-0.5, 0.5), u(0, 1);
+            LandmarkImage img{0x801, g.px.data(), g.width, g.height, g.width};
+            for (int32_t k = 0; k < perPhoto; ++k) {
+                const double sd = side(rng), left = u(rng) * (g.width - sd), top = u(rng) * (g.height - sd);
+                const double c = std::cos(turn(rng)), sn = std::sin(turn(rng));
+                LandmarkPoint seed[39];
+                for (int32_t j = 0; j < kAlignK; ++j) {
+                    const double x = (kLmMean39[2 * j] - 100) * sd / 200, y = (kLmMean39[2 * j + 1] - 100) * sd / 200;
+                    seed[j].x = static_cast<int32_t>(std::floor(left + sd / 2 + c * x - sn * y));
+                    seed[j].y = static_cast<int32_t>(std::floor(top + sd / 2 + sn * x + c * y));
+                }
+                const int32_t box[4] = {static_cast<int32_t>(left), static_cast<int32_t>(top),
+                                        static_cast<int32_t>(sd), static_cast<int32_t>(sd)};
+                TrainSample& t = spots[static_cast<size_t>(p) * perPhoto + k];
+                if (!seededFrame(img, box, seed, &t.f)) continue;
+                runStages(t.f, track, t.shape);
+                t.group = p;
+                spotOk[static_cast<size_t>(p) * perPhoto + k] = 1;
+            }
+        });
+        for (size_t k = 0; k < spots.size(); ++k)
+            if (spotOk[k]) others.push_back(std::move(spots[k]));
+        spots.clear();
+        std::printf("score: %zu faces, %zu others made at %.0f s\n", faces.size(), others.size(), seconds() - t0);
+        trainScore(faces, others, 0.3, opt, &w.score39, &store.score39);
+    }
+    std::printf("score trained at %.0f s\n", seconds() - t0);
     w.score10 = asFloats(store.score10);
+    if (w.score39.empty()) w.score39 = asFloats(store.score39);
     ExportReport report;
     std::vector<uint8_t> bytes = exportAlignerTables(w, &report);
     if (!report.error.empty() || bytes.empty()) {
@@ -384,8 +547,9 @@ int train(const std::string& dataDir, const std::string& outDir, int32_t augment
     }
     for (int s = 0; s < LM_STAGES; ++s)
         if (std::memcmp(loaded.fresh39[s], store.fresh[s].data(), store.fresh[s].size() * 2) != 0 ||
-            std::memcmp(loaded.track39[s], store.track[s].data(), store.track[s].size() * 2) != 0) {
-            std::fprintf(stderr, "facetrain_align: exported stage %d differs from the trained one\n", s);
+            std::memcmp(loaded.track39[s], store.track[s].data(), store.track[s].size() * 2) != 0 ||
+            std::memcmp(loaded.score39, store.score39.data(), store.score39.size() * 4) != 0) {
+            std::fprintf(stderr, "facetrain_align: exported stage %d or the score differs from the trained one\n", s);
             return 1;
         }
     const std::string out = outDir + "/aligner_tables.lmt";
@@ -416,7 +580,8 @@ int main(int argc, char** argv) {
     const std::string cmd = argv[1];
     int32_t augment = 4, maxFaces = 0, threads = 3;
     double roll = 0;
-    for (int i = 4; i + 1 < argc; i += 2) {
+    const int firstOption = cmd == "draw" ? 5 : 4;
+    for (int i = firstOption; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--augment")) augment = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--faces")) maxFaces = std::max(0, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--threads")) threads = std::max(1, std::min(16, std::atoi(argv[i + 1])));
@@ -436,6 +601,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         return validate(d, bytes, roll, threads);
+    }
+    if (cmd == "draw" && argc >= 5) {
+        Data d;
+        if (!loadData(argv[2], maxFaces > 0 ? maxFaces : 6, threads, false, &d)) return 1;
+        std::vector<uint8_t> bytes;
+        if (!readFile(argv[3], &bytes)) {
+            std::fprintf(stderr, "facetrain_align: cannot read %s\n", argv[3]);
+            return 1;
+        }
+        return draw(d, bytes, argv[4], roll);
     }
     std::fprintf(stderr, "facetrain_align: unknown command %s\n", cmd.c_str());
     return 2;

@@ -255,7 +255,8 @@ void trainCascade(std::vector<TrainSample>& samples, const CascadeOptions& opt, 
         parallelFor(N, T, [&](int32_t i, int32_t t) {
             describe(samples[i].f, samples[i].shape, *planes[t], feats.data() + static_cast<size_t>(i) * C);
         });
-        // Normal equations, every tenth sample held out to choose the ridge.
+        // Normal equations; the examples of every tenth face are held out to
+        // choose the ridge (examples of one face are too alike to judge it).
         struct Acc {
             MatrixXd xtx[2], xty[2];
             double yty[2] = {0, 0};
@@ -273,7 +274,7 @@ void trainCascade(std::vector<TrainSample>& samples, const CascadeOptions& opt, 
             for (int h = 0; h < 2; ++h) {
                 std::vector<int32_t> idx;
                 for (int32_t i = b * block; i < std::min(N, (b + 1) * block); ++i)
-                    if ((i % 10 == 0) == (h == 1)) idx.push_back(i);
+                    if ((samples[i].group % 10 == 0) == (h == 1)) idx.push_back(i);
                 if (idx.empty()) continue;
                 const int32_t n = static_cast<int32_t>(idx.size());
                 MatrixXd X(C, n), Y(R, n);
@@ -348,6 +349,124 @@ void trainCascade(std::vector<TrainSample>& samples, const CascadeOptions& opt, 
                         bestLambda, static_cast<long long>(clipped), m, md);
             std::fflush(stdout);
         }
+    }
+}
+
+static void describeScored(const AlignFrame& f, const float* shape, Planes& p, int32_t* features) {
+    std::memcpy(p.frame->data, f.frame.data(), kFrameBytes);
+    lmGradients(p.frame, p.magnitude, p.orientation, lmAngleTable());
+    int32_t scratch[72];
+    lmDescribePoints(shape + 2 * 7, 32, 15, p.magnitude, p.orientation, features, scratch);
+}
+
+float frameScore(const AlignFrame& f, const float shape[kAlignRows], const int32_t* table) {
+    Planes p;
+    std::vector<int32_t> features(kAlignCols);
+    describeScored(f, shape, p, features.data());
+    float sc = 0.0f;
+    lmScore(features.data(), table, 2304, &sc);
+    return sc;
+}
+
+void trainScore(const std::vector<TrainSample>& faces, const std::vector<TrainSample>& others, double accept,
+                const CascadeOptions& opt, std::vector<float>* weights, std::vector<int32_t>* table) {
+    using Eigen::MatrixXd;
+    using Eigen::VectorXd;
+    const int32_t D = 2304;
+    const int32_t T = std::max(1, opt.threads);
+    const int32_t nf = static_cast<int32_t>(faces.size()), n = nf + static_cast<int32_t>(others.size());
+    auto sampleAt = [&](int32_t i) -> const TrainSample& { return i < nf ? faces[i] : others[i - nf]; };
+    std::vector<int32_t> feats(static_cast<size_t>(n) * kAlignCols);
+    std::vector<std::unique_ptr<Planes>> planes;
+    for (int32_t t = 0; t < T; ++t) planes.emplace_back(new Planes());
+    parallelFor(n, T, [&](int32_t i, int32_t t) {
+        describeScored(sampleAt(i).f, sampleAt(i).shape, *planes[t], feats.data() + static_cast<size_t>(i) * kAlignCols);
+    });
+    // Each class weighs as much as the other; the examples of every tenth face
+    // (and every tenth other) held out.
+    const double wFace = n / (2.0 * std::max(1, nf)), wOther = n / (2.0 * std::max(1, n - nf));
+    struct Acc {
+        MatrixXd xtx[2];
+        VectorXd xty[2];
+        double yty[2] = {0, 0};
+    };
+    std::vector<Acc> acc(T);
+    for (Acc& a : acc)
+        for (int h = 0; h < 2; ++h) {
+            a.xtx[h] = MatrixXd::Zero(D, D);
+            a.xty[h] = VectorXd::Zero(D);
+        }
+    const int32_t block = 128, blocks = (n + block - 1) / block;
+    parallelFor(blocks, T, [&](int32_t b, int32_t t) {
+        Acc& a = acc[t];
+        for (int h = 0; h < 2; ++h) {
+            std::vector<int32_t> idx;
+            for (int32_t i = b * block; i < std::min(n, (b + 1) * block); ++i)
+                if ((sampleAt(i).group % 10 == 0) == (h == 1)) idx.push_back(i);
+            if (idx.empty()) continue;
+            const int32_t m = static_cast<int32_t>(idx.size());
+            MatrixXd X(D, m);
+            VectorXd Y(m);
+            for (int32_t k = 0; k < m; ++k) {
+                const int32_t* f = feats.data() + static_cast<size_t>(idx[k]) * kAlignCols;
+                const double w = std::sqrt(idx[k] < nf ? wFace : wOther);
+                for (int32_t j = 0; j < D; ++j) X(j, k) = w * f[j] / 4096.0;
+                Y(k) = idx[k] < nf ? w : 0.0;
+                a.yty[h] += Y(k) * Y(k);
+            }
+            a.xtx[h].selfadjointView<Eigen::Lower>().rankUpdate(X);
+            a.xty[h].noalias() += X * Y;
+        }
+    });
+    MatrixXd XA = acc[0].xtx[0], XB = acc[0].xtx[1];
+    VectorXd YA = acc[0].xty[0], YB = acc[0].xty[1];
+    double yyB = acc[0].yty[1];
+    for (int32_t t = 1; t < T; ++t) {
+        XA += acc[t].xtx[0];
+        XB += acc[t].xtx[1];
+        YA += acc[t].xty[0];
+        YB += acc[t].xty[1];
+        yyB += acc[t].yty[1];
+    }
+    acc.clear();
+    XA = XA.selfadjointView<Eigen::Lower>();
+    XB = XB.selfadjointView<Eigen::Lower>();
+    const double unit = XA.diagonal().mean();
+    const double factors[] = {0.001, 0.01, 0.1, 1, 10};
+    const int32_t nl = static_cast<int32_t>(sizeof factors / sizeof factors[0]);
+    std::vector<double> errs(nl);
+    auto solve = [&](const MatrixXd& A, const VectorXd& B, double lambda) {
+        MatrixXd M = A;
+        M.diagonal().array() += lambda;
+        return VectorXd(M.llt().solve(B));
+    };
+    parallelFor(nl, T, [&](int32_t k, int32_t) {
+        VectorXd W = solve(XA, YA, factors[k] * unit);
+        errs[k] = W.dot(XB * W) - 2 * W.dot(YB) + yyB;
+    });
+    int32_t best = 0;
+    for (int32_t k = 1; k < nl; ++k)
+        if (errs[k] < errs[best]) best = k;
+    VectorXd W = solve(XA + XB, YA + YB, factors[best] * unit);
+    weights->assign(D, 0.0f);
+    table->assign(D, 0);
+    for (int32_t j = 0; j < D; ++j) {
+        const float v = static_cast<float>(W(j) / 4096.0);
+        (*weights)[j] = v;
+        double q = std::floor(static_cast<double>(v) * 67108864.0 + 0.5);
+        q = std::max(-2147483648.0, std::min(2147483647.0, q));
+        (*table)[j] = static_cast<int32_t>(q);
+    }
+    if (opt.verbose) {
+        int32_t faceOk = 0, otherOk = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            float sc = 0.0f;
+            lmScore(feats.data() + static_cast<size_t>(i) * kAlignCols, table->data(), D, &sc);
+            if (sc > accept) ++(i < nf ? faceOk : otherOk);
+        }
+        std::printf("  score: ridge %.3g, faces accepted %.4f, others accepted %.4f\n", factors[best] * unit,
+                    faceOk / std::max(1.0, static_cast<double>(nf)),
+                    otherOk / std::max(1.0, static_cast<double>(n - nf)));
     }
 }
 

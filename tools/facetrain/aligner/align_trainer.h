@@ -54,6 +54,7 @@ struct TrainSample {
     float truth[kAlignRows] = {};
     float shape[kAlignRows] = {};
     float norm = 1.0f;  // outer-eye-corner distance in frame pixels
+    int32_t group = 0;  // the labelled face it was made from: the ridge is chosen on held-out faces
 };
 
 struct CascadeOptions {
@@ -68,6 +69,16 @@ struct CascadeOptions {
 // to tables[s].
 void trainCascade(std::vector<TrainSample>& samples, const CascadeOptions& opt, std::vector<float> weights[LM_STAGES],
                   std::vector<int16_t> tables[LM_STAGES]);
+
+// Score weights (the aligner's 2304: descriptors of points 7..38 at the final
+// shape, no bias) fitted by ridge regression to 1 for `faces` and 0 for
+// `others`, classes weighted alike; every sample's `shape` is its final
+// shape. `weights` in the exporter's units, `table` quantised as the exporter
+// does. Prints the share of each class above `accept`.
+void trainScore(const std::vector<TrainSample>& faces, const std::vector<TrainSample>& others, double accept,
+                const CascadeOptions& opt, std::vector<float>* weights, std::vector<int32_t>* table);
+// The aligner's score of a frame at a final shape (as the tracking pass computes it).
+float frameScore(const AlignFrame& f, const float shape[kAlignRows], const int32_t* table);
 
 // The exporter's quantisation of one stage weight.
 int16_t quantizeStageWeight(float v);
