@@ -113,6 +113,10 @@ int main(int argc, char** argv) {
     }
     std::vector<LandmarkPoint> fresh(39), both(39);
     Stats oursFresh39, oursBoth39, oursFreshShared, oursBothShared, dlibShared;
+    // dlib's predictor was trained on its own detector's boxes: for reference,
+    // its error on the same boxes shrunk or grown about their centres.
+    const double kScales[] = {0.8, 0.9, 1.1};
+    Stats dlibScaled[3];
     double bestFresh = 1e30, bestBoth = 1e30, bestDlib = 1e30;
     for (int round = 0; round < 3; ++round) {
         double tFresh = 0, tBoth = 0, tPeer = 0;
@@ -162,6 +166,20 @@ int main(int argc, char** argv) {
                                 static_cast<double>(q.y()) - face.lm39[m[0]].y);
             }
             dlibShared.add(s / kSharedCount / d);
+            for (int k = 0; k < 3; ++k) {
+                const double side = face.box[2] * kScales[k];
+                const double cx = face.box[0] + face.box[2] / 2.0, cy = face.box[1] + face.box[3] / 2.0;
+                const long l = std::lround(cx - side / 2), t = std::lround(cy - side / 2);
+                const long r = l + std::lround(side) - 1, b = t + std::lround(side) - 1;
+                dlib::full_object_detection alt = sp(grey, dlib::rectangle(l, t, r, b));
+                double sk = 0;
+                for (const auto& m : kShared) {
+                    const dlib::point q = alt.part(static_cast<unsigned long>(m[1]));
+                    sk += std::hypot(static_cast<double>(q.x()) - face.lm39[m[0]].x,
+                                     static_cast<double>(q.y()) - face.lm39[m[0]].y);
+                }
+                dlibScaled[k].add(sk / kSharedCount / d);
+            }
         }
         bestFresh = std::min(bestFresh, tFresh);
         bestBoth = std::min(bestBoth, tBoth);
@@ -177,6 +195,9 @@ int main(int argc, char** argv) {
                 oursBoth39.median(), oursBothShared.mean(), oursBothShared.median());
     std::printf("dlib 68-point                                        %.4f / %.4f\n", dlibShared.mean(),
                 dlibShared.median());
+    for (int k = 0; k < 3; ++k)
+        std::printf("dlib 68-point, box x %.1f                             %.4f / %.4f\n", kScales[k],
+                    dlibScaled[k].mean(), dlibScaled[k].median());
     std::printf("aligner fresh          %.3f ms/face\n", 1e3 * bestFresh / n);
     std::printf("aligner fresh + mode 2 %.3f ms/face\n", 1e3 * bestBoth / n);
     std::printf("dlib 68-point          %.3f ms/face\n", 1e3 * bestDlib / n);

@@ -217,7 +217,13 @@ TEST(LandmarksStep, TrackingKeepsTheAlignerAndFlatFacesAreRejected) {
     LandmarkSet set{};
     LandmarkRef ref{set.point, 95};
     LandmarkPoint saved[95];
-    LandmarkAligner* aligner = nullptr;
+    // The picture is a stripe texture, not a face, which the trained tracking
+    // check rightly rejects: the step is handed an aligner over untrained
+    // tables, whose check keeps any textured crop and rejects a flat one.
+    std::vector<uint8_t> untrainedBytes = aligntest::biasTables(0, 0, 600);
+    LandmarkTableSet untrained;
+    ASSERT_EQ(lmLoadTables(untrainedBytes.data(), untrainedBytes.size(), &untrained), LM_OK);
+    LandmarkAligner* aligner = lmCreateWithTables(nullptr, &untrained);
     const int32_t tracking[3] = {0x801, 220, 200};
     ASSERT_EQ(beautyAlignLandmarks(nullptr, tracking, &view, &box, &orient, 1, &aligner, saved, &ref, 0x10000, 0, 0, -1,
                                    0, 0),
