@@ -15,10 +15,10 @@ using namespace facetrain;
 namespace {
 
 // Tables whose stages move the points by a few pixels in ways that depend on
-// the descriptors (seeded random weights), score weights as untrained tables.
+// the descriptors (seeded random weights), and seeded random score weights.
 struct RandomTables {
     std::vector<int16_t> fresh[LM_STAGES], track[LM_STAGES], s10[LM_STAGES], s5[LM_STAGES];
-    std::vector<int32_t> score39 = std::vector<int32_t>(2304, 600), score10 = std::vector<int32_t>(720, 600);
+    std::vector<int32_t> score39 = std::vector<int32_t>(2304, 0), score10 = std::vector<int32_t>(720, 600);
     LandmarkTableSet set{};
     explicit RandomTables(uint32_t seed) {
         testimg::Rng rng(seed);
@@ -34,6 +34,7 @@ struct RandomTables {
             set.stages10[s] = s10[s].data();
             set.stages5[s] = s5[s].data();
         }
+        for (int32_t& v : score39) v = rng.uniform(-3000, 3000);
         set.score39 = score39.data();
         set.score10 = score10.data();
     }
@@ -113,6 +114,8 @@ TEST(FacetrainAlign, TurnedSeedsTakeTheProgramsTurnedPath) {
         runStages(g, tables.set.track39, shape);
         framePoints(g, shape, img.width, img.height, q);
         EXPECT_EQ(std::memcmp(p, q, sizeof p), 0);
+        // The tracking check's score of the pass, as the trainer computes it.
+        EXPECT_EQ(a->model[0]->score, frameScore(g, shape, tables.score39.data()));
 
         // The trainer's targets: an image point taken into the turned frame
         // comes back where it was through the program's mapping.
