@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds and runs the landmark benchmark: the aligner's time per face (fresh,
-# then the refining second pass the beautify step runs) against dlib's 68-point
+# Builds and runs the landmark benchmark: the aligner's error on the validation
+# split (NME over the outer-eye-corner distance) and time per face (fresh, then
+# the refining second pass the beautify step runs) against dlib's 68-point
 # shape predictor on the same faces and boxes. Installs its peer itself: dlib
 # (libdlib-dev) and its trained predictor (libdlib-data,
 # /usr/share/dlib/shape_predictor_68_face_landmarks.dat); neither is a

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../face/align_test_util.h"
 #include "beauty_landmarks.h"
 #include "engine_testing.h"
 
@@ -216,7 +217,13 @@ TEST(LandmarksStep, TrackingKeepsTheAlignerAndFlatFacesAreRejected) {
     LandmarkSet set{};
     LandmarkRef ref{set.point, 95};
     LandmarkPoint saved[95];
-    LandmarkAligner* aligner = nullptr;
+    // The picture is a stripe texture, not a face, which the trained tracking
+    // check rightly rejects: the step is handed an aligner over untrained
+    // tables, whose check keeps any textured crop and rejects a flat one.
+    std::vector<uint8_t> untrainedBytes = aligntest::biasTables(0, 0, 600);
+    LandmarkTableSet untrained;
+    ASSERT_EQ(lmLoadTables(untrainedBytes.data(), untrainedBytes.size(), &untrained), LM_OK);
+    LandmarkAligner* aligner = lmCreateWithTables(nullptr, &untrained);
     const int32_t tracking[3] = {0x801, 220, 200};
     ASSERT_EQ(beautyAlignLandmarks(nullptr, tracking, &view, &box, &orient, 1, &aligner, saved, &ref, 0x10000, 0, 0, -1,
                                    0, 0),
@@ -274,13 +281,19 @@ TEST(LandmarksStep, GivenPointsRoadChecksTheAspectAndMirrors) {
         lmDestroy(nullptr, &aligner);
     }
     // A laid-out set carried over unturned and mirrored left-right is refined
-    // and laid out again: the layout's left and right sides exchange.
+    // and laid out again: the layout's left and right sides exchange. The
+    // picture holds no face, so the step is handed an aligner over untrained
+    // tables, which keeps the shape it is given and lets the mirroring show.
+    std::vector<uint8_t> untrainedBytes = aligntest::biasTables(0, 0, 600);
+    LandmarkTableSet untrained;
+    ASSERT_EQ(lmLoadTables(untrainedBytes.data(), untrainedBytes.size(), &untrained), LM_OK);
     LandmarkSet set{};
     LandmarkRef ref{set.point, 95};
-    LandmarkAligner* aligner = nullptr;
+    LandmarkAligner* aligner = lmCreateWithTables(nullptr, &untrained);
     ASSERT_EQ(beautyAlignLandmarks(nullptr, tracking, &view, &box, &orient, 1, &aligner, saved, &ref, 0, 0, 0, -1, 0, 0),
               ENGINE_OK);
     LandmarkSet first = set;
+    aligner = lmCreateWithTables(nullptr, &untrained);
     ASSERT_EQ(beautyAlignLandmarks(nullptr, tracking, &view, &box, &orient, 1, &aligner, saved, &ref, 0, 1, 0, 0, 0, 0),
               ENGINE_OK);
     EXPECT_EQ(aligner, nullptr);

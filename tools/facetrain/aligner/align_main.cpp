@@ -1,0 +1,617 @@
+// facetrain_align: trains the landmark aligner's 39-point tables and checks them.
+//
+//   facetrain_align train DATA_DIR OUT_DIR [--augment N] [--faces N] [--threads N]
+//       Fresh stages from detector-style boxes on the training photos (mirrored,
+//       turned and jittered), then the refining set on the fresh stages'
+//       results; writes OUT_DIR/aligner_tables.lmt and validates it.
+//   facetrain_align validate DATA_DIR TABLES [--roll DEG] [--threads N]
+//       Loads TABLES through the program's loader, aligns the validation faces
+//       with the program and with the trainer's own evaluation, and fails when
+//       they differ by one pixel anywhere; prints the error of both passes.
+//   facetrain_align draw DATA_DIR TABLES OUT_PREFIX [--faces N] [--roll DEG]
+//       Draws the program's points (fresh then refining pass, green) and the
+//       labelled points (red) on the first N validation photos, one PNG each.
+#define _USE_MATH_DEFINES
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QImage>
+#include <QPainter>
+
+#include "align_internal.h"
+#include "align_trainer.h"
+#include "aligner_export.h"
+#include "train_data.h"
+
+using namespace facetrain;
+
+namespace {
+
+struct FaceRef {
+    int32_t photo;
+    int32_t face;
+};
+
+// How one training example is made from a labelled face.
+struct Spec {
+    FaceRef ref;
+    bool mirror = false;
+    double angle = 0;      // extra turn, degrees clockwise as displayed
+    double jx = 0, jy = 0;  // box centre shift, fraction of the side
+    double js = 0;          // log of the box's scale
+};
+
+struct View {
+    GreyImage owned;
+    const GreyImage* img = nullptr;
+    std::vector<PointF> lm39;
+    int32_t box[4] = {};
+};
+
+template <class Fn>
+void parallelFor(int32_t n, int32_t threads, Fn fn) {
+    std::atomic<int32_t> next{0};
+    auto work = [&](int32_t t) {
+        for (int32_t i = next++; i < n; i = next++) fn(i, t);
+    };
+    std::vector<std::thread> pool;
+    for (int32_t t = 1; t < threads; ++t) pool.emplace_back(work, t);
+    work(0);
+    for (auto& th : pool) th.join();
+}
+
+double seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Data {
+    std::string dir;
+    std::vector<LabelledPhoto> labels;
+    std::vector<GreyImage> photos;  // loaded for the faces in use only
+    std::vector<FaceRef> train, validation;
+};
+
+bool loadData(const std::string& dir, int32_t maxFaces, int32_t threads, bool wantTrain, Data* d) {
+    d->dir = dir;
+    std::string err;
+    if (!readLabels(dir + "/labels.jsonl", &d->labels, &err)) {
+        std::fprintf(stderr, "facetrain_align: %s\n", err.c_str());
+        return false;
+    }
+    std::vector<char> needed(d->labels.size(), 0);
+    for (size_t p = 0; p < d->labels.size(); ++p) {
+        const bool val = isValidationIdentity(photoIdentity(d->labels[p].file));
+        for (size_t f = 0; f < d->labels[p].faces.size(); ++f) {
+            const LabelledFace& face = d->labels[p].faces[f];
+            if (!face.agree || face.lm39.size() != 39 || face.w <= 0 || face.h <= 0) continue;
+            std::vector<FaceRef>& list = val ? d->validation : d->train;
+            if (maxFaces > 0 && static_cast<int32_t>(list.size()) >= maxFaces) continue;
+            if (!val && !wantTrain) continue;
+            list.push_back(FaceRef{static_cast<int32_t>(p), static_cast<int32_t>(f)});
+            needed[p] = 1;
+        }
+    }
+    d->photos.resize(d->labels.size());
+    std::atomic<int32_t> failed{0};
+    parallelFor(static_cast<int32_t>(d->labels.size()), threads, [&](int32_t p, int32_t) {
+        if (needed[p] && !loadGrey(dir + "/" + d->labels[p].file, &d->photos[p])) ++failed;
+    });
+    if (failed > 0) {
+        std::fprintf(stderr, "facetrain_align: %d photos could not be read\n", failed.load());
+        return false;
+    }
+    return true;
+}
+
+// The augmented photo, its 39 points and the detector-style box of a spec:
+// the detector reports a square of side sqrt(w h) about the labelled box's
+// centre.
+void makeView(const Data& d, const Spec& s, View* v) {
+    const GreyImage& src = d.photos[s.ref.photo];
+    LabelledPhoto L;
+    L.file = d.labels[s.ref.photo].file;
+    L.width = src.width;
+    L.height = src.height;
+    L.faces.push_back(d.labels[s.ref.photo].faces[s.ref.face]);
+    v->img = &src;
+    if (s.mirror) {
+        GreyImage g;
+        LabelledPhoto M;
+        mirrorPhoto(*v->img, L, &g, &M);
+        std::vector<PointF> pts = M.faces[0].lm39;
+        for (int32_t i = 0; i < kAlignK; ++i) M.faces[0].lm39[i] = pts[kMirror39[i]];
+        v->owned = std::move(g);
+        v->img = &v->owned;
+        L = std::move(M);
+    }
+    if (s.angle != 0) {
+        GreyImage g;
+        LabelledPhoto R;
+        rotatePhoto(*v->img, L, s.angle, &g, &R);
+        v->owned = std::move(g);
+        v->img = &v->owned;
+        L = std::move(R);
+    }
+    const LabelledFace& f = L.faces[0];
+    v->lm39 = f.lm39;
+    double side = std::sqrt(f.w * f.h) * std::exp(s.js);
+    double cx = f.x + f.w / 2 + s.jx * side, cy = f.y + f.h / 2 + s.jy * side;
+    v->box[0] = static_cast<int32_t>(std::floor(cx - side / 2));
+    v->box[1] = static_cast<int32_t>(std::floor(cy - side / 2));
+    v->box[2] = v->box[3] = static_cast<int32_t>(std::lround(side));
+}
+
+LandmarkImage viewImage(const View& v) {
+    return LandmarkImage{0x801, v.img->px.data(), v.img->width, v.img->height, v.img->width};
+}
+
+// The target of a point: the aligner reports the pixel its point falls in,
+// so it aims at the label's pixel centre.
+void setTruth(const View& v, TrainSample* s) {
+    for (int32_t i = 0; i < kAlignK; ++i)
+        imageToFrame(s->f, v.lm39[i].x + 0.5, v.lm39[i].y + 0.5, &s->truth[2 * i], &s->truth[2 * i + 1]);
+    s->norm = std::hypot(s->truth[2 * 7] - s->truth[2 * 19], s->truth[2 * 7 + 1] - s->truth[2 * 19 + 1]);
+}
+
+// Tables with only some sets trained; the rest zero (score weights as the
+// untrained tables have them).
+struct TableStore {
+    std::vector<int16_t> fresh[LM_STAGES], track[LM_STAGES], s10[LM_STAGES], s5[LM_STAGES];
+    std::vector<int32_t> score39, score10;
+    LandmarkTableSet set{};
+    TableStore() {
+        for (int s = 0; s < LM_STAGES; ++s) {
+            fresh[s].assign(78u * 2809u, 0);
+            track[s].assign(78u * 2809u, 0);
+            s10[s].assign(20u * 721u, 0);
+            s5[s].assign(10u * 361u, 0);
+        }
+        score39.assign(2304, 600);
+        score10.assign(720, 600);
+    }
+    const LandmarkTableSet* tables() {
+        for (int s = 0; s < LM_STAGES; ++s) {
+            set.fresh39[s] = fresh[s].data();
+            set.track39[s] = track[s].data();
+            set.stages10[s] = s10[s].data();
+            set.stages5[s] = s5[s].data();
+        }
+        set.score39 = score39.data();
+        set.score10 = score10.data();
+        return &set;
+    }
+};
+
+double pointError(const LandmarkPoint* p, const std::vector<PointF>& truth) {
+    double d = std::hypot(truth[7].x - truth[19].x, truth[7].y - truth[19].y);
+    double sum = 0;
+    for (int32_t i = 0; i < kAlignK; ++i) sum += std::hypot(p[i].x - truth[i].x, p[i].y - truth[i].y);
+    return sum / kAlignK / std::max(1e-6, d);
+}
+
+void summary(const char* name, std::vector<double> e) {
+    if (e.empty()) return;
+    double sum = 0;
+    for (double v : e) sum += v;
+    std::sort(e.begin(), e.end());
+    std::printf("%s: NME mean %.4f median %.4f p90 %.4f (outer-eye-corner distance, %zu faces)\n", name,
+                sum / static_cast<double>(e.size()), e[e.size() / 2], e[e.size() * 9 / 10], e.size());
+}
+
+int validate(const Data& d, const std::vector<uint8_t>& bytes, double roll, int32_t threads) {
+    LandmarkTableSet set;
+    if (lmLoadTables(bytes.data(), bytes.size(), &set) != LM_OK) {
+        std::fprintf(stderr, "facetrain_align: not a valid aligner table file\n");
+        return 1;
+    }
+    const int32_t n = static_cast<int32_t>(d.validation.size());
+    std::vector<LandmarkAligner*> aligners(threads);
+    for (auto& a : aligners) {
+        a = lmCreateWithTables(nullptr, &set);
+        if (!a) {
+            std::fprintf(stderr, "facetrain_align: the aligner could not be created\n");
+            return 1;
+        }
+    }
+    std::vector<double> freshErr(n, -1), refinedErr(n, -1);
+    std::atomic<int32_t> differ{0}, failed{0}, lost{0};
+    parallelFor(n, threads, [&](int32_t i, int32_t t) {
+        Spec s;
+        s.ref = d.validation[i];
+        s.angle = roll;
+        View v;
+        makeView(d, s, &v);
+        LandmarkImage img = viewImage(v);
+        FaceBox fb{v.box[0], v.box[1], v.box[2], v.box[3]};
+        int32_t code = 1;
+        FaceBoxList list{&fb, 1, &code};
+        LandmarkPoint p1[39], p2[39], q1[39], q2[39];
+        int32_t r1 = lmAlignFaces(nullptr, aligners[t], &img, &list, LM_MODE_FRESH, 1, p1);
+        std::memcpy(p2, p1, sizeof p2);
+        int32_t r2 = lmAlignFaces(nullptr, aligners[t], &img, &list, LM_MODE_SEEDED, 1, p2);
+        AlignFrame f1, f2;
+        float shape[kAlignRows];
+        if (r1 != LM_OK || r2 != LM_OK || !freshFrame(img, v.box, &f1)) {
+            ++failed;
+            return;
+        }
+        runStages(f1, set.fresh39, shape);
+        framePoints(f1, shape, img.width, img.height, q1);
+        if (!seededFrame(img, v.box, q1, &f2)) {
+            ++failed;
+            return;
+        }
+        runStages(f2, set.track39, shape);
+        framePoints(f2, shape, img.width, img.height, q2);
+        if (std::memcmp(p1, q1, sizeof p1) != 0 || std::memcmp(p2, q2, sizeof p2) != 0) ++differ;
+        freshErr[i] = pointError(p1, v.lm39);
+        refinedErr[i] = pointError(p2, v.lm39);
+        // Tracking the face on: fresh, refining, then two tracking passes as
+        // on the next frames of a video; a rejection loses the face.
+        LandmarkAligner* tr = lmCreateWithTables(nullptr, &set);
+        if (!tr) return;
+        LandmarkPoint p3[39];
+        int32_t r = lmAlignFaces(nullptr, tr, &img, &list, LM_MODE_FRESH, 1, p3);
+        if (r == LM_OK) r = lmAlignFaces(nullptr, tr, &img, &list, LM_MODE_SEEDED, 1, p3);
+        for (int k = 0; k < 2 && r == LM_OK; ++k) r = lmAlignFaces(nullptr, tr, &img, &list, LM_MODE_TRACK, 1, p3);
+        if (r == LM_REJECTED) ++lost;
+        lmDestroy(nullptr, &tr);
+    });
+    // The same on spots of the face-free photos: a kept "face" there is one
+    // the tracker would follow though nothing is there.
+    std::vector<std::string> negatives = listImages(d.dir + "/negatives");
+    std::atomic<int32_t> spotsKept{0}, spots{0};
+    parallelFor(static_cast<int32_t>(negatives.size()), threads, [&](int32_t p, int32_t) {
+        GreyImage g;
+        if (!loadGrey(negatives[p], &g)) return;
+        LandmarkImage img{0x801, g.px.data(), g.width, g.height, g.width};
+        const int32_t side = std::min(g.width, g.height) / 3;
+        for (int32_t k = 0; k < 4; ++k) {
+            FaceBox fb{(k % 2) * (g.width - side) / 2 + side / 4, (k / 2) * (g.height - side) / 2 + side / 4, side, side};
+            int32_t code = 1;
+            FaceBoxList list{&fb, 1, &code};
+            LandmarkAligner* tr = lmCreateWithTables(nullptr, &set);
+            if (!tr) return;
+            LandmarkPoint q[39];
+            int32_t r = lmAlignFaces(nullptr, tr, &img, &list, LM_MODE_FRESH, 1, q);
+            if (r == LM_OK) r = lmAlignFaces(nullptr, tr, &img, &list, LM_MODE_SEEDED, 1, q);
+            for (int j = 0; j < 2 && r == LM_OK; ++j) r = lmAlignFaces(nullptr, tr, &img, &list, LM_MODE_TRACK, 1, q);
+            ++spots;
+            if (r == LM_OK) ++spotsKept;
+            lmDestroy(nullptr, &tr);
+        }
+    });
+    for (auto& a : aligners) lmDestroy(nullptr, &a);
+    auto kept = [](const std::vector<double>& e) {
+        std::vector<double> k;
+        for (double v : e)
+            if (v >= 0) k.push_back(v);
+        return k;
+    };
+    std::printf("validation faces %d, turned by %.0f degrees\n", n, roll);
+    summary("fresh pass", kept(freshErr));
+    summary("fresh + refining pass", kept(refinedErr));
+    std::printf("tracking: %d of %d validation faces lost; %d of %d face-free spots kept\n", lost.load(), n,
+                spotsKept.load(), spots.load());
+    std::printf("program and trainer differ on %d faces; %d faces failed\n", differ.load(), failed.load());
+    return differ > 0 || failed > 0 ? 1 : 0;
+}
+
+int draw(const Data& d, const std::vector<uint8_t>& bytes, const std::string& prefix, double roll) {
+    LandmarkTableSet set;
+    if (lmLoadTables(bytes.data(), bytes.size(), &set) != LM_OK) {
+        std::fprintf(stderr, "facetrain_align: not a valid aligner table file\n");
+        return 1;
+    }
+    LandmarkAligner* a = lmCreateWithTables(nullptr, &set);
+    if (!a) return 1;
+    int failed = 0;
+    for (size_t i = 0; i < d.validation.size(); ++i) {
+        Spec s;
+        s.ref = d.validation[i];
+        s.angle = roll;
+        View v;
+        makeView(d, s, &v);
+        LandmarkImage img = viewImage(v);
+        FaceBox fb{v.box[0], v.box[1], v.box[2], v.box[3]};
+        int32_t code = 1;
+        FaceBoxList list{&fb, 1, &code};
+        LandmarkPoint p[39];
+        if (lmAlignFaces(nullptr, a, &img, &list, LM_MODE_FRESH, 1, p) != LM_OK ||
+            lmAlignFaces(nullptr, a, &img, &list, LM_MODE_SEEDED, 1, p) != LM_OK) {
+            ++failed;
+            continue;
+        }
+        QImage q(v.img->width, v.img->height, QImage::Format_RGB32);
+        for (int32_t y = 0; y < v.img->height; ++y)
+            for (int32_t x = 0; x < v.img->width; ++x) {
+                const int g = v.img->at(x, y);
+                q.setPixel(x, y, qRgb(g, g, g));
+            }
+        QPainter painter(&q);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double r = std::max(1.5, v.box[2] / 120.0);
+        painter.setPen(QPen(QColor(255, 255, 0), 1));
+        painter.drawRect(v.box[0], v.box[1], v.box[2], v.box[3]);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 40, 40));
+        for (const PointF& t : v.lm39) painter.drawEllipse(QPointF(t.x, t.y), r * 0.7, r * 0.7);
+        painter.setBrush(QColor(40, 255, 40));
+        for (const LandmarkPoint& pt : p) painter.drawEllipse(QPointF(pt.x + 0.5, pt.y + 0.5), r, r);
+        painter.end();
+        const std::string out = prefix + "-" + std::to_string(i + 1) + ".png";
+        if (!q.save(QString::fromStdString(out))) ++failed;
+        std::printf("%s: %s, NME %.4f\n", out.c_str(), d.labels[s.ref.photo].file.c_str(), pointError(p, v.lm39));
+    }
+    lmDestroy(nullptr, &a);
+    return failed ? 1 : 0;
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+std::vector<float> asFloats(const std::vector<int32_t>& v) {
+    std::vector<float> f(v.size());
+    for (size_t i = 0; i < v.size(); ++i) f[i] = static_cast<float>(v[i]) / 67108864.0f;
+    return f;
+}
+
+int train(const std::string& dataDir, const std::string& outDir, int32_t augment, int32_t maxFaces, int32_t threads) {
+    const double t0 = seconds();
+    Data d;
+    if (!loadData(dataDir, maxFaces, threads, true, &d)) return 1;
+    std::printf("training faces %zu, validation faces %zu, photos read in %.0f s\n", d.train.size(),
+                d.validation.size(), seconds() - t0);
+
+    // The examples: each face once as photographed (box jitter only), then
+    // mirrored at random and turned within about 45 degrees.
+    std::vector<Spec> specs;
+    for (size_t i = 0; i < d.train.size(); ++i) {
+        std::mt19937 rng(static_cast<uint32_t>(1000003u * i + 17u));
+        std::normal_distribution<double> shift(0.0, 0.03), scale(0.0, 0.04), small(0.0, 8.0);
+        std::uniform_real_distribution<double> wide(-40.0, 40.0);
+        for (int32_t a = 0; a < augment; ++a) {
+            Spec s;
+            s.ref = d.train[i];
+            s.jx = std::max(-0.08, std::min(0.08, shift(rng)));
+            s.jy = std::max(-0.08, std::min(0.08, shift(rng)));
+            s.js = std::max(-0.1, std::min(0.1, scale(rng)));
+            if (a > 0) {
+                s.mirror = (rng() & 1u) != 0;
+                s.angle = (rng() & 1u) ? small(rng) : wide(rng);
+            }
+            specs.push_back(s);
+        }
+    }
+    const int32_t n = static_cast<int32_t>(specs.size());
+    std::vector<TrainSample> samples(n);
+    std::vector<char> ok(n, 0);
+    parallelFor(n, threads, [&](int32_t i, int32_t) {
+        View v;
+        makeView(d, specs[i], &v);
+        if (!freshFrame(viewImage(v), v.box, &samples[i].f)) return;
+        setTruth(v, &samples[i]);
+        samples[i].group = i / augment;
+        ok[i] = 1;
+    });
+    {
+        std::vector<TrainSample> kept;
+        std::vector<Spec> keptSpecs;
+        for (int32_t i = 0; i < n; ++i)
+            if (ok[i]) {
+                kept.push_back(std::move(samples[i]));
+                keptSpecs.push_back(specs[i]);
+            }
+        samples.swap(kept);
+        specs.swap(keptSpecs);
+    }
+    std::printf("fresh set: %zu examples made in %.0f s\n", samples.size(), seconds() - t0);
+    CascadeOptions opt;
+    opt.threads = threads;
+    AlignerWeights w;
+    TableStore store;
+    trainCascade(samples, opt, w.fresh39, store.fresh);
+    std::printf("fresh set trained at %.0f s\n", seconds() - t0);
+
+    // The refining set learns from where the fresh stages leave each example,
+    // through the program's own fresh pass and the refining pass's crop.
+    const LandmarkTableSet* tables = store.tables();
+    std::vector<LandmarkAligner*> aligners(threads);
+    for (auto& a : aligners) a = lmCreateWithTables(nullptr, tables);
+    const int32_t m = static_cast<int32_t>(specs.size());
+    std::vector<char> ok2(m, 0);
+    parallelFor(m, threads, [&](int32_t i, int32_t t) {
+        if (!aligners[t]) return;
+        View v;
+        makeView(d, specs[i], &v);
+        LandmarkImage img = viewImage(v);
+        FaceBox fb{v.box[0], v.box[1], v.box[2], v.box[3]};
+        int32_t code = 1;
+        FaceBoxList list{&fb, 1, &code};
+        LandmarkPoint p[39];
+        if (lmAlignFaces(nullptr, aligners[t], &img, &list, LM_MODE_FRESH, 1, p) != LM_OK) return;
+        AlignFrame f;
+        if (!seededFrame(img, v.box, p, &f)) return;
+        samples[i].f = std::move(f);
+        setTruth(v, &samples[i]);
+        ok2[i] = 1;
+    });
+    for (auto& a : aligners) lmDestroy(nullptr, &a);
+    {
+        std::vector<TrainSample> kept;
+        for (int32_t i = 0; i < m; ++i)
+            if (ok2[i]) kept.push_back(std::move(samples[i]));
+        samples.swap(kept);
+    }
+    std::printf("refining set: %zu examples made at %.0f s\n", samples.size(), seconds() - t0);
+    trainCascade(samples, opt, w.track39, store.track);
+    std::printf("refining set trained at %.0f s\n", seconds() - t0);
+
+    // Score weights: faces where the refining stages leave them (every second
+    // example) against the other examples with their points moved off the
+    // face, and against spots of the face-free photos, each through the
+    // refining pass.
+    {
+        std::vector<TrainSample> faces, others;
+        const int32_t half = static_cast<int32_t>(samples.size() / 2);
+        for (int32_t i = 0; i < half; ++i) faces.push_back(std::move(samples[2 * i]));
+        std::vector<TrainSample> moved(half);
+        std::vector<char> movedOk(half, 0);
+        const int16_t* track[LM_STAGES];
+        for (int s = 0; s < LM_STAGES; ++s) track[s] = store.track[s].data();
+        parallelFor(half, threads, [&](int32_t k, int32_t) {
+            const int32_t i = 2 * k + 1;
+            View v;
+            makeView(d, specs[i], &v);
+            std::mt19937 rng(static_cast<uint32_t>(7919u * i + 3u));
+            std::uniform_real_distribution<double> dir(0, 2 * M_PI), dist(0.35, 0.8);
+            const double a = dir(rng), r = dist(rng) * v.box[2];
+            LandmarkPoint seed[39];
+            for (int32_t j = 0; j < kAlignK; ++j) {
+                seed[j].x = static_cast<int32_t>(std::floor(v.lm39[j].x + r * std::cos(a)));
+                seed[j].y = static_cast<int32_t>(std::floor(v.lm39[j].y + r * std::sin(a)));
+            }
+            if (!seededFrame(viewImage(v), v.box, seed, &moved[k].f)) return;
+            runStages(moved[k].f, track, moved[k].shape);
+            moved[k].group = i / augment;
+            movedOk[k] = 1;
+        });
+        samples.clear();
+        for (int32_t k = 0; k < half; ++k)
+            if (movedOk[k]) others.push_back(std::move(moved[k]));
+        moved.clear();
+        std::vector<std::string> negatives = listImages(dataDir + "/negatives");
+        const int32_t perPhoto = 60;
+        std::vector<TrainSample> spots(negatives.size() * perPhoto);
+        std::vector<char> spotOk(spots.size(), 0);
+        parallelFor(static_cast<int32_t>(negatives.size()), threads, [&](int32_t p, int32_t) {
+            GreyImage g;
+            if (!loadGrey(negatives[p], &g)) return;
+            std::mt19937 rng(static_cast<uint32_t>(104729u * p + 5u));
+            const double small = std::min(g.width, g.height);
+            std::uniform_real_distribution<double> side(0.15 * small, 0.7 * small), turn(-0.5, 0.5), u(0, 1);
+            LandmarkImage img{0x801, g.px.data(), g.width, g.height, g.width};
+            for (int32_t k = 0; k < perPhoto; ++k) {
+                const double sd = side(rng), left = u(rng) * (g.width - sd), top = u(rng) * (g.height - sd);
+                const double c = std::cos(turn(rng)), sn = std::sin(turn(rng));
+                LandmarkPoint seed[39];
+                for (int32_t j = 0; j < kAlignK; ++j) {
+                    const double x = (kLmMean39[2 * j] - 100) * sd / 200, y = (kLmMean39[2 * j + 1] - 100) * sd / 200;
+                    seed[j].x = static_cast<int32_t>(std::floor(left + sd / 2 + c * x - sn * y));
+                    seed[j].y = static_cast<int32_t>(std::floor(top + sd / 2 + sn * x + c * y));
+                }
+                const int32_t box[4] = {static_cast<int32_t>(left), static_cast<int32_t>(top),
+                                        static_cast<int32_t>(sd), static_cast<int32_t>(sd)};
+                TrainSample& t = spots[static_cast<size_t>(p) * perPhoto + k];
+                if (!seededFrame(img, box, seed, &t.f)) continue;
+                runStages(t.f, track, t.shape);
+                t.group = p;
+                spotOk[static_cast<size_t>(p) * perPhoto + k] = 1;
+            }
+        });
+        for (size_t k = 0; k < spots.size(); ++k)
+            if (spotOk[k]) others.push_back(std::move(spots[k]));
+        spots.clear();
+        std::printf("score: %zu faces, %zu others made at %.0f s\n", faces.size(), others.size(), seconds() - t0);
+        trainScore(faces, others, 0.3, opt, &w.score39, &store.score39);
+    }
+    std::printf("score trained at %.0f s\n", seconds() - t0);
+    w.score10 = asFloats(store.score10);
+    if (w.score39.empty()) w.score39 = asFloats(store.score39);
+    ExportReport report;
+    std::vector<uint8_t> bytes = exportAlignerTables(w, &report);
+    if (!report.error.empty() || bytes.empty()) {
+        std::fprintf(stderr, "facetrain_align: export failed: %s\n", report.error.c_str());
+        return 1;
+    }
+    // The exporter quantises as the trainer did: the same int16 tables.
+    LandmarkTableSet loaded;
+    if (lmLoadTables(bytes.data(), bytes.size(), &loaded) != LM_OK) {
+        std::fprintf(stderr, "facetrain_align: the exported tables do not load\n");
+        return 1;
+    }
+    for (int s = 0; s < LM_STAGES; ++s)
+        if (std::memcmp(loaded.fresh39[s], store.fresh[s].data(), store.fresh[s].size() * 2) != 0 ||
+            std::memcmp(loaded.track39[s], store.track[s].data(), store.track[s].size() * 2) != 0 ||
+            std::memcmp(loaded.score39, store.score39.data(), store.score39.size() * 4) != 0) {
+            std::fprintf(stderr, "facetrain_align: exported stage %d or the score differs from the trained one\n", s);
+            return 1;
+        }
+    const std::string out = outDir + "/aligner_tables.lmt";
+    std::ofstream f(out, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) {
+        std::fprintf(stderr, "facetrain_align: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("wrote %s (%zu bytes, %lld values clipped) at %.0f s\n", out.c_str(), bytes.size(),
+                static_cast<long long>(report.clipped), seconds() - t0);
+    int r = validate(d, bytes, 0.0, threads);
+    std::printf("total %.0f s\n", seconds() - t0);
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc < 4) {
+        std::fprintf(stderr,
+                     "usage: facetrain_align train DATA_DIR OUT_DIR [--augment N] [--faces N] [--threads N]\n"
+                     "       facetrain_align validate DATA_DIR TABLES [--roll DEG] [--threads N]\n");
+        return 2;
+    }
+    const std::string cmd = argv[1];
+    int32_t augment = 4, maxFaces = 0, threads = 3;
+    double roll = 0;
+    const int firstOption = cmd == "draw" ? 5 : 4;
+    for (int i = firstOption; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--augment")) augment = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--faces")) maxFaces = std::max(0, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--threads")) threads = std::max(1, std::min(16, std::atoi(argv[i + 1])));
+        else if (!std::strcmp(argv[i], "--roll")) roll = std::atof(argv[i + 1]);
+        else {
+            std::fprintf(stderr, "facetrain_align: unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (cmd == "train") return train(argv[2], argv[3], augment, maxFaces, threads);
+    if (cmd == "validate") {
+        Data d;
+        if (!loadData(argv[2], maxFaces, threads, false, &d)) return 1;
+        std::vector<uint8_t> bytes;
+        if (!readFile(argv[3], &bytes)) {
+            std::fprintf(stderr, "facetrain_align: cannot read %s\n", argv[3]);
+            return 1;
+        }
+        return validate(d, bytes, roll, threads);
+    }
+    if (cmd == "draw" && argc >= 5) {
+        Data d;
+        if (!loadData(argv[2], maxFaces > 0 ? maxFaces : 6, threads, false, &d)) return 1;
+        std::vector<uint8_t> bytes;
+        if (!readFile(argv[3], &bytes)) {
+            std::fprintf(stderr, "facetrain_align: cannot read %s\n", argv[3]);
+            return 1;
+        }
+        return draw(d, bytes, argv[4], roll);
+    }
+    std::fprintf(stderr, "facetrain_align: unknown command %s\n", cmd.c_str());
+    return 2;
+}
