@@ -12,8 +12,8 @@
 // Every box, ours and the peers', is scored as the square of side sqrt(w h)
 // about its centre, against the label's square: a label is found by one box
 // at IoU >= 0.5 (boxes and labels paired greedily by IoU); every other box is
-// a false positive, unless its centre lies in one of the label's ignore
-// regions. The peers also run at four rotations (0, 90, 180, 270) on the
+// a false positive, unless its centre lies in one of the photo's ignore
+// regions (detect_score.h). The peers also run at four rotations (0, 90, 180, 270) on the
 // turned sets, their boxes mapped back and merged by IoU.
 // Time: each detector's median time per photo over the validation and
 // face-free photos, one photo at a time.
@@ -24,6 +24,7 @@
 // models (the built-in one where a file is missing).
 // Last lines: one goal per line, `goal NAME ratio=R target<=T` (or >=).
 #include "det_internal.h"
+#include "detect_score.h"
 #include "face.h"
 #include "train_data.h"
 
@@ -49,6 +50,8 @@
 #include <thread>
 #include <vector>
 
+using namespace facebench;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -67,97 +70,14 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-// A box as scored: the square of side sqrt(w h) about the box's centre.
-struct Square {
-    double cx = 0, cy = 0, side = 0;
-};
-
-Square squareOf(double x, double y, double w, double h)
-{
-    return Square{x + w / 2, y + h / 2, std::sqrt(std::max(0.0, w * h))};
-}
-
-double iou(const Square& a, const Square& b)
-{
-    const double ix = std::max(0.0, std::min(a.cx + a.side / 2, b.cx + b.side / 2) -
-                                        std::max(a.cx - a.side / 2, b.cx - b.side / 2));
-    const double iy = std::max(0.0, std::min(a.cy + a.side / 2, b.cy + b.side / 2) -
-                                        std::max(a.cy - a.side / 2, b.cy - b.side / 2));
-    const double inter = ix * iy, uni = a.side * a.side + b.side * b.side - inter;
-    return uni > 0 ? inter / uni : 0;
-}
-
-struct Truth {
-    std::vector<Square> faces;
-    std::vector<facetrain::IgnoreBox> ignore;
-};
-
 Truth truthOf(const facetrain::LabelledPhoto& p)
 {
     Truth t;
     for (const facetrain::LabelledFace& f : p.faces)
         t.faces.push_back(squareOf(f.x, f.y, f.w, f.h));
-    t.ignore = p.ignore;
+    for (const facetrain::IgnoreBox& g : p.ignore)
+        t.ignore.push_back(Region{g.x, g.y, g.w, g.h});
     return t;
-}
-
-// One set's score for one detector.
-struct Score {
-    long photos = 0, faces = 0, found = 0, falsePos = 0;
-    // Box side / label side of each label's best box at IoU >= 0.3: shows how
-    // a detector's box convention sits against the labels'.
-    std::vector<double> sideRatio;
-    double recall() const { return faces ? static_cast<double>(found) / static_cast<double>(faces) : 0.0; }
-};
-
-// Pairs boxes with labels greedily by falling IoU (>= 0.5) and counts the
-// found labels and the false boxes.
-void scorePhoto(const Truth& t, const std::vector<Square>& boxes, Score* s)
-{
-    struct Pair {
-        double iou;
-        size_t label, box;
-    };
-    std::vector<Pair> pairs;
-    for (size_t i = 0; i < t.faces.size(); ++i)
-        for (size_t j = 0; j < boxes.size(); ++j) {
-            const double v = iou(t.faces[i], boxes[j]);
-            if (v >= 0.5)
-                pairs.push_back(Pair{v, i, j});
-        }
-    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.iou > b.iou; });
-    for (const Square& f : t.faces) {
-        double best = 0.3;
-        const Square* bestBox = nullptr;
-        for (const Square& b : boxes)
-            if (iou(f, b) >= best) {
-                best = iou(f, b);
-                bestBox = &b;
-            }
-        if (bestBox && f.side > 0)
-            s->sideRatio.push_back(bestBox->side / f.side);
-    }
-    std::vector<bool> labelUsed(t.faces.size(), false), boxUsed(boxes.size(), false);
-    long found = 0;
-    for (const Pair& p : pairs)
-        if (!labelUsed[p.label] && !boxUsed[p.box]) {
-            labelUsed[p.label] = boxUsed[p.box] = true;
-            ++found;
-        }
-    long falsePos = 0;
-    for (size_t j = 0; j < boxes.size(); ++j) {
-        if (boxUsed[j])
-            continue;
-        bool ignored = false;
-        for (const facetrain::IgnoreBox& g : t.ignore)
-            ignored = ignored || (boxes[j].cx >= g.x && boxes[j].cx < g.x + g.w && boxes[j].cy >= g.y &&
-                                  boxes[j].cy < g.y + g.h);
-        falsePos += !ignored;
-    }
-    s->photos += 1;
-    s->faces += static_cast<long>(t.faces.size());
-    s->found += found;
-    s->falsePos += falsePos;
 }
 
 // A photo ready for every detector: grey for the peers, packed 4:2:2 for ours.
@@ -261,31 +181,16 @@ public:
     // dropped when it overlaps one already kept at IoU >= 0.3.
     std::vector<Square> detectFourTurns(const cv::Mat& grey, std::vector<Square>* upright)
     {
-        const double W = grey.cols, H = grey.rows;
         std::vector<Square> all = detectGrey(grey);
         *upright = all;
         const cv::RotateFlags turns[3] = {cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
         for (int t = 0; t < 3; ++t) {
             cv::Mat turned;
             cv::rotate(grey, turned, turns[t]);
-            for (Square s : detectGrey(turned)) {
-                const double x = s.cx, y = s.cy;
-                if (t == 0) {         // x' = H - y, y' = x
-                    s.cx = y;
-                    s.cy = H - x;
-                } else if (t == 1) {  // x' = W - x, y' = H - y
-                    s.cx = W - x;
-                    s.cy = H - y;
-                } else {              // x' = y, y' = W - x
-                    s.cx = W - y;
-                    s.cy = x;
-                }
-                bool dup = false;
-                for (const Square& k : all)
-                    dup = dup || iou(k, s) >= 0.3;
-                if (!dup)
-                    all.push_back(s);
-            }
+            std::vector<Square> back;
+            for (const Square& s : detectGrey(turned))
+                back.push_back(unturn(s, t + 1, grey.cols, grey.rows));
+            mergeByIou(&all, back, 0.3);
         }
         return all;
     }
@@ -497,6 +402,8 @@ int main(int argc, char** argv)
         }
     }
 
+    std::fprintf(stderr, "facedetect_bench: %zu plain photos done, turning %zu photos three ways\n", plainCount,
+                 std::min(validation.size(), static_cast<size_t>(cfg.turned)));
     // Turned sets: evenly spaced validation photos, each turned by 90, +30
     // and -30 degrees; run by worker threads (not timed).
     const double turns[3] = {90, 30, -30};
