@@ -333,6 +333,7 @@ int main(int argc, char** argv)
                      "[--turned N]\n");
         return 2;
     }
+    const auto start = Clock::now();
     std::vector<facetrain::LabelledPhoto> all;
     std::string error;
     if (!facetrain::readLabels(cfg.data + "/labels.jsonl", &all, &error)) {
@@ -402,7 +403,8 @@ int main(int argc, char** argv)
         }
     }
 
-    std::fprintf(stderr, "facedetect_bench: %zu plain photos done, turning %zu photos three ways\n", plainCount,
+    std::fprintf(stderr, "facedetect_bench: %zu plain photos done after %.0f s, turning %zu photos three ways\n",
+                 plainCount, msSince(start) / 1000,
                  std::min(validation.size(), static_cast<size_t>(cfg.turned)));
     // Turned sets: evenly spaced validation photos, each turned by 90, +30
     // and -30 degrees; run by worker threads (not timed).
@@ -454,6 +456,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "facedetect_bench: the turned sets failed (detectors or photos)\n");
         return 1;
     }
+    std::fprintf(stderr, "facedetect_bench: turned sets done after %.0f s\n", msSince(start) / 1000);
     Score turnedScore[3][DETECTORS], turnedFour[3][DETECTORS];
     for (size_t job = 0; job < turned.size(); ++job)
         for (int d = 0; d < DETECTORS; ++d) {
