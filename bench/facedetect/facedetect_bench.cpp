@@ -131,8 +131,34 @@ struct ModelFolder {
                 ++loaded;
             }
             (pair ? set.pair[i] : set.boost[i]) = img;
+            names.push_back(name + 1);
         }
     }
+    // The folder's files the detector refuses, each tried alone with the
+    // built-in models.
+    std::string refused() const
+    {
+        std::string out;
+        for (size_t k = 0; k < bytes.size(); ++k) {
+            if (bytes[k].empty())
+                continue;
+            DetModelSet one{};
+            for (int i = 0; i < facemodel::kPairKinds; ++i)
+                one.pair[i] = detBuiltinPairModel(i);
+            for (int i = 0; i < facemodel::kBoostCascades; ++i)
+                one.boost[i] = detBuiltinBoostModel(i);
+            const int kinds = facemodel::kPairKinds;
+            const int i = static_cast<int>(k);
+            (i < kinds ? one.pair[i] : one.boost[i - kinds]) = i < kinds ? set.pair[i] : set.boost[i - kinds];
+            FaceDetector* d = nullptr;
+            if (faceDetectorCreateWithModels(nullptr, &d, 2, 32, 32, &one) != FACE_DET_OK)
+                out += " " + names[k];
+            else
+                faceDetectorDestroy(nullptr, d);
+        }
+        return out;
+    }
+    std::vector<std::string> names;
 };
 
 // The detectors compared. Each instance is used by one thread at a time.
@@ -366,7 +392,8 @@ int main(int argc, char** argv)
         FaceDetector* d = nullptr;
         const auto t0 = Clock::now();
         if (faceDetectorCreateWithModels(nullptr, &d, 2, 32, 32, &models.set) != FACE_DET_OK) {
-            std::fprintf(stderr, "facedetect_bench: cannot create our detector\n");
+            std::fprintf(stderr, "facedetect_bench: cannot create our detector (model files refused:%s)\n",
+                         models.refused().c_str());
             return 1;
         }
         create.push_back(msSince(t0));
