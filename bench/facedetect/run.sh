@@ -1,27 +1,34 @@
 #!/bin/sh
-# Builds and runs the face-detection speed benchmark: our detector against
-# OpenCV's Haar frontal-face cascade (alt2) on real photos: the face photos of
-# the shared data (a sample) and wallpaper photos from two Debian packages.
-# Installs its peer (OpenCV and its cascades) and the wallpapers itself;
-# neither is a dependency of the program.
+# Builds and runs the face-detection benchmark: recall, false faces and time
+# per photo of our detector against OpenCV's Haar (alt2) and LBP frontal-face
+# cascades and dlib's HOG frontal detector, on the validation split of the
+# shared face data, its face-free photos and turned copies of 200 validation
+# photos (see README.md). Installs its peers (OpenCV with its cascades, dlib)
+# itself; none is a dependency of the program.
+#
+# LUSTREL_FACE_DATA    the face data folder (default ../shared/data/faces,
+#                      then /work/shared/data/faces)
+# LUSTREL_FACE_MODELS  a folder of candidate models (pair_KK.bin,
+#                      boost_KK.bin) scored in place of the built-in ones,
+#                      no rebuild needed; built-in ones where a file is missing
+# LUSTREL_BENCH_THREADS  threads for the turned sets (default 2; the timed
+#                      plain sets always run one photo at a time)
 set -eu
 cd "$(dirname "$0")/../.."
 . bench/common/install-peers.sh
-install_peers libopencv-dev opencv-data plasma-workspace-wallpapers mate-backgrounds
+install_peers libopencv-dev opencv-data libdlib-dev
 BUILD_DIR="${LUSTREL_BENCH_BUILD_DIR:-build-bench}"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DLUSTREL_BUILD_BENCH=ON -DLUSTREL_BUILD_TESTS=OFF
-cmake --build "$BUILD_DIR" -j3 --target facedetect_bench
+cmake --build "$BUILD_DIR" -j2 --target facedetect_bench
 FACES="${LUSTREL_FACE_DATA:-../shared/data/faces}"
 [ -d "$FACES/images" ] || FACES=/work/shared/data/faces
-CASCADE=$(find /usr/share/opencv4 /usr/share/opencv -name haarcascade_frontalface_alt2.xml 2>/dev/null | head -n 1)
-W=/usr/share/wallpapers
-M=/usr/share/backgrounds/mate/nature
-# Every 40th face photo (about 120), then the wallpapers.
-set --
-for f in $(ls "$FACES/images" | awk 'NR % 40 == 1'); do
-    set -- "$@" "$FACES/images/$f"
-done
-for f in "$W"/*/contents/images/1920x1080.jpg "$M"/*.jpg; do
-    [ -f "$f" ] && set -- "$@" "$f"
-done
-exec "$BUILD_DIR/bench/facedetect/facedetect_bench" --cascade "$CASCADE" "$@"
+find_cascade() {
+    find /usr/share/opencv4 /usr/share/opencv -name "$1" 2>/dev/null | head -n 1
+}
+HAAR=$(find_cascade haarcascade_frontalface_alt2.xml)
+LBP=$(find_cascade lbpcascade_frontalface_improved.xml)
+set -- --data "$FACES" --haar "$HAAR" --lbp "$LBP" --threads "${LUSTREL_BENCH_THREADS:-2}"
+if [ -n "${LUSTREL_FACE_MODELS:-}" ]; then
+    set -- "$@" --models "$LUSTREL_FACE_MODELS"
+fi
+exec "$BUILD_DIR/bench/facedetect/facedetect_bench" "$@"

@@ -1,0 +1,139 @@
+// How the face-detection benchmark scores boxes against labels: every box
+// and every label as the square of side sqrt(w h) about its centre; a label
+// found by one box at IoU >= 0.5, paired greedily by falling IoU; every other
+// box false unless its centre lies in an ignore region. Also the mapping of
+// boxes found on a quarter-turned photo back to the photo, and the merge of
+// several runs' boxes. Plain code, no peers, so it can be tested alone.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace facebench {
+
+struct Square {
+    double cx = 0, cy = 0, side = 0;
+};
+
+inline Square squareOf(double x, double y, double w, double h)
+{
+    return Square{x + w / 2, y + h / 2, std::sqrt(std::max(0.0, w * h))};
+}
+
+inline double iou(const Square& a, const Square& b)
+{
+    const double ix = std::max(0.0, std::min(a.cx + a.side / 2, b.cx + b.side / 2) -
+                                        std::max(a.cx - a.side / 2, b.cx - b.side / 2));
+    const double iy = std::max(0.0, std::min(a.cy + a.side / 2, b.cy + b.side / 2) -
+                                        std::max(a.cy - a.side / 2, b.cy - b.side / 2));
+    const double inter = ix * iy, uni = a.side * a.side + b.side * b.side - inter;
+    return uni > 0 ? inter / uni : 0;
+}
+
+// A region of a photo (x, y, w, h) where boxes are not counted as false.
+struct Region {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
+struct Truth {
+    std::vector<Square> faces;
+    std::vector<Region> ignore;
+};
+
+// One set's score for one detector.
+struct Score {
+    long photos = 0, faces = 0, found = 0, falsePos = 0;
+    // Box side / label side of each label's best box at IoU >= 0.3: shows how
+    // a detector's box convention sits against the labels'.
+    std::vector<double> sideRatio;
+    double recall() const { return faces ? static_cast<double>(found) / static_cast<double>(faces) : 0.0; }
+};
+
+inline void scorePhoto(const Truth& t, const std::vector<Square>& boxes, Score* s)
+{
+    struct Pair {
+        double iou;
+        size_t label, box;
+    };
+    std::vector<Pair> pairs;
+    for (size_t i = 0; i < t.faces.size(); ++i)
+        for (size_t j = 0; j < boxes.size(); ++j) {
+            const double v = iou(t.faces[i], boxes[j]);
+            if (v >= 0.5)
+                pairs.push_back(Pair{v, i, j});
+        }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.iou > b.iou; });
+    for (const Square& f : t.faces) {
+        double best = 0.3;
+        const Square* bestBox = nullptr;
+        for (const Square& b : boxes)
+            if (iou(f, b) >= best) {
+                best = iou(f, b);
+                bestBox = &b;
+            }
+        if (bestBox && f.side > 0)
+            s->sideRatio.push_back(bestBox->side / f.side);
+    }
+    std::vector<bool> labelUsed(t.faces.size(), false), boxUsed(boxes.size(), false);
+    long found = 0;
+    for (const Pair& p : pairs)
+        if (!labelUsed[p.label] && !boxUsed[p.box]) {
+            labelUsed[p.label] = boxUsed[p.box] = true;
+            ++found;
+        }
+    long falsePos = 0;
+    for (size_t j = 0; j < boxes.size(); ++j) {
+        if (boxUsed[j])
+            continue;
+        bool ignored = false;
+        for (const Region& g : t.ignore)
+            ignored = ignored || (boxes[j].cx >= g.x && boxes[j].cx < g.x + g.w && boxes[j].cy >= g.y &&
+                                  boxes[j].cy < g.y + g.h);
+        falsePos += !ignored;
+    }
+    s->photos += 1;
+    s->faces += static_cast<long>(t.faces.size());
+    s->found += found;
+    s->falsePos += falsePos;
+}
+
+// A box found on the photo (W x H) turned clockwise by `quarters` x 90
+// degrees (the turned photo is H x W for odd quarters), in the photo's pixels.
+inline Square unturn(Square s, int quarters, double W, double H)
+{
+    const double x = s.cx, y = s.cy;
+    switch (((quarters % 4) + 4) % 4) {
+    case 1:  // turned: x' = H - y, y' = x
+        s.cx = y;
+        s.cy = H - x;
+        break;
+    case 2:  // x' = W - x, y' = H - y
+        s.cx = W - x;
+        s.cy = H - y;
+        break;
+    case 3:  // x' = y, y' = W - x
+        s.cx = W - y;
+        s.cy = x;
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
+// Adds the boxes of `more` to `kept`, each dropped when it overlaps a box
+// already kept at IoU >= `threshold`.
+inline void mergeByIou(std::vector<Square>* kept, const std::vector<Square>& more, double threshold)
+{
+    for (const Square& s : more) {
+        bool dup = false;
+        for (const Square& k : *kept)
+            dup = dup || iou(k, s) >= threshold;
+        if (!dup)
+            kept->push_back(s);
+    }
+}
+
+}  // namespace facebench
