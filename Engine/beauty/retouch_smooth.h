@@ -65,7 +65,7 @@ EngineStatus smoothTiles(memCtx ctx, const SamplePlane* in, const SmoothWeightMa
                          const BlockFilterParams* params, SamplePlane* out);
 // The block distance of two 8 x 8 windows: SAD^2 >> 6 (signed samples for
 // code 272); 0 for other codes.
-uint32_t blockSad(const uint8_t* a, int32_t strideA, const uint8_t* b, int32_t strideB, uint32_t code);
+uint32_t smoothBlockSad(const uint8_t* a, int32_t strideA, const uint8_t* b, int32_t strideB, uint32_t code);
 
 // ---------------------------------------------------------------------------
 // Coarse-level whitening

@@ -260,7 +260,7 @@ void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const
 
 } // namespace
 
-uint32_t blockSad(const uint8_t* a, int32_t strideA, const uint8_t* b, int32_t strideB, uint32_t code)
+uint32_t smoothBlockSad(const uint8_t* a, int32_t strideA, const uint8_t* b, int32_t strideB, uint32_t code)
 {
     if (!a || !b || (code != SAMPLE_U8 && code != SAMPLE_S8))
         return 0;

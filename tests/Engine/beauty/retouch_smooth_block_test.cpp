@@ -209,11 +209,11 @@ TEST(BlockSmooth, BlockSadOfTwoWindows)
     uint8_t a[8 * 10], b[8 * 12];
     std::memset(a, 10, sizeof a);
     std::memset(b, 12, sizeof b);
-    EXPECT_EQ(blockSad(a, 10, b, 12, SAMPLE_U8), (128u * 128u) >> 6);
+    EXPECT_EQ(smoothBlockSad(a, 10, b, 12, SAMPLE_U8), (128u * 128u) >> 6);
     std::memset(a, 0xFF, sizeof a);  // -1 signed
     std::memset(b, 1, sizeof b);
-    EXPECT_EQ(blockSad(a, 10, b, 12, SAMPLE_S8), (128u * 128u) >> 6);
-    EXPECT_EQ(blockSad(a, 10, b, 12, SAMPLE_U16), 0u);
+    EXPECT_EQ(smoothBlockSad(a, 10, b, 12, SAMPLE_S8), (128u * 128u) >> 6);
+    EXPECT_EQ(smoothBlockSad(a, 10, b, 12, SAMPLE_U16), 0u);
 }
 
 TEST(CoarseLift, LiftUnderTheMask)
