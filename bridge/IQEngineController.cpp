@@ -192,7 +192,7 @@ void IQEngineController::setImage(const QImage& image)
     imageWidth_ = w;
     imageHeight_ = h;
 
-    faces_ = faceDetector_.detect(&sourceRec_.rec);
+    faces_ = findFaces(&sourceRec_.rec);
     for (const std::shared_ptr<IQFace>& face : faces_)
         face->thumbnail = argb.copy(face->rect);
 }
@@ -582,6 +582,11 @@ IQEffectEngine* IQEngineController::effectEngine()
         return effectEngine_;
     QMutexLocker lock(&mutex_);
     return effectEngineLocked();
+}
+
+IQFaceList IQEngineController::findFaces(OffscreenImage* photo)
+{
+    return faceDetector_.detect(photo);
 }
 
 IQFaceEngine* IQEngineController::faceEngineLocked()

@@ -108,6 +108,9 @@ protected:
     // Makers of the wrappers; a test can hand in wrappers over stand-in engines.
     virtual IQLomoEngine* makeLomoEngine(int width, int height);
     virtual IQDenoiseEngine* makeDenoiseEngine();
+    // Finds the faces of a newly loaded photo (the face detector); a test can
+    // hand in faces of its own.
+    virtual IQFaceList findFaces(OffscreenImage* photo);
 
 private:
     friend class IQEngineThread;

@@ -2,6 +2,11 @@
 
 #include "engine_core.h"
 #include "face.h"
+#include "beauty.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 static constexpr int32_t kMaxFaces = 32;
 
@@ -64,14 +69,24 @@ bool IQFaceSalonParameters::isDefault() const
            warp2 == 0 && warp3 == 0 && warp4 == 0 && warp5 == 0;
 }
 
-IQFaceEngine::IQFaceEngine(const IQFaceList& faces)
-    : faces_(faces), params_(faces.size()),
-      // The portrait engine is not part of the program yet.
-      createStatus_(ENGINE_ERR_NULL_HANDLE)
+IQFaceEngine::IQFaceEngine(const IQFaceList& faces) : faces_(faces), params_(faces.size())
 {
+    BeautyEngine* engine = nullptr;
+    createStatus_ = beautyCreate(nullptr, nullptr, &engine);
+    if (createStatus_ != 0) {
+        // A partly made engine is released; its status is what a run reports.
+        beautyDestroy(engine);
+        engine = nullptr;
+    } else if (!engine) {
+        createStatus_ = ENGINE_ERR_NULL_HANDLE;
+    }
+    engine_ = engine;
 }
 
-IQFaceEngine::~IQFaceEngine() = default;
+IQFaceEngine::~IQFaceEngine()
+{
+    beautyDestroy(engine_);
+}
 
 void IQFaceEngine::setParameters(const IQFaceSalonParameters& p, int face)
 {
@@ -89,14 +104,68 @@ IQFaceSalonParameters IQFaceEngine::parameters(int face) const
     return params_[static_cast<size_t>(face)];
 }
 
-int IQFaceEngine::analyzeFaces(const OffscreenImage* /*image*/)
+int IQFaceEngine::analyzeFaces(const OffscreenImage* image)
 {
-    return 2;
+    if (faces_.empty() || !engine_)
+        return 2;
+    BeautyFaceList list;
+    std::memset(&list, 0, sizeof list);
+    const int count = std::min(static_cast<int>(faces_.size()), static_cast<int>(BEAUTY_MAX_FACES));
+    list.count = count;
+    for (int i = 0; i < count; ++i) {
+        const IQFace& face = *faces_[static_cast<size_t>(i)];
+        list.box[i] = FaceBox{face.rect.left(), face.rect.top(), face.rect.right(), face.rect.bottom()};
+        // Truncated towards zero; an angle outside the int range is no
+        // detector angle and counts as upright.
+        const float a = face.angle;
+        list.rollAngle[i] = std::isfinite(a) && std::fabs(a) < 1e9f ? static_cast<int32_t>(a) : 0;
+    }
+    return beautyAnalyzeFaces(engine_, image, &list, nullptr, nullptr, nullptr, BEAUTY_SKIN_MASKER);
 }
 
-int IQFaceEngine::process(const OffscreenImage* /*src*/, OffscreenImage* /*dst*/)
+void IQFaceEngine::fillSettings(const IQFaceSalonParameters& p, int face, BeautySettings* block)
+{
+    if (!block || face < 0 || face >= BEAUTY_MAX_FACES)
+        return;
+    auto set = [&](int32_t section, bool on, int32_t v0, int32_t v1 = 0) {
+        BeautySettingsSection& s = block->section[section];
+        beautySetFaceFlag(s.flag, on ? FEATURE_ON : FEATURE_OFF, face);
+        s.value[0] = v0;
+        s.value[1] = v1;
+    };
+    set(BEAUTY_SECTION_SPOTS, p.spotRemoval, 0);
+    set(BEAUTY_SECTION_EYE_BRIGHTEN, p.underEyeLighten, 0);
+    set(BEAUTY_SECTION_SMOOTH, true, p.soften);
+    set(BEAUTY_SECTION_WHITEN, true, p.whiten);
+    set(BEAUTY_SECTION_REGION, true, p.retouchStrength, p.retouchLevel);
+    // The tint colour goes in packed R | G << 8 | B << 16.
+    const QColor c = p.tintColor.toRgb();
+    const int32_t colour = c.red() + 256 * c.green() + 65536 * c.blue();
+    set(BEAUTY_SECTION_TINT, true, colour, p.tintAmount);
+    set(BEAUTY_SECTION_MOUTH_WHITEN, true, p.mouthWhiten);
+    set(BEAUTY_SECTION_EYE_SMOOTH, true, p.eyeSmooth);
+    set(BEAUTY_SECTION_WARP5, true, p.warp1);
+    set(BEAUTY_SECTION_WARP2, p.warp2 >= 1, p.warp2);
+    set(BEAUTY_SECTION_WARP4, p.warp3 >= 1, p.warp3);
+    set(BEAUTY_SECTION_WARP1, p.warp4 >= 1, p.warp4);
+    set(BEAUTY_SECTION_WARP3, true, p.warp5);
+}
+
+int IQFaceEngine::process(const OffscreenImage* src, OffscreenImage* dst)
 {
     if (faces_.empty())
         return ENGINE_ERR_NO_FACES;
-    return createStatus_;
+    if (!engine_)
+        return createStatus_;
+    std::vector<IQFaceSalonParameters> params;
+    {
+        QMutexLocker lock(&paramLock_);
+        params = params_;
+    }
+    std::vector<BeautySettings> blocks(params.size());
+    if (!blocks.empty())
+        std::memset(blocks.data(), 0, sizeof(BeautySettings) * blocks.size());
+    for (size_t i = 0; i < params.size(); ++i)
+        fillSettings(params[i], static_cast<int>(i), &blocks[i]);
+    return beautyProcess(engine_, src, blocks.data(), nullptr, nullptr, dst, nullptr, nullptr);
 }

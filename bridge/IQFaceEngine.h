@@ -11,6 +11,8 @@
 #include <vector>
 
 struct OffscreenImage;
+struct BeautyEngine;
+struct BeautySettings;
 
 // One detected face, shared between the controller's face list and the
 // portrait wrapper.
@@ -95,9 +97,19 @@ public:
     // written; without a portrait engine the reason it could not be made.
     int process(const OffscreenImage* src, OffscreenImage* dst);
 
+    // Whether the portrait engine was made, and the status of its creation.
+    bool hasHandle() const { return engine_ != nullptr; }
+    int createStatus() const { return createStatus_; }
+
+    // Writes the engine settings of face `face` from p into a zeroed block:
+    // the switch byte of that face and the amounts of every section the
+    // Portrait tab drives (brightening, tone and the unused section stay 0).
+    static void fillSettings(const IQFaceSalonParameters& p, int face, BeautySettings* block);
+
 private:
     IQFaceList faces_;
     mutable QMutex paramLock_;
     std::vector<IQFaceSalonParameters> params_;
-    int createStatus_;
+    BeautyEngine* engine_ = nullptr;
+    int createStatus_ = 0;
 };

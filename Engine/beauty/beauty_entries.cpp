@@ -3,6 +3,7 @@
 #include "beauty_face.h"
 #include "retouch_smooth.h"
 #include "retouch_tone.h"
+#include "retouch_eyes.h"
 #include "retouch_undereye.h"
 #include "mouth_whiten.h"
 #include "skin.h"
@@ -331,6 +332,70 @@ EngineStatus beautyEyeBrighten(BeautyFace* c, const BeautyImageView* in, BeautyI
         if (!inside)
             continue;
         st = eyeBrightenCore(c->mem, &eo, corners, c->eyeBrighten, extraA, extraB);
+        if (st != ENGINE_OK)
+            return st;
+    }
+    return ENGINE_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Eye-area enhancement
+// ---------------------------------------------------------------------------
+
+// The two eye centres of a 16- or 95-point set; false for other layouts.
+static bool eyeCentres(const LandmarkRef& ref, int32_t eyes[4])
+{
+    if (!ref.points)
+        return false;
+    const LandmarkPoint* p = ref.points;
+    if (ref.count == 16) {
+        const int32_t pairs[2][2] = {{0, 3}, {4, 7}};
+        for (int e = 0; e < 2; ++e) {
+            eyes[2 * e] = (p[pairs[e][0]].x + p[pairs[e][1]].x + 1) / 2;
+            eyes[2 * e + 1] = (p[pairs[e][0]].y + p[pairs[e][1]].y + 1) / 2;
+        }
+        return true;
+    }
+    if (ref.count == 95) {
+        const int32_t quads[2][4] = {{39, 42, 45, 48}, {51, 54, 57, 60}};
+        for (int e = 0; e < 2; ++e) {
+            int32_t sx = 0, sy = 0;
+            for (int32_t k : quads[e]) {
+                sx += p[k].x;
+                sy += p[k].y;
+            }
+            eyes[2 * e] = (sx + 2) / 4;
+            eyes[2 * e + 1] = (sy + 2) / 4;
+        }
+        return true;
+    }
+    return false;
+}
+
+EngineStatus beautyEyeSmooth(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out)
+{
+    EngineImage ei, eo;
+    EngineStatus st = viewsOf(c, in, out, &ei, &eo);
+    if (st != ENGINE_OK)
+        return st;
+    if (in != out) {
+        st = imageCopy(&ei, &eo);
+        if (st != ENGINE_OK)
+            return st;
+    }
+    if (c->eyeSmooth < 1 || !c->landmarks || !c->boxes)
+        return ENGINE_OK;
+    for (int32_t i = 0; i < c->faceCount; ++i) {
+        int32_t eyes[4];
+        // Faces without eye points (other layouts) are left alone.
+        if (!eyeCentres(c->landmarks[i], eyes))
+            continue;
+        const int32_t code = beautyEyeLineCode(eyes[2] - eyes[0], eyes[3] - eyes[1]);
+        const FaceBox& b = c->boxes[i];
+        const int32_t box[4] = {b.left, b.top, b.right, b.bottom};
+        st = eyeSmoothCore(c->mem, &eo, box, code, eyes, c->eyeSmooth, &eo);
+        if (st == ENGINE_NOTHING_TO_DO || st == ENGINE_ERR_NO_POINTS)
+            return ENGINE_OK;
         if (st != ENGINE_OK)
             return st;
     }

@@ -246,8 +246,10 @@ EngineStatus beautyProcess(BeautyEngine* e, const OffscreenImage* src, const Bea
         }
         if (int32_t stop = progress.report())  // eye-area smoothing
             return stop;
-        if (on(s, BEAUTY_SECTION_EYE_SMOOTH, i))
+        if (on(s, BEAUTY_SECTION_EYE_SMOOTH, i)) {
             beautySetEyeSmooth(c, s.section[BEAUTY_SECTION_EYE_SMOOTH].value[0]);
+            beautyEyeSmooth(c, &view, &view);
+        }
         if (int32_t stop = progress.report())  // mouth whitening
             return stop;
         if (on(s, BEAUTY_SECTION_MOUTH_WHITEN, i)) {

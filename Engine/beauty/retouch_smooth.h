@@ -65,7 +65,12 @@ EngineStatus smoothTiles(memCtx ctx, const SamplePlane* in, const SmoothWeightMa
                          const BlockFilterParams* params, SamplePlane* out);
 // The block distance of two 8 x 8 windows: SAD^2 >> 6 (signed samples for
 // code 272); 0 for other codes.
-uint32_t blockSad(const uint8_t* a, int32_t strideA, const uint8_t* b, int32_t strideB, uint32_t code);
+uint32_t smoothBlockSad(const uint8_t* a, int32_t strideA, const uint8_t* b, int32_t strideB, uint32_t code);
+// SAD^2 >> 6 of two 8 x 8 windows of 16-bit samples (the filter's -128..255;
+// rows `stride` samples apart): the SSE2 form the filter uses and its plain
+// reference, equal for samples whose differences fit 16 bits.
+uint32_t smoothWindowCost(const int16_t* a, const int16_t* b, int32_t stride);
+uint32_t smoothWindowCostRef(const int16_t* a, const int16_t* b, int32_t stride);
 
 // ---------------------------------------------------------------------------
 // Coarse-level whitening

@@ -12,6 +12,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const uint8_t blockMatchWeights[64] = {
     16, 15, 14, 13, 12, 12, 11, 10, 10, 9, 9, 8, 8, 7, 7, 6, 6, 6, 5, 5, 5, 4, 4, 4, 4, 3,
     3,  3,  3,  3,  2,  2,  2,  2,  2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
@@ -76,7 +80,7 @@ inline void writeAt(const Plane& p, int32_t x, int32_t y, int32_t v)
 
 // Working copy: rows x cols samples whose sample (0, 0) is plane position (x0, y0).
 struct Window {
-    int32_t v[kCopyRows][kCopyCols];
+    int16_t v[kCopyRows][kCopyCols];
     int32_t x0, y0;
 };
 
@@ -89,10 +93,10 @@ void loadWindow(const Plane& p, int32_t x0, int32_t y0, int32_t cols, int32_t ro
         if (fits) {
             const uint8_t* s = p.data + int64_t(y0 + r + p.oy) * p.stride + x0 + p.ox;
             for (int32_t c = 0; c < cols; ++c)
-                w->v[r][c] = p.sign ? int32_t(int8_t(s[c])) : int32_t(s[c]);
+                w->v[r][c] = int16_t(p.sign ? int32_t(int8_t(s[c])) : int32_t(s[c]));
         } else {
             for (int32_t c = 0; c < cols; ++c)
-                w->v[r][c] = readAt(p, x0 + c, y0 + r);
+                w->v[r][c] = int16_t(readAt(p, x0 + c, y0 + r));
         }
     }
 }
@@ -100,16 +104,7 @@ void loadWindow(const Plane& p, int32_t x0, int32_t y0, int32_t cols, int32_t ro
 // SAD^2 >> 6 of the 8 x 8 window at (ax, ay) and at (ax + dx, ay + dy) of a copy.
 inline uint32_t windowCost(const Window& w, int32_t ax, int32_t ay, int32_t dx, int32_t dy)
 {
-    uint32_t sad = 0;
-    for (int32_t r = 0; r < 8; ++r) {
-        const int32_t* a = &w.v[ay + r][ax];
-        const int32_t* b = &w.v[ay + dy + r][ax + dx];
-        for (int32_t c = 0; c < 8; ++c) {
-            const int32_t d = a[c] - b[c];
-            sad += uint32_t(d < 0 ? -d : d);
-        }
-    }
-    return (sad * sad) >> 6;
+    return smoothWindowCost(&w.v[ay][ax], &w.v[ay + dy][ax + dx], kCopyCols);
 }
 
 struct Candidate {
@@ -241,11 +236,19 @@ void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const
         ++kept;
     }
     const int32_t mix = prm.mix;
+    // Weighted sums candidate by candidate (at most 64 x 16 x 255 each: 32 bits hold them).
+    int32_t sums[8][8] = {};
+    for (int32_t i = 0; i < kept; ++i) {
+        const int32_t wi = wt[i];
+        for (int32_t y = 0; y < bs; ++y) {
+            const int16_t* row = &win.v[ay + off + y + cand[i].dy][ax + off + cand[i].dx];
+            for (int32_t x = 0; x < bs; ++x)
+                sums[y][x] += wi * row[x];
+        }
+    }
     for (int32_t y = 0; y < bs; ++y)
         for (int32_t x = 0; x < bs; ++x) {
-            int64_t acc = 0;
-            for (int32_t i = 0; i < kept; ++i)
-                acc += int64_t(wt[i]) * win.v[ay + off + y + cand[i].dy][ax + off + x + cand[i].dx];
+            const int64_t acc = sums[y][x];
             int32_t mean;
             if (in.sign)
                 mean = int32_t((acc + W / 2) / W);
@@ -260,7 +263,39 @@ void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const
 
 } // namespace
 
-uint32_t blockSad(const uint8_t* a, int32_t strideA, const uint8_t* b, int32_t strideB, uint32_t code)
+uint32_t smoothWindowCostRef(const int16_t* a, const int16_t* b, int32_t stride)
+{
+    uint32_t sad = 0;
+    for (int32_t r = 0; r < 8; ++r)
+        for (int32_t c = 0; c < 8; ++c) {
+            const int32_t d = int32_t(a[int64_t(r) * stride + c]) - b[int64_t(r) * stride + c];
+            sad += uint32_t(d < 0 ? -d : d);
+        }
+    return (sad * sad) >> 6;
+}
+
+uint32_t smoothWindowCost(const int16_t* a, const int16_t* b, int32_t stride)
+{
+#if defined(__SSE2__)
+    const __m128i ones = _mm_set1_epi16(1);
+    __m128i total = _mm_setzero_si128();
+    for (int32_t r = 0; r < 8; ++r) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + int64_t(r) * stride));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + int64_t(r) * stride));
+        const __m128i d = _mm_sub_epi16(va, vb);
+        const __m128i ad = _mm_max_epi16(d, _mm_sub_epi16(_mm_setzero_si128(), d));
+        total = _mm_add_epi32(total, _mm_madd_epi16(ad, ones));
+    }
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(2, 3, 0, 1)));
+    const uint32_t sad = uint32_t(_mm_cvtsi128_si32(total));
+    return (sad * sad) >> 6;
+#else
+    return smoothWindowCostRef(a, b, stride);
+#endif
+}
+
+uint32_t smoothBlockSad(const uint8_t* a, int32_t strideA, const uint8_t* b, int32_t strideB, uint32_t code)
 {
     if (!a || !b || (code != SAMPLE_U8 && code != SAMPLE_S8))
         return 0;

@@ -58,3 +58,17 @@ EngineStatus skinBrightenBand(memCtx ctx, EngineImage* src, const EngineImage* d
                               int32_t amount);
 EngineStatus skinBrightenRun(BeautyFace* face, EngineImage* src, EngineImage* dst);
 EngineStatus skinBrightenRunAlt(BeautyFace* face, EngineImage* src, EngineImage* dst);
+
+// Combined whitening and tint in one pass under the bilinearly sampled skin
+// mask (nothing in the driver calls it). g: Q8 lift gain (whitening amount
+// a * 96 / 50, at most 256); strength: tint strength; colour: tint colour
+// packed r | g << 8 | b << 16; pull: blue-difference pull (0 in every caller).
+// Image pixel (x, y) of the views lies over mask pixel (x / s, y / s); the
+// mask's region of interest bounds the sampling.
+int32_t skinCombinedGain(int32_t whitenAmount);
+EngineStatus skinToneCombinedKernel(memCtx ctx, const EngineImage* src, EngineImage* dst, const MaskPlane* skin,
+                                    int32_t s, int32_t g, int32_t pull, int32_t strength, uint32_t colour);
+EngineStatus skinToneCombinedBands(BandRunner runner, memCtx ctx, EngineImage* src, EngineImage* dst,
+                                   const MaskPlane* skin, int32_t s, int32_t g, int32_t strength, uint32_t colour);
+// Variant 0: the kernel over the whole image; any other variant: in bands.
+EngineStatus skinToneCombined(BeautyFace* face, EngineImage* src, EngineImage* dst);

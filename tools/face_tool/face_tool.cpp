@@ -2,6 +2,7 @@
 //
 //   face_tool detect [--draw OUT.png] IMAGE...
 //   face_tool landmarks [--draw OUT.png] IMAGE...
+//   face_tool portrait IMAGE OUT.png [--soften N] [--whiten N]
 //
 // prints one JSON line per photo:
 //   {"file": PATH, "ms": detection time, "faces": [{"box": [x, y, w, h],
@@ -23,6 +24,12 @@
 // "skin": the number of mask pixels above 0 and "status" (0, or the mask
 // step's code), and "skin_ms" to the photo; --draw overlays each face's mask
 // in red. --box X,Y,W,H (repeatable) gives the faces instead of detecting them.
+// portrait retouches one photo as the Portrait tab does: detection, the
+// portrait wrapper's analysis and process with every face at the given
+// softening and whitening (0..100, default 0), and writes the result to
+// OUT.png. Its JSON line is detect's with "process_ms", "analysis" and
+// "process" (the wrapper's two statuses) added to the photo; exit status 1
+// also when the process failed (the photo is then written unchanged).
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QCoreApplication>
@@ -32,6 +39,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -491,6 +499,101 @@ int skinCommand(int argc, char** argv)
     return status;
 }
 
+// Reads "IMAGE OUT.png [--soften N] [--whiten N]"; false (after saying why)
+// when the words are off.
+bool parsePortraitArguments(int argc, char** argv, std::string* in, std::string* out, int* soften, int* whiten)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < argc; ++i) {
+        const bool isSoften = std::strcmp(argv[i], "--soften") == 0;
+        if (isSoften || std::strcmp(argv[i], "--whiten") == 0) {
+            char* end = nullptr;
+            const long v = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
+            if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || v < 0 || v > 100) {
+                std::fprintf(stderr, "face_tool: %s needs a level 0..100\n", argv[i]);
+                return false;
+            }
+            *(isSoften ? soften : whiten) = static_cast<int>(v);
+            ++i;
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (files.size() != 2) {
+        std::fprintf(stderr, "usage: face_tool portrait IMAGE OUT.png [--soften N] [--whiten N]\n");
+        return false;
+    }
+    *in = files[0];
+    *out = files[1];
+    return true;
+}
+
+int portraitCommand(int argc, char** argv)
+{
+    std::string file, outName;
+    int soften = 0, whiten = 0;
+    if (!parsePortraitArguments(argc, argv, &file, &outName, &soften, &whiten))
+        return 2;
+    IQFaceDetector detector;
+    Photo photo;
+    std::vector<int> codes;
+    IQFaceList faces;
+    double ms = 0;
+    if (!loadAndDetect(detector, file, &photo, &faces, &codes, &ms))
+        return 1;
+    OffscreenImage result{};
+    result.format = photo.rec.format;
+    result.width = photo.rec.width;
+    result.height = photo.rec.height;
+    if (!allocOffscreenImage(&result) || !copyOffscreenImage(&photo.rec, &result)) {
+        releaseOffscreenImage(&result);
+        std::printf("{\"file\": %s, \"error\": \"image too large\"}\n", jsonString(file).c_str());
+        return 1;
+    }
+    // As the controller runs the portrait operation: a wrapper over the faces,
+    // every face given the tab's record, analysis, then the process.
+    QElapsedTimer timer;
+    timer.start();
+    int analysis = 2, processed = 0;
+    {
+        IQFaceEngine engine(faces);
+        IQFaceSalonParameters p;
+        p.soften = soften;
+        p.whiten = whiten;
+        for (int f = 0; f < engine.faceCount(); ++f)
+            engine.setParameters(p, f);
+        if (!faces.empty()) {
+            analysis = engine.analyzeFaces(&photo.rec);
+            processed = engine.process(&photo.rec, &result);
+        }
+    }
+    const double processMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    std::string line = "{\"file\": " + jsonString(file) + ", \"ms\": ";
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%.3f, \"process_ms\": %.3f, \"analysis\": %d, \"process\": %d", ms, processMs,
+                  analysis, processed);
+    line += buf;
+    line += ", \"faces\": [";
+    for (size_t f = 0; f < faces.size(); ++f) {
+        const IQFace& face = *faces[f];
+        std::snprintf(buf, sizeof buf, "%s{\"box\": [%d, %d, %d, %d], \"angle\": %g, \"code\": %d}", f ? ", " : "",
+                      face.rect.x(), face.rect.y(), face.rect.width(), face.rect.height(),
+                      static_cast<double>(face.angle), codes[f]);
+        line += buf;
+    }
+    line += "]}";
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    // A failed process leaves the copy of the photo, which is written as is.
+    const QImage out = offscreenToImage(&result, photo.argb.width());
+    releaseOffscreenImage(&result);
+    if (out.isNull() || !out.save(QString::fromLocal8Bit(outName.c_str()))) {
+        std::fprintf(stderr, "face_tool: cannot write %s\n", outName.c_str());
+        return 1;
+    }
+    return processed == 0 ? 0 : 1;
+}
+
 struct Command {
     const char* name;
     int (*run)(int argc, char** argv);
@@ -500,6 +603,7 @@ const Command kCommands[] = {
     {"detect", detectCommand},
     {"landmarks", landmarksCommand},
     {"skin", skinCommand},
+    {"portrait", portraitCommand},
 };
 
 }  // namespace
@@ -515,5 +619,6 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: face_tool detect [--draw OUT.png] IMAGE...\n");
     std::fprintf(stderr, "       face_tool landmarks [--draw OUT.png] IMAGE...\n");
     std::fprintf(stderr, "       face_tool skin [--box X,Y,W,H]... [--draw OUT.png] IMAGE...\n");
+    std::fprintf(stderr, "       face_tool portrait IMAGE OUT.png [--soften N] [--whiten N]\n");
     return 2;
 }

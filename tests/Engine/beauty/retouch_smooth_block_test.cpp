@@ -209,11 +209,38 @@ TEST(BlockSmooth, BlockSadOfTwoWindows)
     uint8_t a[8 * 10], b[8 * 12];
     std::memset(a, 10, sizeof a);
     std::memset(b, 12, sizeof b);
-    EXPECT_EQ(blockSad(a, 10, b, 12, SAMPLE_U8), (128u * 128u) >> 6);
+    EXPECT_EQ(smoothBlockSad(a, 10, b, 12, SAMPLE_U8), (128u * 128u) >> 6);
     std::memset(a, 0xFF, sizeof a);  // -1 signed
     std::memset(b, 1, sizeof b);
-    EXPECT_EQ(blockSad(a, 10, b, 12, SAMPLE_S8), (128u * 128u) >> 6);
-    EXPECT_EQ(blockSad(a, 10, b, 12, SAMPLE_U16), 0u);
+    EXPECT_EQ(smoothBlockSad(a, 10, b, 12, SAMPLE_S8), (128u * 128u) >> 6);
+    EXPECT_EQ(smoothBlockSad(a, 10, b, 12, SAMPLE_U16), 0u);
+}
+
+TEST(BlockSmooth, WindowCostAgreesWithItsReference)
+{
+    // Seeded random windows: the filter's sample range and wider values,
+    // odd and even strides, pointers off any 16-byte boundary.
+    testimg::Rng rng(2024);
+    const struct {
+        int lo, hi;
+    } ranges[] = {{-128, 255}, {-128, 127}, {0, 255}, {-16000, 16000}};
+    for (const auto& range : ranges)
+        for (int stride : {8, 9, 13, 16, 17, 31}) {
+            std::vector<int16_t> buf(size_t(stride) * 12 + 24);
+            for (int trial = 0; trial < 40; ++trial) {
+                for (int16_t& v : buf)
+                    v = int16_t(rng.uniform(range.lo, range.hi));
+                const int offA = trial % 5, offB = 1 + trial % 3 + stride * (trial % 4);
+                const int16_t* a = buf.data() + offA;
+                const int16_t* b = buf.data() + offB;
+                ASSERT_EQ(smoothWindowCost(a, b, stride), smoothWindowCostRef(a, b, stride))
+                    << "stride " << stride << " trial " << trial;
+            }
+        }
+    // Identical windows cost 0; a constant difference of d costs (64 d)^2 >> 6.
+    std::vector<int16_t> x(64, 7), y(64, 10);
+    EXPECT_EQ(smoothWindowCost(x.data(), x.data(), 8), 0u);
+    EXPECT_EQ(smoothWindowCost(x.data(), y.data(), 8), (192u * 192u) >> 6);
 }
 
 TEST(CoarseLift, LiftUnderTheMask)

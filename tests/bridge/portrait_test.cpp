@@ -1,0 +1,264 @@
+// The portrait wrapper over the beautify engine: settings blocks from the
+// Portrait tab's records, analysis and retouch of several faces.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cstring>
+#include <random>
+
+#include "IQFaceEngine.h"
+#include "IQImageConvert.h"
+#include "beauty.h"
+#include "engine_core.h"
+
+namespace {
+
+// A packed 4:2:2 record of a QImage, as the controller holds the photo.
+struct Record {
+    OffscreenImage rec{};
+    bool ok = false;
+    explicit Record(QImage img)
+    {
+        img = img.convertToFormat(QImage::Format_ARGB32);
+        rec.format = FORMAT_YUY2;
+        rec.width = engineWidthFor(img.width());
+        rec.height = img.height();
+        ok = allocOffscreenImage(&rec) && imageToOffscreen(img, &rec);
+    }
+    Record(const Record&) = delete;
+    ~Record() { releaseOffscreenImage(&rec); }
+};
+
+// A grey photo with a few skin-coloured faces: noisy skin, dark eyes and brows,
+// a red mouth, so smoothing has detail to take away.
+QImage facesPhoto(int width, int height, const std::vector<QRect>& boxes, uint32_t seed)
+{
+    QImage img(width, height, QImage::Format_ARGB32);
+    img.fill(QColor(96, 110, 120));
+    QPainter p(&img);
+    p.setPen(Qt::NoPen);
+    for (const QRect& r : boxes) {
+        p.setBrush(QColor(215, 160, 130));
+        p.drawEllipse(r.adjusted(r.width() / 10, 0, -r.width() / 10, 0));
+        p.setBrush(QColor(60, 40, 30));
+        const int ew = r.width() / 6, eh = r.height() / 14;
+        p.drawEllipse(QRect(r.left() + r.width() * 3 / 10 - ew / 2, r.top() + r.height() * 4 / 10, ew, eh));
+        p.drawEllipse(QRect(r.left() + r.width() * 7 / 10 - ew / 2, r.top() + r.height() * 4 / 10, ew, eh));
+        p.drawRect(QRect(r.left() + r.width() * 3 / 10 - ew / 2, r.top() + r.height() * 3 / 10, ew, eh / 2));
+        p.drawRect(QRect(r.left() + r.width() * 7 / 10 - ew / 2, r.top() + r.height() * 3 / 10, ew, eh / 2));
+        p.setBrush(QColor(170, 60, 70));
+        p.drawEllipse(QRect(r.left() + r.width() * 35 / 100, r.top() + r.height() * 72 / 100, r.width() * 3 / 10,
+                            r.height() / 10));
+    }
+    p.end();
+    std::mt19937 rng(seed);
+    for (int y = 0; y < height; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int d = static_cast<int>(rng() % 25) - 12;
+            auto c = [d](int v) { return std::max(0, std::min(255, v + d)); };
+            line[x] = qRgb(c(qRed(line[x])), c(qGreen(line[x])), c(qBlue(line[x])));
+        }
+    }
+    return img;
+}
+
+IQFaceList facesAt(const std::vector<QRect>& boxes)
+{
+    IQFaceList faces;
+    for (const QRect& r : boxes) {
+        auto f = std::make_shared<IQFace>();
+        f->rect = r;
+        faces.push_back(f);
+    }
+    return faces;
+}
+
+// Pixels of two records that differ inside and outside a set of boxes.
+struct Changes {
+    int inside = 0, outside = 0;
+};
+
+Changes countChanges(const OffscreenImage& a, const OffscreenImage& b, const std::vector<QRect>& boxes)
+{
+    Changes c;
+    for (int y = 0; y < a.height; ++y) {
+        const uint8_t* pa = a.plane[0] + static_cast<size_t>(y) * a.pitch[0];
+        const uint8_t* pb = b.plane[0] + static_cast<size_t>(y) * b.pitch[0];
+        for (int x = 0; x < a.width; ++x) {
+            // Luma of pixel x in packed Y0 U Y1 V.
+            if (pa[2 * x] == pb[2 * x])
+                continue;
+            bool in = false;
+            for (const QRect& r : boxes)
+                in = in || r.contains(x, y);
+            (in ? c.inside : c.outside)++;
+        }
+    }
+    return c;
+}
+
+
+// Mean luma of a record inside a box.
+double meanLuma(const OffscreenImage& a, const QRect& r)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x, ++n)
+            sum += a.plane[0][static_cast<size_t>(y) * a.pitch[0] + 2 * x];
+    return n ? sum / n : 0;
+}
+
+bool sameRecord(const OffscreenImage& a, const OffscreenImage& b)
+{
+    for (int y = 0; y < a.height; ++y)
+        if (std::memcmp(a.plane[0] + static_cast<size_t>(y) * a.pitch[0],
+                        b.plane[0] + static_cast<size_t>(y) * b.pitch[0], static_cast<size_t>(a.width) * 2) != 0)
+            return false;
+    return true;
+}
+
+bool on(const BeautySettings& b, int section, int face)
+{
+    return b.section[section].flag[face] == FEATURE_ON;
+}
+
+} // namespace
+
+TEST(PortraitWrapper, SettingsBlocksFromTheTabRecord)
+{
+    // Defaults: sections with an amount are on (amount 0), the two booleans
+    // and warps 2..4 off; only the face's own byte is written.
+    BeautySettings b;
+    std::memset(&b, 0, sizeof b);
+    IQFaceEngine::fillSettings(IQFaceSalonParameters(), 3, &b);
+    const uint8_t expect[BEAUTY_SECTION_COUNT] = {2, 1, 2, 1, 1, 1, 1, 1, 0, 0, 0, 1, 2, 1, 2, 2};
+    for (int k = 0; k < BEAUTY_SECTION_COUNT; ++k) {
+        EXPECT_EQ(b.section[k].flag[3], expect[k]) << "section " << k;
+        for (int f = 0; f < BEAUTY_MAX_FACES; ++f)
+            if (f != 3) {
+                EXPECT_EQ(b.section[k].flag[f], 0) << "section " << k << " face " << f;
+            }
+    }
+    EXPECT_EQ(b.section[BEAUTY_SECTION_REGION].value[0], 0);
+    EXPECT_EQ(b.section[BEAUTY_SECTION_REGION].value[1], 45);
+    EXPECT_EQ(b.section[BEAUTY_SECTION_TINT].value[0], 0xFFFFFF);
+
+    // Each field reaches its section and value slot.
+    struct Case {
+        const char* field;
+        void (*set)(IQFaceSalonParameters&);
+        int section, slot, value;
+    } cases[] = {
+        {"spotRemoval", [](IQFaceSalonParameters& p) { p.spotRemoval = true; }, BEAUTY_SECTION_SPOTS, -1, 0},
+        {"underEyeLighten", [](IQFaceSalonParameters& p) { p.underEyeLighten = true; }, BEAUTY_SECTION_EYE_BRIGHTEN,
+         -1, 0},
+        {"soften", [](IQFaceSalonParameters& p) { p.soften = 61; }, BEAUTY_SECTION_SMOOTH, 0, 61},
+        {"whiten", [](IQFaceSalonParameters& p) { p.whiten = 62; }, BEAUTY_SECTION_WHITEN, 0, 62},
+        {"retouchStrength", [](IQFaceSalonParameters& p) { p.retouchStrength = 63; }, BEAUTY_SECTION_REGION, 0, 63},
+        {"retouchLevel", [](IQFaceSalonParameters& p) { p.retouchLevel = 44; }, BEAUTY_SECTION_REGION, 1, 44},
+        {"tintAmount", [](IQFaceSalonParameters& p) { p.tintAmount = 64; }, BEAUTY_SECTION_TINT, 1, 64},
+        {"tintColor", [](IQFaceSalonParameters& p) { p.tintColor = QColor(1, 2, 3); }, BEAUTY_SECTION_TINT, 0,
+         1 + 256 * 2 + 65536 * 3},
+        {"mouthWhiten", [](IQFaceSalonParameters& p) { p.mouthWhiten = 65; }, BEAUTY_SECTION_MOUTH_WHITEN, 0, 65},
+        {"eyeSmooth", [](IQFaceSalonParameters& p) { p.eyeSmooth = 66; }, BEAUTY_SECTION_EYE_SMOOTH, 0, 66},
+        {"warp1", [](IQFaceSalonParameters& p) { p.warp1 = 67; }, BEAUTY_SECTION_WARP5, 0, 67},
+        {"warp2", [](IQFaceSalonParameters& p) { p.warp2 = 1; }, BEAUTY_SECTION_WARP2, 0, 1},
+        {"warp3", [](IQFaceSalonParameters& p) { p.warp3 = 1; }, BEAUTY_SECTION_WARP4, 0, 1},
+        {"warp4", [](IQFaceSalonParameters& p) { p.warp4 = 1; }, BEAUTY_SECTION_WARP1, 0, 1},
+        {"warp5", [](IQFaceSalonParameters& p) { p.warp5 = 68; }, BEAUTY_SECTION_WARP3, 0, 68},
+    };
+    for (const Case& c : cases) {
+        IQFaceSalonParameters p;
+        c.set(p);
+        std::memset(&b, 0, sizeof b);
+        IQFaceEngine::fillSettings(p, 0, &b);
+        EXPECT_TRUE(on(b, c.section, 0)) << c.field;
+        if (c.slot >= 0) {
+            EXPECT_EQ(b.section[c.section].value[c.slot], c.value) << c.field;
+        }
+    }
+
+    // A face past the engine's 32 writes nothing.
+    std::memset(&b, 0, sizeof b);
+    IQFaceEngine::fillSettings(IQFaceSalonParameters(), BEAUTY_MAX_FACES, &b);
+    const BeautySettings zero{};
+    EXPECT_EQ(std::memcmp(&b, &zero, sizeof b), 0);
+}
+
+TEST(PortraitWrapper, EachFaceRetouchedByItsOwnSettings)
+{
+    const std::vector<QRect> boxes = {QRect(20, 30, 90, 110), QRect(150, 40, 90, 110)};
+    const QImage photo = facesPhoto(256, 192, boxes, 7);
+    Record src(photo);
+    ASSERT_TRUE(src.ok);
+    // Faces whose settings leave them alone are untouched; a retouched face
+    // changes only within a quarter of its size around its box.
+    struct Case {
+        int soften0, whiten0, soften1, whiten1;
+    } cases[] = {{80, 60, 0, 0}, {0, 0, 70, 0}, {0, 50, 0, 0}, {60, 0, 60, 40}, {0, 0, 0, 0}};
+    IQFaceEngine engine(facesAt(boxes));
+    ASSERT_TRUE(engine.hasHandle());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.soften0 << " " << c.whiten0 << " / " << c.soften1 << " " << c.whiten1);
+        IQFaceSalonParameters p0, p1;
+        p0.soften = c.soften0;
+        p0.whiten = c.whiten0;
+        p1.soften = c.soften1;
+        p1.whiten = c.whiten1;
+        engine.setParameters(p0, 0);
+        engine.setParameters(p1, 1);
+        Record dst(facesPhoto(256, 192, {}, 1));
+        ASSERT_TRUE(dst.ok);
+        // Every run analyses afresh, as the controller does.
+        ASSERT_EQ(engine.analyzeFaces(&src.rec), 0);
+        ASSERT_EQ(engine.process(&src.rec, &dst.rec), 0);
+        const bool touched[2] = {c.soften0 || c.whiten0, c.soften1 || c.whiten1};
+        std::vector<QRect> grown;
+        for (int f = 0; f < 2; ++f) {
+            const QRect& r = boxes[static_cast<size_t>(f)];
+            grown.push_back(r.adjusted(-r.width() / 4, -r.height() / 4, r.width() / 4, r.height() / 4));
+            const Changes inFace = countChanges(src.rec, dst.rec, {r});
+            if (touched[f]) {
+                EXPECT_GT(inFace.inside, r.width() * r.height() / 4) << "face " << f;
+            } else {
+                EXPECT_EQ(inFace.inside, 0) << "face " << f;
+            }
+        }
+        EXPECT_EQ(countChanges(src.rec, dst.rec, grown).outside, 0);
+        if (c.whiten0) {
+            EXPECT_GT(meanLuma(dst.rec, boxes[0]), meanLuma(src.rec, boxes[0]) + 1.0);
+        }
+        if (!touched[0] && !touched[1]) {
+            EXPECT_TRUE(sameRecord(src.rec, dst.rec));
+        }
+    }
+}
+
+TEST(PortraitWrapper, NoFaceAndFacesPastTheEngineLimit)
+{
+    // No face: analysis reports 2 and the destination is not written.
+    Record src(facesPhoto(64, 48, {}, 3)), dst(facesPhoto(64, 48, {}, 4));
+    ASSERT_TRUE(src.ok && dst.ok);
+    IQFaceEngine none{IQFaceList()};
+    EXPECT_EQ(none.analyzeFaces(&src.rec), 2);
+    EXPECT_EQ(none.process(&src.rec, &dst.rec), ENGINE_ERR_NO_FACES);
+    Record untouched(facesPhoto(64, 48, {}, 4));
+    EXPECT_TRUE(sameRecord(dst.rec, untouched.rec));
+
+    // More faces than the engine takes: the first 32 are analysed, the rest
+    // keep their settings records and nothing is written past them.
+    std::vector<QRect> boxes;
+    for (int i = 0; i < 40; ++i)
+        boxes.push_back(QRect((i % 8) * 8, (i / 8) * 9, 8, 8));
+    IQFaceEngine many(facesAt(boxes));
+    IQFaceSalonParameters p;
+    p.soften = 50;
+    many.setParameters(p, 39);
+    EXPECT_EQ(many.parameters(39).soften, 50);
+    many.analyzeFaces(&src.rec);
+    EXPECT_EQ(many.process(&src.rec, &dst.rec), 0);
+}

@@ -1,0 +1,157 @@
+// The Portrait tab over a controller whose photo has several faces: the tab's
+// records reach the portrait engine and the retouch follows each face's own.
+#include "IQSkinProcessingFrame.h"
+#include "QSliderWidget.h"
+#include "tab_fixture.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+const std::vector<QRect> kBoxes = {QRect(20, 30, 90, 110), QRect(150, 40, 90, 110)};
+
+// Grey background with skin-coloured noisy faces, dark eyes and a red mouth.
+QImage facesPhoto()
+{
+    QImage img(256, 192, QImage::Format_ARGB32);
+    img.fill(QColor(96, 110, 120));
+    QPainter p(&img);
+    p.setPen(Qt::NoPen);
+    for (const QRect& r : kBoxes) {
+        p.setBrush(QColor(215, 160, 130));
+        p.drawEllipse(r.adjusted(r.width() / 10, 0, -r.width() / 10, 0));
+        p.setBrush(QColor(60, 40, 30));
+        p.drawEllipse(QRect(r.left() + r.width() / 4, r.top() + r.height() * 4 / 10, r.width() / 6, 8));
+        p.drawEllipse(QRect(r.left() + r.width() * 6 / 10, r.top() + r.height() * 4 / 10, r.width() / 6, 8));
+        p.setBrush(QColor(170, 60, 70));
+        p.drawEllipse(QRect(r.left() + r.width() * 35 / 100, r.top() + r.height() * 72 / 100, r.width() * 3 / 10, 10));
+    }
+    p.end();
+    std::mt19937 rng(11);
+    for (int y = 0; y < img.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int d = static_cast<int>(rng() % 25) - 12;
+            auto c = [d](int v) { return std::max(0, std::min(255, v + d)); };
+            line[x] = qRgb(c(qRed(line[x])), c(qGreen(line[x])), c(qBlue(line[x])));
+        }
+    }
+    return img;
+}
+
+// A controller that is told where the faces are instead of detecting them.
+class GivenFacesController : public IQEngineController {
+public:
+    explicit GivenFacesController(IQEngineClock* clock) : IQEngineController(clock) {}
+    std::vector<QRect> boxes;
+
+protected:
+    IQFaceList findFaces(OffscreenImage*) override
+    {
+        IQFaceList faces;
+        for (const QRect& r : boxes) {
+            auto f = std::make_shared<IQFace>();
+            f->rect = r;
+            faces.push_back(f);
+        }
+        return faces;
+    }
+};
+
+struct PortraitRig {
+    StillClock* clock = new StillClock;
+    GivenFacesController controller{clock};
+    IQSkinProcessingFrame tab;
+    QImage photo = facesPhoto();
+    QImage last;
+    int lastStatus = 1;
+
+    PortraitRig()
+    {
+        controller.boxes = kBoxes;
+        controller.setImage(photo);
+        tab.setSource(&photo, &controller);
+        QObject::connect(&controller, &IQEngineController::processFinished, [this](QImage img, int status) {
+            last = img;
+            lastStatus = status;
+        });
+        clock->now += 1000;
+    }
+    ~PortraitRig() { controller.waitForDone(); }
+
+    // Runs the action and returns the image of the run it started.
+    QImage run(const std::function<void()>& action)
+    {
+        controller.waitForDone();
+        last = QImage();
+        lastStatus = 1;
+        action();
+        controller.waitForDone();
+        clock->now += 1000;
+        EXPECT_EQ(lastStatus, 0);
+        return last;
+    }
+};
+
+// Pixels of two images that differ inside a box.
+int changedIn(const QImage& a, const QImage& b, const QRect& r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+void commitSoften(IQSkinProcessingFrame& tab, int v)
+{
+    auto* w = tab.findChild<QSliderWidget*>(QStringLiteral("skinSoftenWidget"));
+    ASSERT_NE(w, nullptr);
+    emit w->propertyValueChanged(w->propertyName, v);
+}
+
+} // namespace
+
+TEST(PortraitTab, SlidersRetouchEveryFaceAndRestoreGivesThePhotoBack)
+{
+    PortraitRig r;
+    ASSERT_EQ(r.controller.faces().size(), 2u);
+    EXPECT_EQ(r.tab.faceCount(), 2);
+    EXPECT_TRUE(r.tab.findChild<QLabel*>(QStringLiteral("faceLabel"))->text().isEmpty());
+
+    // A run with every face at its defaults is the photo as the engines see
+    // it (through their 4:2:2 form).
+    const QImage plain = r.run([&] { r.tab.applyToFace(IQFaceSalonParameters(), 0); });
+    ASSERT_FALSE(plain.isNull());
+
+    const QImage soft = r.run([&] { commitSoften(r.tab, 70); });
+    ASSERT_FALSE(soft.isNull());
+    for (int f = 0; f < 2; ++f) {
+        EXPECT_EQ(r.controller.faceEngine()->parameters(f).soften, 70) << f;
+        EXPECT_GT(changedIn(soft, plain, kBoxes[static_cast<size_t>(f)]), 1000) << f;
+    }
+    const QImage back = r.run([&] { r.tab.findChild<QPushButton*>(QStringLiteral("restoreButton"))->click(); });
+    EXPECT_EQ(back, plain);
+}
+
+TEST(PortraitTab, EachFaceKeepsItsOwnSettings)
+{
+    PortraitRig r;
+    const QImage plain = r.run([&] { r.tab.applyToFace(IQFaceSalonParameters(), 0); });
+    IQFaceSalonParameters p;
+    p.soften = 60;
+    p.whiten = 40;
+    // Only the second face is retouched; then it is switched back off.
+    const QImage second = r.run([&] { r.tab.applyToFace(p, 1); });
+    EXPECT_EQ(changedIn(second, plain, kBoxes[0]), 0);
+    EXPECT_GT(changedIn(second, plain, kBoxes[1]), 1000);
+    EXPECT_EQ(r.controller.faceEngine()->parameters(0).soften, 0);
+    const QImage off = r.run([&] { r.tab.applyToFace(IQFaceSalonParameters(), 1); });
+    EXPECT_EQ(off, plain);
+}
