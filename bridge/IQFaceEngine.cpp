@@ -75,7 +75,7 @@ IQFaceEngine::~IQFaceEngine() = default;
 
 void IQFaceEngine::setParameters(const IQFaceSalonParameters& p, int face)
 {
-    QMutexLocker lock(&paramLock_);
+    std::lock_guard<std::mutex> lock(paramLock_);
     if (face < 0 || face >= static_cast<int>(params_.size()))
         return;
     params_[static_cast<size_t>(face)] = p;
@@ -83,7 +83,7 @@ void IQFaceEngine::setParameters(const IQFaceSalonParameters& p, int face)
 
 IQFaceSalonParameters IQFaceEngine::parameters(int face) const
 {
-    QMutexLocker lock(&paramLock_);
+    std::lock_guard<std::mutex> lock(paramLock_);
     if (face < 0 || face >= static_cast<int>(params_.size()))
         return IQFaceSalonParameters();
     return params_[static_cast<size_t>(face)];

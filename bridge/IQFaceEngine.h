@@ -4,7 +4,7 @@
 
 #include <QColor>
 #include <QImage>
-#include <QMutex>
+#include <mutex>
 #include <QRect>
 
 #include <memory>
@@ -97,7 +97,7 @@ public:
 
 private:
     IQFaceList faces_;
-    mutable QMutex paramLock_;
+    mutable std::mutex paramLock_;
     std::vector<IQFaceSalonParameters> params_;
     int createStatus_;
 };

@@ -1,6 +1,7 @@
 #include "IQReadThreads.h"
 
 #include "IQImageConvert.h"
+#include "IQThreadHandOver.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -217,6 +218,8 @@ QImage IQIconReadThread::makeTile(const QImage& image)
 
 void IQIconReadThread::run()
 {
+    // Started on a thread pool by whoever made it (see the header).
+    handOverAcquire(this);
     if (aborted)
         return;
     if (pngChunksRunPastEnd(path)) {
