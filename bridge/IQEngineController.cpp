@@ -1,4 +1,5 @@
 #include "IQEngineController.h"
+#include "IQThreadHandOver.h"
 
 #include "IQBGRData.h"
 #include "IQDenoiseEngine.h"
@@ -110,7 +111,7 @@ IQEngineController::~IQEngineController()
     ++generation_;
     cancelTrailing();
     pool_.waitForDone();
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     releaseAll();
 }
 
@@ -156,7 +157,7 @@ void IQEngineController::setImage(const QImage& image)
     cancelTrailing();
     pool_.waitForDone();
 
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     const bool sameSize = source_ && image.width() == imageWidth_ && image.height() == imageHeight_;
     if (sameSize) {
         // A photo of the same size (the next one of a series) reuses the
@@ -223,7 +224,9 @@ void IQEngineController::accept(int operation)
     ensureWrapper(operation);
     if (++pending_ == 1)
         emit busyChanged(true);
-    pool_.start(new IQEngineThread(this, operation, generation_.load()), 0);
+    auto* run = new IQEngineThread(this, operation, generation_.load());
+    handOverRelease(run);
+    pool_.start(run, 0);
     lastStart_ = clock_->nowMs();
 }
 
@@ -282,7 +285,7 @@ void IQEngineController::switchOperation(int from, int to)
         accept(trailing);
     waitForDone();
 
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     // Only a result that a successful run made since the last commit is
     // committed; the other form of the photo is brought up to date from it
     // when an operation next needs that form.
@@ -352,11 +355,18 @@ IQEngineThread::IQEngineThread(IQEngineController* controller, int operation, qu
 
 void IQEngineThread::run()
 {
+    handOverAcquire(this);
     IQEngineController::Result r = controller_->execute(operation_, generation_);
     // Also a skipped run reports its end, so the controller knows when none is left.
     IQEngineController* c = controller_;
+    handOverRelease(c);
     QMetaObject::invokeMethod(
-        c, [c, r]() { c->runEnded(r); }, Qt::QueuedConnection);
+        c,
+        [c, r]() {
+            handOverAcquire(c);
+            c->runEnded(r);
+        },
+        Qt::QueuedConnection);
 }
 
 int IQEngineController::process(int operation)
@@ -369,7 +379,7 @@ IQEngineController::Result IQEngineController::execute(int operation, quint64 ge
     Result r;
     r.operation = operation;
     r.generation = generation;
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (generation != generation_.load()) {
         r.skipped = true;
         return r;
@@ -548,7 +558,7 @@ IQFaceEngine* IQEngineController::faceEngine()
 {
     if (faceEngine_)
         return faceEngine_;
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return faceEngineLocked();
 }
 
@@ -556,7 +566,7 @@ IQFilmEngine* IQEngineController::filmEngine()
 {
     if (filmEngine_)
         return filmEngine_;
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return filmEngineLocked();
 }
 
@@ -564,7 +574,7 @@ IQLomoEngine* IQEngineController::lomoEngine()
 {
     if (lomoEngine_)
         return lomoEngine_;
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return lomoEngineLocked();
 }
 
@@ -572,7 +582,7 @@ IQDenoiseEngine* IQEngineController::denoiseEngine()
 {
     if (denoiseEngine_)
         return denoiseEngine_;
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return denoiseEngineLocked();
 }
 
@@ -580,7 +590,7 @@ IQEffectEngine* IQEngineController::effectEngine()
 {
     if (effectEngine_)
         return effectEngine_;
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return effectEngineLocked();
 }
 

@@ -9,7 +9,7 @@
 #include "engine_core.h"
 
 #include <QImage>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QRunnable>
 #include <QThreadPool>
@@ -163,8 +163,9 @@ private:
 
     std::unique_ptr<IQEngineClock> clock_;
 
-    // Guarded by mutex_: everything an operation reads or writes.
-    QMutex mutex_;
+    // Guarded by mutex_: everything an operation reads or writes. A standard
+    // mutex, whose order ThreadSanitizer sees (Qt's own is not instrumented).
+    std::mutex mutex_;
     IQFaceEngine* faceEngine_ = nullptr;
     IQFilmEngine* filmEngine_ = nullptr;
     IQLomoEngine* lomoEngine_ = nullptr;

@@ -90,7 +90,7 @@ IQFaceEngine::~IQFaceEngine()
 
 void IQFaceEngine::setParameters(const IQFaceSalonParameters& p, int face)
 {
-    QMutexLocker lock(&paramLock_);
+    std::lock_guard<std::mutex> lock(paramLock_);
     if (face < 0 || face >= static_cast<int>(params_.size()))
         return;
     params_[static_cast<size_t>(face)] = p;
@@ -98,7 +98,7 @@ void IQFaceEngine::setParameters(const IQFaceSalonParameters& p, int face)
 
 IQFaceSalonParameters IQFaceEngine::parameters(int face) const
 {
-    QMutexLocker lock(&paramLock_);
+    std::lock_guard<std::mutex> lock(paramLock_);
     if (face < 0 || face >= static_cast<int>(params_.size()))
         return IQFaceSalonParameters();
     return params_[static_cast<size_t>(face)];
@@ -159,7 +159,7 @@ int IQFaceEngine::process(const OffscreenImage* src, OffscreenImage* dst)
         return createStatus_;
     std::vector<IQFaceSalonParameters> params;
     {
-        QMutexLocker lock(&paramLock_);
+        std::lock_guard<std::mutex> lock(paramLock_);
         params = params_;
     }
     std::vector<BeautySettings> blocks(params.size());

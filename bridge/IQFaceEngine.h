@@ -4,7 +4,7 @@
 
 #include <QColor>
 #include <QImage>
-#include <QMutex>
+#include <mutex>
 #include <QRect>
 
 #include <memory>
@@ -108,7 +108,7 @@ public:
 
 private:
     IQFaceList faces_;
-    mutable QMutex paramLock_;
+    mutable std::mutex paramLock_;
     std::vector<IQFaceSalonParameters> params_;
     BeautyEngine* engine_ = nullptr;
     int createStatus_ = 0;

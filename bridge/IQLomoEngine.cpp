@@ -81,7 +81,7 @@ IQLomoEngine::~IQLomoEngine()
 
 void IQLomoEngine::setParam(const IQLomoEngineParam& p)
 {
-    QMutexLocker lock(&paramLock_);
+    std::lock_guard<std::mutex> lock(paramLock_);
     param_ = p;
 }
 
@@ -93,7 +93,7 @@ void IQLomoEngine::setParam(const IQLomoEngineParam* p)
 
 IQLomoEngineParam IQLomoEngine::param() const
 {
-    QMutexLocker lock(&paramLock_);
+    std::lock_guard<std::mutex> lock(paramLock_);
     return param_;
 }
 

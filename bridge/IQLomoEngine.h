@@ -2,7 +2,7 @@
 // settings record.
 #pragma once
 
-#include <QMutex>
+#include <mutex>
 
 #include <cstdint>
 #include <memory>
@@ -87,7 +87,7 @@ private:
     WhiteBalanceContext* whiteBalance_ = nullptr;
     uint8_t* scratch_ = nullptr;
     size_t scratchBytes_ = 0;
-    mutable QMutex paramLock_;
+    mutable std::mutex paramLock_;
     IQLomoEngineParam param_;
 
     uint8_t* scratch(size_t bytes);

@@ -6,9 +6,8 @@
 #include "ui_IQAdjustingProcessingFrame.h"
 
 IQAdjustingProcessingFrame::IQAdjustingProcessingFrame(QWidget* parent)
-    : IQProcessingFrame(parent)
+    : IQLomoTabFrame(OperationAdjustment, parent)
     , ui(new Ui::IQAdjustingProcessingFrame)
-    , params(IQLomoEngineParam::create())
 {
     ui->setupUi(this);
     initControls();
@@ -54,24 +53,6 @@ void IQAdjustingProcessingFrame::updateRestoreButton()
     ui->restoreButn->setEnabled(isRealImage(image) && controller && !params->isDefault());
 }
 
-void IQAdjustingProcessingFrame::setSource(const QImage* img, IQEngineController* c)
-{
-    IQProcessingFrame::setSource(img, c);
-    setControlsEnabled(isRealImage(img));
-    params = IQLomoEngineParam::create();
-    resetControls();
-    updateRestoreButton();
-}
-
-void IQAdjustingProcessingFrame::adjustHeight(int total, int a, int b) { setMinimumHeight(total - a - b); }
-
-void IQAdjustingProcessingFrame::deactivate()
-{
-    params = IQLomoEngineParam::create();
-    resetControls();
-    updateRestoreButton();
-}
-
 int32_t* IQAdjustingProcessingFrame::field(const QString& name)
 {
     if (name == QLatin1String("SATURATION_NAME"))
@@ -99,32 +80,13 @@ void IQAdjustingProcessingFrame::onPropertyValueChanging(const QString& name, in
     process(false);
 }
 
-// A committed value: rendered forced. A 0 is always rendered again, so a
-// slider brought back to the middle shows the untouched photo.
+// A committed value: rendered forced.
 void IQAdjustingProcessingFrame::onPropertyValueChanged(const QString& name, int value)
 {
-    int32_t* f = field(name);
-    if (!f || (*f == value && value != 0))
+    if (!store(name, value))
         return;
-    *f = value;
     process(true);
     updateRestoreButton();
 }
 
-void IQAdjustingProcessingFrame::on_restoreButn_clicked()
-{
-    params = IQLomoEngineParam::create();
-    // Forced, so a quick Restore is never lost to the start throttle.
-    process(true);
-    resetControls();
-    updateRestoreButton();
-}
-
-void IQAdjustingProcessingFrame::process(bool force)
-{
-    if (!controller)
-        return;
-    if (IQLomoEngine* engine = controller->lomoEngine())
-        engine->setParam(params.get());
-    controller->startProcess(OperationAdjustment, force);
-}
+void IQAdjustingProcessingFrame::on_restoreButn_clicked() { restore(); }

@@ -3,27 +3,16 @@
 // the controller's adjustment engine before the operation is started.
 #pragma once
 
-#include "IQProcessingFrame.h"
-
-#include <cstdint>
-#include <memory>
+#include "IQLomoTabFrame.h"
 
 namespace Ui {
 class IQAdjustingProcessingFrame;
 }
-struct IQLomoEngineParam;
-
-class IQAdjustingProcessingFrame : public IQProcessingFrame {
+class IQAdjustingProcessingFrame : public IQLomoTabFrame {
     Q_OBJECT
 public:
     explicit IQAdjustingProcessingFrame(QWidget* parent = nullptr);
     ~IQAdjustingProcessingFrame() override;
-
-    void setSource(const QImage* image, IQEngineController* controller) override;
-    void adjustHeight(int total, int a, int b) override;
-    void deactivate() override;
-
-    const IQLomoEngineParam& parameters() const { return *params; }
 
 private slots:
     void onPropertyValueChanged(const QString& name, int value);
@@ -32,12 +21,10 @@ private slots:
 
 private:
     void initControls();
-    void resetControls();
-    void updateRestoreButton();
-    void setControlsEnabled(bool on);
-    void process(bool force);
-    int32_t* field(const QString& name);
+    void resetControls() override;
+    void updateRestoreButton() override;
+    void setControlsEnabled(bool on) override;
+    int32_t* field(const QString& name) override;
 
     Ui::IQAdjustingProcessingFrame* ui;
-    std::shared_ptr<IQLomoEngineParam> params;
 };

@@ -7,9 +7,8 @@
 #include "ui_IQColorFilterProcessFrame.h"
 
 IQColorFilterProcessFrame::IQColorFilterProcessFrame(QWidget* parent)
-    : IQProcessingFrame(parent)
+    : IQLomoTabFrame(OperationColorFilter, parent)
     , ui(new Ui::IQColorFilterProcessFrame)
-    , params(IQLomoEngineParam::create())
 {
     ui->setupUi(this);
     initControls();
@@ -56,24 +55,6 @@ void IQColorFilterProcessFrame::updateRestoreButton()
     ui->restoreButton->setEnabled(isRealImage(image) && controller && !params->isDefault());
 }
 
-void IQColorFilterProcessFrame::setSource(const QImage* img, IQEngineController* c)
-{
-    IQProcessingFrame::setSource(img, c);
-    setControlsEnabled(isRealImage(img));
-    params = IQLomoEngineParam::create();
-    resetControls();
-    updateRestoreButton();
-}
-
-void IQColorFilterProcessFrame::adjustHeight(int total, int a, int b) { setMinimumHeight(total - a - b); }
-
-void IQColorFilterProcessFrame::deactivate()
-{
-    params = IQLomoEngineParam::create();
-    resetControls();
-    updateRestoreButton();
-}
-
 // Every colour the user picks is rendered, also one already stored.
 void IQColorFilterProcessFrame::on_color_changed(const QColor& color)
 {
@@ -96,15 +77,6 @@ int32_t* IQColorFilterProcessFrame::field(const QString& name)
     return nullptr;
 }
 
-bool IQColorFilterProcessFrame::store(const QString& name, int value)
-{
-    int32_t* f = field(name);
-    if (!f || (*f == value && value != 0))
-        return false;
-    *f = value;
-    return true;
-}
-
 void IQColorFilterProcessFrame::onPropertyValueChanged(const QString& name, int value)
 {
     if (!store(name, value))
@@ -121,20 +93,4 @@ void IQColorFilterProcessFrame::onPropertyValueChanging(const QString& name, int
     updateRestoreButton();
 }
 
-void IQColorFilterProcessFrame::on_restoreButton_clicked()
-{
-    params = IQLomoEngineParam::create();
-    // Forced, so a quick Restore is never lost to the start throttle.
-    process(true);
-    resetControls();
-    updateRestoreButton();
-}
-
-void IQColorFilterProcessFrame::process(bool force)
-{
-    if (!controller)
-        return;
-    if (IQLomoEngine* engine = controller->lomoEngine())
-        engine->setParam(params.get());
-    controller->startProcess(OperationColorFilter, force);
-}
+void IQColorFilterProcessFrame::on_restoreButton_clicked() { restore(); }

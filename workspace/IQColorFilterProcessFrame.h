@@ -4,29 +4,18 @@
 // into the adjustment engine before each start.
 #pragma once
 
-#include "IQProcessingFrame.h"
+#include "IQLomoTabFrame.h"
 
 #include <QColor>
-
-#include <cstdint>
-#include <memory>
 
 namespace Ui {
 class IQColorFilterProcessFrame;
 }
-struct IQLomoEngineParam;
-
-class IQColorFilterProcessFrame : public IQProcessingFrame {
+class IQColorFilterProcessFrame : public IQLomoTabFrame {
     Q_OBJECT
 public:
     explicit IQColorFilterProcessFrame(QWidget* parent = nullptr);
     ~IQColorFilterProcessFrame() override;
-
-    void setSource(const QImage* image, IQEngineController* controller) override;
-    void adjustHeight(int total, int a, int b) override;
-    void deactivate() override;
-
-    const IQLomoEngineParam& parameters() const { return *params; }
 
 private slots:
     void on_color_changed(const QColor& color);
@@ -36,15 +25,10 @@ private slots:
 
 private:
     void initControls();
-    void resetControls();
-    void setControlsEnabled(bool on);
-    void updateRestoreButton();
-    void process(bool force);
-    int32_t* field(const QString& name);
-    // Stores a slider value unless the field holds it already (a 0 is always
-    // taken again). False when nothing was stored.
-    bool store(const QString& name, int value);
+    void resetControls() override;
+    void setControlsEnabled(bool on) override;
+    void updateRestoreButton() override;
+    int32_t* field(const QString& name) override;
 
     Ui::IQColorFilterProcessFrame* ui;
-    std::shared_ptr<IQLomoEngineParam> params;
 };

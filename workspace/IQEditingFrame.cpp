@@ -1,4 +1,5 @@
 #include "IQEditingFrame.h"
+#include "IQThreadHandOver.h"
 
 #include "BAViewerWidget.h"
 #include "ImageViewerV2.h"
@@ -172,6 +173,7 @@ void IQEditingFrame::startThumbnail(int row)
     auto* reader = new IQIconReadThread(files.at(row), row);
     reader->setAutoDelete(true);
     connect(reader, &IQIconReadThread::readFinished, this, &IQEditingFrame::setFileIcon);
+    handOverRelease(reader);
     iconPool.start(reader, 0);
 }
 

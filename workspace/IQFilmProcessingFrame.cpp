@@ -276,14 +276,20 @@ void IQFilmProcessingFrame::on_grainCombo_currentIndexChanged(int index)
     start();
 }
 
-void IQFilmProcessingFrame::on_contrastCombo_currentIndexChanged(int index)
+bool IQFilmProcessingFrame::changeSetting(int32_t* field, int value, int (IQFilmEngine::*set)(int))
 {
-    if (!controller || index == param->contrast)
-        return;
-    param->contrast = index;
-    engine()->setContrast(index);
+    if (!controller || value == *field)
+        return false;
+    *field = value;
+    (engine()->*set)(value);
     updateRestoreButton();
     start();
+    return true;
+}
+
+void IQFilmProcessingFrame::on_contrastCombo_currentIndexChanged(int index)
+{
+    changeSetting(&param->contrast, index, &IQFilmEngine::setContrast);
 }
 
 void IQFilmProcessingFrame::on_sizeSlider_valueChanged(int value)
@@ -300,33 +306,18 @@ void IQFilmProcessingFrame::on_sizeSlider_valueChanged(int value)
 
 void IQFilmProcessingFrame::on_intensitySlider_valueChanged(int value)
 {
-    if (!controller || value == param->intensity)
-        return;
-    param->intensity = value;
-    ui->intensityValueLabel->setText(QString::asprintf("%d", value));
-    engine()->setGrainAmount(value);
-    updateRestoreButton();
-    start();
+    if (changeSetting(&param->intensity, value, &IQFilmEngine::setGrainAmount))
+        ui->intensityValueLabel->setText(QString::asprintf("%d", value));
 }
 
 void IQFilmProcessingFrame::on_saturationCombo_currentIndexChanged(int index)
 {
-    if (!controller || index == param->saturation)
-        return;
-    param->saturation = index;
-    engine()->setSaturation(index);
-    updateRestoreButton();
-    start();
+    changeSetting(&param->saturation, index, &IQFilmEngine::setSaturation);
 }
 
 void IQFilmProcessingFrame::on_specialCombo_currentIndexChanged(int index)
 {
-    if (!controller || index == param->special)
-        return;
-    param->special = index;
-    engine()->setSpecial(index);
-    updateRestoreButton();
-    start();
+    changeSetting(&param->special, index, &IQFilmEngine::setSpecial);
 }
 
 void IQFilmProcessingFrame::on_colorProfileFilmCombo_currentIndexChanged(int index)

@@ -6,6 +6,7 @@
 
 #include "IQProcessingFrame.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace Ui {
@@ -56,6 +57,10 @@ private:
     // The grain scale handed to the engine: the size the user chose times
     // the factor the engine derived from the photo's size.
     double effectiveGrainScale(double size) const;
+    // A control's new value for one setting: stored, handed to the engine
+    // through `set` and rendered. False when the setting already held it (or
+    // there is no controller), and nothing was done.
+    bool changeSetting(int32_t* field, int value, int (IQFilmEngine::*set)(int));
 
     Ui::IQFilmProcessingFrame* ui;
     std::shared_ptr<IQFilmEngineParam> param;

@@ -1,9 +1,11 @@
 #include "IQReadThreads.h"
 
 #include "IQImageConvert.h"
+#include "IQThreadHandOver.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -48,6 +50,47 @@ void watchDamageWarnings()
     std::call_once(once, [] { previousHandler = qInstallMessageHandler(countDamageWarnings); });
 }
 
+// True for a PNG file one of whose chunks claims more bytes than the file has
+// left. The decoder believes a claimed length and allocates for it before it
+// finds the data missing: one text chunk claiming 0x7FFFFFFF bytes costs 2 GB
+// and seconds, on every thread reading the file at once. Only the 8-byte chunk
+// headers are read. Files that are not PNG, and PNG files whose chunks all fit,
+// are left to the decoder.
+bool pngChunksRunPastEnd(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    static const char kSignature[8] = { '\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n' };
+    if (file.read(8) != QByteArray::fromRawData(kSignature, 8))
+        return false;
+    const qint64 size = file.size();
+    qint64 at = 8;
+    while (at < size) {
+        if (!file.seek(at))
+            return true;
+        const QByteArray header = file.read(8);
+        if (header.size() < 8)
+            return true; // a chunk header cut off by the end of the file
+        const auto* b = reinterpret_cast<const uchar*>(header.constData());
+        const quint32 length = (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3];
+        // Length, type and CRC around the data; PNG lengths stop at 2^31 - 1.
+        if (length > 0x7FFFFFFFu || qint64(length) + 12 > size - at)
+            return true;
+        if (header.mid(4, 4) == "IEND")
+            return false;
+        at += qint64(length) + 12;
+    }
+    return false;
+}
+
+// A 1 x 1 picture out of a file of a megabyte or more is not the photo: a
+// reader that does not know the format took only a placeholder from it.
+bool placeholderOfLargeFile(QSize size, const QString& path)
+{
+    return size == QSize(1, 1) && QFileInfo(path).size() >= (qint64(1) << 20);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -83,6 +126,11 @@ QImage IQImageReadThread::readImage(const QString& path, QString* error)
 QImage IQImageReadThread::readImage(const QString& path, QString* error, QString* notice)
 {
     watchDamageWarnings();
+    if (pngChunksRunPastEnd(path)) {
+        if (error)
+            *error = tr("The file is damaged and cannot be opened.");
+        return QImage();
+    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
@@ -98,6 +146,11 @@ QImage IQImageReadThread::readImage(const QString& path, QString* error, QString
     if (!read || img.isNull()) {
         if (error)
             *error = reader.errorString();
+        return QImage();
+    }
+    if (placeholderOfLargeFile(img.size(), path)) {
+        if (error)
+            *error = tr("The file cannot be read: its picture is in a form the program does not know.");
         return QImage();
     }
     if (qint64(img.width()) * img.height() > maxPixels()) {
@@ -165,11 +218,21 @@ QImage IQIconReadThread::makeTile(const QImage& image)
 
 void IQIconReadThread::run()
 {
+    // Started on a thread pool by whoever made it (see the header).
+    handOverAcquire(this);
     if (aborted)
         return;
+    if (pngChunksRunPastEnd(path)) {
+        emit readFinished(QIcon(QPixmap::fromImage(makeTile(QImage()))), index);
+        return;
+    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QSize size = reader.size();
+    if (placeholderOfLargeFile(size, path)) {
+        emit readFinished(QIcon(QPixmap::fromImage(makeTile(QImage()))), index);
+        return;
+    }
     if (size.isValid() && qint64(size.width()) * size.height() > IQImageReadThread::maxPixels()) {
         // Too large to open: not decoded for its tile either (a decoder that
         // shrinks while reading still works at a large fraction of the size).

@@ -40,7 +40,8 @@ private:
     QString path;
 };
 
-// Reads one thumbnail tile for the file strip on a thread pool.
+// Reads one thumbnail tile for the file strip on a thread pool. Whoever hands
+// it to the pool marks the hand-over first: handOverRelease(reader).
 class IQIconReadThread : public QThread, public QRunnable {
     Q_OBJECT
 public:

@@ -508,6 +508,19 @@ void ImageViewerV2::placeItem(const QSize& pixelSize)
     pixmapItem.setTransformOriginPoint(pixmapItem.boundingRect().center());
 }
 
+void ImageViewerV2::fitNewPicture()
+{
+    currentFitMode = FitWindow;
+    if (lockMode != 0) {
+        currentFitMode = FitFree;
+        zoomTo(lockedScale);
+        if (lockMode == 2)
+            restoreViewCentre();
+    } else {
+        applyFitMode();
+    }
+}
+
 void ImageViewerV2::showPixmap(std::unique_ptr<QPixmap>& p)
 {
     shownPixmap = std::shared_ptr<QPixmap>(p.release());
@@ -519,15 +532,7 @@ void ImageViewerV2::showPixmap(std::unique_ptr<QPixmap>& p)
     pixmapItem.show();
     placeItem(shownPixmap->size());
     updateMinScale();
-    currentFitMode = FitWindow;
-    if (lockMode != 0) {
-        currentFitMode = FitFree;
-        zoomTo(lockedScale);
-        if (lockMode == 2)
-            restoreViewCentre();
-    } else {
-        applyFitMode();
-    }
+    fitNewPicture();
     requestScaling();
     viewport()->update();
 }

@@ -184,6 +184,9 @@ private:
     bool scaledImageFits() const;
     void afterZoomStep();
     void applyFitMode();
+    // A new picture or animation: the locked scale (and view centre) when a
+    // lock is on, else the fit mode.
+    void fitNewPicture();
     void applyFitWindow();
     void applyFitWidth();
     void zoomTo(float s);

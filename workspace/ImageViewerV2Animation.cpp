@@ -50,15 +50,7 @@ void ImageViewerV2::showAnimation(std::unique_ptr<AnimationSource>& a)
     emit durationChanged(animation->nextFrameDelay(), animation->frameCount());
     if (shownPixmap && !shownPixmap->isNull())
         updateMinScale();
-    currentFitMode = FitWindow;
-    if (lockMode != 0) {
-        currentFitMode = FitFree;
-        zoomTo(lockedScale);
-        if (lockMode == 2)
-            restoreViewCentre();
-    } else {
-        applyFitMode();
-    }
+    fitNewPicture();
     startAnimation();
 }
 

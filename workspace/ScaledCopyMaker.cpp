@@ -1,5 +1,7 @@
 #include "ScaledCopyMaker.h"
 
+#include "IQThreadHandOver.h"
+
 #include <QCoreApplication>
 #include <QRunnable>
 
@@ -57,12 +59,20 @@ void ScaledCopyMaker::launch(const Job& job)
     running = true;
     const Job j = job;
     QRunnable* task = QRunnable::create([this, j]() {
+        handOverAcquire(this);
         const QImage copy = j.source.scaled(j.size, Qt::IgnoreAspectRatio,
                                             j.filter == FilterBilinear ? Qt::SmoothTransformation
                                                                        : Qt::FastTransformation);
-        QMetaObject::invokeMethod(this, [this, copy, j]() { deliver(copy, j.key, j.scale, j.size); },
-                                  Qt::QueuedConnection);
+        handOverRelease(this);
+        QMetaObject::invokeMethod(
+            this,
+            [this, copy, j]() {
+                handOverAcquire(this);
+                deliver(copy, j.key, j.scale, j.size);
+            },
+            Qt::QueuedConnection);
     });
+    handOverRelease(this);
     pool.start(task);
 }
 

@@ -124,11 +124,11 @@ static void forEachPixel(const FormatImage* img, Fn fn)
     }
 }
 
-static EngineStatus fromLabels(const FormatImage* img, const RasterImage* labels, int32_t skinLabel,
-                               int32_t backgroundLabel, ColorHist* skin, ColorHist* background, uint32_t format,
-                               uint32_t weight, bool checkCounts)
+// The checks both pair builders make, then both histograms' counts cleared.
+static EngineStatus startPair(const FormatImage* img, const RasterImage* map, ColorHist* skin,
+                              ColorHist* background, uint32_t format, bool checkCounts)
 {
-    if (!img || !labels || !skin || !background)
+    if (!img || !map || !skin || !background)
         return SKIN_ERR_NULL;
     if (img->format != format)
         return SKIN_ERR_ARG;
@@ -136,6 +136,16 @@ static EngineStatus fromLabels(const FormatImage* img, const RasterImage* labels
         return SKIN_ERR_ARG;
     clearCounts(skin, skin->counts);
     clearCounts(skin, background->counts);
+    return ENGINE_OK;
+}
+
+static EngineStatus fromLabels(const FormatImage* img, const RasterImage* labels, int32_t skinLabel,
+                               int32_t backgroundLabel, ColorHist* skin, ColorHist* background, uint32_t format,
+                               uint32_t weight, bool checkCounts)
+{
+    const EngineStatus st = startPair(img, labels, skin, background, format, checkCounts);
+    if (st != ENGINE_OK)
+        return st;
     uint32_t peakSkin = 0, peakBack = 0;
     forEachPixel(img, [&](uint32_t colour, int32_t x, int32_t y) {
         const int32_t label = rasterRow(labels, y)[x];
@@ -169,14 +179,9 @@ EngineStatus colorHistFromLabelsBgr(const FormatImage* img, const RasterImage* l
 static EngineStatus fromPrior(const FormatImage* img, const RasterImage* prior, ColorHist* skin,
                               ColorHist* background, uint32_t format, bool checkCounts)
 {
-    if (!img || !prior || !skin || !background)
-        return SKIN_ERR_NULL;
-    if (img->format != format)
-        return SKIN_ERR_ARG;
-    if (checkCounts && (!skin->counts || !background->counts))
-        return SKIN_ERR_ARG;
-    clearCounts(skin, skin->counts);
-    clearCounts(skin, background->counts);
+    const EngineStatus st = startPair(img, prior, skin, background, format, checkCounts);
+    if (st != ENGINE_OK)
+        return st;
     uint32_t peakSkin = 0, peakBack = 0;
     forEachPixel(img, [&](uint32_t colour, int32_t x, int32_t y) {
         const uint32_t p = rasterRow(prior, y)[x];

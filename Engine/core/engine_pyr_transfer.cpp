@@ -368,51 +368,80 @@ void pyrImageTransferPlanes(SamplePlane* level0[3], const void*, const EngineIma
 
 typedef void (*LumaConv)(uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t, int32_t);
 
+// How the luma of a single-plane layout moves: through a row converter over
+// pixels of `bytesPerPixel` bytes, or (no converter) as every `step`-th sample
+// from sample `channel` on.
+struct LumaRoute {
+    LumaConv conv;
+    int32_t bytesPerPixel;
+    int32_t step;
+    int32_t channel;
+};
+
+static bool lumaRouteOf(LayoutCode l, LumaRoute* route)
+{
+    static const struct {
+        LayoutCode layout;
+        LumaRoute route;
+    } kByLayout[] = {
+        {LAYOUT_RGB, {convRgbLuma, 3, 0, 0}},
+        {LAYOUT_BGR, {convBgrLuma, 3, 0, 0}},
+        {LAYOUT_RGB565, {convRgb565Luma, 2, 0, 0}},
+    };
+    static const struct {
+        uint32_t arrangement;
+        LumaRoute route;
+    } kByArrangement[] = {
+        {0x20000000u, {nullptr, 0, 2, 0}},
+        {0x21000000u, {nullptr, 0, 2, 1}},
+        {0x22000000u, {convGroup8Luma, 2, 0, 0}},
+        {0x23000000u, {convY0Y1UVLuma, 2, 0, 0}},
+        {0x24000000u, {convY1VY0ULuma, 2, 0, 0}},
+    };
+    for (const auto& e : kByLayout)
+        if (l == e.layout) {
+            *route = e.route;
+            return true;
+        }
+    const uint32_t key = layoutArrangement(l);
+    if (key == 0 && layoutSamples(l) == 3) {
+        *route = {nullptr, 0, 3, 0};
+        return true;
+    }
+    for (const auto& e : kByArrangement)
+        if (key == e.arrangement) {
+            *route = e.route;
+            return true;
+        }
+    return false;
+}
+
 void pyrImageTransferLuma(SamplePlane* level0, const void*, const EngineImage* img, int32_t direction)
 {
     ImagePlanes ip;
     if (!level0 || imagePlanes(img, &ip) != ENGINE_OK || !fitsImage(level0, img->width, img->height))
         return;
     const LayoutCode l = img->layout;
-    const uint32_t key = layoutArrangement(l);
     const uint32_t code = l & 0xFFF0u;
+    const int32_t pitch = ip.pitchBytes[0] / ip.g.sampleBytes;
     if (layoutIsMultiPlane(l)) {
-        samplePlaneImageCopy(level0, nullptr, direction, ip.plane[0], ip.pitchBytes[0] / ip.g.sampleBytes, code, 1, 0);
+        samplePlaneImageCopy(level0, nullptr, direction, ip.plane[0], pitch, code, 1, 0);
         return;
     }
-    LumaConv conv = nullptr;
-    int32_t bytesPerPixel = 2;
-    if (l == LAYOUT_RGB) {
-        conv = convRgbLuma;
-        bytesPerPixel = 3;
-    } else if (l == LAYOUT_BGR) {
-        conv = convBgrLuma;
-        bytesPerPixel = 3;
-    } else if (l == LAYOUT_RGB565) {
-        conv = convRgb565Luma;
-    } else if (key == 0 && layoutSamples(l) == 3) {
-        samplePlaneImageCopy(level0, nullptr, direction, ip.plane[0], ip.pitchBytes[0] / ip.g.sampleBytes, code, 3, 0);
+    LumaRoute route;
+    if (!lumaRouteOf(l, &route))
         return;
-    } else if (key == 0x20000000u) {
-        samplePlaneImageCopy(level0, nullptr, direction, ip.plane[0], ip.pitchBytes[0] / ip.g.sampleBytes, code, 2, 0);
+    if (!route.conv) {
+        samplePlaneImageCopy(level0, nullptr, direction, ip.plane[0], pitch, code, route.step, route.channel);
         return;
-    } else if (key == 0x21000000u) {
-        samplePlaneImageCopy(level0, nullptr, direction, ip.plane[0], ip.pitchBytes[0] / ip.g.sampleBytes, code, 2, 1);
-        return;
-    } else if (key == 0x22000000u) {
-        conv = convGroup8Luma;
-    } else if (key == 0x23000000u) {
-        conv = convY0Y1UVLuma;
-    } else if (key == 0x24000000u) {
-        conv = convY1VY0ULuma;
     }
-    if (!conv || level0->code != SAMPLE_U8)
+    if (level0->code != SAMPLE_U8)
         return;
     Region r;
     if (!regionOf(level0, direction, &r))
         return;
-    uint8_t* at = ip.plane[0] + int64_t(r.y) * ip.pitchBytes[0] + int64_t(bytesPerPixel) * r.x;
-    conv(at, ip.pitchBytes[0], innerStart(r.view), r.view.stride, r.w, r.h, direction);
+    uint8_t* at = ip.plane[0] + int64_t(r.y) * ip.pitchBytes[0] + int64_t(route.bytesPerPixel) * r.x;
+    route.conv(at, ip.pitchBytes[0], innerStart(r.view), r.view.stride, r.w, r.h, direction);
     if (direction)
         samplePlanePad(&r.view, 0, 0);
 }

@@ -38,6 +38,30 @@ void applyLevel(DenoiseContext* ctx, int32_t channel, int32_t v, int32_t maxStre
 
 bool validLevel(int32_t level) { return level >= 0 && level < 4; }
 
+// The setters of one channel's values: store the new value and give back the
+// one it replaces, or -1 without a context (or, per level, a level out of range).
+int32_t replaceChannelValue(DenoiseContext* ctx, int32_t channel, int32_t DenoiseChannelSettings::*field,
+                            int32_t value)
+{
+    if (!ctx)
+        return -1;
+    int32_t& slot = channelOf(ctx, channel)->*field;
+    const int32_t old = slot;
+    slot = value;
+    return old;
+}
+
+int32_t replaceLevelValue(DenoiseContext* ctx, int32_t channel, int32_t level,
+                          int32_t (DenoiseChannelSettings::*offsets)[4], int32_t value)
+{
+    if (!ctx || !validLevel(level))
+        return -1;
+    int32_t& slot = (channelOf(ctx, channel)->*offsets)[level];
+    const int32_t old = slot;
+    slot = value;
+    return old;
+}
+
 // Pyramid depths of a run on an image of the processed size.
 void levelCounts(const EngineImage* img, int32_t* L, int32_t* Lc)
 {
@@ -246,62 +270,32 @@ int32_t denoiseSetModeCode(DenoiseContext* ctx, uint32_t code)
 
 int32_t denoiseSetChannelSmoothness(DenoiseContext* ctx, int32_t value, int32_t channel)
 {
-    if (!ctx)
-        return -1;
-    DenoiseChannelSettings* s = channelOf(ctx, channel);
-    const int32_t old = s->smoothness;
-    s->smoothness = value;
-    return old;
+    return replaceChannelValue(ctx, channel, &DenoiseChannelSettings::smoothness, value);
 }
 
 int32_t denoiseSetChannelStrength(DenoiseContext* ctx, int32_t value, int32_t channel)
 {
-    if (!ctx)
-        return -1;
-    DenoiseChannelSettings* s = channelOf(ctx, channel);
-    const int32_t old = s->strength;
-    s->strength = value;
-    return old;
+    return replaceChannelValue(ctx, channel, &DenoiseChannelSettings::strength, value);
 }
 
 int32_t denoiseSetChannelDetail(DenoiseContext* ctx, int32_t value, int32_t channel)
 {
-    if (!ctx)
-        return -1;
-    DenoiseChannelSettings* s = channelOf(ctx, channel);
-    const int32_t old = s->detail;
-    s->detail = value;
-    return old;
+    return replaceChannelValue(ctx, channel, &DenoiseChannelSettings::detail, value);
 }
 
 int32_t denoiseSetLevelSmoothness(DenoiseContext* ctx, int32_t value, int32_t channel, int32_t level)
 {
-    if (!ctx || !validLevel(level))
-        return -1;
-    DenoiseChannelSettings* s = channelOf(ctx, channel);
-    const int32_t old = s->smoothnessOffset[level];
-    s->smoothnessOffset[level] = value;
-    return old;
+    return replaceLevelValue(ctx, channel, level, &DenoiseChannelSettings::smoothnessOffset, value);
 }
 
 int32_t denoiseSetLevelStrength(DenoiseContext* ctx, int32_t value, int32_t channel, int32_t level)
 {
-    if (!ctx || !validLevel(level))
-        return -1;
-    DenoiseChannelSettings* s = channelOf(ctx, channel);
-    const int32_t old = s->strengthOffset[level];
-    s->strengthOffset[level] = value;
-    return old;
+    return replaceLevelValue(ctx, channel, level, &DenoiseChannelSettings::strengthOffset, value);
 }
 
 int32_t denoiseSetLevelDetail(DenoiseContext* ctx, int32_t value, int32_t channel, int32_t level)
 {
-    if (!ctx || !validLevel(level))
-        return -1;
-    DenoiseChannelSettings* s = channelOf(ctx, channel);
-    const int32_t old = s->detailOffset[level];
-    s->detailOffset[level] = value;
-    return old;
+    return replaceLevelValue(ctx, channel, level, &DenoiseChannelSettings::detailOffset, value);
 }
 
 // ---------------------------------------------------------------------------

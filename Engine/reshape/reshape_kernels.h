@@ -49,6 +49,10 @@ inline void narrowLocalStrengths(const RadialWarpSetup* s, int32_t orientation, 
     }
 }
 
+// The geometry of one narrowing pass of `setup` over a w x h picture.
+NarrowGeom narrowGeometry(const RadialWarpSetup* setup, int32_t w, int32_t h, int32_t orientation, int32_t kind,
+                          bool clamp, bool bump);
+
 inline int32_t mul15(int64_t a, int64_t b) { return static_cast<int32_t>((a * b) >> 15); }
 
 // Per row: the terms that do not depend on the column.

@@ -53,23 +53,6 @@ inline ChromaRows chromaRowsOf(int32_t h, bool c420, int32_t r, bool mirror, int
     return out;
 }
 
-NarrowGeom makeGeom(const RadialWarpSetup* s, int32_t w, int32_t h, int32_t orientation, int32_t kind, bool clamp,
-                    bool bump)
-{
-    NarrowGeom g{};
-    g.w = w;
-    g.h = h;
-    g.stepX = s->stepX;
-    g.stepY = s->stepY;
-    g.halfW = s->halfWidthQ15;
-    g.halfH = s->halfHeightQ15;
-    g.orientation = orientation;
-    g.kind = kind;
-    g.clamp = clamp;
-    g.bump = bump;
-    narrowLocalStrengths(s, orientation, &g.kx, &g.ky);
-    return g;
-}
 
 // One row pair of the planar (threePlane) or semi-planar pass restricted to
 // columns columnStart .. columnEnd - 1. With dedupEdge, a chroma pair that
@@ -227,6 +210,24 @@ void* narrowWorker(void* arg)
 
 } // namespace
 
+NarrowGeom reshape_detail::narrowGeometry(const RadialWarpSetup* s, int32_t w, int32_t h, int32_t orientation,
+                                          int32_t kind, bool clamp, bool bump)
+{
+    NarrowGeom g{};
+    g.w = w;
+    g.h = h;
+    g.stepX = s->stepX;
+    g.stepY = s->stepY;
+    g.halfW = s->halfWidthQ15;
+    g.halfH = s->halfHeightQ15;
+    g.orientation = orientation;
+    g.kind = kind;
+    g.clamp = clamp;
+    g.bump = bump;
+    narrowLocalStrengths(s, orientation, &g.kx, &g.ky);
+    return g;
+}
+
 int32_t narrowPlanar(RadialWarpSetup* setup, uint8_t* srcY, int32_t srcYPitch, uint8_t* srcU, uint8_t* srcV,
                      int32_t srcUVPitch, int32_t w, int32_t h, uint32_t format, uint8_t* dstY, int32_t dstYPitch,
                      uint8_t* dstU, uint8_t* dstV, int32_t dstUVPitch, int32_t orientation, WarpProgressFn progress,
@@ -235,7 +236,7 @@ int32_t narrowPlanar(RadialWarpSetup* setup, uint8_t* srcY, int32_t srcYPitch, u
     Planes rd = {srcY, srcYPitch, srcU, srcV, srcUVPitch};
     Planes wr = dstY ? Planes{dstY, dstYPitch, dstU, dstV, dstUVPitch} : rd;
     const bool upright = orientation == 1 || orientation == 4;
-    const NarrowGeom g = makeGeom(setup, w, h, orientation, NARROW_FULL, upright, upright);
+    const NarrowGeom g = narrowGeometry(setup, w, h, orientation, NARROW_FULL, upright, upright);
     const bool c420 = format != 0x603;
     const int32_t pStart = static_cast<int32_t>(progressRange & 0xffffu);
     const int32_t pEnd = static_cast<int32_t>(progressRange >> 16);
@@ -260,7 +261,7 @@ int32_t narrowSemiPlanarThreaded(RadialWarpSetup* setup, uint8_t* srcY, int32_t 
                                  int32_t workers)
 {
     const bool c420 = format != 0x803;
-    const NarrowGeom g = makeGeom(setup, w, h, orientation, semiKind(1, format), false, false);
+    const NarrowGeom g = narrowGeometry(setup, w, h, orientation, semiKind(1, format), false, false);
     const int32_t chromaRows = c420 ? h / 2 : h;
     Planes rd = {srcY, srcYPitch, srcUV, nullptr, srcUVPitch};
     Planes wr = {dstY, dstYPitch, dstUV, nullptr, dstUVPitch};
@@ -329,7 +330,7 @@ int32_t narrowSemiPlanar(RadialWarpSetup* setup, const WarpRect* region, uint8_t
         return narrowSemiPlanarThreaded(setup, srcY, srcYPitch, srcUV, srcUVPitch, w, h, format, dstY, dstYPitch,
                                         dstUV, dstUVPitch, orientation, 4);
     const bool c420 = format != 0x803;
-    const NarrowGeom g = makeGeom(setup, w, h, orientation, semiKind(planeMode, format), false, false);
+    const NarrowGeom g = narrowGeometry(setup, w, h, orientation, semiKind(planeMode, format), false, false);
     Planes rd = {srcY, srcYPitch, srcUV, nullptr, srcUVPitch};
     Planes wr = dstY ? Planes{dstY, dstYPitch, dstUV, nullptr, dstUVPitch} : rd;
     narrowSemiPlanarRows(g, rd, wr, c420, h / 2, h - 1, g.stepY, w / 2, w - 1, g.stepX, false);
@@ -344,7 +345,7 @@ static int32_t narrowSemiPlanarTurnFull(RadialWarpSetup* setup, int32_t orientat
                                         int32_t dstUVPitch)
 {
     const bool c420 = format != 0x803;
-    const NarrowGeom g = makeGeom(setup, w, h, orientation, NARROW_FULL, false, false);
+    const NarrowGeom g = narrowGeometry(setup, w, h, orientation, NARROW_FULL, false, false);
     Planes rd = {srcY, srcYPitch, srcUV, nullptr, srcUVPitch};
     Planes wr = dstY ? Planes{dstY, dstYPitch, dstUV, nullptr, dstUVPitch} : rd;
     for (int32_t r = h / 2; r <= h - 2; ++r)

@@ -195,19 +195,8 @@ int32_t narrowPacked(RadialWarpSetup* setup, uint8_t* src, int32_t w, int32_t h,
     }
     if (orientation < 1 || orientation > 4)
         return 0;
-    NarrowGeom g{};
-    g.w = w;
-    g.h = h;
-    g.stepX = setup->stepX;
-    g.stepY = setup->stepY;
-    g.halfW = setup->halfWidthQ15;
-    g.halfH = setup->halfHeightQ15;
-    g.orientation = orientation;
-    g.kind = NARROW_FULL;
-    narrowLocalStrengths(setup, orientation, &g.kx, &g.ky);
     const bool upright = orientation == 1 || orientation == 4;
-    g.clamp = upright;
-    g.bump = upright && byteOrder == 1;
+    const NarrowGeom g = narrowGeometry(setup, w, h, orientation, NARROW_FULL, upright, upright && byteOrder == 1);
     const int32_t pStart = static_cast<int32_t>(progressRange & 0xffffu);
     const int32_t pEnd = static_cast<int32_t>(progressRange >> 16);
     int64_t acc = static_cast<int64_t>(pEnd - pStart) * ((h & ~1) - h);

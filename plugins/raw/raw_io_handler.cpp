@@ -7,12 +7,12 @@
 #include <QDebug>
 #include <QImage>
 #include <QImageReader>
+#include <QTransform>
 #include <QVariant>
 
 #include <libraw/libraw.h>
 
 #include <climits>
-#include <cmath>
 
 #include <QLoggingCategory>
 
@@ -42,64 +42,53 @@ bool withinPixelCap(int64_t width, int64_t height)
     return width > 0 && height > 0 && engineSizeMul(&pixels, width, height, kMaxPixels);
 }
 
-// The size of the picture LibRaw's processing hands out, known right after
-// opening: the 45-degree sensor layout turned upright, non-square pixels
-// stretched square, then the camera's orientation (a transposing flip swaps
-// the sides). The steps and their rounding are those of LibRaw's processing.
-QSize uprightOutputSize(LibRaw& raw)
+// Processing settings shared by the object that decodes and the one that
+// answers the size question, so that both describe the same output.
+void setOutputParams(LibRaw& raw)
 {
-    const libraw_image_sizes_t& s = raw.imgdata.sizes;
-    int width = s.width;
-    int height = s.height;
-    const int fujiWidth = raw.is_fuji_rotated();
-    if (fujiWidth > 0) {
-        const double step = std::sqrt(0.5);
-        const int inset = fujiWidth - 1;
-        width = static_cast<unsigned short>(inset / step);
-        height = static_cast<unsigned short>((height - inset) / step);
-    }
-    const double aspect = s.pixel_aspect;
-    if (aspect > 0 && aspect != 1) {
-        if (aspect < 1)
-            height = static_cast<unsigned short>(height / aspect + 0.5);
-        else
-            width = static_cast<unsigned short>(width * aspect + 0.5);
-    }
-    if (s.flip & 4)
-        std::swap(width, height);
-    return QSize(width, height);
+    libraw_output_params_t& params = raw.imgdata.params;
+    params.four_color_rgb = 1;
+    params.use_camera_wb = 1;
+    params.use_camera_matrix = 1;
+    params.output_color = 1;
+    params.output_tiff = 0;
+    params.use_fuji_rotate = 1;
+    params.green_matching = 1;
+    raw.set_dataerror_handler(ignoreDataError, nullptr);
 }
 
-// Applies a LibRaw orientation code to an upright-less picture, the same way
-// LibRaw orients its processed output: bit 2 transposes, bit 1 flips the rows,
-// bit 0 flips the columns (3 = half turn, 5 = quarter turn counter-clockwise,
-// 6 = quarter turn clockwise).
+// The size of the picture LibRaw's processing hands out, known right after
+// opening (45-degree sensors turned upright, non-square pixels stretched, a
+// transposing orientation swapping the sides). LibRaw's own answer, so it
+// cannot drift from the processing; asked of a second object because the size
+// call leaves its object unfit for decoding. An invalid size when LibRaw
+// cannot tell.
+QSize uprightOutputSize(const QByteArray& bytes)
+{
+    LibRaw_buffer_datastream stream(const_cast<char*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+    auto sizer = std::make_unique<LibRaw>(0);
+    setOutputParams(*sizer);
+    if (sizer->open_datastream(&stream) != LIBRAW_SUCCESS || sizer->adjust_sizes_info_only() != LIBRAW_SUCCESS)
+        return QSize();
+    return QSize(sizer->imgdata.sizes.iwidth, sizer->imgdata.sizes.iheight);
+}
+
+// Applies a LibRaw orientation code to a picture, the way LibRaw orients its
+// processed output: bit 2 transposes, bit 1 flips the rows, bit 0 flips the
+// columns (3 = half turn, 5 = quarter turn counter-clockwise, 6 = quarter
+// turn clockwise). The flips come first; a transpose is a quarter turn
+// clockwise followed by a mirror of the columns.
 QImage orient(const QImage& source, int flip)
 {
     flip &= 7;
     if (flip == 0)
         return source;
-    const int srcW = source.width();
-    const int srcH = source.height();
-    const bool transpose = flip & 4;
-    QImage out(transpose ? srcH : srcW, transpose ? srcW : srcH, QImage::Format_RGB32);
+    QImage out = source.mirrored(flip & 1, flip & 2);
+    if (flip & 4)
+        out = out.transformed(QTransform().rotate(90)).mirrored(true, false);
     if (out.isNull())
         return QImage();
-    for (int y = 0; y < out.height(); ++y) {
-        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            int row = y;
-            int col = x;
-            if (transpose)
-                std::swap(row, col);
-            if (flip & 2)
-                row = srcH - 1 - row;
-            if (flip & 1)
-                col = srcW - 1 - col;
-            dst[x] = reinterpret_cast<const QRgb*>(source.constScanLine(row))[col];
-        }
-    }
-    return out;
+    return out.convertToFormat(QImage::Format_RGB32);
 }
 
 // LibRaw's 8-bit bitmap (rows packed, `colors` samples a pixel) as an RGB32
@@ -117,6 +106,15 @@ QImage bitmapToImage(const libraw_processed_image_t& mem)
         || needed > static_cast<int64_t>(mem.data_size))
         return QImage();
 
+    if (rowBytes > INT_MAX)
+        return QImage();
+    if (mem.colors == 3 || mem.colors == 1) {
+        // A view of LibRaw's rows, converted into an image of its own.
+        const QImage rows(mem.data, mem.width, mem.height, static_cast<int>(rowBytes),
+                          mem.colors == 3 ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
+        return rows.convertToFormat(QImage::Format_RGB32);
+    }
+    // Other sample counts: the first sample of each pixel, as grey.
     QImage image(mem.width, mem.height, QImage::Format_RGB32);
     if (image.isNull())
         return QImage();
@@ -125,7 +123,7 @@ QImage bitmapToImage(const libraw_processed_image_t& mem)
         const unsigned char* src = mem.data + static_cast<size_t>(y) * static_cast<size_t>(rowBytes);
         auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < mem.width; ++x, src += colors)
-            dst[x] = colors == 3 ? qRgb(src[0], src[1], src[2]) : qRgb(src[0], src[0], src[0]);
+            dst[x] = qRgb(src[0], src[0], src[0]);
     }
     return image;
 }
@@ -171,12 +169,15 @@ QImage decodePreview(LibRaw& raw)
 }
 
 // The raw sensor data, demosaiced and converted by LibRaw; LibRaw already
-// delivers it upright.
-QImage decodeRawData(LibRaw& raw, QSize expected)
+// delivers it upright. `halfSize` has LibRaw take each 2 x 2 block of the
+// sensor as one pixel instead of demosaicing: a quarter of the work and
+// memory, for pictures wanted at half the size or less.
+QImage decodeRawData(LibRaw& raw, QSize expected, bool halfSize)
 {
     const libraw_image_sizes_t& s = raw.imgdata.sizes;
     if (!withinPixelCap(s.raw_width, s.raw_height) || !withinPixelCap(expected.width(), expected.height()))
         return QImage();
+    raw.imgdata.params.half_size = halfSize ? 1 : 0;
     if (raw.unpack() != LIBRAW_SUCCESS)
         return QImage();
     if (raw.dcraw_process() != LIBRAW_SUCCESS)
@@ -218,19 +219,11 @@ bool RawIOHandlerPrivate::openBuffer()
 
     stream = std::make_unique<LibRaw_buffer_datastream>(buffer.data(), static_cast<size_t>(buffer.size()));
     raw = std::make_unique<LibRaw>(0);
-    libraw_output_params_t& params = raw->imgdata.params;
-    params.four_color_rgb = 1;
-    params.use_camera_wb = 1;
-    params.use_camera_matrix = 1;
-    params.output_color = 1;
-    params.output_tiff = 0;
-    params.use_fuji_rotate = 1;
-    params.green_matching = 1;
-    raw->set_dataerror_handler(ignoreDataError, nullptr);
+    setOutputParams(*raw);
 
     QSize size;
     if (raw->open_datastream(stream.get()) == LIBRAW_SUCCESS)
-        size = uprightOutputSize(*raw);
+        size = uprightOutputSize(buffer);
     if (size.width() <= 0 || size.height() <= 0) {
         raw.reset();
         stream.reset();
@@ -322,12 +315,16 @@ bool RawIOHandler::read(QImage* image)
     }
     if (picture.isNull()) {
         // No usable preview: decode the sensor data (a damaged preview falls
-        // back here too, rather than giving an empty picture).
-        qCDebug(lcRaw, "Decoding raw data");
+        // back here too, rather than giving an empty picture). A picture
+        // asked for at half the size or less (the file strip's tiles) does
+        // not need the full demosaic.
+        const bool halfSize = scaled && qint64(target.width()) * 2 <= d->imageSize.width()
+            && qint64(target.height()) * 2 <= d->imageSize.height();
+        qCDebug(lcRaw, "%s", halfSize ? "Decoding raw data at half size" : "Decoding raw data");
         if (d->decoded && !d->reopen())
             return false;
         d->decoded = true;
-        picture = decodeRawData(*d->raw, d->imageSize);
+        picture = decodeRawData(*d->raw, d->imageSize, halfSize);
         if (picture.isNull() && !usePreview) {
             // The raw data cannot be decoded: the camera's own preview, when
             // there is one, is the picture, at its own size and marked so the
@@ -345,8 +342,10 @@ bool RawIOHandler::read(QImage* image)
             return false;
         } else {
             fromRawData = true;
-            // What the processing really produced is the size from now on.
-            d->imageSize = picture.size();
+            // What the processing really produced is the size from now on
+            // (a half-size decode says nothing about the full size).
+            if (!halfSize)
+                d->imageSize = picture.size();
         }
     }
 

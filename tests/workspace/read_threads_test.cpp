@@ -166,6 +166,88 @@ TEST(ImageReadThread, DamagedOrPreviewPicturesOpenWithANotice)
     }
 }
 
+// A PNG chunk that claims more bytes than the file holds is refused before the
+// decoder sees it (it would allocate what the chunk claims); so is a 1 x 1
+// picture out of a large file, which is a placeholder a foreign reader found.
+TEST(ImageReadThread, DamagedPngAndPlaceholderPicturesAreRefused)
+{
+    QTemporaryDir dir;
+    QByteArray png;
+    {
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(qRgb(20, 90, 160));
+        img.setText(QStringLiteral("Comment"), QStringLiteral("a short note"));
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(img.save(&buf, "PNG"));
+    }
+    const int text = png.indexOf("tEXt");
+    const int idat = png.indexOf("IDAT");
+    ASSERT_GT(text, 4);
+    ASSERT_GT(idat, 4);
+    QByteArray claims2G = png;
+    claims2G.replace(text - 4, 4, QByteArray("\x7f\xff\xff\xff", 4));
+    QByteArray pastEnd = png;
+    pastEnd.replace(text - 4, 4, QByteArray("\x00\x00\x10\x00", 4)); // 4096 bytes, the file has fewer
+    QByteArray tooLong = png;
+    tooLong.replace(text - 4, 4, QByteArray("\x80\x00\x00\x00", 4)); // beyond what PNG allows
+
+    QByteArray tiny; // a real 1 x 1 picture in a small file
+    {
+        QImage one(1, 1, QImage::Format_RGB32);
+        one.fill(Qt::green);
+        QBuffer buf(&tiny);
+        buf.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(one.save(&buf, "PNG"));
+    }
+    QByteArray placeholder; // 1 x 1 TIFF followed by 2 MB the TIFF reader never looks at
+    {
+        QImage one(1, 1, QImage::Format_RGB32);
+        one.fill(Qt::green);
+        QBuffer buf(&placeholder);
+        buf.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(one.save(&buf, "TIFF"));
+        placeholder.append(QByteArray(2 << 20, '\x5a'));
+    }
+    const struct { const char* name; QByteArray bytes; QSize size; const char* error; } cases[] = {
+        { "whole.png", png, QSize(40, 30), "" },
+        { "trailing.png", png + QByteArray(100, '\0'), QSize(40, 30), "" },
+        { "claims2g.png", claims2G, QSize(), "damaged" },
+        { "pastend.png", pastEnd, QSize(), "damaged" },
+        { "toolong.png", tooLong, QSize(), "damaged" },
+        { "cut.png", png.left(idat + 10), QSize(), "damaged" },
+        { "header_cut.png", png.left(idat - 2), QSize(), "damaged" },
+        { "one.png", tiny, QSize(1, 1), "" },
+        { "placeholder.tif", placeholder, QSize(), "cannot be read" },
+    };
+    QThreadPool pool;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(dir, QLatin1String(c.name), c.bytes);
+        QString error;
+        const QImage img = IQImageReadThread::readImage(path, &error);
+        EXPECT_EQ(img.size(), c.size.isValid() ? c.size : QSize(0, 0)); // a refused file gives a null image
+        if (*c.error) {
+            EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
+        }
+
+        // The strip's tile of a refused file is empty.
+        auto* icon = new IQIconReadThread(path, 3);
+        icon->setAutoDelete(false);
+        QSignalSpy tile(icon, &IQIconReadThread::readFinished);
+        pool.start(icon);
+        pool.waitForDone();
+        ASSERT_EQ(tile.count(), 1);
+        const QImage drawn = tile.first().at(0).value<QIcon>().pixmap(120, 120).toImage();
+        bool painted = false;
+        for (int y = 0; !drawn.isNull() && y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                painted = painted || qAlpha(drawn.pixel(x, y)) > 200;
+        EXPECT_EQ(painted, c.size.isValid());
+        delete icon;
+    }
+}
+
 TEST(ImageReadThread, NonAsciiPath)
 {
     QTemporaryDir dir;

@@ -72,9 +72,10 @@ struct RenderRig {
     // Time moves on by a second before every action, so no start is held back.
     StillClock* clock = new StillClock;
     IQEngineController controller{ clock };
-    QImage photo = texturedPhoto();
+    QImage photo;
     Rendered out;
-    RenderRig()
+    explicit RenderRig(QImage picture = texturedPhoto())
+        : photo(std::move(picture))
     {
         QObject::connect(&controller, &IQEngineController::processFinished, &out, [this](QImage img, int status) {
             out.last = img;
@@ -203,6 +204,37 @@ TEST(TabsRender, FilmControlsChangeThePhotoAndRestoreBringsItBack)
     EXPECT_GT(maxDiff(r.after([&] { slider("sizeSlider")->setValue(60); }), stronger), 2);
     EXPECT_EQ(maxDiff(r.after([&] { restoreOf(&tab)->click(); }), plain), 0);
     EXPECT_EQ(slider("sizeSlider")->value(), 10);
+}
+
+// The grain size chosen in the tab is applied on top of the factor the photo's
+// size calls for: at 1600 pixels on the long side that factor is 1.2, so a
+// chosen size of 2.5 renders the grain of scale 3.0.
+TEST(TabsRender, FilmGrainSizeIsScaledByThePhotoSize)
+{
+    QImage large(1600, 120, QImage::Format_ARGB32);
+    const QImage tile = texturedPhoto();
+    for (int y = 0; y < large.height(); ++y)
+        for (int x = 0; x < large.width(); ++x)
+            large.setPixel(x, y, tile.pixel(x % tile.width(), y % tile.height()));
+    RenderRig r(large);
+    ASSERT_DOUBLE_EQ(r.controller.filmEngine()->grainSizeFactor(), 1.2);
+    IQFilmProcessingFrame tab;
+    tab.setSource(&r.photo, &r.controller);
+    r.after([&] { tab.findChild<QComboBox*>(QStringLiteral("grainCombo"))->setCurrentIndex(14); });
+    const QImage chosen = r.after([&] {
+        tab.findChild<QContinuesSlider*>(QStringLiteral("sizeSlider"))->setValue(25);
+    });
+    ASSERT_DOUBLE_EQ(tab.parameters().grainSize, 2.5);
+
+    // The same render with the engine's grain scale set by hand.
+    auto withScale = [&](double scale) {
+        return r.after([&] {
+            r.controller.filmEngine()->setGrainScale(scale);
+            r.controller.startProcess(OperationFilm, true);
+        });
+    };
+    EXPECT_EQ(maxDiff(chosen, withScale(3.0)), 0);
+    EXPECT_GT(maxDiff(chosen, withScale(2.5)), 2) << "the size factor must not be dropped";
 }
 
 TEST(TabsRender, EffectsChangeThePhotoAndNoEffectBringsItBack)

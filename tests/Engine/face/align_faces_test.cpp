@@ -28,6 +28,22 @@ struct Aligner {
 
 FaceBox asList(int l, int t, int w, int h) { return FaceBox{l, t, w, h}; }
 
+// Where most alignment tests start: an aligner over tables of the given stage
+// bias, a picture, and one upright face box of side 100 at (100, 100) in it.
+struct OneFace {
+    Tables t;
+    Aligner al;
+    Grey img;
+    LandmarkImage view;
+    FaceBox box = asList(100, 100, 100, 100);
+    int32_t code = 1;
+    FaceBoxList list{&box, 1, &code};
+    explicit OneFace(Grey picture, int16_t bx = 0, int16_t by = 0)
+        : t(bx, by, 600), al(&t.set), img(std::move(picture)), view(img.view()) {}
+    OneFace(const OneFace&) = delete;
+    OneFace& operator=(const OneFace&) = delete;
+};
+
 }  // namespace
 
 TEST(AlignTables, BuiltinTablesLoadAndBadFilesAreRefused) {
@@ -45,15 +61,9 @@ TEST(AlignTables, BuiltinTablesLoadAndBadFilesAreRefused) {
 }
 
 TEST(AlignFaces, ZeroWeightsPlaceTheMeanShapeInTheCrop) {
-    Tables t(0, 0, 600);
-    Aligner al(&t.set);
-    Grey img = aligntest::texturedImage(400, 400, 150, 150, 60);
-    LandmarkImage view = img.view();
-    FaceBox box = asList(100, 100, 100, 100);
-    int32_t code = 1;
-    FaceBoxList list{&box, 1, &code};
+    OneFace f(aligntest::texturedImage(400, 400, 150, 150, 60));
     LandmarkPoint pts[39];
-    ASSERT_EQ(lmAlignFaces(nullptr, al.a, &view, &list, LM_MODE_FRESH, 1, pts), LM_OK);
+    ASSERT_EQ(lmAlignFaces(nullptr, f.al.a, &f.view, &f.list, LM_MODE_FRESH, 1, pts), LM_OK);
     // Crop (74, 76, 160), scale 1.25; fresh results are floored.
     for (int i = 0; i < 39; ++i) {
         EXPECT_EQ(pts[i].x, static_cast<int>(std::floor(kLmMean39[2 * i] / 1.25f + 74))) << i;
@@ -64,15 +74,9 @@ TEST(AlignFaces, ZeroWeightsPlaceTheMeanShapeInTheCrop) {
 TEST(AlignFaces, StagesMoveEveryPointByTheirIncrement) {
     // Bias -1024 per stage: each stage moves x by +1024 * 4096 / 2^22 = +1 frame
     // pixel; four stages +4 frame pixels = +3.2 image pixels at scale 1.25. y by -2.
-    Tables t(-1024, 2048, 600);
-    Aligner al(&t.set);
-    Grey img = aligntest::texturedImage(400, 400, 150, 150, 60);
-    LandmarkImage view = img.view();
-    FaceBox box = asList(100, 100, 100, 100);
-    int32_t code = 1;
-    FaceBoxList list{&box, 1, &code};
+    OneFace f(aligntest::texturedImage(400, 400, 150, 150, 60), -1024, 2048);
     LandmarkPoint pts[39];
-    ASSERT_EQ(lmAlignFaces(nullptr, al.a, &view, &list, LM_MODE_FRESH, 1, pts), LM_OK);
+    ASSERT_EQ(lmAlignFaces(nullptr, f.al.a, &f.view, &f.list, LM_MODE_FRESH, 1, pts), LM_OK);
     for (int i = 0; i < 39; ++i) {
         EXPECT_EQ(pts[i].x, static_cast<int>(std::floor((kLmMean39[2 * i] + 4) / 1.25f + 74))) << i;
         EXPECT_EQ(pts[i].y, static_cast<int>(std::floor((kLmMean39[2 * i + 1] - 8) / 1.25f + 76))) << i;
@@ -161,20 +165,14 @@ TEST(AlignFaces, TurnedFrameHoldsTheUprightFace) {
 }
 
 TEST(AlignFaces, SeededModeRefinesAndRejectsEmptySeeds) {
-    Tables t(0, 0, 600);
-    Aligner al(&t.set);
-    Grey img = aligntest::texturedImage(400, 400, 150, 150, 60);
-    LandmarkImage view = img.view();
-    FaceBox box = asList(100, 100, 100, 100);
-    int32_t code = 1;
-    FaceBoxList list{&box, 1, &code};
+    OneFace f(aligntest::texturedImage(400, 400, 150, 150, 60));
     LandmarkPoint pts[39] = {};
-    EXPECT_EQ(lmAlignFaces(nullptr, al.a, &view, &list, LM_MODE_SEEDED, 1, pts), LM_ERR_SEED);
+    EXPECT_EQ(lmAlignFaces(nullptr, f.al.a, &f.view, &f.list, LM_MODE_SEEDED, 1, pts), LM_ERR_SEED);
     for (const LandmarkPoint& p : pts) EXPECT_TRUE(p.x == 0 && p.y == 0);
-    ASSERT_EQ(lmAlignFaces(nullptr, al.a, &view, &list, LM_MODE_FRESH, 1, pts), LM_OK);
+    ASSERT_EQ(lmAlignFaces(nullptr, f.al.a, &f.view, &f.list, LM_MODE_FRESH, 1, pts), LM_OK);
     LandmarkPoint fresh[39];
     std::copy(pts, pts + 39, fresh);
-    ASSERT_EQ(lmAlignFaces(nullptr, al.a, &view, &list, LM_MODE_SEEDED, 1, pts), LM_OK);
+    ASSERT_EQ(lmAlignFaces(nullptr, f.al.a, &f.view, &f.list, LM_MODE_SEEDED, 1, pts), LM_OK);
     // With zero weights the refined shape is the mean fitted to the seed.
     for (int i = 0; i < 39; ++i) {
         EXPECT_NEAR(pts[i].x, fresh[i].x, 2) << i;
@@ -207,45 +205,33 @@ TEST(AlignFaces, MissingArgumentsAndTheClampIntoTheImage) {
 }
 
 TEST(AlignTracking, FirstCallAlignsAfreshThenTracks) {
-    Tables t(0, 0, 600);
-    Aligner al(&t.set);
-    Grey img = aligntest::texturedImage(400, 400, 150, 150, 80);
-    LandmarkImage view = img.view();
-    FaceBox box = asList(100, 100, 100, 100);
-    int32_t code = 1;
-    FaceBoxList list{&box, 1, &code};
+    OneFace f(aligntest::texturedImage(400, 400, 150, 150, 80));
     LandmarkPoint pts[39];
-    ASSERT_EQ(lmAlignFaces(nullptr, al.a, &view, &list, LM_MODE_TRACK, 1, pts), LM_OK);
-    EXPECT_EQ(al.a->model[0]->hasPrevious, 1);
-    EXPECT_EQ(al.a->model[1]->hasPrevious, 0);
+    ASSERT_EQ(lmAlignFaces(nullptr, f.al.a, &f.view, &f.list, LM_MODE_TRACK, 1, pts), LM_OK);
+    EXPECT_EQ(f.al.a->model[0]->hasPrevious, 1);
+    EXPECT_EQ(f.al.a->model[1]->hasPrevious, 0);
     // The next call follows the shape; the points stay near the first result.
     LandmarkPoint next[39];
-    ASSERT_EQ(lmAlignFaces(nullptr, al.a, &view, &list, LM_MODE_TRACK, 1, next), LM_OK);
+    ASSERT_EQ(lmAlignFaces(nullptr, f.al.a, &f.view, &f.list, LM_MODE_TRACK, 1, next), LM_OK);
     for (int i = 0; i < 39; ++i) {
         EXPECT_NEAR(next[i].x, pts[i].x, 6) << i;
         EXPECT_NEAR(next[i].y, pts[i].y, 6) << i;
     }
     // Switching to 10 points reconfigures both models and drops the shape.
     LandmarkPoint ten[10];
-    ASSERT_EQ(lmAlignFaces(nullptr, al.a, &view, &list, LM_MODE_FRESH, 0, ten), LM_OK);
-    EXPECT_EQ(al.a->model[0]->pointCount, 10);
-    EXPECT_EQ(al.a->model[1]->pointCount, 10);
-    EXPECT_EQ(al.a->model[0]->hasPrevious, 0);
+    ASSERT_EQ(lmAlignFaces(nullptr, f.al.a, &f.view, &f.list, LM_MODE_FRESH, 0, ten), LM_OK);
+    EXPECT_EQ(f.al.a->model[0]->pointCount, 10);
+    EXPECT_EQ(f.al.a->model[1]->pointCount, 10);
+    EXPECT_EQ(f.al.a->model[0]->hasPrevious, 0);
 }
 
 TEST(AlignTracking, FlatFaceIsRejectedAndForgotten) {
-    Tables t(0, 0, 600);
-    Aligner al(&t.set);
-    Grey img = aligntest::flatImage(300, 300, 128);
-    LandmarkImage view = img.view();
-    FaceBox box = asList(100, 100, 100, 100);
-    int32_t code = 1;
-    FaceBoxList list{&box, 1, &code};
+    OneFace f(aligntest::flatImage(300, 300, 128));
     LandmarkPoint pts[39];
     for (LandmarkPoint& p : pts) p = {5, 5};
-    EXPECT_EQ(lmAlignFaces(nullptr, al.a, &view, &list, LM_MODE_TRACK, 1, pts), LM_REJECTED);
+    EXPECT_EQ(lmAlignFaces(nullptr, f.al.a, &f.view, &f.list, LM_MODE_TRACK, 1, pts), LM_REJECTED);
     for (const LandmarkPoint& p : pts) EXPECT_TRUE(p.x == 0 && p.y == 0);
-    EXPECT_EQ(al.a->model[0]->hasPrevious, 0);
+    EXPECT_EQ(f.al.a->model[0]->hasPrevious, 0);
 }
 
 TEST(AlignTracking, AssignmentGivesEachModelToOneFace) {
@@ -382,30 +368,24 @@ TEST(AlignFaces, ExtremeBoxesStayInsideTheImage) {
 }
 
 TEST(AlignTracking, TenPointModelTracksAndRejectsFlatFaces) {
-    Tables t(0, 0, 600);
-    Aligner al(&t.set);
-    Grey img = aligntest::texturedImage(300, 300, 150, 150, 100);
-    LandmarkImage view = img.view();
-    FaceBox box = asList(100, 100, 100, 100);
-    int32_t code = 1;
-    FaceBoxList list{&box, 1, &code};
+    OneFace f(aligntest::texturedImage(300, 300, 150, 150, 100));
     LandmarkPoint first[10], next[10];
-    ASSERT_EQ(lmAlignFaces(nullptr, al.a, &view, &list, LM_MODE_TRACK, 0, first), LM_OK);
-    EXPECT_EQ(al.a->model[0]->pointCount, 10);
-    EXPECT_EQ(al.a->model[0]->hasPrevious, 1);
+    ASSERT_EQ(lmAlignFaces(nullptr, f.al.a, &f.view, &f.list, LM_MODE_TRACK, 0, first), LM_OK);
+    EXPECT_EQ(f.al.a->model[0]->pointCount, 10);
+    EXPECT_EQ(f.al.a->model[0]->hasPrevious, 1);
     // Fresh 10-point result: the 10-point mean (frame 100) in the crop (74, 76, 160).
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(first[i].x, static_cast<int>(std::floor(kLmMean10[2 * i] * 1.6f + 74))) << i;
         EXPECT_EQ(first[i].y, static_cast<int>(std::floor(kLmMean10[2 * i + 1] * 1.6f + 76))) << i;
     }
-    ASSERT_EQ(lmAlignFaces(nullptr, al.a, &view, &list, LM_MODE_TRACK, 0, next), LM_OK);
+    ASSERT_EQ(lmAlignFaces(nullptr, f.al.a, &f.view, &f.list, LM_MODE_TRACK, 0, next), LM_OK);
     for (int i = 0; i < 10; ++i) {
         EXPECT_NEAR(next[i].x, first[i].x, 4) << i;
         EXPECT_NEAR(next[i].y, first[i].y, 4) << i;
     }
     Grey flat = aligntest::flatImage(300, 300, 128);
     LandmarkImage flatView = flat.view();
-    EXPECT_EQ(lmAlignFaces(nullptr, al.a, &flatView, &list, LM_MODE_TRACK, 0, next), LM_REJECTED);
+    EXPECT_EQ(lmAlignFaces(nullptr, f.al.a, &flatView, &f.list, LM_MODE_TRACK, 0, next), LM_REJECTED);
     for (const LandmarkPoint& p : next) EXPECT_TRUE(p.x == 0 && p.y == 0);
-    EXPECT_EQ(al.a->model[0]->hasPrevious, 0);
+    EXPECT_EQ(f.al.a->model[0]->hasPrevious, 0);
 }

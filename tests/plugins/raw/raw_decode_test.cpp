@@ -93,6 +93,7 @@ struct MessageLog {
 
 const QString kUsingThumbnail = QStringLiteral("Using thumbnail");
 const QString kDecodingRaw = QStringLiteral("Decoding raw data");
+const QString kDecodingRawHalf = QStringLiteral("Decoding raw data at half size");
 
 } // namespace
 
@@ -160,6 +161,39 @@ TEST(RawDecode, SourceChoiceFollowsTheTarget)
     }
     // Nothing to deliver is a failure, not an empty success.
     EXPECT_FALSE(decode(file, QSize(0, 0)).ok);
+}
+
+// Without a preview, a picture asked for at half the size or less comes from a
+// half-size decode (the file strip's tiles stay light); the size the reader
+// reports stays the full one.
+TEST(RawDecode, SmallRequestsDecodeAtHalfSize)
+{
+    for (int orientation : { 1, 6 }) {
+        DngLayout layout;
+        layout.orientation = orientation;
+        const QByteArray file = writeDng(layout);
+        const QSize full = oriented(orientation, QSize(48, 32));
+        struct Case { QSize asked; QString source; };
+        const Case cases[] = {
+            { full / 2, kDecodingRawHalf },
+            { oriented(orientation, QSize(12, 8)), kDecodingRawHalf },
+            { oriented(orientation, QSize(25, 16)), kDecodingRaw },
+            { oriented(orientation, QSize(24, 17)), kDecodingRaw },
+            { QSize(-1, -1), kDecodingRaw },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "orientation " << orientation << " asked " << c.asked.width()
+                                            << "x" << c.asked.height());
+            MessageLog log;
+            const Decoded d = decode(file, c.asked);
+            ASSERT_TRUE(d.ok);
+            EXPECT_EQ(d.size, full);
+            EXPECT_EQ(d.image.size(), c.asked.isValid() ? c.asked : full);
+            EXPECT_EQ(g_messages, QStringList { c.source });
+            QString why;
+            EXPECT_TRUE(showsPattern(d.image, orientation, 2, 8, &why)) << why.toStdString();
+        }
+    }
 }
 
 // A preview that cannot be decoded gives the raw data's picture, never an
