@@ -375,13 +375,13 @@ void IQEffectEngine::setSource(const uint8_t* bgr, int width, int height, int st
 
 void IQEffectEngine::setSourceImage(const QImage& image)
 {
-    QMutexLocker lock(&sourceLock);
+    std::lock_guard<std::mutex> lock(sourceLock);
     source = image;
 }
 
 QImage IQEffectEngine::sourceImage() const
 {
-    QMutexLocker lock(&sourceLock);
+    std::lock_guard<std::mutex> lock(sourceLock);
     return source;
 }
 

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <QImage>
-#include <QMutex>
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 class IQEffectEngine {
 public:
@@ -57,7 +57,7 @@ public:
     // Written under sourceLock by the setters; read it directly only where no
     // run can set it (sourceImage() otherwise).
     QImage source;
-    mutable QMutex sourceLock;
+    mutable std::mutex sourceLock;
 };
 
 // The effect routines. R, G, B, A are the components Qt reads for a pixel; to

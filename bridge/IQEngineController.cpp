@@ -10,13 +10,19 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <libyuv/convert_from_argb.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,18 +112,56 @@ void IQEngineController::OwnedRecord::release()
 
 IQEngineController::Photo::Photo()
 {
-    pool.setMaxThreadCount(1);
     // A photo's thread lives as long as the photo: no start-up per run.
-    pool.setExpiryTimeout(-1);
+    thread = std::thread([this]() { workerLoop(); });
 }
 
 IQEngineController::Photo::~Photo()
 {
-    // Only ever reached with nothing queued or running, but a pool must not
-    // outlive its tasks' data either way.
-    pool.waitForDone();
-    QMutexLocker lock(&mutex);
+    // Tasks still queued run first: none may outlive the data it works on.
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        quit = true;
+    }
+    queueWake.notify_all();
+    thread.join();
+    std::lock_guard<std::mutex> lock(mutex);
     releaseAll();
+}
+
+void IQEngineController::Photo::post(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        queue.push_back(std::move(task));
+    }
+    queueWake.notify_one();
+}
+
+void IQEngineController::Photo::waitIdle()
+{
+    std::unique_lock<std::mutex> lock(queueMutex);
+    queueIdle.wait(lock, [this]() { return queue.empty() && !busy; });
+}
+
+void IQEngineController::Photo::workerLoop()
+{
+    std::unique_lock<std::mutex> lock(queueMutex);
+    for (;;) {
+        queueWake.wait(lock, [this]() { return quit || !queue.empty(); });
+        if (queue.empty())
+            return; // quit, with nothing left to run
+        std::function<void()> task = std::move(queue.front());
+        queue.pop_front();
+        busy = true;
+        lock.unlock();
+        task();
+        task = nullptr;
+        lock.lock();
+        busy = false;
+        if (queue.empty())
+            queueIdle.notify_all();
+    }
 }
 
 void IQEngineController::Photo::releaseEngines()
@@ -165,6 +209,35 @@ void IQEngineController::init(IQEngineClock* clock)
     clock_.reset(clock);
     photo_.reset(new Photo);
     lastStart_ = clock_->nowMs();
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) {
+        qWarning("IQEngineController: no event descriptor (%s); results arrive only when waited for",
+                 std::strerror(errno));
+        return;
+    }
+    wakeNotifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, this);
+    connect(wakeNotifier_, &QSocketNotifier::activated, this, [this]() { drainEnded(); });
+}
+
+void IQEngineController::drainEnded()
+{
+    if (wakeFd_ >= 0) {
+        uint64_t count = 0;
+        if (::read(wakeFd_, &count, sizeof count) < 0) {
+            // Nothing to read (another drain took it): the queue decides.
+        }
+    }
+    for (;;) {
+        std::function<void()> ended;
+        {
+            std::lock_guard<std::mutex> lock(endedMutex_);
+            if (ended_.empty())
+                return;
+            ended = std::move(ended_.front());
+            ended_.pop_front();
+        }
+        ended();
+    }
 }
 
 IQEngineController::~IQEngineController()
@@ -173,12 +246,18 @@ IQEngineController::~IQEngineController()
     cancelTrailing();
     photo_->stopBelow = ~quint64(0);
     for (auto& old : retired_)
-        old->pool.waitForDone();
-    photo_->pool.waitForDone();
-    // The tasks' ends, still posted, refer to this controller: drop them.
-    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+        old->waitIdle();
+    photo_->waitIdle();
+    // The ends of the last tasks are not run: nobody is left to tell.
+    {
+        std::lock_guard<std::mutex> lock(endedMutex_);
+        ended_.clear();
+    }
     retired_.clear();
     photo_.reset();
+    delete wakeNotifier_;
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
 }
 
 // ---------------------------------------------------------------------------
@@ -225,7 +304,7 @@ void IQEngineController::setImage(const QImage& image)
     const int engineWidth = engineWidthFor(w);
 
     // No task runs on this record yet; the lock only keeps the rule.
-    QMutexLocker lock(&p.mutex);
+    std::lock_guard<std::mutex> lock(p.mutex);
     if (!p.source)
         p.source = IQBGRData::create(w, h);
     if (!p.source || engineWidth < 0 || !p.sourceRec.allocate(FORMAT_YUY2, engineWidth, h)) {
@@ -275,8 +354,20 @@ void IQEngineController::startProcess(int operation, bool force)
 
 void IQEngineController::queueTask(std::function<void()> task, std::function<void()> ended)
 {
-    ++photo_->pending;
-    photo_->pool.start(new IQEngineThread(this, std::move(task), std::move(ended)), 0);
+    Photo* p = photo_.get();
+    ++p->pending;
+    p->post([this, task = std::move(task), ended = std::move(ended)]() mutable {
+        task();
+        {
+            std::lock_guard<std::mutex> lock(endedMutex_);
+            ended_.push_back(std::move(ended));
+        }
+        const uint64_t one = 1;
+        if (wakeFd_ >= 0 && ::write(wakeFd_, &one, sizeof one) < 0) {
+            // The counter is full or the descriptor gone: the GUI thread has
+            // a wake-up pending already, or the controller is going.
+        }
+    });
 }
 
 void IQEngineController::accept(int operation)
@@ -340,10 +431,10 @@ void IQEngineController::cancelTrailing()
 void IQEngineController::waitForDone()
 {
     for (auto& old : retired_)
-        old->pool.waitForDone();
-    photo_->pool.waitForDone();
-    // Hand over the results the runs posted, in order, before going on.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        old->waitIdle();
+    photo_->waitIdle();
+    // Hand over the results of the runs, in order, before going on.
+    drainEnded();
 }
 
 // ---------------------------------------------------------------------------
@@ -373,7 +464,7 @@ void IQEngineController::switchOperation(int from, int to)
 
 void IQEngineController::commit(Photo& p, int to)
 {
-    QMutexLocker lock(&p.mutex);
+    std::lock_guard<std::mutex> lock(p.mutex);
     if (!p.source)
         return;
     // Only a result that a successful run made since the last commit is
@@ -458,20 +549,6 @@ bool IQEngineController::syncRecordSource(Photo& p)
 // ---------------------------------------------------------------------------
 // Running
 
-IQEngineThread::IQEngineThread(IQEngineController* controller, std::function<void()> task,
-                               std::function<void()> ended)
-    : controller_(controller), task_(std::move(task)), ended_(std::move(ended))
-{
-    setAutoDelete(true);
-}
-
-void IQEngineThread::run()
-{
-    task_();
-    // Also a skipped run reports its end, so the controller knows when none is left.
-    QMetaObject::invokeMethod(controller_, std::move(ended_), Qt::QueuedConnection);
-}
-
 int IQEngineController::process(int operation)
 {
     return execute(*photo_, operation, generation_.load(), ~quint64(0)).status;
@@ -482,7 +559,7 @@ IQEngineController::Result IQEngineController::execute(Photo& p, int operation, 
     Result r;
     r.operation = operation;
     r.generation = generation;
-    QMutexLocker lock(&p.mutex);
+    std::lock_guard<std::mutex> lock(p.mutex);
     // Runs of an earlier photo have nothing to do.
     if (generation != generation_.load()) {
         r.skipped = true;

@@ -9,14 +9,15 @@
 #include "engine_core.h"
 
 #include <QImage>
-#include <QMutex>
 #include <QObject>
-#include <QRunnable>
-#include <QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class IQBGRData;
@@ -117,8 +118,6 @@ protected:
     virtual IQDenoiseEngine* makeDenoiseEngine();
 
 private:
-    friend class IQEngineThread;
-
     struct Result {
         int operation = -1;
         quint64 generation = 0;
@@ -155,7 +154,7 @@ private:
         std::atomic<IQEffectEngine*> effectEngine{nullptr};
 
         // Guarded by mutex: everything an operation reads or writes.
-        QMutex mutex;
+        std::mutex mutex;
         IQBGRData* source = nullptr;     // committed photo, 24-bit, exact width
         IQBGRData* work = nullptr;       // last successful B,G,R result
         IQBGRData* bgrScratch = nullptr; // render target of the B,G,R operations
@@ -184,10 +183,23 @@ private:
         bool loaded = false;     // holds a photo
         quint64 nextTicket = 1;
         int lastAcceptedOp = -1; // operation of the last run since the last commit
-        int pending = 0;         // tasks queued on `pool` and not yet ended
+        int pending = 0;         // tasks queued and not yet ended
 
-        // One thread: the runs and commits of a photo happen in the order asked.
-        QThreadPool pool;
+        // One thread: the runs and commits of a photo happen in the order
+        // asked. Standard primitives throughout, so that the thread checker
+        // sees every hand-over.
+        std::thread thread;
+        std::mutex queueMutex;
+        std::condition_variable queueWake; // a task or the end was queued
+        std::condition_variable queueIdle; // the queue ran dry
+        std::deque<std::function<void()>> queue;
+        bool busy = false;  // a task is running
+        bool quit = false;
+
+        void post(std::function<void()> task);
+        // Blocks until every task posted so far has run.
+        void waitIdle();
+        void workerLoop();
 
         void releaseEngines();
         void releaseAll();
@@ -202,7 +214,7 @@ private:
     void cancelTrailing();
     void ensureWrapper(int operation);
     // Queues a task on the current photo's thread; `ended` runs on the GUI
-    // thread when it is over.
+    // thread when it is over (after the task's writes are visible).
     void queueTask(std::function<void()> task, std::function<void()> ended);
     void commit(Photo& p, int to);
     Result execute(Photo& p, int operation, quint64 generation, quint64 ticket);
@@ -216,6 +228,8 @@ private:
     void runEnded(Photo* p, const Result& r);
     // GUI thread: frees the records of earlier photos whose tasks have all ended.
     void reapRetired();
+    // GUI thread: runs the ends of the tasks that have finished, in order.
+    void drainEnded();
     static bool syncBgrSource(Photo& p);
     static bool syncRecordSource(Photo& p);
     static bool ensureRecord(Photo& p, OwnedRecord* r);
@@ -247,23 +261,17 @@ private:
     // Runs accepted and not yet ended, GUI thread only.
     int pending_ = 0;
 
+    // Ends of finished tasks, handed to the GUI thread through a standard
+    // mutex (so the thread checker sees the hand-over, which it cannot in
+    // Qt's event queue); the event descriptor wakes the GUI thread for them.
+    std::mutex endedMutex_;
+    std::deque<std::function<void()>> ended_;
+    int wakeFd_ = -1;
+    class QSocketNotifier* wakeNotifier_ = nullptr;
+
     // Throttle, GUI thread only.
     qint64 lastStart_ = 0;
     int trailingOperation_ = -1;
     bool trailingArmed_ = false;
     quint64 trailingToken_ = 0;
-};
-
-// One task on a photo's thread. Not a QObject: the pool deletes it on its own
-// thread, and its end goes back to the GUI thread as a queued call on the
-// controller.
-class IQEngineThread : public QRunnable {
-public:
-    IQEngineThread(IQEngineController* controller, std::function<void()> task, std::function<void()> ended);
-    void run() override;
-
-private:
-    IQEngineController* controller_;
-    std::function<void()> task_;
-    std::function<void()> ended_;
 };

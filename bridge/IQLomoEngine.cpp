@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 std::shared_ptr<IQLomoEngineParam> IQLomoEngineParam::create()
 {
@@ -143,8 +144,14 @@ int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride)
 
     if (!whiteBalance_)
         whiteBalance_ = makeContext(ops_.whiteBalanceCreate, ops_.whiteBalanceDestroy, &status);
-    if (whiteBalance_)
+    if (whiteBalance_) {
+        // The library keeps one transform for the whole program: the runs of
+        // two photos (a new one and the last run of the one before) may
+        // overlap, and must not apply it at once.
+        static std::mutex whiteBalanceLock;
+        std::lock_guard<std::mutex> lock(whiteBalanceLock);
         ops_.whiteBalanceApply(whiteBalance_, p.temperature, p.tint, bgr, width, height, stride);
+    }
 
     if (p.lookMode == 1)
         ops_.lookLut(bgr, width, height, stride);

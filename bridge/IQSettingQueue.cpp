@@ -2,13 +2,13 @@
 
 void IQSettingQueue::push(int what, int value, double real)
 {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     calls_.push_back({what, value, real});
 }
 
 std::vector<IQSettingQueue::Call> IQSettingQueue::take()
 {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     std::vector<Call> out;
     out.swap(calls_);
     return out;
@@ -16,6 +16,6 @@ std::vector<IQSettingQueue::Call> IQSettingQueue::take()
 
 void IQSettingQueue::clear()
 {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     calls_.clear();
 }

@@ -5,7 +5,7 @@
 // under a running operation.
 #pragma once
 
-#include <QMutex>
+#include <mutex>
 
 #include <vector>
 
@@ -24,6 +24,6 @@ public:
     void clear();
 
 private:
-    QMutex lock_;
+    std::mutex lock_; // a standard mutex, whose hand-over the thread checker sees
     std::vector<Call> calls_;
 };
