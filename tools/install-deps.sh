@@ -8,7 +8,8 @@ qtbase5-dev qttools5-dev-tools qt5-image-formats-plugins
 libraw-dev libyuv-dev libtiff-dev libssl-dev openssl
 googletest libgtest-dev libgmock-dev
 fonts-liberation xvfb
-libexiv2-dev qttranslations5-l10n"
+libexiv2-dev qttranslations5-l10n
+libjpeg62-turbo-dev"
 
 missing=""
 for p in $PACKAGES; do
