@@ -135,6 +135,20 @@ bool waitEntered(int n)
     return true;
 }
 
+// Handles events until done() holds; false if it never does.
+template <class Done>
+bool pumpUntil(Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + kSafety;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 int greyOf(const QImage& img)
 {
     if (img.isNull())
@@ -167,7 +181,9 @@ TEST(EngineControllerAsync, NewPhotoDoesNotWaitForTheRunningOperation)
         EXPECT_EQ(g_gate.open.load(), false);
         EXPECT_TRUE(c.hasImage());
         c.startProcess(OperationEffect, true); // the new photo runs at once
-        c.waitForDone();
+        // (waitForDone would also wait for the held run: events are pumped)
+        ASSERT_TRUE(pumpUntil([&]() { return !seen.images.empty(); })) << canStop;
+        EXPECT_EQ(g_gate.open.load(), false);
         ASSERT_EQ(seen.images.size(), 1u) << canStop;
         EXPECT_EQ(seen.images[0].size(), QSize(5, 3));
         EXPECT_EQ(greyOf(seen.images[0]), 90);
