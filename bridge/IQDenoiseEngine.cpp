@@ -16,6 +16,7 @@ const IQDenoiseOps& IQDenoiseOps::library()
     static const IQDenoiseOps ops = {
         denoiseCreate,      denoiseDestroy,   denoiseSetMode,       denoiseSetLevel,         denoiseSetLumaLevel,
         denoiseSetChromaLevel, denoiseSetDetail, denoiseEstimateNoise, denoiseSetNoiseProfile, libraryProcess,
+        denoiseProcess,
     };
     return ops;
 }
@@ -97,6 +98,12 @@ void IQDenoiseEngine::setLevel(int v)
 
 int IQDenoiseEngine::process(const OffscreenImage* src, OffscreenImage* dst)
 {
+    return process(src, dst, nullptr, nullptr);
+}
+
+int IQDenoiseEngine::process(const OffscreenImage* src, OffscreenImage* dst, EngineProgressCallback callback,
+                             void* user)
+{
     if (!handle_)
         return createStatus_ != 0 ? createStatus_ : ENGINE_ERR_NULL_HANDLE;
     for (const IQSettingQueue::Call& c : pending_.take()) {
@@ -124,5 +131,7 @@ int IQDenoiseEngine::process(const OffscreenImage* src, OffscreenImage* dst)
         if (rc != 0)
             return rc;
     }
+    if (callback && ops_.processWithProgress)
+        return ops_.processWithProgress(handle_, src, dst, callback, user);
     return ops_.process(handle_, src, dst);
 }

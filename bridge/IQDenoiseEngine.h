@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct DenoiseContext;
+typedef int (*EngineProgressCallback)(int percent, int reserved, void* user);
 struct OffscreenImage;
 
 // The De-noise tab's settings: levels 0..100, all 0 by default.
@@ -33,6 +34,10 @@ struct IQDenoiseOps {
     int (*estimateNoise)(DenoiseContext* ctx, const OffscreenImage* image, uint8_t* profileOut);
     int (*setNoiseProfile)(DenoiseContext* ctx, const uint8_t* profile);
     int (*process)(DenoiseContext* ctx, const OffscreenImage* src, OffscreenImage* dst);
+    // The same with a progress hook whose non-zero answer stops the run; may
+    // be null, and process() then runs without one.
+    int (*processWithProgress)(DenoiseContext* ctx, const OffscreenImage* src, OffscreenImage* dst,
+                               EngineProgressCallback callback, void* user);
 
     static const IQDenoiseOps& library();
 };
@@ -63,6 +68,9 @@ public:
     // Returns 0 or the engine's negative status (the creation status when
     // there is no handle).
     int process(const OffscreenImage* src, OffscreenImage* dst);
+    // The same; the filter asks `callback` after each part of its work and
+    // stops with the callback's answer when that is not 0.
+    int process(const OffscreenImage* src, OffscreenImage* dst, EngineProgressCallback callback, void* user);
 
     bool hasHandle() const { return handle_ != nullptr; }
     bool hasProfile() const { return profile_ != nullptr; }

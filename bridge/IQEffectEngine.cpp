@@ -365,17 +365,24 @@ void IQEffectEngine::setEffect(int e)
 
 void IQEffectEngine::setSource(const uint8_t* bgr, int width, int height, int stride)
 {
-    if (!bgr || width <= 0 || height <= 0 || stride < 3 * width) {
-        source = QImage();
-        return;
+    QImage copy;
+    if (bgr && width > 0 && height > 0 && stride >= 3 * width) {
+        const QImage view(bgr, width, height, stride, QImage::Format_RGB888);
+        copy = view.rgbSwapped();
     }
-    const QImage view(bgr, width, height, stride, QImage::Format_RGB888);
-    source = view.rgbSwapped();
+    setSourceImage(copy);
 }
 
 void IQEffectEngine::setSourceImage(const QImage& image)
 {
+    std::lock_guard<std::mutex> lock(sourceLock);
     source = image;
+}
+
+QImage IQEffectEngine::sourceImage() const
+{
+    std::lock_guard<std::mutex> lock(sourceLock);
+    return source;
 }
 
 QImage IQEffectEngine::apply(const QImage& source, int effect)
@@ -423,9 +430,10 @@ int IQEffectEngine::processToBuffer(uint8_t* bgr, int width, int height, int str
 int IQEffectEngine::render(uint8_t* bgr, int width, int height, int stride)
 {
     const int index = effect.load();
-    if (!bgr || source.isNull() || !isValidEffect(index))
+    const QImage from = sourceImage();
+    if (!bgr || from.isNull() || !isValidEffect(index))
         return ENGINE_ERR_FAILED;
-    const QImage result = renderRgb(source, index);
+    const QImage result = renderRgb(from, index);
     if (result.isNull())
         return ENGINE_ERR_NO_MEMORY;
     if (result.width() < width || result.height() < height)

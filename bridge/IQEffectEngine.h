@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 class IQEffectEngine {
 public:
@@ -33,6 +34,8 @@ public:
     // deep 24-bit copy with R,G,B in Qt's order.
     void setSource(const uint8_t* bgr, int width, int height, int stride);
     void setSourceImage(const QImage& image);
+    // The source, safe to ask while the engine thread sets a new one.
+    QImage sourceImage() const;
 
     static bool isValidEffect(int effect) { return effect >= 0 && effect < EffectCount; }
     // The effect applied to `source`; a null image for an index outside 0..7.
@@ -51,7 +54,10 @@ public:
     int render(uint8_t* bgr, int width, int height, int stride);
 
     std::atomic<int> effect{0};
+    // Written under sourceLock by the setters; read it directly only where no
+    // run can set it (sourceImage() otherwise).
     QImage source;
+    mutable std::mutex sourceLock;
 };
 
 // The effect routines. R, G, B, A are the components Qt reads for a pixel; to

@@ -1,5 +1,4 @@
 #include "IQEngineController.h"
-#include "IQThreadHandOver.h"
 
 #include "IQBGRData.h"
 #include "IQDenoiseEngine.h"
@@ -11,13 +10,19 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <libyuv/convert_from_argb.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +65,22 @@ bool ensureBgr(IQBGRData*& buf, int width, int height)
     return buf != nullptr;
 }
 
+// Progress hook of the stoppable operations: a run that has been superseded
+// stops at its next report.
+struct StopCheck {
+    const std::atomic<quint64>* stopBelow;
+    quint64 ticket;
+};
+
+// What a stopped run answers (the engines pass a hook's non-zero answer on).
+constexpr int kStopped = 1;
+
+int stopWhenSuperseded(int /*percent*/, int /*reserved*/, void* user)
+{
+    const auto* check = static_cast<const StopCheck*>(user);
+    return check->ticket < check->stopBelow->load() ? kStopped : 0;
+}
+
 } // namespace
 
 IQEngineClock::~IQEngineClock() = default;
@@ -89,6 +110,90 @@ void IQEngineController::OwnedRecord::release()
 
 // ---------------------------------------------------------------------------
 
+IQEngineController::Photo::Photo()
+{
+    // A photo's thread lives as long as the photo: no start-up per run.
+    thread = std::thread([this]() { workerLoop(); });
+}
+
+IQEngineController::Photo::~Photo()
+{
+    // Tasks still queued run first: none may outlive the data it works on.
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        quit = true;
+    }
+    queueWake.notify_all();
+    thread.join();
+    std::lock_guard<std::mutex> lock(mutex);
+    releaseAll();
+}
+
+void IQEngineController::Photo::post(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        queue.push_back(std::move(task));
+    }
+    queueWake.notify_one();
+}
+
+void IQEngineController::Photo::waitIdle()
+{
+    std::unique_lock<std::mutex> lock(queueMutex);
+    queueIdle.wait(lock, [this]() { return queue.empty() && !busy; });
+}
+
+void IQEngineController::Photo::workerLoop()
+{
+    std::unique_lock<std::mutex> lock(queueMutex);
+    for (;;) {
+        queueWake.wait(lock, [this]() { return quit || !queue.empty(); });
+        if (queue.empty())
+            return; // quit, with nothing left to run
+        std::function<void()> task = std::move(queue.front());
+        queue.pop_front();
+        busy = true;
+        lock.unlock();
+        task();
+        task = nullptr;
+        lock.lock();
+        busy = false;
+        if (queue.empty())
+            queueIdle.notify_all();
+    }
+}
+
+void IQEngineController::Photo::releaseEngines()
+{
+    delete faceEngine.exchange(nullptr);
+    delete filmEngine.exchange(nullptr);
+    delete lomoEngine.exchange(nullptr);
+    delete denoiseEngine.exchange(nullptr);
+    delete effectEngine.exchange(nullptr);
+    faces.clear();
+    fresh = Fresh::None;
+    bgrStale = recordStale = false;
+    commits = 0;
+    filmBoundAt = effectBoundAt = ~quint64(0);
+}
+
+void IQEngineController::Photo::releaseAll()
+{
+    releaseEngines();
+    delete source;
+    delete work;
+    delete bgrScratch;
+    source = work = bgrScratch = nullptr;
+    sourceRec.release();
+    resultRec.release();
+    yuvScratch.release();
+    imagePool.clear();
+    width = height = 0;
+}
+
+// ---------------------------------------------------------------------------
+
 IQEngineController::IQEngineController()
 {
     init(new SystemClock);
@@ -102,48 +207,57 @@ IQEngineController::IQEngineController(IQEngineClock* clock)
 void IQEngineController::init(IQEngineClock* clock)
 {
     clock_.reset(clock);
-    pool_.setMaxThreadCount(1);
+    photo_.reset(new Photo);
     lastStart_ = clock_->nowMs();
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) {
+        qWarning("IQEngineController: no event descriptor (%s); results arrive only when waited for",
+                 std::strerror(errno));
+        return;
+    }
+    wakeNotifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, this);
+    connect(wakeNotifier_, &QSocketNotifier::activated, this, [this]() { drainEnded(); });
+}
+
+void IQEngineController::drainEnded()
+{
+    if (wakeFd_ >= 0) {
+        uint64_t count = 0;
+        if (::read(wakeFd_, &count, sizeof count) < 0) {
+            // Nothing to read (another drain took it): the queue decides.
+        }
+    }
+    for (;;) {
+        std::function<void()> ended;
+        {
+            std::lock_guard<std::mutex> lock(endedMutex_);
+            if (ended_.empty())
+                return;
+            ended = std::move(ended_.front());
+            ended_.pop_front();
+        }
+        ended();
+    }
 }
 
 IQEngineController::~IQEngineController()
 {
     ++generation_;
     cancelTrailing();
-    pool_.waitForDone();
-    std::lock_guard<std::mutex> lock(mutex_);
-    releaseAll();
-}
-
-void IQEngineController::releaseEngines()
-{
-    delete faceEngine_;
-    delete filmEngine_;
-    delete lomoEngine_;
-    delete denoiseEngine_;
-    delete effectEngine_;
-    faceEngine_ = nullptr;
-    filmEngine_ = nullptr;
-    lomoEngine_ = nullptr;
-    denoiseEngine_ = nullptr;
-    effectEngine_ = nullptr;
-    faces_.clear();
-    fresh_ = Fresh::None;
-    bgrStale_ = recordStale_ = false;
-}
-
-void IQEngineController::releaseAll()
-{
-    releaseEngines();
-    delete source_;
-    delete work_;
-    delete bgrScratch_;
-    source_ = work_ = bgrScratch_ = nullptr;
-    sourceRec_.release();
-    resultRec_.release();
-    yuvScratch_.release();
-    imagePool_.clear();
-    imageWidth_ = imageHeight_ = 0;
+    photo_->stopBelow = ~quint64(0);
+    for (auto& old : retired_)
+        old->waitIdle();
+    photo_->waitIdle();
+    // The ends of the last tasks are not run: nobody is left to tell.
+    {
+        std::lock_guard<std::mutex> lock(endedMutex_);
+        ended_.clear();
+    }
+    retired_.clear();
+    photo_.reset();
+    delete wakeNotifier_;
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
 }
 
 // ---------------------------------------------------------------------------
@@ -152,20 +266,33 @@ void IQEngineController::releaseAll()
 void IQEngineController::setImage(const QImage& image)
 {
     // Runs still queued for the previous photo see the new generation and do
-    // nothing; the running one is waited for before anything is freed.
+    // nothing; the running one is told to stop. None of them is waited for:
+    // the previous photo's record stays until its last task has ended.
     ++generation_;
     cancelTrailing();
-    pool_.waitForDone();
-
-    std::lock_guard<std::mutex> lock(mutex_);
-    const bool sameSize = source_ && image.width() == imageWidth_ && image.height() == imageHeight_;
-    if (sameSize) {
-        // A photo of the same size (the next one of a series) reuses the
-        // buffers of the last: large fresh blocks are costly to touch.
-        releaseEngines();
+    std::unique_ptr<Photo> previous = std::move(photo_);
+    previous->stopBelow = ~quint64(0);
+    std::unique_ptr<Photo> next;
+    const bool sameSize = previous->loaded && image.width() == previous->width && image.height() == previous->height;
+    if (previous->pending == 0) {
+        // Nothing runs on it: its buffers can serve the new photo. A photo of
+        // the same size (the next one of a series) reuses them, since large
+        // fresh blocks are costly to touch.
+        next = std::move(previous);
+        next->stopBelow = 0;
+        next->nextTicket = 1;
+        next->lastAcceptedOp = -1;
+        if (sameSize)
+            next->releaseEngines();
+        else
+            next->releaseAll();
     } else {
-        releaseAll();
+        retired_.push_back(std::move(previous));
+        next.reset(new Photo);
     }
+    photo_ = std::move(next);
+    Photo& p = *photo_;
+    p.loaded = false;
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return;
 
@@ -176,26 +303,36 @@ void IQEngineController::setImage(const QImage& image)
     const int h = argb.height();
     const int engineWidth = engineWidthFor(w);
 
-    if (!sameSize)
-        source_ = IQBGRData::create(w, h);
-    if (!source_ || engineWidth < 0 || !sourceRec_.allocate(FORMAT_YUY2, engineWidth, h)) {
+    // No task runs on this record yet; the lock only keeps the rule.
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (!p.source)
+        p.source = IQBGRData::create(w, h);
+    if (!p.source || engineWidth < 0 || !p.sourceRec.allocate(FORMAT_YUY2, engineWidth, h)) {
         qWarning("IQEngineController: no memory for a %d x %d photo", w, h);
-        releaseAll();
+        p.releaseAll();
         return;
     }
     // Alpha is dropped: the engines work on opaque pixels.
-    libyuv::ARGBToRGB24(argb.constBits(), argb.bytesPerLine(), source_->data, source_->bytesPerLine, w, h);
-    if (!imageToOffscreen(argb, &sourceRec_.rec)) {
+    libyuv::ARGBToRGB24(argb.constBits(), argb.bytesPerLine(), p.source->data, p.source->bytesPerLine, w, h);
+    if (!imageToOffscreen(argb, &p.sourceRec.rec)) {
         qWarning("IQEngineController: no memory to convert a %d x %d photo", w, h);
-        releaseAll();
+        p.releaseAll();
         return;
     }
-    imageWidth_ = w;
-    imageHeight_ = h;
+    p.width = w;
+    p.height = h;
+    p.loaded = true;
 
-    faces_ = findFaces(&sourceRec_.rec);
-    for (const std::shared_ptr<IQFace>& face : faces_)
+    p.faces = findFaces(&p.sourceRec.rec);
+    for (const std::shared_ptr<IQFace>& face : p.faces)
         face->thumbnail = argb.copy(face->rect);
+}
+
+void IQEngineController::reapRetired()
+{
+    retired_.erase(std::remove_if(retired_.begin(), retired_.end(),
+                                  [](const std::unique_ptr<Photo>& old) { return old->pending == 0; }),
+                   retired_.end());
 }
 
 // ---------------------------------------------------------------------------
@@ -215,6 +352,24 @@ void IQEngineController::startProcess(int operation, bool force)
     accept(operation);
 }
 
+void IQEngineController::queueTask(std::function<void()> task, std::function<void()> ended)
+{
+    Photo* p = photo_.get();
+    ++p->pending;
+    p->post([this, task = std::move(task), ended = std::move(ended)]() mutable {
+        task();
+        {
+            std::lock_guard<std::mutex> lock(endedMutex_);
+            ended_.push_back(std::move(ended));
+        }
+        const uint64_t one = 1;
+        if (wakeFd_ >= 0 && ::write(wakeFd_, &one, sizeof one) < 0) {
+            // The counter is full or the descriptor gone: the GUI thread has
+            // a wake-up pending already, or the controller is going.
+        }
+    });
+}
+
 void IQEngineController::accept(int operation)
 {
     // This run renders the settings in force, which makes a held-back start
@@ -224,9 +379,19 @@ void IQEngineController::accept(int operation)
     ensureWrapper(operation);
     if (++pending_ == 1)
         emit busyChanged(true);
-    auto* run = new IQEngineThread(this, operation, generation_.load());
-    handOverRelease(run);
-    pool_.start(run, 0);
+    Photo* p = photo_.get();
+    const quint64 ticket = p->nextTicket++;
+    // A run of the same operation since the last commit is superseded: this
+    // one renders the settings in force, so the earlier one is told to stop
+    // and its result dropped. Across a commit nothing is stopped, since the
+    // commit needs the last run before it.
+    if (p->lastAcceptedOp == operation)
+        p->stopBelow = ticket;
+    p->lastAcceptedOp = operation;
+    const quint64 generation = generation_.load();
+    auto result = std::make_shared<Result>();
+    queueTask([this, p, operation, generation, ticket, result]() { *result = execute(*p, operation, generation, ticket); },
+              [this, p, result]() { runEnded(p, *result); });
     lastStart_ = clock_->nowMs();
 }
 
@@ -265,9 +430,11 @@ void IQEngineController::cancelTrailing()
 
 void IQEngineController::waitForDone()
 {
-    pool_.waitForDone();
-    // Hand over the results the runs posted, in order, before going on.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    for (auto& old : retired_)
+        old->waitIdle();
+    photo_->waitIdle();
+    // Hand over the results of the runs, in order, before going on.
+    drainEnded();
 }
 
 // ---------------------------------------------------------------------------
@@ -278,244 +445,272 @@ void IQEngineController::switchOperation(int from, int to)
     if (!hasImage() || !isOperation(from) || !isOperation(to))
         return;
     // The user's last change must not be lost with the tab: a held-back run
-    // goes now, and everything started is finished and shown first.
+    // goes now. The commit is queued behind it and every run started before,
+    // on the photo's own thread, so nothing here waits for a run.
     const int trailing = trailingOperation_;
     cancelTrailing();
     if (trailing >= 0)
         accept(trailing);
-    waitForDone();
+    Photo* p = photo_.get();
+    p->lastAcceptedOp = -1;
+    const quint64 generation = generation_.load();
+    queueTask([this, p, to]() { commit(*p, to); },
+              [this, p, generation]() {
+                  if (generation == generation_.load())
+                      emit photoCommitted();
+                  taskEnded(p);
+              });
+}
 
-    std::lock_guard<std::mutex> lock(mutex_);
+void IQEngineController::commit(Photo& p, int to)
+{
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (!p.source)
+        return;
     // Only a result that a successful run made since the last commit is
     // committed; the other form of the photo is brought up to date from it
     // when an operation next needs that form.
-    if (fresh_ == Fresh::Bgr) {
-        std::swap(source_, work_);
-        bgrStale_ = false;
-        recordStale_ = true;
-    } else if (fresh_ == Fresh::Yuv) {
-        std::swap(sourceRec_.rec, resultRec_.rec);
-        recordStale_ = false;
-        bgrStale_ = true;
+    if (p.fresh == Fresh::Bgr) {
+        std::swap(p.source, p.work);
+        p.bgrStale = false;
+        p.recordStale = true;
+    } else if (p.fresh == Fresh::Yuv) {
+        std::swap(p.sourceRec.rec, p.resultRec.rec);
+        p.recordStale = false;
+        p.bgrStale = true;
     }
-    fresh_ = Fresh::None;
+    p.fresh = Fresh::None;
 
-    const bool bgrReady = isBgrOperation(to) && syncBgrSource();
+    const bool bgrReady = isBgrOperation(to) && syncBgrSource(p);
     if (isBgrOperation(to) && !bgrReady)
         qWarning("IQEngineController: no memory to bring the photo up to date");
-    if (isYuvOperation(to) && !syncRecordSource())
+    if (isYuvOperation(to) && !syncRecordSource(p))
         qWarning("IQEngineController: no memory to bring the photo up to date");
-    // Film and effects keep their own copy of the source: give them the
-    // committed photo when their tab is entered. When it could not be brought
-    // up to date they get none, so their runs fail instead of rendering (and
-    // then committing) the photo as it was before the last edit.
-    if (to == OperationFilm && filmEngine_) {
-        filmEngine_->release();
-        if (bgrReady)
-            filmEngine_->init(source_->data, source_->width, source_->height, source_->bytesPerLine, 0);
-    }
-    if (to == OperationEffect && effectEngine_) {
-        if (bgrReady)
-            effectEngine_->setSource(source_->data, source_->width, source_->height, source_->bytesPerLine);
-        else
-            effectEngine_->setSourceImage(QImage());
-    }
-
-    ++generation_;
+    ++p.commits;
+    // The Effect tab shows its previews from the effects' copy of the photo:
+    // it is brought up to date now, film at its next run.
+    if (to == OperationEffect && bgrReady)
+        bindEffect(p);
 }
 
-bool IQEngineController::syncBgrSource()
+bool IQEngineController::bindFilm(Photo& p)
 {
-    if (!bgrStale_)
-        return true;
-    if (!offscreenToBgr(&sourceRec_.rec, source_))
+    IQFilmEngine* film = filmEngineOf(p);
+    if (p.filmBoundAt == p.commits)
+        return film->isBound();
+    // When the photo could not be brought up to date the copy is dropped, so
+    // the runs fail instead of rendering (and then committing) the photo as
+    // it was before the last edit.
+    if (!syncBgrSource(p)) {
+        film->release();
+        p.filmBoundAt = ~quint64(0);
         return false;
-    bgrStale_ = false;
+    }
+    film->rebind(p.source->data, p.source->width, p.source->height, p.source->bytesPerLine);
+    p.filmBoundAt = p.commits;
+    return film->isBound();
+}
+
+bool IQEngineController::bindEffect(Photo& p)
+{
+    IQEffectEngine* effect = effectEngineOf(p);
+    if (p.effectBoundAt == p.commits)
+        return true;
+    if (!syncBgrSource(p)) {
+        effect->setSourceImage(QImage());
+        p.effectBoundAt = ~quint64(0);
+        return false;
+    }
+    effect->setSource(p.source->data, p.source->width, p.source->height, p.source->bytesPerLine);
+    p.effectBoundAt = p.commits;
     return true;
 }
 
-bool IQEngineController::syncRecordSource()
+bool IQEngineController::syncBgrSource(Photo& p)
 {
-    if (!recordStale_)
+    if (!p.bgrStale)
         return true;
-    if (!bgrToOffscreen(source_, &sourceRec_.rec))
+    if (!offscreenToBgr(&p.sourceRec.rec, p.source))
         return false;
-    recordStale_ = false;
+    p.bgrStale = false;
+    return true;
+}
+
+bool IQEngineController::syncRecordSource(Photo& p)
+{
+    if (!p.recordStale)
+        return true;
+    if (!bgrToOffscreen(p.source, &p.sourceRec.rec))
+        return false;
+    p.recordStale = false;
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // Running
 
-IQEngineThread::IQEngineThread(IQEngineController* controller, int operation, quint64 generation)
-    : controller_(controller), operation_(operation), generation_(generation)
-{
-    setAutoDelete(true);
-}
-
-void IQEngineThread::run()
-{
-    handOverAcquire(this);
-    IQEngineController::Result r = controller_->execute(operation_, generation_);
-    // Also a skipped run reports its end, so the controller knows when none is left.
-    IQEngineController* c = controller_;
-    handOverRelease(c);
-    QMetaObject::invokeMethod(
-        c,
-        [c, r]() {
-            handOverAcquire(c);
-            c->runEnded(r);
-        },
-        Qt::QueuedConnection);
-}
-
 int IQEngineController::process(int operation)
 {
-    return execute(operation, generation_.load()).status;
+    return execute(*photo_, operation, generation_.load(), ~quint64(0)).status;
 }
 
-IQEngineController::Result IQEngineController::execute(int operation, quint64 generation)
+IQEngineController::Result IQEngineController::execute(Photo& p, int operation, quint64 generation, quint64 ticket)
 {
     Result r;
     r.operation = operation;
     r.generation = generation;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(p.mutex);
+    // Runs of an earlier photo have nothing to do.
     if (generation != generation_.load()) {
         r.skipped = true;
         return r;
     }
     if (!isOperation(operation))
         return r;
-    if (!source_) {
+    if (!p.source) {
         r.status = ENGINE_ERR_NULL_ARG;
         return r;
     }
-    r.status = isBgrOperation(operation) ? runBgr(operation, &r) : runYuv(operation, &r);
+    r.status = isBgrOperation(operation) ? runBgr(p, operation, &r) : runYuv(p, operation, ticket, &r);
     if (r.status != 0)
         r.image = QImage();
+    // Stopped half-way for a later run: neither a result nor a failure.
+    if (r.status == kStopped)
+        r.skipped = true;
     return r;
 }
 
-int IQEngineController::runBgr(int operation, Result* out)
+int IQEngineController::runBgr(Photo& p, int operation, Result* out)
 {
-    if (!syncBgrSource() || !ensureBgr(bgrScratch_, imageWidth_, imageHeight_))
+    if (!syncBgrSource(p) || !ensureBgr(p.bgrScratch, p.width, p.height))
         return ENGINE_ERR_NO_MEMORY;
-    IQBGRData* target = bgrScratch_;
+    IQBGRData* target = p.bgrScratch;
     const size_t bytes = static_cast<size_t>(target->height) * static_cast<size_t>(target->bytesPerLine);
     int status = 0;
     switch (operation) {
     case OperationAdjustment:
     case OperationColorFilter: {
         // Every run starts again from the committed photo: settings are absolute.
-        std::memcpy(target->data, source_->data, bytes);
-        const int rc = lomoEngineLocked()->process(target->data, target->width, target->height, target->bytesPerLine);
+        std::memcpy(target->data, p.source->data, bytes);
+        const int rc = lomoEngineOf(p)->process(target->data, target->width, target->height, target->bytesPerLine);
         status = rc < 0 ? rc : 0;
         break;
     }
     case OperationFilm:
-        status = filmEngineLocked()->process(target->data, target->width, target->height, target->bytesPerLine);
+        bindFilm(p);
+        status = filmEngineOf(p)->process(target->data, target->width, target->height, target->bytesPerLine);
         break;
     case OperationEffect:
         // A render that does not draw the whole photo (no source, an unknown
         // effect, no memory) must not pass for a result.
-        status = effectEngineLocked()->render(target->data, target->width, target->height, target->bytesPerLine);
+        bindEffect(p);
+        status = effectEngineOf(p)->render(target->data, target->width, target->height, target->bytesPerLine);
         break;
     }
     if (status != 0)
         return status;
-    QImage image = handOverImage(imageWidth_, imageHeight_, QImage::Format_RGB888,
+    QImage image = handOverImage(p, p.width, p.height, QImage::Format_RGB888,
                                  [target](QImage* img) { return bgrToImage(target, img); });
     if (image.isNull())
         return ENGINE_ERR_NO_MEMORY;
-    std::swap(work_, bgrScratch_);
-    fresh_ = Fresh::Bgr;
+    std::swap(p.work, p.bgrScratch);
+    p.fresh = Fresh::Bgr;
     out->image = image;
     return 0;
 }
 
-bool IQEngineController::ensureRecord(OwnedRecord* r)
+bool IQEngineController::ensureRecord(Photo& p, OwnedRecord* r)
 {
-    return r->allocate(sourceRec_.rec.format, sourceRec_.rec.width, sourceRec_.rec.height);
+    return r->allocate(p.sourceRec.rec.format, p.sourceRec.rec.width, p.sourceRec.rec.height);
 }
 
 // The committed photo handed back as it is, with nothing left to commit.
-int IQEngineController::runUnchanged(Result* out)
+int IQEngineController::runUnchanged(Photo& p, Result* out)
 {
-    if (!syncBgrSource())
+    if (!syncBgrSource(p))
         return ENGINE_ERR_NO_MEMORY;
-    const IQBGRData* photo = source_;
-    QImage image = handOverImage(imageWidth_, imageHeight_, QImage::Format_RGB888,
+    const IQBGRData* photo = p.source;
+    QImage image = handOverImage(p, p.width, p.height, QImage::Format_RGB888,
                                  [photo](QImage* img) { return bgrToImage(photo, img); });
     if (image.isNull())
         return ENGINE_ERR_NO_MEMORY;
-    fresh_ = Fresh::None;
+    p.fresh = Fresh::None;
     out->image = image;
     return 0;
 }
 
-int IQEngineController::runYuv(int operation, Result* out)
+
+int IQEngineController::runYuv(Photo& p, int operation, quint64 ticket, Result* out)
 {
     // Noise reduction with every level at 0 (an untouched tab, or Restore)
     // must give back the photo exactly: a run of the filter would still pass
     // it through the 4:2:2 form and the filter's quietest setting, and
     // leaving the tab would then commit that altered copy.
-    if (operation == OperationDenoise && denoiseEngineLocked()->isNeutral())
-        return runUnchanged(out);
-    if (!syncRecordSource() || !ensureRecord(&yuvScratch_))
+    if (operation == OperationDenoise && denoiseEngineOf(p)->isNeutral())
+        return runUnchanged(p, out);
+    if (!syncRecordSource(p) || !ensureRecord(p, &p.yuvScratch))
         return ENGINE_ERR_NO_MEMORY;
     // The engines may leave parts of their output unwritten (an odd last row,
     // or everything after a failure): start from a copy of the source.
-    copyOffscreenImage(&sourceRec_.rec, &yuvScratch_.rec);
+    copyOffscreenImage(&p.sourceRec.rec, &p.yuvScratch.rec);
     int status;
     if (operation == OperationPortrait) {
-        IQFaceEngine* face = faceEngineLocked();
-        face->analyzeFaces(&sourceRec_.rec);
-        status = face->process(&sourceRec_.rec, &yuvScratch_.rec);
+        IQFaceEngine* face = faceEngineOf(p);
+        face->analyzeFaces(&p.sourceRec.rec);
+        status = face->process(&p.sourceRec.rec, &p.yuvScratch.rec);
     } else {
-        status = denoiseEngineLocked()->process(&sourceRec_.rec, &yuvScratch_.rec);
+        StopCheck check{&p.stopBelow, ticket};
+        status = denoiseEngineOf(p)->process(&p.sourceRec.rec, &p.yuvScratch.rec, stopWhenSuperseded, &check);
     }
     if (status != 0)
         return status;
-    const OffscreenImage* result = &yuvScratch_.rec;
-    QImage image = handOverImage(imageWidth_, imageHeight_, QImage::Format_ARGB32,
+    const OffscreenImage* result = &p.yuvScratch.rec;
+    QImage image = handOverImage(p, p.width, p.height, QImage::Format_ARGB32,
                                  [result](QImage* img) { return offscreenToImage(result, img); });
     if (image.isNull())
         return ENGINE_ERR_NO_MEMORY;
-    std::swap(resultRec_.rec, yuvScratch_.rec);
-    fresh_ = Fresh::Yuv;
+    std::swap(p.resultRec.rec, p.yuvScratch.rec);
+    p.fresh = Fresh::Yuv;
     out->image = image;
     return 0;
 }
 
-QImage IQEngineController::handOverImage(int width, int height, QImage::Format format,
+QImage IQEngineController::handOverImage(Photo& p, int width, int height, QImage::Format format,
                                          const std::function<bool(QImage*)>& fill)
 {
     // A handed-over image that its receivers have all let go of again is
     // held only here: its pixels can carry the next result (filled while
     // unshared, so nothing is copied). Fresh blocks of this size cost more
     // to touch the first time than to fill.
-    for (QImage& img : imagePool_)
+    for (QImage& img : p.imagePool)
         if (img.isDetached() && img.width() == width && img.height() == height && img.format() == format)
             return fill(&img) ? img : QImage();
     QImage img(width, height, format);
     if (img.isNull() || !fill(&img))
         return QImage();
-    if (imagePool_.size() >= kImagePoolSize) {
-        auto unused = std::find_if(imagePool_.begin(), imagePool_.end(), [](const QImage& i) { return i.isDetached(); });
-        if (unused == imagePool_.end())
+    if (p.imagePool.size() >= kImagePoolSize) {
+        auto unused = std::find_if(p.imagePool.begin(), p.imagePool.end(), [](const QImage& i) { return i.isDetached(); });
+        if (unused == p.imagePool.end())
             return img; // all in use: this one is not kept
-        imagePool_.erase(unused);
+        p.imagePool.erase(unused);
     }
-    imagePool_.push_back(img);
+    p.imagePool.push_back(img);
     return img;
 }
 
-void IQEngineController::runEnded(const Result& r)
+void IQEngineController::taskEnded(Photo* p)
+{
+    if (--p->pending == 0 && p != photo_.get())
+        reapRetired();
+}
+
+void IQEngineController::runEnded(Photo* p, const Result& r)
 {
     if (!r.skipped)
         deliver(r);
     if (pending_ > 0 && --pending_ == 0)
         emit busyChanged(false);
+    taskEnded(p);
 }
 
 void IQEngineController::deliver(const Result& r)
@@ -550,92 +745,64 @@ void IQEngineController::ensureWrapper(int operation)
     }
 }
 
-// The getters run on the GUI thread. Wrappers are made and dropped only there
-// (or by a run that finds one missing, under the same mutex), so a wrapper
-// that exists can be handed out without waiting for a running operation.
+namespace {
 
-IQFaceEngine* IQEngineController::faceEngine()
+// The wrapper in `slot`, or a new one from make() published there. Two
+// threads may race to make one: the loser's is deleted and the winner's used.
+template <class T, class Make>
+T* publish(std::atomic<T*>& slot, Make make)
 {
-    if (faceEngine_)
-        return faceEngine_;
-    std::lock_guard<std::mutex> lock(mutex_);
-    return faceEngineLocked();
+    T* current = slot.load();
+    if (current)
+        return current;
+    T* made = make();
+    if (slot.compare_exchange_strong(current, made))
+        return made;
+    delete made;
+    return current;
 }
 
-IQFilmEngine* IQEngineController::filmEngine()
-{
-    if (filmEngine_)
-        return filmEngine_;
-    std::lock_guard<std::mutex> lock(mutex_);
-    return filmEngineLocked();
-}
+} // namespace
 
-IQLomoEngine* IQEngineController::lomoEngine()
-{
-    if (lomoEngine_)
-        return lomoEngine_;
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lomoEngineLocked();
-}
-
-IQDenoiseEngine* IQEngineController::denoiseEngine()
-{
-    if (denoiseEngine_)
-        return denoiseEngine_;
-    std::lock_guard<std::mutex> lock(mutex_);
-    return denoiseEngineLocked();
-}
-
-IQEffectEngine* IQEngineController::effectEngine()
-{
-    if (effectEngine_)
-        return effectEngine_;
-    std::lock_guard<std::mutex> lock(mutex_);
-    return effectEngineLocked();
-}
+IQFaceEngine* IQEngineController::faceEngine() { return faceEngineOf(*photo_); }
+IQFilmEngine* IQEngineController::filmEngine() { return filmEngineOf(*photo_); }
+IQLomoEngine* IQEngineController::lomoEngine() { return lomoEngineOf(*photo_); }
+IQDenoiseEngine* IQEngineController::denoiseEngine() { return denoiseEngineOf(*photo_); }
+IQEffectEngine* IQEngineController::effectEngine() { return effectEngineOf(*photo_); }
 
 IQFaceList IQEngineController::findFaces(OffscreenImage* photo)
 {
     return faceDetector_.detect(photo);
 }
 
-IQFaceEngine* IQEngineController::faceEngineLocked()
+IQFaceEngine* IQEngineController::faceEngineOf(Photo& p)
 {
-    if (!faceEngine_)
-        faceEngine_ = new IQFaceEngine(faces_);
-    return faceEngine_;
+    return publish(p.faceEngine, [&p]() { return new IQFaceEngine(p.faces); });
 }
 
-IQFilmEngine* IQEngineController::filmEngineLocked()
+IQFilmEngine* IQEngineController::filmEngineOf(Photo& p)
 {
-    if (!filmEngine_) {
-        filmEngine_ = new IQFilmEngine;
-        if (source_ && syncBgrSource())
-            filmEngine_->init(source_->data, source_->width, source_->height, source_->bytesPerLine, 0);
-    }
-    return filmEngine_;
+    return publish(p.filmEngine, [&p]() {
+        auto* film = new IQFilmEngine;
+        // The photo is bound at the first run; settings made before are
+        // kept for it.
+        if (p.loaded)
+            film->expectSource(p.width, p.height);
+        return film;
+    });
 }
 
-IQLomoEngine* IQEngineController::lomoEngineLocked()
+IQLomoEngine* IQEngineController::lomoEngineOf(Photo& p)
 {
-    if (!lomoEngine_)
-        lomoEngine_ = makeLomoEngine(imageWidth_, imageHeight_);
-    return lomoEngine_;
+    return publish(p.lomoEngine, [this, &p]() { return makeLomoEngine(p.width, p.height); });
 }
 
-IQDenoiseEngine* IQEngineController::denoiseEngineLocked()
+IQDenoiseEngine* IQEngineController::denoiseEngineOf(Photo& p)
 {
-    if (!denoiseEngine_)
-        denoiseEngine_ = makeDenoiseEngine();
-    return denoiseEngine_;
+    return publish(p.denoiseEngine, [this]() { return makeDenoiseEngine(); });
 }
 
-IQEffectEngine* IQEngineController::effectEngineLocked()
+IQEffectEngine* IQEngineController::effectEngineOf(Photo& p)
 {
-    if (!effectEngine_) {
-        effectEngine_ = new IQEffectEngine;
-        if (source_ && syncBgrSource())
-            effectEngine_->setSource(source_->data, source_->width, source_->height, source_->bytesPerLine);
-    }
-    return effectEngine_;
+    return publish(p.effectEngine, []() { return new IQEffectEngine; });
 }

@@ -5,12 +5,19 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QMutex>
 #include <QtGlobal>
 
 #include <cstring>
 
 namespace {
 const char kFilmDataPath[] = ":/data/film/Engine/libFilm/data/film.data";
+
+// The film library keeps one data table for the whole program. It is loaded
+// by the first engine and then kept: loading it again would free the table
+// under a render of another photo's engine still running.
+QMutex g_dataLock;
+bool g_dataLoaded = false;
 }
 
 std::shared_ptr<IQFilmEngineParam> IQFilmEngineParam::create()
@@ -35,6 +42,11 @@ static int engineStatusOfFilm(int rc)
 IQFilmEngine::IQFilmEngine() : record_(new FilmImage)
 {
     std::memset(record_, 0, sizeof *record_);
+    QMutexLocker lock(&g_dataLock);
+    if (g_dataLoaded) {
+        dataLoaded_ = true;
+        return;
+    }
     QFile file(QString::fromLatin1(kFilmDataPath));
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning("Film data %s cannot be opened: %s", kFilmDataPath, qPrintable(file.errorString()));
@@ -46,6 +58,7 @@ IQFilmEngine::IQFilmEngine() : record_(new FilmImage)
     if (rc != 0)
         qWarning("Film data %s refused (%d bytes, status %d)", kFilmDataPath, bytes.size(), rc);
     dataLoaded_ = rc == 0;
+    g_dataLoaded = dataLoaded_;
 }
 
 IQFilmEngine::~IQFilmEngine()
@@ -56,24 +69,46 @@ IQFilmEngine::~IQFilmEngine()
 
 int IQFilmEngine::init(const uint8_t* bgr, int width, int height, int stride, int noFlip)
 {
-    // Whatever an earlier binding held goes first, so nothing leaks.
-    filmRelease(record_);
-    std::memset(record_, 0, sizeof *record_);
     pending_.clear();
     bound_ = false;
+    return bind(bgr, width, height, stride, noFlip);
+}
+
+void IQFilmEngine::expectSource(int width, int height)
+{
+    double factor = 1.0;
+    if (filmScaleForSize(&factor, width, height, 0) == 0)
+        sizeFactor_ = factor;
+    expecting_ = true;
+}
+
+int IQFilmEngine::rebind(const uint8_t* bgr, int width, int height, int stride)
+{
+    return bind(bgr, width, height, stride, 0);
+}
+
+int IQFilmEngine::bind(const uint8_t* bgr, int width, int height, int stride, int noFlip)
+{
+    // Whatever an earlier binding held goes first, so nothing leaks. The
+    // bound flag stays: setters made meanwhile are queued for this binding.
+    filmRelease(record_);
+    std::memset(record_, 0, sizeof *record_);
     int rc = filmInit(record_);
     if (rc == 0)
         rc = filmSetSource(record_, bgr, width, height, stride, noFlip);
+    double scale = 1.0;
     if (rc == 0) {
-        double scale = 1.0;
         filmScaleForSize(&scale, record_->width, record_->height, 0);
         rc = filmSetGrainScale(record_, scale);
     }
     if (rc != 0) {
+        bound_ = false;
+        sizeFactor_ = 1.0;
         filmRelease(record_);
         std::memset(record_, 0, sizeof *record_);
         return engineStatusOfFilm(rc);
     }
+    sizeFactor_ = scale;
     bound_ = true;
     return 0;
 }
@@ -82,6 +117,8 @@ int IQFilmEngine::release()
 {
     pending_.clear();
     bound_ = false;
+    expecting_ = false;
+    sizeFactor_ = 1.0;
     const int rc = filmRelease(record_);
     std::memset(record_, 0, sizeof *record_);
     return engineStatusOfFilm(rc);
@@ -90,7 +127,9 @@ int IQFilmEngine::release()
 void IQFilmEngine::destroy()
 {
     release();
+    QMutexLocker lock(&g_dataLock);
     filmFreeData();
+    g_dataLoaded = false;
     dataLoaded_ = false;
 }
 
@@ -101,15 +140,14 @@ int IQFilmEngine::grainScaleForSize(double* out)
 
 double IQFilmEngine::grainSizeFactor() const
 {
-    double factor = 1.0;
-    if (bound_)
-        filmScaleForSize(&factor, record_->width, record_->height, 0);
-    return factor;
+    // Kept from the binding: the record may be rebound on the engine thread
+    // while the tab asks.
+    return sizeFactor_.load();
 }
 
 int IQFilmEngine::queue(Setting what, int value, double real)
 {
-    if (!bound_)
+    if (!bound_ && !expecting_)
         return -1;
     pending_.push(what, value, real);
     return 0;

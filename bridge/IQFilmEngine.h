@@ -41,6 +41,14 @@ public:
     // every setting at its default and the grain scale for the image's size.
     // Returns 0 or the film library's status.
     int init(const uint8_t* bgr, int width, int height, int stride, int noFlip);
+    // A source of width x height will be bound before the next render: the
+    // setters take settings from now on, and the grain size factor is that
+    // of the size.
+    void expectSource(int width, int height);
+    // The same binding for a new source of the photo (an edit committed on a
+    // tab change), keeping the settings made since the last render: they were
+    // made for this photo and take effect at the next render.
+    int rebind(const uint8_t* bgr, int width, int height, int stride);
     // Drops the binding and all settings. Returns the film library's status.
     int release();
     // Renders the look of the bound source into bgr, which must have the
@@ -76,8 +84,11 @@ private:
     FilmImage* record_;
     bool dataLoaded_ = false;
     std::atomic<bool> bound_{false};
+    std::atomic<double> sizeFactor_{1.0};
+    std::atomic<bool> expecting_{false};
     IQSettingQueue pending_;
 
+    int bind(const uint8_t* bgr, int width, int height, int stride, int noFlip);
     int queue(Setting what, int value, double real = 0.0);
     int applyPending();
 };

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 std::shared_ptr<IQLomoEngineParam> IQLomoEngineParam::create()
 {
@@ -72,6 +73,7 @@ IQLomoEngine::IQLomoEngine(int /*width*/, int /*height*/, const IQLomoOps& ops) 
 
 IQLomoEngine::~IQLomoEngine()
 {
+    workPoolFree(pool_);
     std::free(scratch_);
     if (brightness_)
         ops_.brightnessDestroy(brightness_);
@@ -122,12 +124,64 @@ static Ctx* makeContext(int (*create)(Ctx**), int (*destroy)(Ctx*), int* status)
     return nullptr;
 }
 
+namespace {
+
+// One band of rows for a step of the chain.
+template <class Step>
+struct Band {
+    const Step* step;
+    uint8_t* rows;
+    int width;
+    int height;
+    int stride;
+};
+
+template <class Step>
+void runBand(void* arg)
+{
+    const auto* band = static_cast<const Band<Step>*>(arg);
+    (*band->step)(band->rows, band->width, band->height, band->stride);
+}
+
+// Bands per run: a few per worker, so an uneven share evens out.
+constexpr int kMaxBands = 16;
+
+} // namespace
+
+template <class Step>
+void IQLomoEngine::forBands(uint8_t* bgr, int width, int height, int stride, const Step& step)
+{
+    // A table of a test's own watches the calls: it gets each step whole, on
+    // the calling thread.
+    const bool spread = threads_.load() != 1 && &ops_ == &IQLomoOps::library();
+    if (spread && !pool_ && !poolFailed_)
+        poolFailed_ = workPoolCreate(nullptr, &pool_) != 0;
+    // Row offsets below need a valid geometry: anything else goes to the
+    // step whole, which refuses it as it would unbanded.
+    if (!spread || !pool_ || !bgr || width <= 0 || height < 2 || stride < 3 * width) {
+        step(bgr, width, height, stride);
+        return;
+    }
+    const int count = height < kMaxBands ? height : kMaxBands;
+    Band<Step> bands[kMaxBands];
+    void* args[kMaxBands];
+    for (int i = 0; i < count; ++i) {
+        const int y0 = static_cast<int>(static_cast<int64_t>(height) * i / count);
+        const int y1 = static_cast<int>(static_cast<int64_t>(height) * (i + 1) / count);
+        bands[i] = Band<Step>{&step, bgr + static_cast<size_t>(y0) * static_cast<size_t>(stride), width, y1 - y0, stride};
+        args[i] = &bands[i];
+    }
+    workPoolRun(pool_, runBand<Step>, args, count);
+}
+
 int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride)
 {
     const IQLomoEngineParam p = param();
     int status = 1;
 
-    ops_.contrastSaturation(bgr, width, height, stride, p.contrast, p.saturation);
+    forBands(bgr, width, height, stride, [&](uint8_t* rows, int w, int h, int s) {
+        ops_.contrastSaturation(rows, w, h, s, p.contrast, p.saturation);
+    });
 
     if (p.brightness != 0) {
         if (!brightness_) {
@@ -143,18 +197,25 @@ int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride)
 
     if (!whiteBalance_)
         whiteBalance_ = makeContext(ops_.whiteBalanceCreate, ops_.whiteBalanceDestroy, &status);
-    if (whiteBalance_)
+    if (whiteBalance_) {
+        // The library keeps one transform for the whole program: the runs of
+        // two photos (a new one and the last run of the one before) may
+        // overlap, and must not apply it at once.
+        static std::mutex whiteBalanceLock;
+        std::lock_guard<std::mutex> lock(whiteBalanceLock);
         ops_.whiteBalanceApply(whiteBalance_, p.temperature, p.tint, bgr, width, height, stride);
+    }
 
     if (p.lookMode == 1)
-        ops_.lookLut(bgr, width, height, stride);
+        forBands(bgr, width, height, stride, [&](uint8_t* rows, int w, int h, int s) { ops_.lookLut(rows, w, h, s); });
     else if (p.lookMode == 2)
-        ops_.grayscale(bgr, width, height, stride);
+        forBands(bgr, width, height, stride, [&](uint8_t* rows, int w, int h, int s) { ops_.grayscale(rows, w, h, s); });
 
     if (p.filterRed != 255 || p.filterGreen != 255 || p.filterBlue != 255)
-        ops_.colorFilter(bgr, width, height, stride, static_cast<uint8_t>(p.filterRed),
-                         static_cast<uint8_t>(p.filterGreen), static_cast<uint8_t>(p.filterBlue), p.filterOpacity,
-                         p.preserveLuma ? 1 : 0);
+        forBands(bgr, width, height, stride, [&](uint8_t* rows, int w, int h, int s) {
+            ops_.colorFilter(rows, w, h, s, static_cast<uint8_t>(p.filterRed), static_cast<uint8_t>(p.filterGreen),
+                             static_cast<uint8_t>(p.filterBlue), p.filterOpacity, p.preserveLuma ? 1 : 0);
+        });
 
     // The blur and the fish-eye read a copy of the image and write it back.
     int64_t bytes = 0;

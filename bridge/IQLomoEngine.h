@@ -4,11 +4,14 @@
 
 #include <mutex>
 
+#include <atomic>
+
 #include <cstdint>
 #include <memory>
 
 struct BrightnessContext;
 struct WhiteBalanceContext;
+struct WorkPool;
 
 // Settings of the adjustment chain. Each tab owns one record and writes only
 // its own fields; the other fields keep their defaults.
@@ -81,6 +84,12 @@ public:
     // block could not be made (the image may then be partly adjusted).
     int process(uint8_t* bgr, int width, int height, int stride);
 
+    // Threads of the per-pixel steps: 0 (the default) spreads them over the
+    // engine's worker pool in bands of rows, 1 runs everything on the calling
+    // thread. The result is the same byte for byte. An engine over a table of
+    // its caller's own always runs on the calling thread.
+    void setThreadCount(int n) { threads_ = n; }
+
 private:
     const IQLomoOps& ops_;
     BrightnessContext* brightness_ = nullptr;
@@ -90,5 +99,14 @@ private:
     mutable std::mutex paramLock_;
     IQLomoEngineParam param_;
 
+    std::atomic<int> threads_{0};
+    WorkPool* pool_ = nullptr; // made at the first run that spreads its work
+    bool poolFailed_ = false;
+
     uint8_t* scratch(size_t bytes);
+    // Runs step(rows, width, height, stride) over the image, in bands of rows
+    // on the worker pool when threads are allowed. Only for steps whose every
+    // pixel depends on that pixel alone.
+    template <class Step>
+    void forBands(uint8_t* bgr, int width, int height, int stride, const Step& step);
 };

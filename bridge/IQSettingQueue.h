@@ -24,6 +24,6 @@ public:
     void clear();
 
 private:
-    std::mutex lock_;
+    std::mutex lock_; // a standard mutex, whose hand-over the thread checker sees
     std::vector<Call> calls_;
 };

@@ -9,7 +9,8 @@ libraw-dev libyuv-dev libtiff-dev libssl-dev openssl
 googletest libgtest-dev libgmock-dev
 fonts-liberation xvfb
 libexiv2-dev qttranslations5-l10n
-libeigen3-dev"
+libeigen3-dev
+libjpeg62-turbo-dev"
 
 missing=""
 for p in $PACKAGES; do

@@ -7,6 +7,7 @@
 #include "IQAdjustingFrame.h"
 #include "IQEngineController.h"
 #include "IQReadThreads.h"
+#include "JpegWriter.h"
 #include "IQSettings.h"
 #include "engine_core.h"
 #include "QProgressIndicator.h"
@@ -407,14 +408,14 @@ bool IQEditingFrame::writeImage(const QString& path, QString* error) const
     }
     const QByteArray format = formatForPath(path);
     QByteArray encoded;
-    {
+    if (format == "jpeg") {
+        // Qt's writer always halves the colour resolution: libjpeg keeps it.
+        if (!encodeJpeg444(img, kJpegQuality, &encoded, error))
+            return false;
+    } else {
         QBuffer buffer(&encoded);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, format);
-        if (format == "jpeg") {
-            writer.setQuality(kJpegQuality);
-            writer.setOptimizedWrite(true);
-        }
         if (!writer.write(img)) {
             *error = writer.errorString();
             return false;

@@ -132,6 +132,9 @@ void IQEffectProcessFrame::showPreviews(const QImage* img)
 void IQEffectProcessFrame::setSource(const QImage* img, IQEngineController* c)
 {
     IQProcessingFrame::setSource(img, c);
+    if (c)
+        connect(c, &IQEngineController::photoCommitted, this, &IQEffectProcessFrame::photoCommitted,
+                Qt::UniqueConnection);
     showPreviews(img);
 }
 
@@ -139,14 +142,44 @@ void IQEffectProcessFrame::setSource(const QImage* img, IQEngineController* c)
 // effect will be applied to.
 void IQEffectProcessFrame::activate()
 {
+    active = true;
     if (!controller)
         return;
-    IQEffectEngine* engine = controller->effectEngine();
-    const QImage current = engine ? engine->source : QImage();
+    const QImage current = currentPhoto();
     showPreviews(&current);
 }
 
-void IQEffectProcessFrame::deactivate() { resetEffect(); }
+QImage IQEffectProcessFrame::currentPhoto() const
+{
+    // The effects' copy of the photo as edited so far; before their first
+    // run or commit they have none yet, and the photo is as it was loaded.
+    IQEffectEngine* engine = controller ? controller->effectEngine() : nullptr;
+    const QImage current = engine ? engine->sourceImage() : QImage();
+    if (current.isNull() && image)
+        return *image;
+    return current;
+}
+
+void IQEffectProcessFrame::photoCommitted()
+{
+    if (!active || !controller)
+        return;
+    const QImage current = currentPhoto();
+    // The effect the user may have picked meanwhile stays picked.
+    const int picked = checkedEffect();
+    showPreviews(&current);
+    if (QAbstractButton* b = buttonGroup->button(picked)) {
+        const bool was = buttonGroup->blockSignals(true);
+        b->setChecked(true);
+        buttonGroup->blockSignals(was);
+    }
+}
+
+void IQEffectProcessFrame::deactivate()
+{
+    active = false;
+    resetEffect();
+}
 
 void IQEffectProcessFrame::adjustHeight(int total, int a, int b) { setMinimumHeight(total - a - b); }
 

@@ -31,13 +31,18 @@ public:
 
 private slots:
     void on_effect_toggled(int id, bool checked);
+    // The controller has committed the edits of the tab left: the previews
+    // are drawn again from the photo as it now is.
+    void photoCommitted();
 
 private:
     void initButtons();
     void setButtonsEnabled(bool on);
     void resetEffect();
     void showPreviews(const QImage* image);
+    QImage currentPhoto() const;
 
     Ui::IQEffectProcessFrame* ui;
     QButtonGroup* buttonGroup = nullptr;
+    bool active = false;
 };

@@ -104,6 +104,7 @@ const IQDenoiseOps& paintingDenoiseOps()
                 std::memcpy(dst->plane[0] + i, pair, 4);
             return 0;
         },
+        nullptr,
     };
     return ops;
 }
@@ -311,6 +312,7 @@ TEST(EngineController, HeldBackStartRunsBeforeTheTabIsLeft)
     f.c.lomoEngine()->setParam(p);
     f.c.startProcess(OperationAdjustment, false); // within the window: held back
     f.c.switchOperation(0, 3);
+    f.c.waitForDone(); // the switch itself does not wait for the run
     EXPECT_EQ(f.spy.count(), 2);
     EXPECT_EQ(greyLevel(f.lastImage()), 180);
     EXPECT_EQ(greyLevel(f.probeBgr(3)), 180);

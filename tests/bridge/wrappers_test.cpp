@@ -228,6 +228,7 @@ const IQDenoiseOps& fakeDenoiseOps()
             ++g_dn.processes;
             return 0;
         },
+        nullptr,
     };
     return ops;
 }

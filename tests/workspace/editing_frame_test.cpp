@@ -6,6 +6,7 @@
 #include "IQEngineController.h"
 #include "IQProcessingFrame.h"
 #include "IQSettings.h"
+#include "JpegWriter.h"
 #include "PixmapButton.h"
 #include "QWaitingDialog.h"
 #include "viewer_fixture.h"
@@ -30,6 +31,11 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
 #pragma GCC diagnostic pop
+
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
 
 #include <cerrno>
 #include <csignal>
@@ -618,6 +624,26 @@ TEST_F(PageTest, SaveKeepsThePhotosMetadata)
     }
 }
 
+// Horizontal and vertical sampling factors of each component of a JPEG file
+// this program wrote, from libjpeg's reading of its frame header.
+static std::vector<int> jpegSamplingFactors(const QByteArray& bytes)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    std::vector<int> factors;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        factors.push_back(cinfo.comp_info[c].h_samp_factor);
+        factors.push_back(cinfo.comp_info[c].v_samp_factor);
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return factors;
+}
+
 // Open, edit through the controller, save in each format: the saved pixels are
 // the controller's result.
 TEST_F(PageTest, EndToEndOpenEditSave)
@@ -644,12 +670,15 @@ TEST_F(PageTest, EndToEndOpenEditSave)
         ASSERT_EQ(saved.size(), QSize(37, 23)) << ext;
         QImage expected = result.convertToFormat(QImage::Format_RGB32);
         if (QByteArray(ext) == "jpg") {
-            // Lossy: the same encoder's round trip of the result.
+            // Lossy: the same encoder's round trip of the result, at quality
+            // 95 with no colour subsampling.
             QByteArray bytes;
-            QBuffer buf(&bytes);
-            buf.open(QIODevice::WriteOnly);
-            ASSERT_TRUE(result.save(&buf, "JPEG", 95));
+            QString error;
+            ASSERT_TRUE(encodeJpeg444(result, 95, &bytes, &error));
             expected = QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_RGB32);
+            QFile file(page->savePath);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(jpegSamplingFactors(file.readAll()), std::vector<int>(6, 1));
         }
         EXPECT_EQ(saved, expected) << ext;
         page->processFinished(result, 0); // modified again for the next format

@@ -1,0 +1,314 @@
+// The engine controller never makes the window wait for a running operation:
+// a new photo or a tab change returns while the run goes on, a run that has
+// been superseded is told to stop, and nothing of an abandoned run shows up.
+// The noise filter here is a stand-in that holds its run until the test lets
+// it go (or until the controller tells it to stop), so the tests can act while
+// a run is known to be going.
+#include "IQDenoiseEngine.h"
+#include "IQEffectEngine.h"
+#include "IQEngineController.h"
+#include "IQFilmEngine.h"
+#include "IQLomoEngine.h"
+#include "bridge_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <libyuv/convert_from_argb.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using namespace bridgetest;
+
+namespace {
+
+// Shared with the stand-in filter, which runs on the controller's thread.
+struct Gate {
+    std::atomic<bool> open{false};     // lets a held run finish
+    std::atomic<int> entered{0};       // runs that began filtering
+    std::atomic<int> stopped{0};       // runs the progress hook stopped
+    std::atomic<int> level{0};         // grey level the filter paints
+    std::atomic<bool> stoppable{true}; // the filter asks the hook
+
+    void reset(bool canStop)
+    {
+        open = false;
+        entered = 0;
+        stopped = 0;
+        stoppable = canStop;
+    }
+};
+Gate g_gate;
+
+// Never waits more than this for the test (a broken controller must fail the
+// test, not hang it).
+constexpr auto kSafety = std::chrono::seconds(20);
+
+void paint(OffscreenImage* dst, int level)
+{
+    const uint8_t v = static_cast<uint8_t>(level);
+    const uint8_t argb[8] = {v, v, v, 255, v, v, v, 255};
+    uint8_t pair[4];
+    libyuv::ARGBToYUY2(argb, 8, pair, 4, 2, 1);
+    const size_t bytes = static_cast<size_t>(dst->pitch[0]) * dst->height;
+    for (size_t i = 0; i + 4 <= bytes; i += 4)
+        std::memcpy(dst->plane[0] + i, pair, 4);
+}
+
+// Holds until the gate opens or, when it asks the hook, until told to stop.
+int heldFilter(const OffscreenImage*, OffscreenImage* dst, EngineProgressCallback callback, void* user)
+{
+    ++g_gate.entered;
+    const auto end = std::chrono::steady_clock::now() + kSafety;
+    while (!g_gate.open.load() && std::chrono::steady_clock::now() < end) {
+        if (callback && g_gate.stoppable.load()) {
+            const int rc = callback(50, 0, user);
+            if (rc != 0) {
+                ++g_gate.stopped;
+                return rc;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    paint(dst, g_gate.level.load());
+    return 0;
+}
+
+const IQDenoiseOps& heldDenoiseOps()
+{
+    static const IQDenoiseOps ops = {
+        [](DenoiseContext** out) {
+            *out = reinterpret_cast<DenoiseContext*>(0x30);
+            return 0;
+        },
+        [](DenoiseContext*) {},
+        [](DenoiseContext*, int32_t) { return 0; },
+        [](DenoiseContext*, int32_t) { return 0; },
+        [](DenoiseContext*, int32_t v) {
+            g_gate.level = v;
+            return 0;
+        },
+        [](DenoiseContext*, int32_t) { return 0; },
+        [](DenoiseContext*, int32_t) { return 0; },
+        [](DenoiseContext*, const OffscreenImage*, uint8_t*) { return 0; },
+        [](DenoiseContext*, const uint8_t*) { return 0; },
+        [](DenoiseContext*, const OffscreenImage* src, OffscreenImage* dst) {
+            return heldFilter(src, dst, nullptr, nullptr);
+        },
+        [](DenoiseContext*, const OffscreenImage* src, OffscreenImage* dst, EngineProgressCallback cb, void* user) {
+            return heldFilter(src, dst, cb, user);
+        },
+    };
+    return ops;
+}
+
+class HeldController : public IQEngineController {
+protected:
+    IQDenoiseEngine* makeDenoiseEngine() override { return new IQDenoiseEngine(nullptr, heldDenoiseOps()); }
+};
+
+struct Results {
+    explicit Results(IQEngineController* c)
+    {
+        QObject::connect(c, &IQEngineController::processFinished, [this](QImage image, int status) {
+            images.push_back(image);
+            statuses.push_back(status);
+        });
+    }
+    std::vector<QImage> images;
+    std::vector<int> statuses;
+};
+
+// Waits (pumping nothing) until `n` runs have begun filtering.
+bool waitEntered(int n)
+{
+    const auto end = std::chrono::steady_clock::now() + kSafety;
+    while (g_gate.entered.load() < n) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Handles events until done() holds; false if it never does.
+template <class Done>
+bool pumpUntil(Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + kSafety;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+int greyOf(const QImage& img)
+{
+    if (img.isNull())
+        return -2;
+    const int g = qRed(img.pixel(0, 0));
+    return maxDiff(img, greyImage(img.width(), img.height(), g)) <= 2 ? g : -1;
+}
+
+void startDenoise(IQEngineController& c, int level)
+{
+    c.denoiseEngine()->setLuminance(level);
+    c.startProcess(OperationDenoise, true);
+}
+
+} // namespace
+
+TEST(EngineControllerAsync, NewPhotoDoesNotWaitForTheRunningOperation)
+{
+    // Both kinds of run: one the hook can stop, and one that only the gate
+    // ends (it finishes in the background and its result is dropped).
+    for (bool canStop : {true, false}) {
+        g_gate.reset(canStop);
+        HeldController c;
+        Results seen(&c);
+        c.setImage(greyImage(8, 6, 50));
+        startDenoise(c, 120);
+        ASSERT_TRUE(waitEntered(1));
+
+        c.setImage(greyImage(5, 3, 90)); // returns while the run is held
+        EXPECT_EQ(g_gate.open.load(), false);
+        EXPECT_TRUE(c.hasImage());
+        c.startProcess(OperationEffect, true); // the new photo runs at once
+        // (waitForDone would also wait for the held run: events are pumped)
+        ASSERT_TRUE(pumpUntil([&]() { return !seen.images.empty(); })) << canStop;
+        EXPECT_EQ(g_gate.open.load(), false);
+        ASSERT_EQ(seen.images.size(), 1u) << canStop;
+        EXPECT_EQ(seen.images[0].size(), QSize(5, 3));
+        EXPECT_EQ(greyOf(seen.images[0]), 90);
+
+        g_gate.open = true;
+        c.waitForDone();
+        EXPECT_EQ(g_gate.stopped.load(), canStop ? 1 : 0);
+        // Nothing of the abandoned run is shown, not even as a failure.
+        EXPECT_EQ(seen.images.size(), 1u);
+        EXPECT_EQ(seen.statuses[0], 0);
+    }
+}
+
+TEST(EngineControllerAsync, TabChangeDoesNotWaitAndStillCommitsTheLastRun)
+{
+    g_gate.reset(true);
+    HeldController c;
+    Results seen(&c);
+    c.setImage(greyImage(8, 6, 50));
+    c.switchOperation(OperationAdjustment, OperationDenoise);
+    startDenoise(c, 120);
+    ASSERT_TRUE(waitEntered(1));
+
+    // Leaving the tab while its run is held: the switch returns, the run is
+    // not stopped (its result is the edit to keep), and a run of the next tab
+    // started now renders on top of it.
+    c.switchOperation(OperationDenoise, OperationEffect);
+    c.startProcess(OperationEffect, true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seen.images.empty());
+
+    g_gate.open = true;
+    c.waitForDone();
+    EXPECT_EQ(g_gate.stopped.load(), 0);
+    ASSERT_EQ(seen.images.size(), 2u);
+    EXPECT_EQ(greyOf(seen.images[0]), 120);
+    EXPECT_NEAR(greyOf(seen.images[1]), 120, 2); // the effect saw the committed edit
+}
+
+TEST(EngineControllerAsync, SupersededRunIsStoppedAndOnlyTheLatestShows)
+{
+    g_gate.reset(true);
+    HeldController c;
+    Results seen(&c);
+    c.setImage(greyImage(8, 6, 50));
+    c.switchOperation(OperationAdjustment, OperationDenoise);
+    startDenoise(c, 120);
+    ASSERT_TRUE(waitEntered(1));
+    startDenoise(c, 70); // the held run is told to stop; this one takes over
+    ASSERT_TRUE(waitEntered(2));
+    EXPECT_EQ(g_gate.stopped.load(), 1);
+    g_gate.open = true;
+    c.waitForDone();
+    ASSERT_EQ(seen.images.size(), 1u);
+    EXPECT_EQ(seen.statuses[0], 0);
+    EXPECT_EQ(greyOf(seen.images[0]), 70);
+
+    // The commit keeps the latest run's result.
+    c.switchOperation(OperationDenoise, OperationEffect);
+    c.startProcess(OperationEffect, true);
+    c.waitForDone();
+    ASSERT_EQ(seen.images.size(), 2u);
+    EXPECT_NEAR(greyOf(seen.images[1]), 70, 2);
+}
+
+TEST(EngineControllerAsync, QuickSwitchesAndPhotosNeverWaitNorCrash)
+{
+    // Many photos, tab changes and runs in a row without ever waiting; the
+    // gate is open, so every run ends by itself. The controller is destroyed
+    // with work still queued.
+    g_gate.reset(true);
+    g_gate.open = true;
+    auto c = std::make_unique<HeldController>();
+    Results seen(c.get());
+    int tab = OperationAdjustment;
+    for (int i = 0; i < 40; ++i) {
+        if (i % 7 == 0)
+            c->setImage(greyImage(6 + i % 5, 4 + i % 3, 10 + i));
+        const int next = (tab + 1 + i % 4) % OperationCount;
+        c->switchOperation(tab, next);
+        tab = next;
+        if (tab == OperationDenoise)
+            startDenoise(*c, 30 + i);
+        else if (tab != OperationPortrait)
+            c->startProcess(tab, true);
+        if (i % 5 == 0)
+            QCoreApplication::processEvents();
+    }
+    c->waitForDone();
+    for (size_t k = 0; k < seen.statuses.size(); ++k)
+        EXPECT_EQ(seen.statuses[k], 0) << k;
+    EXPECT_FALSE(seen.images.empty());
+
+    c->setImage(greyImage(9, 9, 33));
+    c->switchOperation(tab, OperationDenoise);
+    startDenoise(*c, 44);
+    c.reset();
+}
+
+TEST(EngineControllerAsync, EffectsAndFilmRenderThePhotoWithoutATabChange)
+{
+    // Their copy of the photo is taken at their first run, not when the
+    // wrapper is made, and a wrapper made before the photo is loaded works.
+    const QImage photo = argbFrom(testimg::random(13, 7, 3, 5u));
+    for (bool wrapperFirst : {true, false}) {
+        HeldController c;
+        Results seen(&c);
+        if (wrapperFirst)
+            c.effectEngine();
+        c.setImage(photo);
+        c.effectEngine()->setEffect(IQEffectEngine::NoEffect);
+        c.startProcess(OperationEffect, true);
+        c.waitForDone();
+        ASSERT_EQ(seen.images.size(), 1u) << wrapperFirst;
+        EXPECT_EQ(seen.statuses[0], 0);
+        EXPECT_EQ(maxDiff(seen.images[0], photo), 0);
+        EXPECT_EQ(maxDiff(c.effectEngine()->sourceImage(), photo), 0);
+
+        // Film settings made before its first run are kept for it.
+        ASSERT_EQ(c.filmEngine()->setFilmType(3), 0);
+        c.filmEngine()->setContrast(1);
+        c.startProcess(OperationFilm, true);
+        c.waitForDone();
+        ASSERT_EQ(seen.images.size(), 2u);
+        EXPECT_EQ(seen.statuses[1], 0);
+        EXPECT_GT(maxDiff(seen.images[1], photo), 2);
+    }
+}

@@ -1,0 +1,93 @@
+// The adjustment chain gives the same bytes on the worker pool as on one
+// thread, for every step it spreads over bands of rows, on seeded random
+// pictures of odd sizes, odd strides and unaligned rows.
+#include "IQLomoEngine.h"
+#include "test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Setting {
+    const char* name;
+    IQLomoEngineParam param;
+};
+
+std::vector<Setting> settings()
+{
+    std::vector<Setting> out;
+    IQLomoEngineParam p;
+    p.contrast = 40;
+    out.push_back({"contrast", p});
+    p = IQLomoEngineParam();
+    p.contrast = -30;
+    p.saturation = 70;
+    out.push_back({"contrast and saturation", p});
+    p = IQLomoEngineParam();
+    p.lookMode = 1;
+    out.push_back({"built-in look", p});
+    p = IQLomoEngineParam();
+    p.lookMode = 2;
+    out.push_back({"greyscale", p});
+    p = IQLomoEngineParam();
+    p.filterRed = 240;
+    p.filterGreen = 120;
+    p.filterBlue = 30;
+    p.filterOpacity = 65;
+    out.push_back({"colour filter keeping luma", p});
+    p.preserveLuma = false;
+    out.push_back({"colour filter", p});
+    // Everything at once, with the steps that stay on one thread between.
+    p.saturation = -45;
+    p.contrast = 25;
+    p.brightness = 30;
+    p.temperature = 6500;
+    p.tint = -20;
+    p.lookMode = 1;
+    p.vignetting = 40;
+    p.blurSigma = 3;
+    p.fishEye = 20;
+    out.push_back({"whole chain", p});
+    return out;
+}
+
+// Runs the chain on a copy of the picture placed `offset` bytes into a block,
+// so its rows start unaligned.
+std::vector<uint8_t> render(const testimg::Image& img, const IQLomoEngineParam& p, int threads, int offset)
+{
+    std::vector<uint8_t> block(img.data.size() + offset);
+    std::memcpy(block.data() + offset, img.data.data(), img.data.size());
+    IQLomoEngine engine(img.width, img.height);
+    engine.setThreadCount(threads);
+    engine.setParam(p);
+    EXPECT_EQ(engine.process(block.data() + offset, img.width, img.height, img.stride), 1);
+    return std::vector<uint8_t>(block.begin() + offset, block.end());
+}
+
+} // namespace
+
+TEST(LomoThreads, PoolAndOneThreadGiveTheSameBytes)
+{
+    struct Size {
+        int width, height, extraStride, offset;
+    };
+    const Size sizes[] = {
+        {63, 37, 0, 0}, {64, 64, 5, 1}, {1, 1, 0, 3}, {17, 2, 3, 2}, {5, 63, 1, 1}, {33, 16, 7, 0},
+    };
+    uint32_t seed = 11;
+    for (const Size& s : sizes) {
+        const testimg::Image img = testimg::random(s.width, s.height, 3, seed++, s.extraStride);
+        for (const Setting& k : settings()) {
+            const std::vector<uint8_t> one = render(img, k.param, 1, s.offset);
+            const std::vector<uint8_t> pool = render(img, k.param, 0, s.offset);
+            EXPECT_EQ(one, pool) << k.name << " on " << s.width << "x" << s.height;
+            // The setting did something (else the comparison proves little).
+            if (s.width * s.height > 1) {
+                EXPECT_NE(one, img.data) << k.name;
+            }
+        }
+    }
+}

@@ -1,0 +1,105 @@
+#include "JpegWriter.h"
+
+#include <QtGlobal>
+
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+namespace {
+
+// libjpeg reports a fatal error through error_exit, which must not return:
+// it jumps back to encodeJpeg444 with the library's message kept.
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void errorExit(j_common_ptr cinfo)
+{
+    auto* mgr = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, mgr->message);
+    std::longjmp(mgr->jump, 1);
+}
+
+// Warnings (never fatal while compressing) are not printed.
+void outputMessage(j_common_ptr) {}
+
+// The compression itself, kept free of C++ objects with destructors so the
+// jump out of it on an error skips nothing. On success *buffer holds the
+// file (malloc'd by libjpeg) and *size its length.
+bool compress(const QImage& src, bool grey, int quality, unsigned char** buffer, unsigned long* size,
+              ErrorManager* err)
+{
+    jpeg_compress_struct cinfo;
+    cinfo.err = jpeg_std_error(&err->base);
+    err->base.error_exit = errorExit;
+    err->base.output_message = outputMessage;
+    err->message[0] = '\0';
+    if (setjmp(err->jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, buffer, size);
+    cinfo.image_width = static_cast<JDIMENSION>(src.width());
+    cinfo.image_height = static_cast<JDIMENSION>(src.height());
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    cinfo.optimize_coding = TRUE;
+    // Full-resolution colour: no component is subsampled.
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        cinfo.comp_info[c].h_samp_factor = 1;
+        cinfo.comp_info[c].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(src.constScanLine(static_cast<int>(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+bool encodeJpeg444(const QImage& img, int quality, QByteArray* out, QString* error)
+{
+    if (img.isNull()) {
+        *error = QStringLiteral("no picture to encode");
+        return false;
+    }
+    // Rows as the library reads them: 8-bit grey, or R,G,B bytes.
+    const bool grey = img.format() == QImage::Format_Grayscale8 || img.format() == QImage::Format_Mono
+        || img.format() == QImage::Format_MonoLSB || (img.format() == QImage::Format_Indexed8 && img.allGray());
+    const QImage src = img.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    if (src.isNull()) {
+        *error = QStringLiteral("not enough memory to encode the picture");
+        return false;
+    }
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    auto* err = static_cast<ErrorManager*>(std::calloc(1, sizeof(ErrorManager)));
+    if (!err) {
+        *error = QStringLiteral("not enough memory to encode the picture");
+        return false;
+    }
+    const bool ok = compress(src, grey, qBound(1, quality, 100), &buffer, &size, err);
+    bool done = false;
+    if (ok && buffer && size > 0 && size <= static_cast<unsigned long>(INT_MAX)) {
+        *out = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<int>(size));
+        done = true;
+    } else {
+        *error = ok ? QStringLiteral("the picture is too large for a JPEG file") : QString::fromLocal8Bit(err->message);
+    }
+    std::free(buffer);
+    std::free(err);
+    return done;
+}
