@@ -37,6 +37,7 @@
 #include "det_internal.h"
 #include "det_state.h"
 #include "pair_trainer.h"
+#include "scan_miner.h"
 #include "train_data.h"
 #include "window_features.h"
 
@@ -160,6 +161,10 @@ int runSheet(int argc, char** argv)
 
 struct Options {
     int kind = 0, stages = 6, faces = 3000, negatives = 6000, pool = 300, features = 40, threads = 3;
+    int rowScale = 1024;       // lookup entry per unit of weak-learner output
+    int hitPermille = 995;     // positives a stage keeps
+    int falsePermille = 400;   // negatives a stage may pass
+    int jitter = 0;            // extra shifted/scaled copies of each positive
     uint32_t seed = 1;
     bool resume = false;
 };
@@ -183,10 +188,15 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
         else if (k == "--features") o->features = static_cast<int>(v);
         else if (k == "--seed") o->seed = static_cast<uint32_t>(v);
         else if (k == "--threads") o->threads = static_cast<int>(v);
+        else if (k == "--row-scale") o->rowScale = static_cast<int>(v);
+        else if (k == "--hit-permille") o->hitPermille = static_cast<int>(v);
+        else if (k == "--false-permille") o->falsePermille = static_cast<int>(v);
+        else if (k == "--jitter") o->jitter = static_cast<int>(v);
         else return false;
     }
     return o->kind >= 0 && o->kind < facemodel::kPairKinds && o->stages >= 1 && o->faces >= 10 && o->negatives >= 10 &&
-           o->pool >= 1 && o->features >= 1;
+           o->pool >= 1 && o->features >= 1 && o->rowScale >= 16 && o->rowScale <= 16384 && o->hitPermille > 500 &&
+           o->hitPermille <= 1000 && o->falsePermille > 0 && o->falsePermille < 1000 && o->jitter >= 0 && o->jitter <= 8;
 }
 
 // Which faces a kind trains on and how its photos are turned; the README
@@ -300,9 +310,28 @@ bool collectPositives(const std::string& dir, const Options& o, std::vector<std:
             for (const LabelledFace& f : L.faces) {
                 if (!kindTakesFace(o.kind, f))
                     continue;
+                const WindowSquare sq = windowOfBox(f);
+                // Faces whose window runs well past the photo (tight crops)
+                // would teach repeated edge pixels as part of a face.
+                const double slack = 0.05 * sq.side;
+                if (sq.cx - sq.side / 2 < -slack || sq.cy - sq.side / 2 < -slack || sq.cx + sq.side / 2 > g.width + slack ||
+                    sq.cy + sq.side / 2 > g.height + slack)
+                    continue;
                 std::array<uint8_t, 400> w{};
-                if (cropWindow(g, windowOfBox(f), &w))
+                if (cropWindow(g, sq, &w))
                     out->push_back(w);
+                // Copies shifted by up to 5% of the side and scaled by up to
+                // 6%: the scan meets faces between its positions and levels.
+                for (int j = 0; j < o.jitter; ++j) {
+                    WindowSquare q = sq;
+                    const double u = (rng.next() % 2001) / 1000.0 - 1, v = (rng.next() % 2001) / 1000.0 - 1;
+                    const double sc = (rng.next() % 2001) / 1000.0 - 1;
+                    q.cx += 0.05 * sq.side * u;
+                    q.cy += 0.05 * sq.side * v;
+                    q.side *= std::pow(1.06, sc);
+                    if (cropWindow(g, q, &w))
+                        out->push_back(w);
+                }
             }
         }
     }
@@ -419,8 +448,8 @@ int runTrain(int argc, char** argv)
     std::vector<std::array<uint8_t, 400>> posPx;
     if (!collectPositives(dir, o, &posPx))
         return 1;
-    NegativePool negs;
-    if (!negs.load(dir)) {
+    ScanMiner miner;
+    if (!miner.load(dir)) {
         std::fprintf(stderr, "no face-free photos in %s/negatives\n", dir.c_str());
         return 1;
     }
@@ -428,13 +457,16 @@ int runTrain(int argc, char** argv)
     std::vector<WindowPlanes> pos(posPx.size());
     for (size_t i = 0; i < posPx.size(); ++i)
         enc.encode(posPx[i].data(), 20, &pos[i]);
-    std::printf("kind %d: %zu positive windows, %zu face-free photos\n", o.kind, pos.size(), negs.images.size());
+    std::printf("kind %d: %zu positive windows, %d face-free photo variants\n", o.kind, pos.size(), miner.variantCount());
     TrainRng rng(o.seed);
     PairModel model;
     StageConfig cfg;
     cfg.pool = o.pool;
     cfg.maxFeatures = o.features;
     cfg.threads = o.threads;
+    cfg.rowScale = o.rowScale;
+    cfg.minHitRate = o.hitPermille / 1000.0;
+    cfg.maxFalseRate = o.falsePermille / 1000.0;
     char name[32];
     std::snprintf(name, sizeof name, "/pair_%02d.bin", o.kind);
     if (o.resume) {
@@ -448,59 +480,39 @@ int runTrain(int argc, char** argv)
         std::printf("resuming after %zu stages\n", model.stages.size());
     }
     std::vector<std::array<uint8_t, 400>> negKept;
+    // Passing windows expected in the next scan; unknown before the first,
+    // which passes every window: a tenth of a percent is kept then.
+    double expected = 0;
     for (int s = static_cast<int>(model.stages.size()); s < o.stages; ++s) {
-        // Negatives: windows of the face-free photos the stages so far pass,
-        // sampled on o.threads threads, each with its own seeded generator
-        // and its share of the count.
-        std::vector<WindowPlanes> neg;
-        negKept.clear();
-        const int nt = std::max(1, o.threads);
-        std::vector<std::vector<WindowPlanes>> negT(static_cast<size_t>(nt));
-        std::vector<std::vector<std::array<uint8_t, 400>>> keptT(static_cast<size_t>(nt));
-        std::vector<long> triedT(static_cast<size_t>(nt), 0);
-        auto sampleWork = [&](int t) {
-            TrainRng r(o.seed * 1000003u + static_cast<uint32_t>(s) * 131u + static_cast<uint32_t>(t) + 1u);
-            WindowEncoder e;
-            const int quota = o.negatives / nt + (t < o.negatives % nt ? 1 : 0);
-            const long budget = 2000L * quota;
-            while (static_cast<int>(negT[static_cast<size_t>(t)].size()) < quota && triedT[static_cast<size_t>(t)] < budget) {
-                std::array<uint8_t, 400> w{};
-                ++triedT[static_cast<size_t>(t)];
-                if (!negs.sample(r, &w))
-                    continue;
-                WindowPlanes wp;
-                e.encode(w.data(), 20, &wp);
-                uint32_t margin = 0;
-                if (pairClassify(wp, model, 0, static_cast<int32_t>(model.stages.size()), &margin) > 0) {
-                    negT[static_cast<size_t>(t)].push_back(wp);
-                    keptT[static_cast<size_t>(t)].push_back(w);
-                }
-            }
-        };
-        std::vector<std::thread> threads;
-        for (int t = 1; t < nt; ++t)
-            threads.emplace_back(sampleWork, t);
-        sampleWork(0);
-        for (std::thread& th : threads)
-            th.join();
-        long tried = 0;
-        for (int t = 0; t < nt; ++t) {
-            neg.insert(neg.end(), negT[static_cast<size_t>(t)].begin(), negT[static_cast<size_t>(t)].end());
-            negKept.insert(negKept.end(), keptT[static_cast<size_t>(t)].begin(), keptT[static_cast<size_t>(t)].end());
-            tried += triedT[static_cast<size_t>(t)];
+        const std::vector<uint8_t> current = exportPair(exportable(model, o.kind));
+        MineReport mr;
+        const double guess = expected > 0 ? expected : (model.stages.empty() ? 2000.0 * o.negatives : 0);
+        std::vector<WindowPlanes> neg =
+            miner.mine(current, o.negatives, guess, o.seed * 1000003u + static_cast<uint32_t>(s), o.threads, &mr, &negKept);
+        std::printf("stage %d: %zu negatives; the cascade so far passes %lld of %lld windows (%.3g)\n", s, neg.size(),
+                    static_cast<long long>(mr.passed), static_cast<long long>(mr.windows),
+                    mr.windows ? static_cast<double>(mr.passed) / static_cast<double>(mr.windows) : 0.0);
+        // The scan's decision must be the trainer's on the same window.
+        long disagree = 0;
+        for (const WindowPlanes& w : neg) {
+            uint32_t margin = 0;
+            disagree += pairClassify(w, model, 0, static_cast<int32_t>(model.stages.size()), &margin) <= 0;
         }
-        std::printf("stage %d: %zu negatives from %ld windows (false rate so far %.3g)\n", s, neg.size(), tried,
-                    static_cast<double>(neg.size()) / static_cast<double>(tried));
+        if (disagree) {
+            std::fprintf(stderr, "stage %d: %ld scanned windows the trainer rejects\n", s, disagree);
+            return 1;
+        }
+        std::fflush(stdout);
         if (neg.size() < 100) {
             std::printf("too few negatives pass; stopping\n");
             break;
         }
         StageReport rep;
         model.stages.push_back(trainPairStage(pos, neg, cfg, rng, &rep));
+        expected = static_cast<double>(mr.passed) * std::max(rep.falseRate, 1e-4);
         std::printf("stage %d: %d features, hit rate %.4f, false rate %.4f\n", s, rep.features, rep.hitRate,
                     rep.falseRate);
-        const PairModel m = exportable(model, o.kind);
-        const std::vector<uint8_t> bytes = exportPair(m);
+        const std::vector<uint8_t> bytes = exportPair(exportable(model, o.kind));
         if (!writeBytes(work + name, bytes)) {
             std::fprintf(stderr, "cannot write %s%s\n", work.c_str(), name);
             return 1;
