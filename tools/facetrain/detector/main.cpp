@@ -200,11 +200,17 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
 }
 
 // Which faces a kind trains on and how its photos are turned; the README
-// says what each kind stands for. Only kind 0 (upright, any yaw) so far.
+// says what each kind stands for. Kind 0: upright faces, any yaw. Kind 3:
+// photos turned 30 degrees counterclockwise (their faces then lean that way;
+// kind 4 is its mirror image and needs no training of its own).
+double kindTurn(int kind)
+{
+    return kind == 3 ? -30.0 : 0.0;
+}
+
 bool kindTakesFace(int kind, const LabelledFace& f)
 {
-    (void)kind;
-    return std::fabs(f.roll) < 15;
+    return std::fabs(f.roll - kindTurn(kind)) < 15;
 }
 
 // A stage that passes every window (score 0 above threshold -1): pads a
@@ -294,7 +300,7 @@ bool collectPositives(const std::string& dir, const Options& o, std::vector<std:
             continue;
         bool any = false;
         for (const LabelledFace& f : p.faces)
-            any = any || kindTakesFace(o.kind, f);
+            any = any || kindTakesFace(o.kind, f) || std::fabs(f.roll) < 15;  // turned kinds: roll + turn
         if (!any)
             continue;
         GreyImage img;
@@ -307,16 +313,44 @@ bool collectPositives(const std::string& dir, const Options& o, std::vector<std:
             LabelledPhoto L = p;
             if (m)
                 mirrorPhoto(img, p, &g, &L);
+            // Turned kinds: the photo is turned after mirroring, so both
+            // the photo and its mirror give faces leaning the kind's way. A
+            // white photo turned the same way shows which canvas pixels the
+            // photo covers.
+            GreyImage cover;
+            if (kindTurn(o.kind) != 0) {
+                GreyImage white = g;
+                std::fill(white.px.begin(), white.px.end(), static_cast<uint8_t>(255));
+                LabelledPhoto turned, unused;
+                GreyImage tg;
+                rotatePhoto(g, L, kindTurn(o.kind), &tg, &turned);
+                rotatePhoto(white, L, kindTurn(o.kind), &cover, &unused);
+                g = std::move(tg);
+                L = std::move(turned);
+            }
             for (const LabelledFace& f : L.faces) {
                 if (!kindTakesFace(o.kind, f))
                     continue;
                 const WindowSquare sq = windowOfBox(f);
                 // Faces whose window runs well past the photo (tight crops)
-                // would teach repeated edge pixels as part of a face.
+                // would teach repeated edge pixels or the canvas as part of
+                // a face.
                 const double slack = 0.05 * sq.side;
                 if (sq.cx - sq.side / 2 < -slack || sq.cy - sq.side / 2 < -slack || sq.cx + sq.side / 2 > g.width + slack ||
                     sq.cy + sq.side / 2 > g.height + slack)
                     continue;
+                if (!cover.px.empty()) {
+                    bool covered = true;
+                    const double h = sq.side / 2 - slack;
+                    for (int c = 0; c < 4; ++c) {
+                        const int32_t cx = static_cast<int32_t>(sq.cx + (c & 1 ? h : -h));
+                        const int32_t cy = static_cast<int32_t>(sq.cy + (c & 2 ? h : -h));
+                        covered = covered && cx >= 0 && cy >= 0 && cx < cover.width && cy < cover.height &&
+                                  cover.at(cx, cy) >= 250;
+                    }
+                    if (!covered)
+                        continue;
+                }
                 std::array<uint8_t, 400> w{};
                 if (cropWindow(g, sq, &w))
                     out->push_back(w);
@@ -480,18 +514,19 @@ int runTrain(int argc, char** argv)
         std::printf("resuming after %zu stages\n", model.stages.size());
     }
     std::vector<std::array<uint8_t, 400>> negKept;
-    // Passing windows expected in the next scan; unknown before the first,
-    // which passes every window: a tenth of a percent is kept then.
     double expected = 0;
     for (int s = static_cast<int>(model.stages.size()); s < o.stages; ++s) {
         const std::vector<uint8_t> current = exportPair(exportable(model, o.kind));
         MineReport mr;
-        const double guess = expected > 0 ? expected : (model.stages.empty() ? 2000.0 * o.negatives : 0);
+        // Before the first scan (or after a resume) the passes are guessed:
+        // about two thousand million windows, each stage passing 40%.
+        const double guess = expected > 0 ? expected : 2e9 * std::pow(0.4, static_cast<double>(model.stages.size()));
         std::vector<WindowPlanes> neg =
             miner.mine(current, o.negatives, guess, o.seed * 1000003u + static_cast<uint32_t>(s), o.threads, &mr, &negKept);
-        std::printf("stage %d: %zu negatives; the cascade so far passes %lld of %lld windows (%.3g)\n", s, neg.size(),
-                    static_cast<long long>(mr.passed), static_cast<long long>(mr.windows),
-                    mr.windows ? static_cast<double>(mr.passed) / static_cast<double>(mr.windows) : 0.0);
+        std::printf("stage %d: %zu negatives; the cascade so far passes %lld of %lld windows (%.3g) of %d/%d photo variants\n",
+                    s, neg.size(), static_cast<long long>(mr.passed), static_cast<long long>(mr.windows),
+                    mr.windows ? static_cast<double>(mr.passed) / static_cast<double>(mr.windows) : 0.0, mr.scanned,
+                    mr.variants);
         // The scan's decision must be the trainer's on the same window.
         long disagree = 0;
         for (const WindowPlanes& w : neg) {
@@ -509,7 +544,8 @@ int runTrain(int argc, char** argv)
         }
         StageReport rep;
         model.stages.push_back(trainPairStage(pos, neg, cfg, rng, &rep));
-        expected = static_cast<double>(mr.passed) * std::max(rep.falseRate, 1e-4);
+        // Passes expected from all variants in the next scan.
+        expected = static_cast<double>(mr.passed) * mr.variants / std::max(1, mr.scanned) * std::max(rep.falseRate, 1e-4);
         std::printf("stage %d: %d features, hit rate %.4f, false rate %.4f\n", s, rep.features, rep.hitRate,
                     rep.falseRate);
         const std::vector<uint8_t> bytes = exportPair(exportable(model, o.kind));

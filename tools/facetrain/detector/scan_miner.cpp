@@ -193,12 +193,22 @@ std::vector<WindowPlanes> ScanMiner::mine(const std::vector<uint8_t>& modelBytes
     };
     // Keep rate: twice the share needed, so the even choice at the end has
     // enough to choose from.
-    const double rate = expectedPasses > 0 ? std::min(1.0, 2.0 * want / expectedPasses) : 1.0;
+    const int32_t total = variantCount();
+    int32_t scanned = total;
+    if (expectedPasses > 0)
+        scanned = static_cast<int32_t>(std::min<double>(total, std::max(256.0, total * 50.0 * want / expectedPasses)));
+    scanned = std::min(scanned, total);
+    // The variants scanned: a seeded order of all of them, cut.
+    std::vector<std::pair<uint32_t, int32_t>> order;
+    for (int32_t v = 0; v < total; ++v)
+        order.push_back({mix(static_cast<uint32_t>(v) * 0x85ebca6bu ^ seed), v});
+    std::sort(order.begin(), order.end());
+    const double share = static_cast<double>(scanned) / total;
+    const double rate = expectedPasses > 0 ? std::min(1.0, 2.0 * want / (expectedPasses * share)) : 1.0;
     const uint32_t cut = rate >= 1.0 ? 0xffffffffu : static_cast<uint32_t>(rate * 4294967295.0);
     std::vector<std::vector<Found>> found(static_cast<size_t>(std::max(1, threads)));
     std::vector<MineReport> reps(found.size());
     std::atomic<int32_t> next{0};
-    const int32_t total = variantCount();
     std::atomic<bool> failed{false};
     auto work = [&](size_t t) {
         LevelScanner scanner(modelBytes);
@@ -206,7 +216,8 @@ std::vector<WindowPlanes> ScanMiner::mine(const std::vector<uint8_t>& modelBytes
             failed = true;
             return;
         }
-        for (int32_t v; (v = next++) < total;) {
+        for (int32_t i; (i = next++) < scanned;) {
+            const int32_t v = order[static_cast<size_t>(i)].second;
             const GreyImage g = turnVariant(images_[static_cast<size_t>(v / 8)], (v % 8) >> 1, v & 1);
             const double first = 1.0 + 0.2 * ((mix(static_cast<uint32_t>(v) * 2654435761u + seed) % 1000u) / 1000.0);
             uint32_t serial = 0;
@@ -238,6 +249,8 @@ std::vector<WindowPlanes> ScanMiner::mine(const std::vector<uint8_t>& modelBytes
     for (std::thread& th : pool)
         th.join();
     MineReport rep;
+    rep.scanned = scanned;
+    rep.variants = total;
     std::vector<Found> all;
     for (size_t t = 0; t < found.size(); ++t) {
         rep.windows += reps[t].windows;

@@ -19,6 +19,8 @@ namespace facetrain {
 struct MineReport {
     int64_t windows = 0;  // windows tried
     int64_t passed = 0;   // windows the cascade passed
+    int32_t scanned = 0;  // photo variants scanned
+    int32_t variants = 0; // photo variants there are
 };
 
 class ScanMiner {
@@ -32,9 +34,11 @@ public:
     // Scans every variant with the cascade `modelBytes` (exported with the
     // program's format) and returns up to `want` windows it passes, chosen
     // evenly among all passing windows with a seeded hash, so the result does
-    // not depend on the thread count. `expectedPasses` (0: unknown) sets the
-    // keep rate ahead of the scan; the scan keeps every passing window's
-    // planes only at that rate.
+    // not depend on the thread count. `expectedPasses` (0: unknown) is how
+    // many windows of all variants the cascade is expected to pass: while
+    // that is far more than needed, only a seeded choice of variants is
+    // scanned (at least 256, enough for fifty times `want` passes), and
+    // passing windows are kept at the rate that leaves about twice `want`.
     std::vector<WindowPlanes> mine(const std::vector<uint8_t>& modelBytes, int32_t want, double expectedPasses,
                                    uint32_t seed, int32_t threads, MineReport* report,
                                    std::vector<std::array<uint8_t, 400>>* pixels = nullptr) const;
