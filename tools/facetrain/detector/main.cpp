@@ -5,7 +5,8 @@
 //       a contact sheet of the 20 x 20 windows the labelled boxes train
 //       (shown 3 x enlarged), to check the box-to-window convention by eye
 //   facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]
-//                    [--pool N] [--features N] [--seed N] [--threads N] [--resume]
+//                    [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]
+//                    [--hit-permille N] [--false-permille N] [--jitter N] [--resume]
 //       trains pixel-pair cascade K stage by stage (negatives bootstrapped
 //       from the face-free photos with the stages so far), writes
 //       WORK_DIR/pair_KK.bin after every stage and validates it; --resume
@@ -19,6 +20,9 @@
 //   facetrain_detect validate DATA_DIR MODEL.bin KIND
 //       loads the model with the program's loader in place of kind KIND and
 //       checks that the detector scores windows as the trainer does
+//   facetrain_detect mirror DATA_DIR MODEL.bin KIND OUT.bin
+//       writes the mirror-image partner of kind KIND (kind 4 of kind 3) and
+//       checks that it scores mirrored windows as KIND scores the originals
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -51,8 +55,10 @@ int usage()
                  "usage: facetrain_detect split DATA_DIR\n"
                  "       facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation]\n"
                  "       facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]\n"
-                 "                        [--pool N] [--features N] [--seed N] [--threads N] [--resume]\n"
+                 "                        [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]\n"
+                 "                        [--hit-permille N] [--false-permille N] [--jitter N] [--resume]\n"
                  "       facetrain_detect validate DATA_DIR MODEL.bin KIND\n"
+                 "       facetrain_detect mirror DATA_DIR MODEL.bin KIND OUT.bin\n"
                  "       facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...\n"
                  "       facetrain_detect evaluate DATA_DIR MODEL_DIR [LIMIT]\n");
     return 2;
@@ -565,6 +571,55 @@ int runTrain(int argc, char** argv)
     return bad == 0 ? 0 : 1;
 }
 
+// Writes the mirror-image partner of a trained kind (kind 4 of kind 3) and
+// checks through the program's loader that the partner scores every window's
+// mirror image exactly as the trained kind scores the window.
+int runMirror(const std::string& dir, const std::string& in, int kind, const std::string& out)
+{
+    std::vector<uint8_t> bytes;
+    PairModel m;
+    const int partner = kind + 1;
+    if (kind < 0 || partner >= facemodel::kPairKinds || facemodel::kPairPartner[partner] != kind || !readBytes(in, &bytes) ||
+        !modelFromBytes(bytes, &m))
+        return usage();
+    const std::vector<uint8_t> mirrored = exportPairMirror(mirrorPair(m));
+    DetModelSet set{};
+    for (int k = 0; k < facemodel::kPairKinds; ++k)
+        set.pair[k] = detBuiltinPairModel(k);
+    for (int k = 0; k < facemodel::kBoostCascades; ++k)
+        set.boost[k] = detBuiltinBoostModel(k);
+    set.pair[kind] = DetModelImage{bytes.data(), static_cast<int64_t>(bytes.size())};
+    set.pair[partner] = DetModelImage{mirrored.data(), static_cast<int64_t>(mirrored.size())};
+    FaceDetector* det = nullptr;
+    if (faceDetectorCreateWithModels(nullptr, &det, 2, 32, 32, &set) != FACE_DET_OK) {
+        std::fprintf(stderr, "the program's loader refuses the models\n");
+        return 1;
+    }
+    Options o;
+    o.kind = kind;
+    o.faces = 1000;
+    std::vector<std::array<uint8_t, 400>> windows;
+    long bad = -1;
+    if (collectPositives(dir, o, &windows)) {
+        bad = 0;
+        for (const auto& w : windows) {
+            std::array<uint8_t, 400> f{};
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 20; ++x)
+                    f[static_cast<size_t>(y * 20 + x)] = w[static_cast<size_t>(y * 20 + 19 - x)];
+            uint32_t m1 = 0, m2 = 0;
+            const int32_t r1 = detectorClassifyWindow(detStateOf(det)->pair[kind], w.data(), 20, &m1);
+            const int32_t r2 = detectorClassifyWindow(detStateOf(det)->pair[partner], f.data(), 20, &m2);
+            bad += r1 != r2 || m1 != m2;
+        }
+    }
+    faceDetectorDestroy(nullptr, det);
+    std::printf("mirror: %zu windows, %ld disagreements between kind %d and its mirror\n", windows.size(), bad, kind);
+    if (bad != 0 || !writeBytes(out, mirrored))
+        return 1;
+    return 0;
+}
+
 int runValidate(const std::string& dir, const std::string& modelPath, int kind)
 {
     std::vector<uint8_t> bytes;
@@ -778,5 +833,7 @@ int main(int argc, char** argv)
         return runEvaluate(argc, argv);
     if (argc == 5 && !std::strcmp(argv[1], "validate"))
         return runValidate(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc == 6 && !std::strcmp(argv[1], "mirror"))
+        return runMirror(argv[2], argv[3], std::atoi(argv[4]), argv[5]);
     return usage();
 }
