@@ -690,12 +690,13 @@ struct FolderDetector {
         for (int y = 0; y < h; ++y) {
             const uint8_t* p = rgb.constScanLine(y);
             for (int x = 0; x < w; ++x) {
-                const int r = p[3 * x], g = p[3 * x + 1], b = p[3 * x + 2];
-                Y[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>((66 * r + 129 * g + 25 * b + 128) / 256 + 16);
+                uint8_t Yp, Up, Vp;
+                rgbToYuv(p[3 * x], p[3 * x + 1], p[3 * x + 2], &Yp, &Up, &Vp);
+                Y[static_cast<size_t>(y) * w + x] = Yp;
                 if (!(x & 1) && !(y & 1)) {
                     const size_t c = static_cast<size_t>(y / 2) * (w / 2) + x / 2;
-                    U[c] = static_cast<uint8_t>(std::min(255, std::max(0, (-38 * r - 74 * g + 112 * b + 128) / 256 + 128)));
-                    V[c] = static_cast<uint8_t>(std::min(255, std::max(0, (112 * r - 94 * g - 18 * b + 128) / 256 + 128)));
+                    U[c] = Up;
+                    V[c] = Vp;
                 }
             }
         }

@@ -63,7 +63,7 @@ public:
 
     // Calls take(levelImage, levelW, levelH, x, y) for every window passed.
     template <class Take>
-    void scan(const GreyImage& img, double firstScale, int64_t* tried, int64_t* passed, Take take)
+    void scan(const GreyImage& img, const GreyImage& skin, double firstScale, int64_t* tried, int64_t* passed, Take take)
     {
         const int32_t W = img.width, H = img.height;
         // The resize reads up to two columns and rows past the photo (its
@@ -121,8 +121,12 @@ public:
                 for (int32_t x = 0; x < nx; ++x)
                     entries_[2 * static_cast<size_t>(x)] = (static_cast<uint32_t>(y) << 10) | static_cast<uint32_t>(x);
                 fdWindowInvStd(cascade_, cascade_->scaleCount - 1, entries_.data(), nx);
+                const int32_t sy = std::min(H - 1, static_cast<int32_t>((y + facemodel::kWindow / 2) * s));
                 for (int32_t x = 0; x < nx; ++x) {
                     const uint32_t* e = entries_.data() + 2 * static_cast<size_t>(x);
+                    const int32_t sx = std::min(W - 1, static_cast<int32_t>((x + facemodel::kWindow / 2) * s));
+                    if (skin.at(sx, sy) < 128)
+                        continue;
                     ++*tried;
                     if (e[1] == 0)
                         continue;
@@ -172,13 +176,15 @@ GreyImage turnVariant(const GreyImage& src, int32_t quarter, bool mirror)
 bool ScanMiner::load(const std::string& dir)
 {
     for (const std::string& path : listImages(dir + "/negatives")) {
-        GreyImage g;
-        if (!loadGrey(path, &g)) {
+        GreyImage g, m;
+        if (!loadGreyAndSkin(path, &g, &m)) {
             std::fprintf(stderr, "cannot read %s\n", path.c_str());
             return false;
         }
-        images_.push_back(resizeLongSide(g, 640));
-        images_.push_back(resizeLongSide(g, 960));
+        for (int32_t side : {640, 960}) {
+            images_.push_back(resizeLongSide(g, side));
+            skin_.push_back(resizeLongSide(m, side));
+        }
     }
     return !images_.empty();
 }
@@ -219,10 +225,11 @@ std::vector<WindowPlanes> ScanMiner::mine(const std::vector<uint8_t>& modelBytes
         for (int32_t i; (i = next++) < scanned;) {
             const int32_t v = order[static_cast<size_t>(i)].second;
             const GreyImage g = turnVariant(images_[static_cast<size_t>(v / 8)], (v % 8) >> 1, v & 1);
+            const GreyImage m = turnVariant(skin_[static_cast<size_t>(v / 8)], (v % 8) >> 1, v & 1);
             const double first = 1.0 + 0.2 * ((mix(static_cast<uint32_t>(v) * 2654435761u + seed) % 1000u) / 1000.0);
             uint32_t serial = 0;
             std::vector<Found>& out = found[t];
-            scanner.scan(g, first, &reps[t].windows, &reps[t].passed,
+            scanner.scan(g, m, first, &reps[t].windows, &reps[t].passed,
                          [&](const uint8_t* level, int32_t lw, int32_t x, int32_t y, double) {
                              const uint32_t key = mix(mix(static_cast<uint32_t>(v) ^ seed * 0x9E3779B9u) + serial++);
                              if (key > cut)

@@ -17,7 +17,7 @@
 namespace facetrain {
 
 struct MineReport {
-    int64_t windows = 0;  // windows tried
+    int64_t windows = 0;  // windows tried (centred on skin-like chroma)
     int64_t passed = 0;   // windows the cascade passed
     int32_t scanned = 0;  // photo variants scanned
     int32_t variants = 0; // photo variants there are
@@ -26,7 +26,9 @@ struct MineReport {
 class ScanMiner {
 public:
     // Loads the face-free photos of `dir`/negatives at the detector's working
-    // size (640 on the long side) and at 960; false when none can be read.
+    // size (640 on the long side) and at 960, with the mask of their
+    // skin-like chroma: the detector only scans windows centred on such
+    // pixels, so only those windows are negatives. False when none can be read.
     bool load(const std::string& dir);
     // Photo variants scanned: every photo at both sizes, mirrored or not, in
     // four quarter turns.
@@ -45,6 +47,7 @@ public:
 
 private:
     std::vector<GreyImage> images_;  // two sizes per photo
+    std::vector<GreyImage> skin_;    // their skin-chroma masks (255: skin)
 };
 
 // One photo variant: quarter turns clockwise (0..3), then mirrored.
