@@ -420,6 +420,13 @@ long validateModel(const std::vector<uint8_t>& bytes, int kind, const PairModel&
     for (int k = 0; k < facemodel::kBoostCascades; ++k)
         set.boost[k] = detBuiltinBoostModel(k);
     set.pair[kind] = DetModelImage{bytes.data(), static_cast<int64_t>(bytes.size())};
+    // A kind with a mirror-image partner loads only with a partner of its
+    // own shape.
+    std::vector<uint8_t> mirrored;
+    if (kind + 1 < facemodel::kPairKinds && facemodel::kPairPartner[kind + 1] == kind) {
+        mirrored = exportPairMirror(mirrorPair(model));
+        set.pair[kind + 1] = DetModelImage{mirrored.data(), static_cast<int64_t>(mirrored.size())};
+    }
     FaceDetector* det = nullptr;
     if (faceDetectorCreateWithModels(nullptr, &det, 2, 32, 32, &set) != FACE_DET_OK)
         return -1;
