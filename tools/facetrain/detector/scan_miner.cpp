@@ -285,4 +285,87 @@ std::vector<WindowPlanes> ScanMiner::mine(const std::vector<uint8_t>& modelBytes
     return out;
 }
 
+GreyImage ScanMiner::variant(int32_t v) const
+{
+    return turnVariant(images_[static_cast<size_t>(v / 8)], (v % 8) >> 1, v & 1);
+}
+
+std::vector<PassedSquare> ScanMiner::passedSquares(const std::vector<uint8_t>& modelBytes, int32_t maxVariants,
+                                                   int32_t cap, uint32_t seed, int32_t threads, MineReport* report) const
+{
+    struct Found {
+        uint32_t key;
+        PassedSquare sq;
+    };
+    const int32_t total = variantCount();
+    const int32_t scanned = std::max(0, std::min(total, maxVariants));
+    std::vector<std::pair<uint32_t, int32_t>> order;
+    for (int32_t v = 0; v < total; ++v)
+        order.push_back({mix(static_cast<uint32_t>(v) * 0x85ebca6bu ^ seed), v});
+    std::sort(order.begin(), order.end());
+    std::vector<std::vector<Found>> found(static_cast<size_t>(std::max(1, threads)));
+    std::vector<MineReport> reps(found.size());
+    std::atomic<int32_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&](size_t t) {
+        LevelScanner scanner(modelBytes);
+        if (!scanner.ok()) {
+            failed = true;
+            return;
+        }
+        for (int32_t i; (i = next++) < scanned;) {
+            const int32_t v = order[static_cast<size_t>(i)].second;
+            const GreyImage g = variant(v);
+            const double first = 1.0 + 0.2 * ((mix(static_cast<uint32_t>(v) * 2654435761u + seed) % 1000u) / 1000.0);
+            uint32_t serial = 0;
+            std::vector<Found>& out = found[t];
+            scanner.scan(g, first, &reps[t].windows, &reps[t].passed,
+                         [&](const uint8_t*, int32_t, int32_t x, int32_t y, double s) {
+                             Found f;
+                             f.key = mix(mix(static_cast<uint32_t>(v) ^ seed * 0x9E3779B9u) + serial++);
+                             f.sq = PassedSquare{v, x * s, y * s, facemodel::kWindow * s};
+                             out.push_back(f);
+                             if (out.size() > static_cast<size_t>(4 * cap + 1000)) {
+                                 std::nth_element(out.begin(), out.begin() + 2 * cap, out.end(),
+                                                  [](const Found& a, const Found& b) { return a.key < b.key; });
+                                 out.resize(static_cast<size_t>(2 * cap));
+                             }
+                         });
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < found.size(); ++t)
+        pool.emplace_back(work, t);
+    work(0);
+    for (std::thread& th : pool)
+        th.join();
+    MineReport rep;
+    rep.scanned = scanned;
+    rep.variants = total;
+    std::vector<Found> all;
+    for (size_t t = 0; t < found.size(); ++t) {
+        rep.windows += reps[t].windows;
+        rep.passed += reps[t].passed;
+        all.insert(all.end(), found[t].begin(), found[t].end());
+    }
+    if (report)
+        *report = rep;
+    if (failed)
+        return {};
+    std::sort(all.begin(), all.end(), [](const Found& a, const Found& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        if (a.sq.variant != b.sq.variant)
+            return a.sq.variant < b.sq.variant;
+        return a.sq.side != b.sq.side ? a.sq.side < b.sq.side : (a.sq.y != b.sq.y ? a.sq.y < b.sq.y : a.sq.x < b.sq.x);
+    });
+    if (all.size() > static_cast<size_t>(cap))
+        all.resize(static_cast<size_t>(cap));
+    std::vector<PassedSquare> out;
+    for (const Found& f : all)
+        out.push_back(f.sq);
+    std::stable_sort(out.begin(), out.end(), [](const PassedSquare& a, const PassedSquare& b) { return a.variant < b.variant; });
+    return out;
+}
+
 }  // namespace facetrain

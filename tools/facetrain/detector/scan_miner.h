@@ -23,6 +23,12 @@ struct MineReport {
     int32_t variants = 0; // photo variants there are
 };
 
+// A window a cascade passes, as the square of its photo variant it covers.
+struct PassedSquare {
+    int32_t variant = 0;
+    double x = 0, y = 0, side = 0;
+};
+
 class ScanMiner {
 public:
     // Loads the face-free photos of `dir`/negatives at the detector's working
@@ -44,6 +50,15 @@ public:
     std::vector<WindowPlanes> mine(const std::vector<uint8_t>& modelBytes, int32_t want, double expectedPasses,
                                    uint32_t seed, int32_t threads, MineReport* report,
                                    std::vector<std::array<uint8_t, 400>>* pixels = nullptr) const;
+
+    // Every window the cascade `modelBytes` passes on a seeded choice of
+    // `maxVariants` photo variants (all when there are fewer), as squares of
+    // the variants, at most `cap` of them chosen evenly with a seeded hash
+    // (sorted by variant). The candidates the detector would send on.
+    std::vector<PassedSquare> passedSquares(const std::vector<uint8_t>& modelBytes, int32_t maxVariants, int32_t cap,
+                                            uint32_t seed, int32_t threads, MineReport* report) const;
+    // Photo variant v (see variantCount).
+    GreyImage variant(int32_t v) const;
 
 private:
     std::vector<GreyImage> images_;  // two sizes per photo
