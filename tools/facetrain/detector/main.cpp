@@ -20,6 +20,8 @@
 //   facetrain_detect validate DATA_DIR MODEL.bin KIND
 //       loads the model with the program's loader in place of kind KIND and
 //       checks that the detector scores windows as the trainer does
+//   facetrain_detect truncate MODEL.bin KIND STAGES OUT.bin
+//       the cascade cut to its first STAGES stages
 //   facetrain_detect mirror DATA_DIR MODEL.bin KIND OUT.bin
 //       writes the mirror-image partner of kind KIND (kind 4 of kind 3) and
 //       checks that it scores mirrored windows as KIND scores the originals
@@ -59,6 +61,7 @@ int usage()
                  "                        [--hit-permille N] [--false-permille N] [--jitter N] [--resume]\n"
                  "       facetrain_detect validate DATA_DIR MODEL.bin KIND\n"
                  "       facetrain_detect mirror DATA_DIR MODEL.bin KIND OUT.bin\n"
+                 "       facetrain_detect truncate MODEL.bin KIND STAGES OUT.bin\n"
                  "       facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...\n"
                  "       facetrain_detect evaluate DATA_DIR MODEL_DIR [LIMIT]\n");
     return 2;
@@ -578,6 +581,22 @@ int runTrain(int argc, char** argv)
     return bad == 0 ? 0 : 1;
 }
 
+// Writes a trained kind's cascade cut to its first `stages` stages (padded
+// as the scan needs), to weigh recall against false faces without
+// retraining.
+int runTruncate(const std::string& in, int kind, int stages, const std::string& out)
+{
+    std::vector<uint8_t> bytes;
+    PairModel m;
+    if (kind < 0 || kind >= facemodel::kPairKinds || stages < 1 || !readBytes(in, &bytes) || !modelFromBytes(bytes, &m))
+        return usage();
+    while (!m.stages.empty() && isPassStage(m.stages.back()))
+        m.stages.pop_back();
+    if (static_cast<int>(m.stages.size()) > stages)
+        m.stages.resize(static_cast<size_t>(stages));
+    return writeBytes(out, exportPair(exportable(m, kind))) ? 0 : 1;
+}
+
 // Writes the mirror-image partner of a trained kind (kind 4 of kind 3) and
 // checks through the program's loader that the partner scores every window's
 // mirror image exactly as the trained kind scores the window.
@@ -841,6 +860,8 @@ int main(int argc, char** argv)
         return runEvaluate(argc, argv);
     if (argc == 5 && !std::strcmp(argv[1], "validate"))
         return runValidate(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc == 6 && !std::strcmp(argv[1], "truncate"))
+        return runTruncate(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
     if (argc == 6 && !std::strcmp(argv[1], "mirror"))
         return runMirror(argv[2], argv[3], std::atoi(argv[4]), argv[5]);
     return usage();

@@ -316,10 +316,11 @@ std::vector<PassedSquare> ScanMiner::passedSquares(const std::vector<uint8_t>& m
         for (int32_t i; (i = next++) < scanned;) {
             const int32_t v = order[static_cast<size_t>(i)].second;
             const GreyImage g = variant(v);
+            const GreyImage m = turnVariant(skin_[static_cast<size_t>(v / 8)], (v % 8) >> 1, v & 1);
             const double first = 1.0 + 0.2 * ((mix(static_cast<uint32_t>(v) * 2654435761u + seed) % 1000u) / 1000.0);
             uint32_t serial = 0;
             std::vector<Found>& out = found[t];
-            scanner.scan(g, first, &reps[t].windows, &reps[t].passed,
+            scanner.scan(g, m, first, &reps[t].windows, &reps[t].passed,
                          [&](const uint8_t*, int32_t, int32_t x, int32_t y, double s) {
                              Found f;
                              f.key = mix(mix(static_cast<uint32_t>(v) ^ seed * 0x9E3779B9u) + serial++);
