@@ -42,12 +42,12 @@ inline uint8_t bilinear(const uint8_t* r0, const uint8_t* r1, int32_t i0, int32_
     return static_cast<uint8_t>(v > 255 ? 255 : v);
 }
 
-inline bool skinChroma(int32_t U, int32_t V)
+}  // namespace
+
+bool detSkinChroma(int32_t U, int32_t V)
 {
     return U * 1816 - V * 1437 <= 48512 && U * 587 + V * 1437 >= 254847;
 }
-
-}  // namespace
 
 // The packed Y0 U Y1 V branch: luma and mask in one pass.
 static void detLumaMaskYuy2(DetState* st, int32_t t)
@@ -69,7 +69,7 @@ static void detLumaMaskYuy2(DetState* st, int32_t t)
             out[x] = bilinear(r0, r1, 2 * i, 2 * i1, fx, fy);
             if (((x | y) & 1) == 0) {
                 const uint8_t* g = r0 + 4 * (i / 2);
-                if (!skinChroma(g[1], g[3]))
+                if (!detSkinChroma(g[1], g[3]))
                     st->mask[static_cast<int64_t>(y / 2) * st->maskStride + x / 2] = 0;
             }
         }
@@ -107,7 +107,7 @@ static void detLumaMaskPlanar(DetState* st, int32_t t, int32_t chromaRowShift)
                 const uint8_t* v0 = in.plane[2] + static_cast<int64_t>(cj) * in.pitch[2];
                 const uint8_t U = bilinear(u0, u0 + cj1 * in.pitch[1], ci, ci1, cfx, cfy);
                 const uint8_t V = bilinear(v0, v0 + cj1 * in.pitch[2], ci, ci1, cfx, cfy);
-                if (!skinChroma(U, V))
+                if (!detSkinChroma(U, V))
                     st->mask[static_cast<int64_t>(y / 2) * st->maskStride + x / 2] = 0;
             }
         }

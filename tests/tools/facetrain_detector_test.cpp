@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "det_internal.h"
 #include "test_images.h"
 #include "pair_trainer.h"
+#include "scan_miner.h"
 #include "train_data.h"
 #include "window_features.h"
 
@@ -346,4 +348,74 @@ TEST(DetectorTrainerData, ReadsLabelRecordsAndRefusesBadLines)
     }
     EXPECT_FALSE(readLabels(path + ".missing", &photos, &error));
     std::remove(path.c_str());
+}
+
+TEST(DetectorTrainerNegatives, QuarterTurnsAndMirrorsComposeToTheIdentity)
+{
+    GreyImage g;
+    g.width = 7;
+    g.height = 4;
+    for (int i = 0; i < 28; ++i)
+        g.px.push_back(static_cast<uint8_t>(i));
+    // A clockwise quarter turn: the top-left pixel goes to the top right.
+    const GreyImage q1 = turnVariant(g, 1, false);
+    ASSERT_EQ(q1.width, 4);
+    ASSERT_EQ(q1.height, 7);
+    EXPECT_EQ(q1.at(3, 0), g.at(0, 0));
+    EXPECT_EQ(q1.at(0, 6), g.at(6, 3));
+    GreyImage r = g;
+    for (int i = 0; i < 4; ++i)
+        r = turnVariant(r, 1, false);
+    EXPECT_EQ(r.px, g.px);
+    EXPECT_EQ(turnVariant(turnVariant(g, 2, false), 2, false).px, g.px);
+    EXPECT_EQ(turnVariant(turnVariant(g, 0, true), 0, true).px, g.px);
+    EXPECT_EQ(turnVariant(turnVariant(g, 3, false), 1, false).px, g.px);
+}
+
+// Windows found by scanning whole photos level by level are ones the
+// trainer's own classifier passes, and the choice among them does not depend
+// on the thread count.
+TEST(DetectorTrainerNegatives, ScannedWindowsPassTheCascadeForAnyThreadCount)
+{
+    char tmpl[] = "/tmp/facetrain-negXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    ASSERT_EQ(std::system(("mkdir -p " + dir + "/negatives").c_str()), 0);
+    testimg::Rng rng(11);
+    for (int n = 0; n < 2; ++n) {
+        GreyImage g;
+        g.width = 61 + n * 2;
+        g.height = 47;
+        for (int i = 0; i < g.width * g.height; ++i)
+            g.px.push_back(static_cast<uint8_t>(((i % g.width) * 3 + rng.uniform(0, 90)) & 255));
+        ASSERT_TRUE(saveGrey(dir + "/negatives/n" + std::to_string(n) + ".png", g));
+    }
+    ScanMiner miner;
+    ASSERT_TRUE(miner.load(dir));
+    PairModel m = randomPairModel(21, 1, 1);
+    m.stages[0].threshold = 0;
+    while (m.stages.size() < 3) {
+        facetrain::PairStage pass;
+        PairFeature f;
+        f.pairs.push_back({point(0, 0, 0), point(1, 0, 0)});
+        pass.features.push_back(f);
+        pass.threshold = -1;
+        m.stages.push_back(pass);
+    }
+    const std::vector<uint8_t> bytes = exportPair(m);
+    MineReport r1, r3;
+    std::vector<std::array<uint8_t, 400>> px1, px3;
+    const std::vector<WindowPlanes> one = miner.mine(bytes, 60, 0, 5, 1, &r1, &px1);
+    const std::vector<WindowPlanes> three = miner.mine(bytes, 60, 0, 5, 3, &r3, &px3);
+    EXPECT_EQ(r1.windows, r3.windows);
+    EXPECT_EQ(r1.passed, r3.passed);
+    EXPECT_GT(r1.passed, 60);
+    EXPECT_LT(r1.passed, r1.windows);
+    ASSERT_EQ(one.size(), 60u);
+    EXPECT_EQ(px1, px3);
+    for (const WindowPlanes& w : one) {
+        uint32_t margin = 0;
+        EXPECT_GT(pairClassify(w, m, 0, 3, &margin), 0);
+    }
+    std::system(("rm -rf " + dir).c_str());
 }

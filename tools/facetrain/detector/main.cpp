@@ -5,7 +5,8 @@
 //       a contact sheet of the 20 x 20 windows the labelled boxes train
 //       (shown 3 x enlarged), to check the box-to-window convention by eye
 //   facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]
-//                    [--pool N] [--features N] [--seed N] [--threads N] [--resume]
+//                    [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]
+//                    [--hit-permille N] [--false-permille N] [--jitter N] [--resume]
 //       trains pixel-pair cascade K stage by stage (negatives bootstrapped
 //       from the face-free photos with the stages so far), writes
 //       WORK_DIR/pair_KK.bin after every stage and validates it; --resume
@@ -19,6 +20,11 @@
 //   facetrain_detect validate DATA_DIR MODEL.bin KIND
 //       loads the model with the program's loader in place of kind KIND and
 //       checks that the detector scores windows as the trainer does
+//   facetrain_detect truncate MODEL.bin KIND STAGES OUT.bin
+//       the cascade cut to its first STAGES stages
+//   facetrain_detect mirror DATA_DIR MODEL.bin KIND OUT.bin
+//       writes the mirror-image partner of kind KIND (kind 4 of kind 3) and
+//       checks that it scores mirrored windows as KIND scores the originals
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +43,7 @@
 #include "det_internal.h"
 #include "det_state.h"
 #include "pair_trainer.h"
+#include "scan_miner.h"
 #include "train_data.h"
 #include "window_features.h"
 
@@ -50,8 +57,11 @@ int usage()
                  "usage: facetrain_detect split DATA_DIR\n"
                  "       facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation]\n"
                  "       facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]\n"
-                 "                        [--pool N] [--features N] [--seed N] [--threads N] [--resume]\n"
+                 "                        [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]\n"
+                 "                        [--hit-permille N] [--false-permille N] [--jitter N] [--resume]\n"
                  "       facetrain_detect validate DATA_DIR MODEL.bin KIND\n"
+                 "       facetrain_detect mirror DATA_DIR MODEL.bin KIND OUT.bin\n"
+                 "       facetrain_detect truncate MODEL.bin KIND STAGES OUT.bin\n"
                  "       facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...\n"
                  "       facetrain_detect evaluate DATA_DIR MODEL_DIR [LIMIT]\n");
     return 2;
@@ -160,6 +170,10 @@ int runSheet(int argc, char** argv)
 
 struct Options {
     int kind = 0, stages = 6, faces = 3000, negatives = 6000, pool = 300, features = 40, threads = 3;
+    int rowScale = 1024;       // lookup entry per unit of weak-learner output
+    int hitPermille = 995;     // positives a stage keeps
+    int falsePermille = 400;   // negatives a stage may pass
+    int jitter = 0;            // extra shifted/scaled copies of each positive
     uint32_t seed = 1;
     bool resume = false;
 };
@@ -183,18 +197,29 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
         else if (k == "--features") o->features = static_cast<int>(v);
         else if (k == "--seed") o->seed = static_cast<uint32_t>(v);
         else if (k == "--threads") o->threads = static_cast<int>(v);
+        else if (k == "--row-scale") o->rowScale = static_cast<int>(v);
+        else if (k == "--hit-permille") o->hitPermille = static_cast<int>(v);
+        else if (k == "--false-permille") o->falsePermille = static_cast<int>(v);
+        else if (k == "--jitter") o->jitter = static_cast<int>(v);
         else return false;
     }
     return o->kind >= 0 && o->kind < facemodel::kPairKinds && o->stages >= 1 && o->faces >= 10 && o->negatives >= 10 &&
-           o->pool >= 1 && o->features >= 1;
+           o->pool >= 1 && o->features >= 1 && o->rowScale >= 16 && o->rowScale <= 16384 && o->hitPermille > 500 &&
+           o->hitPermille <= 1000 && o->falsePermille > 0 && o->falsePermille < 1000 && o->jitter >= 0 && o->jitter <= 8;
 }
 
 // Which faces a kind trains on and how its photos are turned; the README
-// says what each kind stands for. Only kind 0 (upright, any yaw) so far.
+// says what each kind stands for. Kind 0: upright faces, any yaw. Kind 3:
+// photos turned 30 degrees counterclockwise (their faces then lean that way;
+// kind 4 is its mirror image and needs no training of its own).
+double kindTurn(int kind)
+{
+    return kind == 3 ? -30.0 : 0.0;
+}
+
 bool kindTakesFace(int kind, const LabelledFace& f)
 {
-    (void)kind;
-    return std::fabs(f.roll) < 15;
+    return std::fabs(f.roll - kindTurn(kind)) < 15;
 }
 
 // A stage that passes every window (score 0 above threshold -1): pads a
@@ -284,7 +309,7 @@ bool collectPositives(const std::string& dir, const Options& o, std::vector<std:
             continue;
         bool any = false;
         for (const LabelledFace& f : p.faces)
-            any = any || kindTakesFace(o.kind, f);
+            any = any || kindTakesFace(o.kind, f) || std::fabs(f.roll) < 15;  // turned kinds: roll + turn
         if (!any)
             continue;
         GreyImage img;
@@ -297,12 +322,59 @@ bool collectPositives(const std::string& dir, const Options& o, std::vector<std:
             LabelledPhoto L = p;
             if (m)
                 mirrorPhoto(img, p, &g, &L);
+            // Turned kinds: the photo is turned after mirroring, so both
+            // the photo and its mirror give faces leaning the kind's way. A
+            // white photo turned the same way shows which canvas pixels the
+            // photo covers.
+            GreyImage cover;
+            if (kindTurn(o.kind) != 0) {
+                GreyImage white = g;
+                std::fill(white.px.begin(), white.px.end(), static_cast<uint8_t>(255));
+                LabelledPhoto turned, unused;
+                GreyImage tg;
+                rotatePhoto(g, L, kindTurn(o.kind), &tg, &turned);
+                rotatePhoto(white, L, kindTurn(o.kind), &cover, &unused);
+                g = std::move(tg);
+                L = std::move(turned);
+            }
             for (const LabelledFace& f : L.faces) {
                 if (!kindTakesFace(o.kind, f))
                     continue;
+                const WindowSquare sq = windowOfBox(f);
+                // Faces whose window runs well past the photo (tight crops)
+                // would teach repeated edge pixels or the canvas as part of
+                // a face.
+                const double slack = 0.05 * sq.side;
+                if (sq.cx - sq.side / 2 < -slack || sq.cy - sq.side / 2 < -slack || sq.cx + sq.side / 2 > g.width + slack ||
+                    sq.cy + sq.side / 2 > g.height + slack)
+                    continue;
+                if (!cover.px.empty()) {
+                    bool covered = true;
+                    const double h = sq.side / 2 - slack;
+                    for (int c = 0; c < 4; ++c) {
+                        const int32_t cx = static_cast<int32_t>(sq.cx + (c & 1 ? h : -h));
+                        const int32_t cy = static_cast<int32_t>(sq.cy + (c & 2 ? h : -h));
+                        covered = covered && cx >= 0 && cy >= 0 && cx < cover.width && cy < cover.height &&
+                                  cover.at(cx, cy) >= 250;
+                    }
+                    if (!covered)
+                        continue;
+                }
                 std::array<uint8_t, 400> w{};
-                if (cropWindow(g, windowOfBox(f), &w))
+                if (cropWindow(g, sq, &w))
                     out->push_back(w);
+                // Copies shifted by up to 5% of the side and scaled by up to
+                // 6%: the scan meets faces between its positions and levels.
+                for (int j = 0; j < o.jitter; ++j) {
+                    WindowSquare q = sq;
+                    const double u = (rng.next() % 2001) / 1000.0 - 1, v = (rng.next() % 2001) / 1000.0 - 1;
+                    const double sc = (rng.next() % 2001) / 1000.0 - 1;
+                    q.cx += 0.05 * sq.side * u;
+                    q.cy += 0.05 * sq.side * v;
+                    q.side *= std::pow(1.06, sc);
+                    if (cropWindow(g, q, &w))
+                        out->push_back(w);
+                }
             }
         }
     }
@@ -351,6 +423,13 @@ long validateModel(const std::vector<uint8_t>& bytes, int kind, const PairModel&
     for (int k = 0; k < facemodel::kBoostCascades; ++k)
         set.boost[k] = detBuiltinBoostModel(k);
     set.pair[kind] = DetModelImage{bytes.data(), static_cast<int64_t>(bytes.size())};
+    // A kind with a mirror-image partner loads only with a partner of its
+    // own shape.
+    std::vector<uint8_t> mirrored;
+    if (kind + 1 < facemodel::kPairKinds && facemodel::kPairPartner[kind + 1] == kind) {
+        mirrored = exportPairMirror(mirrorPair(model));
+        set.pair[kind + 1] = DetModelImage{mirrored.data(), static_cast<int64_t>(mirrored.size())};
+    }
     FaceDetector* det = nullptr;
     if (faceDetectorCreateWithModels(nullptr, &det, 2, 32, 32, &set) != FACE_DET_OK)
         return -1;
@@ -419,8 +498,8 @@ int runTrain(int argc, char** argv)
     std::vector<std::array<uint8_t, 400>> posPx;
     if (!collectPositives(dir, o, &posPx))
         return 1;
-    NegativePool negs;
-    if (!negs.load(dir)) {
+    ScanMiner miner;
+    if (!miner.load(dir)) {
         std::fprintf(stderr, "no face-free photos in %s/negatives\n", dir.c_str());
         return 1;
     }
@@ -428,13 +507,16 @@ int runTrain(int argc, char** argv)
     std::vector<WindowPlanes> pos(posPx.size());
     for (size_t i = 0; i < posPx.size(); ++i)
         enc.encode(posPx[i].data(), 20, &pos[i]);
-    std::printf("kind %d: %zu positive windows, %zu face-free photos\n", o.kind, pos.size(), negs.images.size());
+    std::printf("kind %d: %zu positive windows, %d face-free photo variants\n", o.kind, pos.size(), miner.variantCount());
     TrainRng rng(o.seed);
     PairModel model;
     StageConfig cfg;
     cfg.pool = o.pool;
     cfg.maxFeatures = o.features;
     cfg.threads = o.threads;
+    cfg.rowScale = o.rowScale;
+    cfg.minHitRate = o.hitPermille / 1000.0;
+    cfg.maxFalseRate = o.falsePermille / 1000.0;
     char name[32];
     std::snprintf(name, sizeof name, "/pair_%02d.bin", o.kind);
     if (o.resume) {
@@ -448,59 +530,41 @@ int runTrain(int argc, char** argv)
         std::printf("resuming after %zu stages\n", model.stages.size());
     }
     std::vector<std::array<uint8_t, 400>> negKept;
+    double expected = 0;
     for (int s = static_cast<int>(model.stages.size()); s < o.stages; ++s) {
-        // Negatives: windows of the face-free photos the stages so far pass,
-        // sampled on o.threads threads, each with its own seeded generator
-        // and its share of the count.
-        std::vector<WindowPlanes> neg;
-        negKept.clear();
-        const int nt = std::max(1, o.threads);
-        std::vector<std::vector<WindowPlanes>> negT(static_cast<size_t>(nt));
-        std::vector<std::vector<std::array<uint8_t, 400>>> keptT(static_cast<size_t>(nt));
-        std::vector<long> triedT(static_cast<size_t>(nt), 0);
-        auto sampleWork = [&](int t) {
-            TrainRng r(o.seed * 1000003u + static_cast<uint32_t>(s) * 131u + static_cast<uint32_t>(t) + 1u);
-            WindowEncoder e;
-            const int quota = o.negatives / nt + (t < o.negatives % nt ? 1 : 0);
-            const long budget = 2000L * quota;
-            while (static_cast<int>(negT[static_cast<size_t>(t)].size()) < quota && triedT[static_cast<size_t>(t)] < budget) {
-                std::array<uint8_t, 400> w{};
-                ++triedT[static_cast<size_t>(t)];
-                if (!negs.sample(r, &w))
-                    continue;
-                WindowPlanes wp;
-                e.encode(w.data(), 20, &wp);
-                uint32_t margin = 0;
-                if (pairClassify(wp, model, 0, static_cast<int32_t>(model.stages.size()), &margin) > 0) {
-                    negT[static_cast<size_t>(t)].push_back(wp);
-                    keptT[static_cast<size_t>(t)].push_back(w);
-                }
-            }
-        };
-        std::vector<std::thread> threads;
-        for (int t = 1; t < nt; ++t)
-            threads.emplace_back(sampleWork, t);
-        sampleWork(0);
-        for (std::thread& th : threads)
-            th.join();
-        long tried = 0;
-        for (int t = 0; t < nt; ++t) {
-            neg.insert(neg.end(), negT[static_cast<size_t>(t)].begin(), negT[static_cast<size_t>(t)].end());
-            negKept.insert(negKept.end(), keptT[static_cast<size_t>(t)].begin(), keptT[static_cast<size_t>(t)].end());
-            tried += triedT[static_cast<size_t>(t)];
+        const std::vector<uint8_t> current = exportPair(exportable(model, o.kind));
+        MineReport mr;
+        // Before the first scan (or after a resume) the passes are guessed:
+        // about two thousand million windows, each stage passing 40%.
+        const double guess = expected > 0 ? expected : 2e9 * std::pow(0.4, static_cast<double>(model.stages.size()));
+        std::vector<WindowPlanes> neg =
+            miner.mine(current, o.negatives, guess, o.seed * 1000003u + static_cast<uint32_t>(s), o.threads, &mr, &negKept);
+        std::printf("stage %d: %zu negatives; the cascade so far passes %lld of %lld windows (%.3g) of %d/%d photo variants\n",
+                    s, neg.size(), static_cast<long long>(mr.passed), static_cast<long long>(mr.windows),
+                    mr.windows ? static_cast<double>(mr.passed) / static_cast<double>(mr.windows) : 0.0, mr.scanned,
+                    mr.variants);
+        // The scan's decision must be the trainer's on the same window.
+        long disagree = 0;
+        for (const WindowPlanes& w : neg) {
+            uint32_t margin = 0;
+            disagree += pairClassify(w, model, 0, static_cast<int32_t>(model.stages.size()), &margin) <= 0;
         }
-        std::printf("stage %d: %zu negatives from %ld windows (false rate so far %.3g)\n", s, neg.size(), tried,
-                    static_cast<double>(neg.size()) / static_cast<double>(tried));
+        if (disagree) {
+            std::fprintf(stderr, "stage %d: %ld scanned windows the trainer rejects\n", s, disagree);
+            return 1;
+        }
+        std::fflush(stdout);
         if (neg.size() < 100) {
             std::printf("too few negatives pass; stopping\n");
             break;
         }
         StageReport rep;
         model.stages.push_back(trainPairStage(pos, neg, cfg, rng, &rep));
+        // Passes expected from all variants in the next scan.
+        expected = static_cast<double>(mr.passed) * mr.variants / std::max(1, mr.scanned) * std::max(rep.falseRate, 1e-4);
         std::printf("stage %d: %d features, hit rate %.4f, false rate %.4f\n", s, rep.features, rep.hitRate,
                     rep.falseRate);
-        const PairModel m = exportable(model, o.kind);
-        const std::vector<uint8_t> bytes = exportPair(m);
+        const std::vector<uint8_t> bytes = exportPair(exportable(model, o.kind));
         if (!writeBytes(work + name, bytes)) {
             std::fprintf(stderr, "cannot write %s%s\n", work.c_str(), name);
             return 1;
@@ -515,6 +579,71 @@ int runTrain(int argc, char** argv)
     const long bad = validateModel(bytes, o.kind, m, check);
     std::printf("validation: %zu windows, %ld disagreements with the detector\n", check.size(), bad);
     return bad == 0 ? 0 : 1;
+}
+
+// Writes a trained kind's cascade cut to its first `stages` stages (padded
+// as the scan needs), to weigh recall against false faces without
+// retraining.
+int runTruncate(const std::string& in, int kind, int stages, const std::string& out)
+{
+    std::vector<uint8_t> bytes;
+    PairModel m;
+    if (kind < 0 || kind >= facemodel::kPairKinds || stages < 1 || !readBytes(in, &bytes) || !modelFromBytes(bytes, &m))
+        return usage();
+    while (!m.stages.empty() && isPassStage(m.stages.back()))
+        m.stages.pop_back();
+    if (static_cast<int>(m.stages.size()) > stages)
+        m.stages.resize(static_cast<size_t>(stages));
+    return writeBytes(out, exportPair(exportable(m, kind))) ? 0 : 1;
+}
+
+// Writes the mirror-image partner of a trained kind (kind 4 of kind 3) and
+// checks through the program's loader that the partner scores every window's
+// mirror image exactly as the trained kind scores the window.
+int runMirror(const std::string& dir, const std::string& in, int kind, const std::string& out)
+{
+    std::vector<uint8_t> bytes;
+    PairModel m;
+    const int partner = kind + 1;
+    if (kind < 0 || partner >= facemodel::kPairKinds || facemodel::kPairPartner[partner] != kind || !readBytes(in, &bytes) ||
+        !modelFromBytes(bytes, &m))
+        return usage();
+    const std::vector<uint8_t> mirrored = exportPairMirror(mirrorPair(m));
+    DetModelSet set{};
+    for (int k = 0; k < facemodel::kPairKinds; ++k)
+        set.pair[k] = detBuiltinPairModel(k);
+    for (int k = 0; k < facemodel::kBoostCascades; ++k)
+        set.boost[k] = detBuiltinBoostModel(k);
+    set.pair[kind] = DetModelImage{bytes.data(), static_cast<int64_t>(bytes.size())};
+    set.pair[partner] = DetModelImage{mirrored.data(), static_cast<int64_t>(mirrored.size())};
+    FaceDetector* det = nullptr;
+    if (faceDetectorCreateWithModels(nullptr, &det, 2, 32, 32, &set) != FACE_DET_OK) {
+        std::fprintf(stderr, "the program's loader refuses the models\n");
+        return 1;
+    }
+    Options o;
+    o.kind = kind;
+    o.faces = 1000;
+    std::vector<std::array<uint8_t, 400>> windows;
+    long bad = -1;
+    if (collectPositives(dir, o, &windows)) {
+        bad = 0;
+        for (const auto& w : windows) {
+            std::array<uint8_t, 400> f{};
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 20; ++x)
+                    f[static_cast<size_t>(y * 20 + x)] = w[static_cast<size_t>(y * 20 + 19 - x)];
+            uint32_t m1 = 0, m2 = 0;
+            const int32_t r1 = detectorClassifyWindow(detStateOf(det)->pair[kind], w.data(), 20, &m1);
+            const int32_t r2 = detectorClassifyWindow(detStateOf(det)->pair[partner], f.data(), 20, &m2);
+            bad += r1 != r2 || m1 != m2;
+        }
+    }
+    faceDetectorDestroy(nullptr, det);
+    std::printf("mirror: %zu windows, %ld disagreements between kind %d and its mirror\n", windows.size(), bad, kind);
+    if (bad != 0 || !writeBytes(out, mirrored))
+        return 1;
+    return 0;
 }
 
 int runValidate(const std::string& dir, const std::string& modelPath, int kind)
@@ -587,12 +716,13 @@ struct FolderDetector {
         for (int y = 0; y < h; ++y) {
             const uint8_t* p = rgb.constScanLine(y);
             for (int x = 0; x < w; ++x) {
-                const int r = p[3 * x], g = p[3 * x + 1], b = p[3 * x + 2];
-                Y[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>((66 * r + 129 * g + 25 * b + 128) / 256 + 16);
+                uint8_t Yp, Up, Vp;
+                rgbToYuv(p[3 * x], p[3 * x + 1], p[3 * x + 2], &Yp, &Up, &Vp);
+                Y[static_cast<size_t>(y) * w + x] = Yp;
                 if (!(x & 1) && !(y & 1)) {
                     const size_t c = static_cast<size_t>(y / 2) * (w / 2) + x / 2;
-                    U[c] = static_cast<uint8_t>(std::min(255, std::max(0, (-38 * r - 74 * g + 112 * b + 128) / 256 + 128)));
-                    V[c] = static_cast<uint8_t>(std::min(255, std::max(0, (112 * r - 94 * g - 18 * b + 128) / 256 + 128)));
+                    U[c] = Up;
+                    V[c] = Vp;
                 }
             }
         }
@@ -730,5 +860,9 @@ int main(int argc, char** argv)
         return runEvaluate(argc, argv);
     if (argc == 5 && !std::strcmp(argv[1], "validate"))
         return runValidate(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc == 6 && !std::strcmp(argv[1], "truncate"))
+        return runTruncate(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
+    if (argc == 6 && !std::strcmp(argv[1], "mirror"))
+        return runMirror(argv[2], argv[3], std::atoi(argv[4]), argv[5]);
     return usage();
 }

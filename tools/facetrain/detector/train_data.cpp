@@ -159,6 +159,35 @@ bool loadGrey(const std::string& path, GreyImage* out)
     return true;
 }
 
+void rgbToYuv(int r, int g, int b, uint8_t* y, uint8_t* u, uint8_t* v)
+{
+    *y = static_cast<uint8_t>((66 * r + 129 * g + 25 * b + 128) / 256 + 16);
+    *u = static_cast<uint8_t>(std::min(255, std::max(0, (-38 * r - 74 * g + 112 * b + 128) / 256 + 128)));
+    *v = static_cast<uint8_t>(std::min(255, std::max(0, (112 * r - 94 * g - 18 * b + 128) / 256 + 128)));
+}
+
+bool loadGreyAndSkin(const std::string& path, GreyImage* grey, GreyImage* skin)
+{
+    QImage img(QString::fromStdString(path));
+    if (img.isNull() || !loadGrey(path, grey))
+        return false;
+    img = img.convertToFormat(QImage::Format_RGB888);
+    GreyImage m;
+    m.width = img.width();
+    m.height = img.height();
+    m.px.resize(static_cast<size_t>(m.width) * static_cast<size_t>(m.height));
+    for (int y = 0; y < m.height; ++y) {
+        const uint8_t* p = img.constScanLine(y);
+        for (int x = 0; x < m.width; ++x) {
+            uint8_t Y, U, V;
+            rgbToYuv(p[3 * x], p[3 * x + 1], p[3 * x + 2], &Y, &U, &V);
+            m.px[static_cast<size_t>(y) * m.width + x] = detSkinChroma(U, V) ? 255 : 0;
+        }
+    }
+    *skin = std::move(m);
+    return true;
+}
+
 bool saveGrey(const std::string& path, const GreyImage& g)
 {
     QImage img(g.width, g.height, QImage::Format_Grayscale8);

@@ -54,6 +54,12 @@ struct GreyImage {
 
 // Loads a photo as grey (luma of its colours); false when it cannot be read.
 bool loadGrey(const std::string& path, GreyImage* out);
+// Loads a photo as grey and a mask of the pixels whose chroma the detector
+// takes for skin (255, else 0), with the colour conversion the trainer's
+// detector runs use; false when it cannot be read.
+bool loadGreyAndSkin(const std::string& path, GreyImage* grey, GreyImage* skin);
+// BT.601 studio-range Y, U, V of an RGB pixel.
+void rgbToYuv(int r, int g, int b, uint8_t* y, uint8_t* u, uint8_t* v);
 // Writes a grey image as PNG.
 bool saveGrey(const std::string& path, const GreyImage& img);
 

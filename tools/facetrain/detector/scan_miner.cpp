@@ -1,0 +1,372 @@
+#include "scan_miner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "det_internal.h"
+
+namespace facetrain {
+
+namespace {
+
+GreyImage resizeLongSide(const GreyImage& g, int32_t longSide)
+{
+    const int32_t have = std::max(g.width, g.height);
+    if (have <= longSide)
+        return g;
+    const double f = static_cast<double>(have) / longSide;
+    GreyImage r;
+    r.width = std::max(1, static_cast<int32_t>(g.width / f));
+    r.height = std::max(1, static_cast<int32_t>(g.height / f));
+    r.px.resize(static_cast<size_t>(r.width) * static_cast<size_t>(r.height));
+    for (int32_t y = 0; y < r.height; ++y)
+        for (int32_t x = 0; x < r.width; ++x) {
+            const int32_t x0 = static_cast<int32_t>(x * f), x1 = std::max(x0 + 1, static_cast<int32_t>((x + 1) * f));
+            const int32_t y0 = static_cast<int32_t>(y * f), y1 = std::max(y0 + 1, static_cast<int32_t>((y + 1) * f));
+            uint32_t s = 0, n = 0;
+            for (int32_t yy = y0; yy < y1 && yy < g.height; ++yy)
+                for (int32_t xx = x0; xx < x1 && xx < g.width; ++xx, ++n)
+                    s += g.at(xx, yy);
+            r.px[static_cast<size_t>(y) * static_cast<size_t>(r.width) + static_cast<size_t>(x)] =
+                static_cast<uint8_t>(n ? (s + n / 2) / n : 0);
+        }
+    return r;
+}
+
+uint32_t mix(uint32_t h)
+{
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return h;
+}
+
+// The scan of one photo variant: level images made like the detector's
+// (area resize from the photo's 32-bit integral, 16-bit level integral,
+// block means of the four levels), every window's inverse deviation, the
+// cascade's classifier.
+class LevelScanner {
+public:
+    explicit LevelScanner(const std::vector<uint8_t>& bytes)
+    {
+        cascade_ = fdPairCascadeBuild(nullptr, nullptr, bytes.data(), static_cast<int64_t>(bytes.size()),
+                                      facemodel::kScaleCount);
+    }
+    ~LevelScanner() { fdPairCascadeFree(&cascade_); }
+    bool ok() const { return cascade_ != nullptr; }
+
+    // Calls take(levelImage, levelW, levelH, x, y) for every window passed.
+    template <class Take>
+    void scan(const GreyImage& img, const GreyImage& skin, double firstScale, int64_t* tried, int64_t* passed, Take take)
+    {
+        const int32_t W = img.width, H = img.height;
+        // The resize reads up to two columns and rows past the photo (its
+        // sampling ends round up): repeat the photo's edge there.
+        const int32_t pw = W + 3, ph = H + 3;
+        std::vector<uint8_t> padded(static_cast<size_t>(pw) * static_cast<size_t>(ph));
+        for (int32_t y = 0; y < ph; ++y)
+            for (int32_t x = 0; x < pw; ++x)
+                padded[static_cast<size_t>(y) * pw + x] = img.at(std::min(x, W - 1), std::min(y, H - 1));
+        std::vector<int32_t> isum(static_cast<size_t>(pw + 1) * static_cast<size_t>(ph + 1));
+        DetImageHeader src{DET_IMAGE_HEADER, pw, ph, DET_DEPTH_U8, 1, pw, padded.data()};
+        DetImageHeader hsrc{DET_IMAGE_HEADER, pw + 1, ph + 1, DET_DEPTH_S32, 1, 4 * (pw + 1),
+                            reinterpret_cast<uint8_t*>(isum.data())};
+        fdIntegralFromHeadersAlt(&src, &hsrc, nullptr);
+        for (double s = firstScale;; s *= 1.2) {
+            const int32_t lw = static_cast<int32_t>(W / s), lh = static_cast<int32_t>(H / s);
+            if (lw < facemodel::kWindow || lh < facemodel::kWindow)
+                break;
+            if (lw > DET_ROW - 16)
+                continue;
+            const int32_t rows = lh + 12;
+            level_.assign(static_cast<size_t>(lw) * static_cast<size_t>(lh), 0);
+            DetImageHeader dl{DET_IMAGE_HEADER, lw, lh, DET_DEPTH_U8, 1, lw, level_.data()};
+            table_.assign(static_cast<size_t>(2 * (std::max(lw, lh) + 1) + 2), 0);
+            fdResizeBilinear(table_.data(), &src, &dl, isum.data(), pw + 1, W, H, lw, lh);
+            planes_.assign(static_cast<size_t>(4) * lw * (lh + 8), 0);
+            const size_t planeSize = static_cast<size_t>(lw) * static_cast<size_t>(lh + 8);
+            for (int32_t y = 0; y < lh; ++y)
+                std::memcpy(planes_.data() + static_cast<size_t>(y) * lw, level_.data() + static_cast<size_t>(y) * lw,
+                            static_cast<size_t>(lw));
+            sum_.assign(static_cast<size_t>(rows) * DET_ROW, 0);
+            sq_.assign(static_cast<size_t>(rows) * DET_ROW, 0);
+            fdIntegralU16(level_.data(), lw, sum_.data(), 2 * DET_ROW, sq_.data(), 4 * DET_ROW,
+                          static_cast<int64_t>(lw) | static_cast<int64_t>(lh) << 32);
+            DetImageHeader hp[4];
+            DetImageHeader* p[4];
+            for (int32_t l = 0; l < 4; ++l) {
+                hp[l] = DetImageHeader{DET_IMAGE_HEADER, lw, lh + 8, DET_DEPTH_U8, 1, lw, planes_.data() + l * planeSize};
+                p[l] = &hp[l];
+            }
+            for (int32_t k = 1; k <= 3; ++k) {
+                const int32_t n = 1 << k;
+                DetImageHeader d{DET_IMAGE_HEADER, lw, lh, DET_DEPTH_U8, 1, lw, planes_.data() + k * planeSize};
+                fdBlockMeanIntegral(&d, sum_.data(), DET_ROW, lw - n + 1, lh - n + 1, k, 0, 0);
+            }
+            DetImageHeader hs{DET_IMAGE_HEADER, DET_ROW, rows, DET_DEPTH_S16, 1, 2 * DET_ROW,
+                              reinterpret_cast<uint8_t*>(sum_.data())};
+            DetImageHeader hq{DET_IMAGE_HEADER, DET_ROW, rows, DET_DEPTH_S32, 1, 4 * DET_ROW,
+                              reinterpret_cast<uint8_t*>(sq_.data())};
+            fdCascadeSetScaleAlt(cascade_, &hs, &hq, &hs, p, p);
+            fdWindowSetCornersAlt(cascade_, 1.0);
+            const int32_t nx = lw - facemodel::kWindow + 1, ny = lh - facemodel::kWindow + 1;
+            entries_.resize(static_cast<size_t>(2) * nx);
+            for (int32_t y = 0; y < ny; ++y) {
+                for (int32_t x = 0; x < nx; ++x)
+                    entries_[2 * static_cast<size_t>(x)] = (static_cast<uint32_t>(y) << 10) | static_cast<uint32_t>(x);
+                fdWindowInvStd(cascade_, cascade_->scaleCount - 1, entries_.data(), nx);
+                const int32_t sy = std::min(H - 1, static_cast<int32_t>((y + facemodel::kWindow / 2) * s));
+                for (int32_t x = 0; x < nx; ++x) {
+                    const uint32_t* e = entries_.data() + 2 * static_cast<size_t>(x);
+                    const int32_t sx = std::min(W - 1, static_cast<int32_t>((x + facemodel::kWindow / 2) * s));
+                    if (skin.at(sx, sy) < 128)
+                        continue;
+                    ++*tried;
+                    if (e[1] == 0)
+                        continue;
+                    uint32_t margin = 0;
+                    if (fdPixelPairClassify(cascade_, e, 1, &margin, 0) > 0) {
+                        ++*passed;
+                        take(level_.data(), lw, x, y, s);
+                    }
+                }
+            }
+        }
+    }
+
+private:
+    PairCascade* cascade_ = nullptr;
+    std::vector<uint8_t> level_, planes_;
+    std::vector<int32_t> table_;
+    std::vector<uint16_t> sum_;
+    std::vector<uint32_t> sq_;
+    std::vector<uint32_t> entries_;
+};
+
+}  // namespace
+
+GreyImage turnVariant(const GreyImage& src, int32_t quarter, bool mirror)
+{
+    GreyImage g;
+    const bool swap = quarter & 1;
+    g.width = swap ? src.height : src.width;
+    g.height = swap ? src.width : src.height;
+    g.px.resize(src.px.size());
+    for (int32_t y = 0; y < g.height; ++y)
+        for (int32_t x = 0; x < g.width; ++x) {
+            const int32_t mx = mirror ? g.width - 1 - x : x;
+            int32_t sx, sy;
+            switch (quarter & 3) {
+            case 0: sx = mx; sy = y; break;
+            case 1: sx = y; sy = src.height - 1 - mx; break;
+            case 2: sx = src.width - 1 - mx; sy = src.height - 1 - y; break;
+            default: sx = src.width - 1 - y; sy = mx; break;
+            }
+            g.px[static_cast<size_t>(y) * g.width + x] = src.at(sx, sy);
+        }
+    return g;
+}
+
+bool ScanMiner::load(const std::string& dir)
+{
+    for (const std::string& path : listImages(dir + "/negatives")) {
+        GreyImage g, m;
+        if (!loadGreyAndSkin(path, &g, &m)) {
+            std::fprintf(stderr, "cannot read %s\n", path.c_str());
+            return false;
+        }
+        for (int32_t side : {640, 960}) {
+            images_.push_back(resizeLongSide(g, side));
+            skin_.push_back(resizeLongSide(m, side));
+        }
+    }
+    return !images_.empty();
+}
+
+std::vector<WindowPlanes> ScanMiner::mine(const std::vector<uint8_t>& modelBytes, int32_t want, double expectedPasses,
+                                          uint32_t seed, int32_t threads, MineReport* report,
+                                          std::vector<std::array<uint8_t, 400>>* pixels) const
+{
+    struct Found {
+        uint32_t key;
+        std::array<uint8_t, 400> px;
+    };
+    // Keep rate: twice the share needed, so the even choice at the end has
+    // enough to choose from.
+    const int32_t total = variantCount();
+    int32_t scanned = total;
+    if (expectedPasses > 0)
+        scanned = static_cast<int32_t>(std::min<double>(total, std::max(256.0, total * 50.0 * want / expectedPasses)));
+    scanned = std::min(scanned, total);
+    // The variants scanned: a seeded order of all of them, cut.
+    std::vector<std::pair<uint32_t, int32_t>> order;
+    for (int32_t v = 0; v < total; ++v)
+        order.push_back({mix(static_cast<uint32_t>(v) * 0x85ebca6bu ^ seed), v});
+    std::sort(order.begin(), order.end());
+    const double share = static_cast<double>(scanned) / total;
+    const double rate = expectedPasses > 0 ? std::min(1.0, 2.0 * want / (expectedPasses * share)) : 1.0;
+    const uint32_t cut = rate >= 1.0 ? 0xffffffffu : static_cast<uint32_t>(rate * 4294967295.0);
+    std::vector<std::vector<Found>> found(static_cast<size_t>(std::max(1, threads)));
+    std::vector<MineReport> reps(found.size());
+    std::atomic<int32_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&](size_t t) {
+        LevelScanner scanner(modelBytes);
+        if (!scanner.ok()) {
+            failed = true;
+            return;
+        }
+        for (int32_t i; (i = next++) < scanned;) {
+            const int32_t v = order[static_cast<size_t>(i)].second;
+            const GreyImage g = turnVariant(images_[static_cast<size_t>(v / 8)], (v % 8) >> 1, v & 1);
+            const GreyImage m = turnVariant(skin_[static_cast<size_t>(v / 8)], (v % 8) >> 1, v & 1);
+            const double first = 1.0 + 0.2 * ((mix(static_cast<uint32_t>(v) * 2654435761u + seed) % 1000u) / 1000.0);
+            uint32_t serial = 0;
+            std::vector<Found>& out = found[t];
+            scanner.scan(g, m, first, &reps[t].windows, &reps[t].passed,
+                         [&](const uint8_t* level, int32_t lw, int32_t x, int32_t y, double) {
+                             const uint32_t key = mix(mix(static_cast<uint32_t>(v) ^ seed * 0x9E3779B9u) + serial++);
+                             if (key > cut)
+                                 return;
+                             Found f;
+                             f.key = key;
+                             for (int32_t r = 0; r < facemodel::kWindow; ++r)
+                                 std::memcpy(f.px.data() + r * facemodel::kWindow,
+                                             level + static_cast<size_t>(y + r) * lw + x, facemodel::kWindow);
+                             out.push_back(f);
+                             // Bound the memory of an early stage that passes nearly everything.
+                             if (out.size() > static_cast<size_t>(8 * want + 1000)) {
+                                 std::nth_element(out.begin(), out.begin() + 4 * want, out.end(),
+                                                  [](const Found& a, const Found& b) { return a.key < b.key; });
+                                 out.resize(static_cast<size_t>(4 * want));
+                             }
+                         });
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < found.size(); ++t)
+        pool.emplace_back(work, t);
+    work(0);
+    for (std::thread& th : pool)
+        th.join();
+    MineReport rep;
+    rep.scanned = scanned;
+    rep.variants = total;
+    std::vector<Found> all;
+    for (size_t t = 0; t < found.size(); ++t) {
+        rep.windows += reps[t].windows;
+        rep.passed += reps[t].passed;
+        all.insert(all.end(), found[t].begin(), found[t].end());
+    }
+    if (report)
+        *report = rep;
+    if (failed)
+        return {};
+    std::sort(all.begin(), all.end(), [](const Found& a, const Found& b) {
+        return a.key != b.key ? a.key < b.key : std::memcmp(a.px.data(), b.px.data(), 400) < 0;
+    });
+    if (all.size() > static_cast<size_t>(want))
+        all.resize(static_cast<size_t>(want));
+    std::vector<WindowPlanes> out(all.size());
+    WindowEncoder enc;
+    for (size_t i = 0; i < all.size(); ++i)
+        enc.encode(all[i].px.data(), facemodel::kWindow, &out[i]);
+    if (pixels) {
+        pixels->clear();
+        for (const Found& f : all)
+            pixels->push_back(f.px);
+    }
+    return out;
+}
+
+GreyImage ScanMiner::variant(int32_t v) const
+{
+    return turnVariant(images_[static_cast<size_t>(v / 8)], (v % 8) >> 1, v & 1);
+}
+
+std::vector<PassedSquare> ScanMiner::passedSquares(const std::vector<uint8_t>& modelBytes, int32_t maxVariants,
+                                                   int32_t cap, uint32_t seed, int32_t threads, MineReport* report) const
+{
+    struct Found {
+        uint32_t key;
+        PassedSquare sq;
+    };
+    const int32_t total = variantCount();
+    const int32_t scanned = std::max(0, std::min(total, maxVariants));
+    std::vector<std::pair<uint32_t, int32_t>> order;
+    for (int32_t v = 0; v < total; ++v)
+        order.push_back({mix(static_cast<uint32_t>(v) * 0x85ebca6bu ^ seed), v});
+    std::sort(order.begin(), order.end());
+    std::vector<std::vector<Found>> found(static_cast<size_t>(std::max(1, threads)));
+    std::vector<MineReport> reps(found.size());
+    std::atomic<int32_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&](size_t t) {
+        LevelScanner scanner(modelBytes);
+        if (!scanner.ok()) {
+            failed = true;
+            return;
+        }
+        for (int32_t i; (i = next++) < scanned;) {
+            const int32_t v = order[static_cast<size_t>(i)].second;
+            const GreyImage g = variant(v);
+            const GreyImage m = turnVariant(skin_[static_cast<size_t>(v / 8)], (v % 8) >> 1, v & 1);
+            const double first = 1.0 + 0.2 * ((mix(static_cast<uint32_t>(v) * 2654435761u + seed) % 1000u) / 1000.0);
+            uint32_t serial = 0;
+            std::vector<Found>& out = found[t];
+            scanner.scan(g, m, first, &reps[t].windows, &reps[t].passed,
+                         [&](const uint8_t*, int32_t, int32_t x, int32_t y, double s) {
+                             Found f;
+                             f.key = mix(mix(static_cast<uint32_t>(v) ^ seed * 0x9E3779B9u) + serial++);
+                             f.sq = PassedSquare{v, x * s, y * s, facemodel::kWindow * s};
+                             out.push_back(f);
+                             if (out.size() > static_cast<size_t>(4 * cap + 1000)) {
+                                 std::nth_element(out.begin(), out.begin() + 2 * cap, out.end(),
+                                                  [](const Found& a, const Found& b) { return a.key < b.key; });
+                                 out.resize(static_cast<size_t>(2 * cap));
+                             }
+                         });
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < found.size(); ++t)
+        pool.emplace_back(work, t);
+    work(0);
+    for (std::thread& th : pool)
+        th.join();
+    MineReport rep;
+    rep.scanned = scanned;
+    rep.variants = total;
+    std::vector<Found> all;
+    for (size_t t = 0; t < found.size(); ++t) {
+        rep.windows += reps[t].windows;
+        rep.passed += reps[t].passed;
+        all.insert(all.end(), found[t].begin(), found[t].end());
+    }
+    if (report)
+        *report = rep;
+    if (failed)
+        return {};
+    std::sort(all.begin(), all.end(), [](const Found& a, const Found& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        if (a.sq.variant != b.sq.variant)
+            return a.sq.variant < b.sq.variant;
+        return a.sq.side != b.sq.side ? a.sq.side < b.sq.side : (a.sq.y != b.sq.y ? a.sq.y < b.sq.y : a.sq.x < b.sq.x);
+    });
+    if (all.size() > static_cast<size_t>(cap))
+        all.resize(static_cast<size_t>(cap));
+    std::vector<PassedSquare> out;
+    for (const Found& f : all)
+        out.push_back(f.sq);
+    std::stable_sort(out.begin(), out.end(), [](const PassedSquare& a, const PassedSquare& b) { return a.variant < b.variant; });
+    return out;
+}
+
+}  // namespace facetrain
