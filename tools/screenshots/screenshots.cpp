@@ -22,6 +22,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRadioButton>
+#include <QSlider>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QThread>
@@ -129,6 +130,18 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = save(&window, out + QStringLiteral("/editing-page.png"));
+
+    // The Portrait tab with every slider it has moved up: the faces found are
+    // retouched (a photo without faces shows the tab's message instead).
+    if (QRadioButton* portraitTab = page->panel()->tabButton(1); portraitTab && portraitTab->isVisible()) {
+        portraitTab->click();
+        settle(300);
+        for (QSlider* s : page->panel()->findChildren<QSlider*>())
+            if (s->isVisible() && s->isEnabled())
+                s->setValue(s->minimum() + (s->maximum() - s->minimum()) * 3 / 4);
+        settle(3000);
+        ok = save(&window, out + QStringLiteral("/portrait-tab.png")) && ok;
+    }
 
     // The Effect tab with an effect chosen, then the before/after comparison.
     if (QRadioButton* effectTab = page->panel()->tabButton(5); effectTab && effectTab->isVisible()) {
