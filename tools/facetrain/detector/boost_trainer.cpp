@@ -392,7 +392,6 @@ BoostStage trainBoostStage(const std::vector<CanvasIntegral>& canvases, const st
     std::vector<int64_t> score(n, 0);
     BoostStage stage;
     StageReport rep;
-    const double eps = 1.0 / (2.0 * static_cast<double>(n));
     for (int32_t round = 0; round < cfg.maxFeatures; ++round) {
         BoostModel poolModel;
         poolModel.stages.resize(1);
@@ -434,34 +433,9 @@ BoostStage trainBoostStage(const std::vector<CanvasIntegral>& canvases, const st
         std::vector<uint8_t> bins;
         BinSums s;
         binValues(values, all, best, weight, nPos, &bins, &s);
-        for (int32_t b = 0; b < facemodel::kLookupBins; ++b) {
-            const double h = 0.5 * std::log((s.pos[b] + eps) / (s.neg[b] + eps));
-            const double e = std::max(-30000.0, std::min(30000.0, std::round(h * cfg.rowScale)));
-            best.row[static_cast<size_t>(b)] = static_cast<int16_t>(e);
-        }
+        finishBoostRound(s.pos, s.neg, bins, nPos, cfg, &best.row, &weight, &score, &stage.threshold, &rep);
         stage.features.push_back(best);
-        double total = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const int32_t e = best.row[bins[i]];
-            score[i] += e;
-            const double y = i < nPos ? 1.0 : -1.0;
-            weight[i] *= std::exp(-y * e / static_cast<double>(cfg.rowScale));
-            total += weight[i];
-        }
-        for (double& w : weight)
-            w /= total;
-        std::vector<int64_t> ps(score.begin(), score.begin() + static_cast<ptrdiff_t>(nPos));
-        std::sort(ps.begin(), ps.end());
-        const size_t drop = static_cast<size_t>(std::floor((1.0 - cfg.minHitRate) * static_cast<double>(nPos)));
-        const int64_t thr = nPos ? ps[std::min(drop, nPos - 1)] - 1 : 0;
-        stage.threshold = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, thr)));
-        size_t hits = 0, falses = 0;
-        for (size_t i = 0; i < n; ++i)
-            if (score[i] > stage.threshold)
-                (i < nPos ? hits : falses)++;
         rep.features = round + 1;
-        rep.hitRate = nPos ? static_cast<double>(hits) / static_cast<double>(nPos) : 0;
-        rep.falseRate = neg.empty() ? 0 : static_cast<double>(falses) / static_cast<double>(neg.size());
         if (rep.falseRate <= cfg.maxFalseRate)
             break;
     }

@@ -66,6 +66,43 @@ void binFeature(const std::vector<const WindowPlanes*>& all, const PairFeature& 
 
 }  // namespace
 
+void finishBoostRound(const double posSums[facemodel::kLookupBins], const double negSums[facemodel::kLookupBins],
+                      const std::vector<uint8_t>& bins, size_t nPos, const StageConfig& cfg, Row* row,
+                      std::vector<double>* weight, std::vector<int64_t>* score, int32_t* threshold,
+                      StageReport* report)
+{
+    const size_t n = bins.size(), nNeg = n - nPos;
+    const double eps = 1.0 / (2.0 * static_cast<double>(n));
+    for (int32_t b = 0; b < facemodel::kLookupBins; ++b) {
+        const double h = 0.5 * std::log((posSums[b] + eps) / (negSums[b] + eps));
+        const double e = std::max(-30000.0, std::min(30000.0, std::round(h * cfg.rowScale)));
+        (*row)[static_cast<size_t>(b)] = static_cast<int16_t>(e);
+    }
+    double total = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t e = (*row)[bins[i]];
+        (*score)[i] += e;
+        const double y = i < nPos ? 1.0 : -1.0;
+        (*weight)[i] *= std::exp(-y * e / static_cast<double>(cfg.rowScale));
+        total += (*weight)[i];
+    }
+    for (double& w : *weight)
+        w /= total;
+    // The largest threshold that keeps minHitRate of the positives (a
+    // window passes when its score exceeds the threshold).
+    std::vector<int64_t> ps(score->begin(), score->begin() + static_cast<ptrdiff_t>(nPos));
+    std::sort(ps.begin(), ps.end());
+    const size_t drop = static_cast<size_t>(std::floor((1.0 - cfg.minHitRate) * static_cast<double>(nPos)));
+    const int64_t thr = nPos ? ps[std::min(drop, nPos - 1)] - 1 : 0;
+    *threshold = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, thr)));
+    size_t hits = 0, falses = 0;
+    for (size_t i = 0; i < n; ++i)
+        if ((*score)[i] > *threshold)
+            (i < nPos ? hits : falses)++;
+    report->hitRate = nPos ? static_cast<double>(hits) / static_cast<double>(nPos) : 0;
+    report->falseRate = nNeg ? static_cast<double>(falses) / static_cast<double>(nNeg) : 0;
+}
+
 PairStage trainPairStage(const std::vector<WindowPlanes>& pos, const std::vector<WindowPlanes>& neg,
                          const StageConfig& cfg, TrainRng& rng, StageReport* report)
 {
@@ -84,7 +121,6 @@ PairStage trainPairStage(const std::vector<WindowPlanes>& pos, const std::vector
     PairStage stage;
     StageReport rep;
     std::vector<uint8_t> bestBins;
-    const double eps = 1.0 / (2.0 * static_cast<double>(n));
     for (int32_t round = 0; round < cfg.maxFeatures; ++round) {
         // The pool is drawn first, so the result does not depend on how the
         // candidates are shared among the threads.
@@ -115,37 +151,9 @@ PairStage trainPairStage(const std::vector<WindowPlanes>& pos, const std::vector
         PairFeature best = cands[bi];
         BinSums s;
         binFeature(all, best, weight, nPos, &bestBins, &s);
-        for (int32_t b = 0; b < facemodel::kLookupBins; ++b) {
-            const double h = 0.5 * std::log((s.pos[b] + eps) / (s.neg[b] + eps));
-            const double e = std::max(-30000.0, std::min(30000.0, std::round(h * cfg.rowScale)));
-            best.row[static_cast<size_t>(b)] = static_cast<int16_t>(e);
-        }
+        finishBoostRound(s.pos, s.neg, bestBins, nPos, cfg, &best.row, &weight, &score, &stage.threshold, &rep);
         stage.features.push_back(best);
-        // Reweigh with the quantised output the detector will add.
-        double total = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const int32_t e = best.row[bestBins[i]];
-            score[i] += e;
-            const double y = i < nPos ? 1.0 : -1.0;
-            weight[i] *= std::exp(-y * e / static_cast<double>(cfg.rowScale));
-            total += weight[i];
-        }
-        for (double& w : weight)
-            w /= total;
-        // Threshold: the largest that keeps minHitRate of the positives
-        // (a window passes when its score exceeds the threshold).
-        std::vector<int64_t> ps(score.begin(), score.begin() + static_cast<ptrdiff_t>(nPos));
-        std::sort(ps.begin(), ps.end());
-        const size_t drop = static_cast<size_t>(std::floor((1.0 - cfg.minHitRate) * static_cast<double>(nPos)));
-        const int64_t thr = nPos ? ps[std::min(drop, nPos - 1)] - 1 : 0;
-        stage.threshold = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, thr)));
-        size_t hits = 0, falses = 0;
-        for (size_t i = 0; i < n; ++i)
-            if (score[i] > stage.threshold)
-                (i < nPos ? hits : falses)++;
         rep.features = round + 1;
-        rep.hitRate = nPos ? static_cast<double>(hits) / static_cast<double>(nPos) : 0;
-        rep.falseRate = neg.empty() ? 0 : static_cast<double>(falses) / static_cast<double>(neg.size());
         if (rep.falseRate <= cfg.maxFalseRate)
             break;
     }

@@ -50,6 +50,16 @@ PairFeature randomPairFeature(TrainRng& rng);
 // Lookup parameters (p0, p1) mapping the 1st..99th percentile of the
 // feature's normalised values over `windows` onto bins 0..47.
 void fitLookupParams(const std::vector<const WindowPlanes*>& windows, PairFeature* f);
+// The end of one real-boosting round, shared by the stage trainers: the
+// chosen feature's lookup row from the weighted positive and negative sums
+// of its bins, every sample's weight and integer stage score updated with
+// the quantised entry the detector will add, the stage threshold that keeps
+// cfg.minHitRate of the positives (samples [0, nPos) are positives), and the
+// hit and false rates it gives. `bins[i]` is sample i's bin.
+void finishBoostRound(const double posSums[facemodel::kLookupBins], const double negSums[facemodel::kLookupBins],
+                      const std::vector<uint8_t>& bins, size_t nPos, const StageConfig& cfg, Row* row,
+                      std::vector<double>* weight, std::vector<int64_t>* score, int32_t* threshold,
+                      StageReport* report);
 // One stage trained on positives and negatives: features added greedily
 // (the pool's best by the real-boosting criterion) until the threshold that
 // keeps minHitRate of the positives lets at most maxFalseRate of the

@@ -13,30 +13,6 @@ namespace facetrain {
 
 namespace {
 
-GreyImage resizeLongSide(const GreyImage& g, int32_t longSide)
-{
-    const int32_t have = std::max(g.width, g.height);
-    if (have <= longSide)
-        return g;
-    const double f = static_cast<double>(have) / longSide;
-    GreyImage r;
-    r.width = std::max(1, static_cast<int32_t>(g.width / f));
-    r.height = std::max(1, static_cast<int32_t>(g.height / f));
-    r.px.resize(static_cast<size_t>(r.width) * static_cast<size_t>(r.height));
-    for (int32_t y = 0; y < r.height; ++y)
-        for (int32_t x = 0; x < r.width; ++x) {
-            const int32_t x0 = static_cast<int32_t>(x * f), x1 = std::max(x0 + 1, static_cast<int32_t>((x + 1) * f));
-            const int32_t y0 = static_cast<int32_t>(y * f), y1 = std::max(y0 + 1, static_cast<int32_t>((y + 1) * f));
-            uint32_t s = 0, n = 0;
-            for (int32_t yy = y0; yy < y1 && yy < g.height; ++yy)
-                for (int32_t xx = x0; xx < x1 && xx < g.width; ++xx, ++n)
-                    s += g.at(xx, yy);
-            r.px[static_cast<size_t>(y) * static_cast<size_t>(r.width) + static_cast<size_t>(x)] =
-                static_cast<uint8_t>(n ? (s + n / 2) / n : 0);
-        }
-    return r;
-}
-
 uint32_t mix(uint32_t h)
 {
     h ^= h >> 16;

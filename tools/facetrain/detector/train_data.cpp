@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 #include "det_internal.h"
@@ -186,6 +187,56 @@ bool loadGreyAndSkin(const std::string& path, GreyImage* grey, GreyImage* skin)
     }
     *skin = std::move(m);
     return true;
+}
+
+GreyImage resizeLongSide(const GreyImage& g, int32_t longSide)
+{
+    const int32_t have = std::max(g.width, g.height);
+    if (have <= longSide)
+        return g;
+    const double f = static_cast<double>(have) / longSide;
+    GreyImage r;
+    r.width = std::max(1, static_cast<int32_t>(g.width / f));
+    r.height = std::max(1, static_cast<int32_t>(g.height / f));
+    r.px.resize(static_cast<size_t>(r.width) * static_cast<size_t>(r.height));
+    for (int32_t y = 0; y < r.height; ++y)
+        for (int32_t x = 0; x < r.width; ++x) {
+            const int32_t x0 = static_cast<int32_t>(x * f), x1 = std::max(x0 + 1, static_cast<int32_t>((x + 1) * f));
+            const int32_t y0 = static_cast<int32_t>(y * f), y1 = std::max(y0 + 1, static_cast<int32_t>((y + 1) * f));
+            uint32_t s = 0, n = 0;
+            for (int32_t yy = y0; yy < y1 && yy < g.height; ++yy)
+                for (int32_t xx = x0; xx < x1 && xx < g.width; ++xx, ++n)
+                    s += g.at(xx, yy);
+            r.px[static_cast<size_t>(y) * static_cast<size_t>(r.width) + static_cast<size_t>(x)] =
+                static_cast<uint8_t>(n ? (s + n / 2) / n : 0);
+        }
+    return r;
+}
+
+bool readBytes(const std::string& path, std::vector<uint8_t>* out)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<uint8_t> b;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        b.insert(b.end(), buf, buf + n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (ok)
+        *out = std::move(b);
+    return ok;
+}
+
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 bool saveGrey(const std::string& path, const GreyImage& g)

@@ -60,6 +60,12 @@ bool loadGrey(const std::string& path, GreyImage* out);
 bool loadGreyAndSkin(const std::string& path, GreyImage* grey, GreyImage* skin);
 // BT.601 studio-range Y, U, V of an RGB pixel.
 void rgbToYuv(int r, int g, int b, uint8_t* y, uint8_t* u, uint8_t* v);
+// A photo reduced to at most `longSide` pixels on its long side by box
+// averages (the detector's working size is 640); smaller photos unchanged.
+GreyImage resizeLongSide(const GreyImage& g, int32_t longSide);
+// A whole file's bytes, and a file written from bytes; false on failure.
+bool readBytes(const std::string& path, std::vector<uint8_t>* out);
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Writes a grey image as PNG.
 bool saveGrey(const std::string& path, const GreyImage& img);
 
