@@ -23,7 +23,7 @@
 // its skin mask (low resolution), "scale" (photo pixels per mask pixel),
 // "skin": the number of mask pixels above 0 and "status" (0, or the mask
 // step's code), and "skin_ms" to the photo; --draw overlays each face's mask
-// in red. --box X,Y,W,H (repeatable) gives the faces instead of detecting them.
+// in red.
 // portrait retouches one photo as the Portrait tab does: detection, the
 // portrait wrapper's analysis and process with every face at the given
 // softening and whitening (0..100, default 0), and writes the result to
@@ -346,36 +346,11 @@ struct SkinFace {
     std::vector<uint8_t> mask;
 };
 
-bool parseBox(const char* text, QRect* box)
-{
-    int x = 0, y = 0, w = 0, h = 0;
-    char tail = 0;
-    if (std::sscanf(text, "%d,%d,%d,%d%c", &x, &y, &w, &h, &tail) != 4 || w < 1 || h < 1)
-        return false;
-    *box = QRect(x, y, w, h);
-    return true;
-}
-
 int skinCommand(int argc, char** argv)
 {
-    std::vector<QRect> given;
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--box") == 0) {
-            QRect r;
-            if (i + 1 >= argc || !parseBox(argv[i + 1], &r)) {
-                std::fprintf(stderr, "face_tool: --box needs X,Y,W,H with W and H above 0\n");
-                return 2;
-            }
-            given.push_back(r);
-            ++i;
-        } else {
-            rest.push_back(argv[i]);
-        }
-    }
     std::string draw;
     std::vector<std::string> files;
-    if (!parseArguments(static_cast<int>(rest.size()), rest.data(), "skin [--box X,Y,W,H]", &draw, &files))
+    if (!parseArguments(argc, argv, "skin", &draw, &files))
         return 2;
     IQFaceDetector detector;
     int status = 0;
@@ -389,18 +364,11 @@ int skinCommand(int argc, char** argv)
             status = 1;
             continue;
         }
-        // The faces: given boxes (upright) or the detector's.
         std::vector<QRect> rects;
         std::vector<float> angles;
-        if (!given.empty()) {
-            rects = given;
-            angles.assign(given.size(), 0.0f);
-            codes.assign(given.size(), 1);
-        } else {
-            for (const auto& f : found) {
-                rects.push_back(f->rect);
-                angles.push_back(f->angle);
-            }
+        for (const auto& f : found) {
+            rects.push_back(f->rect);
+            angles.push_back(f->angle);
         }
         const size_t n = std::min<size_t>(rects.size(), BEAUTY_MAX_FACES);
         QElapsedTimer timer;
@@ -618,7 +586,7 @@ int main(int argc, char** argv)
                 return c.run(argc - 2, argv + 2);
     std::fprintf(stderr, "usage: face_tool detect [--draw OUT.png] IMAGE...\n");
     std::fprintf(stderr, "       face_tool landmarks [--draw OUT.png] IMAGE...\n");
-    std::fprintf(stderr, "       face_tool skin [--box X,Y,W,H]... [--draw OUT.png] IMAGE...\n");
+    std::fprintf(stderr, "       face_tool skin [--draw OUT.png] IMAGE...\n");
     std::fprintf(stderr, "       face_tool portrait IMAGE OUT.png [--soften N] [--whiten N]\n");
     return 2;
 }
