@@ -288,10 +288,11 @@ TEST(CombinedTone, EveryLayoutKeepsToItsWindowAndItsImage)
     // Identity at zero amounts; outside the mask box grown by one mask pixel
     // nothing changes; sizes that are odd or not a multiple of 4 (the window
     // reaching past the image's last whole pair or row) stay inside the
-    // image, whose block ends right after its pixels.
+    // image, whose block ends right after its pixels; so do scales that are
+    // no power of two.
     const struct {
         int w, h, s;
-    } sizes[] = {{64, 48, 2}, {38, 20, 2}, {37, 21, 2}, {44, 36, 4}, {45, 35, 4}};
+    } sizes[] = {{64, 48, 2}, {38, 20, 2}, {37, 21, 2}, {44, 36, 4}, {45, 35, 4}, {45, 33, 3}, {22, 13, 1}};
     for (const auto& sz : sizes)
         for (LayoutCode layout : kEveryLayout) {
             SCOPED_TRACE(testing::Message() << sz.w << "x" << sz.h << " s " << sz.s << " layout " << layout);
