@@ -64,10 +64,19 @@ EngineStatus skinBrightenRunAlt(BeautyFace* face, EngineImage* src, EngineImage*
 // a * 96 / 50, at most 256); strength: tint strength; colour: tint colour
 // packed r | g << 8 | b << 16; pull: blue-difference pull (0 in every caller).
 // Image pixel (x, y) of the views lies over mask pixel (x / s, y / s); the
-// mask's region of interest bounds the sampling.
+// mask's region of interest bounds the sampling (mask coordinates as
+// planeTrimBox gives them: data column = column - roiLeft, likewise rows). A
+// region of interest outside the plane gives ENGINE_ERR_NULL_ARG; one below
+// 2 x 2 mask pixels leaves the image as it is. The packed and planar 4:2:2
+// and 4:2:0 layouts are walked in pixel pairs (chroma tinted once per sample);
+// every other layout, and any layout with a non-zero pull, pixel by pixel.
 int32_t skinCombinedGain(int32_t whitenAmount);
 EngineStatus skinToneCombinedKernel(memCtx ctx, const EngineImage* src, EngineImage* dst, const MaskPlane* skin,
                                     int32_t s, int32_t g, int32_t pull, int32_t strength, uint32_t colour);
+// The three-plane 4:2:0 case of the kernel, in place on view: box = the window
+// in mask pixels (x1, y1, x2, y2, exclusive ends); target = Yt << 16 | Cbt << 8 | Crt.
+EngineStatus skinToneCombinedPlanar(memCtx ctx, EngineImage* view, const int32_t box[4], const MaskPlane* skin,
+                                    int32_t s, int32_t g, int32_t strength, uint32_t target);
 EngineStatus skinToneCombinedBands(BandRunner runner, memCtx ctx, EngineImage* src, EngineImage* dst,
                                    const MaskPlane* skin, int32_t s, int32_t g, int32_t strength, uint32_t colour);
 // Variant 0: the kernel over the whole image; any other variant: in bands.
