@@ -48,14 +48,6 @@ ToneRule toneRuleOf(int32_t g, int32_t strength, uint32_t target)
     return ToneRule{g, strength, int32_t((target >> 16) & 255), int32_t((target >> 8) & 255), int32_t(target & 255)};
 }
 
-uint32_t tintTargetOf(uint32_t colour)
-{
-    const uint32_t r = colour & 255, g = (colour >> 8) & 255, b = (colour >> 16) & 255;
-    uint32_t ycc = 0;
-    rgbToYcbcrPixel(r << 16 | g << 8 | b, &ycc);
-    return ycc;
-}
-
 // The mask's box of interest must lie inside the plane.
 bool maskRoiInside(const MaskPlane* skin)
 {
@@ -315,7 +307,7 @@ EngineStatus skinToneCombinedKernel(memCtx ctx, const EngineImage* src, EngineIm
         return ENGINE_OK;
     if (!maskHasBlock(skin))
         return ENGINE_OK;
-    const uint32_t target = tintTargetOf(colour);
+    const uint32_t target = skinTintTarget(colour);
     const PairLayout* pairs = pull == 0 ? pairLayoutOf(dst->layout) : nullptr;
     if (pairs && dst->layout == LAYOUT_I420)
         return skinToneCombinedPlanar(ctx, dst, box, skin, s, g, strength, target);

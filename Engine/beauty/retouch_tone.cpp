@@ -442,7 +442,7 @@ void skinTintKernel(uint8_t* data, int32_t pitch, const uint8_t* mask, int32_t m
     }
 }
 
-static uint32_t tintTarget(uint32_t colour)
+uint32_t skinTintTarget(uint32_t colour)
 {
     const uint32_t r = colour & 255, g = (colour >> 8) & 255, b = (colour >> 16) & 255;
     uint32_t ycc = 0;
@@ -455,7 +455,7 @@ EngineStatus skinTintApply(const EngineImage* src, EngineImage* dst, const MaskP
 {
     if (!src || !dst || !bandMask)
         return ENGINE_ERR_NULL_ARG;
-    const uint32_t target = tintTarget(colour);
+    const uint32_t target = skinTintTarget(colour);
     if (unchangedLayout(src->layout))
         return ENGINE_OK;
     if (src->layout != LAYOUT_YUY2)

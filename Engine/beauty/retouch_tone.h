@@ -42,6 +42,8 @@ void toneCurvePivot(uint8_t p, uint8_t lut[256]);
 int32_t skinTintStrength(int32_t amount);
 EngineStatus skinToneCurveApply(memCtx ctx, const EngineImage* src, EngineImage* dst, const MaskPlane* bandMask,
                                 int32_t amount);
+// The tint colour (r | g << 8 | b << 16) as the Y << 16 | Cb << 8 | Cr target the tint moves towards.
+uint32_t skinTintTarget(uint32_t colour);
 void skinTintKernel(uint8_t* data, int32_t pitch, const uint8_t* mask, int32_t maskStride, int32_t width,
                     int32_t height, int32_t strength, uint32_t target);
 EngineStatus skinTintApply(const EngineImage* src, EngineImage* dst, const MaskPlane* bandMask, int32_t strength,
