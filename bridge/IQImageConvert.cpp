@@ -1,6 +1,7 @@
 #include "IQImageConvert.h"
 
 #include "IQBGRData.h"
+#include "IQBandPool.h"
 #include "engine_size.h"
 
 #include <libyuv/convert_argb.h>
@@ -111,6 +112,32 @@ bool validRecord(const OffscreenImage* rec)
     return rec && rec->plane[0] && rec->width > 0 && rec->height > 0;
 }
 
+// Copies n bytes, in pieces on the band pool's workers when there is one.
+void copyBytes(uint8_t* dst, const uint8_t* src, size_t n, IQBandPool* bands)
+{
+    if (!bands) {
+        std::memcpy(dst, src, n);
+        return;
+    }
+    constexpr int kPieces = IQBandPool::kMaxBands;
+    bands->forRows(kPieces, [=](int p0, int p1) {
+        const size_t a = n / kPieces * static_cast<size_t>(p0);
+        const size_t b = p1 == kPieces ? n : n / kPieces * static_cast<size_t>(p1);
+        std::memcpy(dst + a, src + a, b - a);
+    });
+}
+
+// Runs fn(y0, y1) over bands of [0, height), on the pool when given; `align`
+// keeps band starts on even rows for the formats whose rows go in pairs.
+template <class Fn>
+void overRows(IQBandPool* bands, int height, int align, Fn fn)
+{
+    if (bands)
+        bands->forRows(height, fn, align);
+    else
+        fn(0, height);
+}
+
 } // namespace
 
 int engineWidthFor(int width)
@@ -196,7 +223,7 @@ OffscreenImage* imageToOffscreen(QImage& image, OffscreenImage* rec)
     return ok ? rec : nullptr;
 }
 
-bool copyOffscreenImage(const OffscreenImage* src, OffscreenImage* dst)
+bool copyOffscreenImage(const OffscreenImage* src, OffscreenImage* dst, IQBandPool* bands)
 {
     if (!validRecord(src) || !validRecord(dst) || src == dst || src->format != dst->format)
         return false;
@@ -211,7 +238,7 @@ bool copyOffscreenImage(const OffscreenImage* src, OffscreenImage* dst)
         dst->width = src->width;
         dst->height = src->height;
         dst->pitch[0] = src->pitch[0];
-        std::memcpy(dst->plane[0], src->plane[0], static_cast<size_t>(rows));
+        copyBytes(dst->plane[0], src->plane[0], static_cast<size_t>(rows), bands);
         return true;
     }
     if (src->format == FORMAT_NV21) {
@@ -220,7 +247,7 @@ bool copyOffscreenImage(const OffscreenImage* src, OffscreenImage* dst)
         dst->pitch[0] = src->pitch[0];
         dst->pitch[1] = src->pitch[1];
         // Both planes lie in one block, so one copy moves them.
-        std::memcpy(dst->plane[0], src->plane[0], static_cast<size_t>(need));
+        copyBytes(dst->plane[0], src->plane[0], static_cast<size_t>(need), bands);
         dst->plane[1] = dst->plane[0] + static_cast<ptrdiff_t>(src->width) * src->height;
         return true;
     }
@@ -238,7 +265,7 @@ bool bgrToOffscreen(const IQBGRData* src, OffscreenImage* dst)
     });
 }
 
-bool offscreenToBgra(uint8_t* dst, int dstPitch, const OffscreenImage* src, int width)
+bool offscreenToBgra(uint8_t* dst, int dstPitch, const OffscreenImage* src, int width, IQBandPool* bands)
 {
     if (!dst || !validRecord(src))
         return false;
@@ -246,7 +273,14 @@ bool offscreenToBgra(uint8_t* dst, int dstPitch, const OffscreenImage* src, int 
         width = src->width;
     if (width < 1 || width > src->width || dstPitch < 4LL * width)
         return false;
-    return offscreenRowsToArgb(src, 0, src->height, dst, dstPitch, width);
+    if (src->format != FORMAT_YUY2 && src->format != FORMAT_I420 && src->format != FORMAT_NV21)
+        return false;
+    // The 4:2:0 formats share a chroma row between two rows.
+    const int align = src->format == FORMAT_YUY2 ? 1 : 2;
+    overRows(bands, src->height, align, [=](int y0, int y1) {
+        offscreenRowsToArgb(src, y0, y1 - y0, dst + static_cast<ptrdiff_t>(y0) * dstPitch, dstPitch, width);
+    });
+    return true;
 }
 
 bool offscreenToBgra(uint8_t* dst, const OffscreenImage* src)
@@ -274,13 +308,18 @@ bool offscreenToBgr(const OffscreenImage* src, IQBGRData* dst)
     return true;
 }
 
-bool bgrToImage(const IQBGRData* src, QImage* dst)
+bool bgrToImage(const IQBGRData* src, QImage* dst, IQBandPool* bands)
 {
     if (!src || !src->data || !dst || dst->format() != QImage::Format_RGB888 || dst->width() != src->width ||
         dst->height() != src->height)
         return false;
     // B,G,R into R,G,B: the byte swap is its own inverse.
-    libyuv::RAWToRGB24(src->data, src->bytesPerLine, dst->bits(), dst->bytesPerLine(), src->width, src->height);
+    uchar* bits = dst->bits();
+    const int bpl = dst->bytesPerLine();
+    overRows(bands, src->height, 1, [=](int y0, int y1) {
+        libyuv::RAWToRGB24(src->data + static_cast<ptrdiff_t>(y0) * src->bytesPerLine, src->bytesPerLine,
+                           bits + static_cast<ptrdiff_t>(y0) * bpl, bpl, src->width, y1 - y0);
+    });
     return true;
 }
 
@@ -292,11 +331,11 @@ QImage bgrToImage(const IQBGRData* src)
     return bgrToImage(src, &out) ? out : QImage();
 }
 
-bool offscreenToImage(const OffscreenImage* src, QImage* dst)
+bool offscreenToImage(const OffscreenImage* src, QImage* dst, IQBandPool* bands)
 {
     if (!dst || dst->format() != QImage::Format_ARGB32 || !validRecord(src) || dst->height() != src->height)
         return false;
-    return offscreenToBgra(dst->bits(), dst->bytesPerLine(), src, dst->width());
+    return offscreenToBgra(dst->bits(), dst->bytesPerLine(), src, dst->width(), bands);
 }
 
 QImage offscreenToImage(const OffscreenImage* src, int width)
