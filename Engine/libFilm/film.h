@@ -36,6 +36,7 @@ enum FilmStatus : int {
 };
 
 struct FilmState;
+struct WorkPool;
 
 struct FilmImage {
     uint8_t* data;       // rendered output, height x stride bytes (allocated by filmRender)
@@ -72,7 +73,9 @@ int filmSelectSaturation(FilmImage* img, int n);
 int filmSelectSpecial(FilmImage* img, int n);
 
 // Renders the look into img->data. On failure the output is left as it was.
-int filmRender(FilmImage* img);
+// With a worker pool the rows are rendered in bands on its workers; the
+// bytes are those of a render on the calling thread.
+int filmRender(FilmImage* img, WorkPool* pool = nullptr);
 // Frees the state with all its buffers and the output, and clears the record's
 // data and state pointers.
 int filmRelease(FilmImage* img);

@@ -2,6 +2,7 @@
 #include "film_alloc.h"
 #include "film_private.h"
 
+#include "engine_core.h"
 #include "engine_size.h"
 
 #include <algorithm>
@@ -429,15 +430,58 @@ int filmBuildWeightCurve(uint16_t* curve, int shape)
 // ---------------------------------------------------------------------------
 // Render
 
-int filmRender(FilmImage* img)
+namespace {
+
+// Rows [r0, r1) of a render: output row r is source row height - 1 - r with
+// grain and look applied, which is the copy, grain, table and row reversal
+// in one pass. Each band has its own grain stream, since a stream keeps a
+// cache of the rows it resampled.
+struct RenderBand {
+    const FilmState* st;
+    const FilmPackedLut* packed;
+    GrainStream* grain;
+    uint8_t* out;
+    int r0, r1;
+};
+
+void renderRows(void* arg)
+{
+    const RenderBand* b = static_cast<const RenderBand*>(arg);
+    const FilmState* st = b->st;
+    const int width = st->width, height = st->height, stride = st->stride;
+    const size_t pixelBytes = static_cast<size_t>(width) * 3;
+    for (int r = b->r0; r < b->r1; ++r) {
+        const int from = height - 1 - r;
+        const uint8_t* srcRow = st->source + static_cast<size_t>(from) * stride;
+        uint8_t* dstRow = b->out + static_cast<size_t>(r) * stride;
+        // Pixels go straight from the source row to the output row; the
+        // padding bytes travel with their row.
+        std::memcpy(dstRow + pixelBytes, srcRow + pixelBytes, static_cast<size_t>(stride) - pixelBytes);
+        if (b->grain) {
+            filmAddGrainRow(st->grainTable, grainStreamRow(b->grain, from), srcRow, dstRow, width);
+            if (b->packed)
+                filmApplyPackedRow(b->packed, dstRow, dstRow, width);
+        } else if (b->packed) {
+            filmApplyPackedRow(b->packed, srcRow, dstRow, width);
+        } else {
+            std::memcpy(dstRow, srcRow, pixelBytes);
+        }
+    }
+}
+
+constexpr int kMaxRenderBands = 16;
+
+} // namespace
+
+int filmRender(FilmImage* img, WorkPool* pool)
 {
     FilmState* st = filmState(img);
     if (!st)
         return FILM_ERR_STATE;
     if (!st->source)
         return FILM_ERR_NO_MEMORY;
-    const int width = st->width, height = st->height, stride = st->stride;
-    const size_t bytes = static_cast<size_t>(height) * static_cast<size_t>(stride);
+    const int height = st->height;
+    const size_t bytes = static_cast<size_t>(height) * static_cast<size_t>(st->stride);
 
     // Everything that can fail is taken first; the output changes only once
     // all of it is in hand.
@@ -448,18 +492,22 @@ int filmRender(FilmImage* img)
         if (!out)
             return FILM_ERR_NO_MEMORY;
     }
-    GrainStream* grain = nullptr;
+    GrainStream* grain[kMaxRenderBands] = {};
     FilmPackedLut* packed = nullptr;
+    const auto release = [&] {
+        for (GrainStream* g : grain)
+            grainStreamClose(g);
+        filmFree(packed);
+    };
     const auto fail = [&](int status) {
         if (newOutput)
             filmFree(out);
-        grainStreamClose(grain);
-        filmFree(packed);
+        release();
         return status;
     };
 
     if (st->grain != 0 && st->grainTableHeld) {
-        const int rc = grainStreamOpen(&grain, width, height, st->grain, st->grainAmount, st->grainScale);
+        const int rc = grainStreamOpen(&grain[0], st->width, height, st->grain, st->grainAmount, st->grainScale);
         if (rc != FILM_OK)
             return fail(rc);
     }
@@ -474,34 +522,34 @@ int filmRender(FilmImage* img)
             return fail(FILM_ERR_NO_MEMORY);
         filmPackLut(st->workingLut, packed);
     }
+    // Bands for the pool's workers; every band after the first reads the
+    // grain through a stream of its own. When one cannot be had the rows
+    // stay in fewer bands, which gives the same bytes.
+    int count = pool ? (height < kMaxRenderBands ? height : kMaxRenderBands) : 1;
+    for (int i = 1; i < count && grain[0]; ++i) {
+        if (grainStreamFork(grain[0], &grain[i]) != FILM_OK) {
+            count = i;
+            break;
+        }
+    }
 
     if (newOutput) {
         filmFree(img->data);
         img->data = out;
         st->outputBytes = bytes;
     }
-    // The source copy is stored bottom-up; output row r is source row
-    // height - 1 - r with grain and look applied, which is the copy, grain,
-    // table and row reversal in one pass.
-    const size_t pixelBytes = static_cast<size_t>(width) * 3;
-    for (int r = 0; r < height; ++r) {
-        const int from = height - 1 - r;
-        const uint8_t* srcRow = st->source + static_cast<size_t>(from) * stride;
-        uint8_t* dstRow = out + static_cast<size_t>(r) * stride;
-        // Pixels go straight from the source row to the output row; the
-        // padding bytes travel with their row.
-        std::memcpy(dstRow + pixelBytes, srcRow + pixelBytes, static_cast<size_t>(stride) - pixelBytes);
-        if (grain) {
-            filmAddGrainRow(st->grainTable, grainStreamRow(grain, from), srcRow, dstRow, width);
-            if (packed)
-                filmApplyPackedRow(packed, dstRow, dstRow, width);
-        } else if (packed) {
-            filmApplyPackedRow(packed, srcRow, dstRow, width);
-        } else {
-            std::memcpy(dstRow, srcRow, pixelBytes);
-        }
+    RenderBand bands[kMaxRenderBands];
+    void* args[kMaxRenderBands];
+    for (int i = 0; i < count; ++i) {
+        const int r0 = static_cast<int>(static_cast<int64_t>(height) * i / count);
+        const int r1 = static_cast<int>(static_cast<int64_t>(height) * (i + 1) / count);
+        bands[i] = RenderBand{st, packed, grain[i], out, r0, r1};
+        args[i] = &bands[i];
     }
-    filmFree(packed);
-    grainStreamClose(grain);
+    if (count > 1)
+        workPoolRun(pool, renderRows, args, count);
+    else
+        renderRows(&bands[0]);
+    release();
     return FILM_OK;
 }

@@ -117,6 +117,11 @@ struct GrainStream;
 int grainStreamOpen(GrainStream** out, int width, int height, int grainNumber, int amount, double scale);
 const int16_t* grainStreamRow(GrainStream* gs, int y);
 void grainStreamClose(GrainStream* gs);
+// A second reader of an open stream's field, with its own row cache, for
+// another thread: it shares the stream's strip and tables, so it must be
+// closed before the stream it came from. FILM_ERR_NO_MEMORY with *out null
+// when its cache cannot be had.
+int grainStreamFork(const GrainStream* from, GrainStream** out);
 // Adds one row of a grain field (width x 3 samples) to width pixels of src
 // into dst (which may be src).
 void filmAddGrainRow(const uint8_t* gains, const int16_t* field, const uint8_t* src, uint8_t* dst, int width);
