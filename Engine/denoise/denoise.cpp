@@ -220,6 +220,16 @@ void denoiseDestroyContext(DenoiseContext* ctx)
 // Settings
 // ---------------------------------------------------------------------------
 
+EngineStatus denoiseSetThreadCount(DenoiseContext* ctx, int32_t n)
+{
+    if (!ctx)
+        return ENGINE_ERR_NULL_ARG;
+    if (n != 0 && n != 1)
+        return ENGINE_ERR_MODE;
+    ctx->callingThreadOnly = n == 1;
+    return ENGINE_OK;
+}
+
 EngineStatus denoiseSetMode(DenoiseContext* ctx, int32_t mode)
 {
     if (mode != 0 && mode != 1)
@@ -434,7 +444,7 @@ static EngineStatus denoiseRun(DenoiseContext* ctx, const EngineImage* srcFull, 
     std::memset(p, 0, sizeof *p);
     denoiseBuildParams(p, &ctx->luma, &ctx->chroma);
     p->scratch = &ctx->scratch;
-    p->pool = ctx->pool;
+    p->pool = ctx->callingThreadOnly ? nullptr : ctx->pool;
 
     int32_t L = 0;
     int32_t Lc = 0;

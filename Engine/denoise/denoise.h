@@ -39,6 +39,11 @@ void denoiseDestroyContext(DenoiseContext* ctx);
 EngineStatus denoiseProcess(DenoiseContext* ctx, const OffscreenImage* src, OffscreenImage* dst,
                             EngineProgressCallback callback, void* user);
 
+// Workers of the runs: 0 (the default) runs the tiles on the handle's pool, 1
+// runs them in turn on the calling thread; the result is the same byte for
+// byte. -2 for a null handle, -401 for any other count.
+EngineStatus denoiseSetThreadCount(DenoiseContext* ctx, int32_t n);
+
 // 0 selects the application's mode (code 4), 1 the default mode (code 6); any
 // other value answers -401 and changes nothing.
 EngineStatus denoiseSetMode(DenoiseContext* ctx, int32_t mode);
