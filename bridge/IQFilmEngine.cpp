@@ -94,8 +94,10 @@ int IQFilmEngine::bind(const uint8_t* bgr, int width, int height, int stride, in
     filmRelease(record_);
     std::memset(record_, 0, sizeof *record_);
     int rc = filmInit(record_);
-    if (rc == 0)
-        rc = filmSetSource(record_, bgr, width, height, stride, noFlip);
+    if (rc == 0) {
+        bands_.withWorkers(
+            [&](WorkPool* pool) { rc = filmSetSource(record_, bgr, width, height, stride, noFlip, pool); });
+    }
     double scale = 1.0;
     if (rc == 0) {
         filmScaleForSize(&scale, record_->width, record_->height, 0);

@@ -54,8 +54,10 @@ int filmFreeData();
 // Creates the state if missing and sets grain amount 100 and grain scale 1.0.
 int filmInit(FilmImage* img);
 // Copies height x stride bytes of pixels into the state, rows in reverse order
-// unless noFlip; the render reverses them again.
-int filmSetSource(FilmImage* img, const uint8_t* pixels, int width, int height, int stride, int noFlip);
+// unless noFlip; the render reverses them again. With a worker pool the rows
+// are copied in bands on its workers.
+int filmSetSource(FilmImage* img, const uint8_t* pixels, int width, int height, int stride, int noFlip,
+                  WorkPool* pool = nullptr);
 // Grain size factor for an image size: modes 0, 1 and 2 (see the grain).
 int filmScaleForSize(double* out, int width, int height, int mode);
 

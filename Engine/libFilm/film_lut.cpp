@@ -432,44 +432,79 @@ int filmBuildWeightCurve(uint16_t* curve, int shape)
 
 namespace {
 
-// Rows [r0, r1) of a render: output row r is source row height - 1 - r with
-// grain and look applied, which is the copy, grain, table and row reversal
-// in one pass. Each band has its own grain stream, since a stream keeps a
-// cache of the rows it resampled.
-struct RenderBand {
-    const FilmState* st;
-    const FilmPackedLut* packed;
-    GrainStream* grain;
-    uint8_t* out;
-    int r0, r1;
+struct RowBand {
+    void (*job)(void*, int, int, int);
+    void* ctx;
+    int band, r0, r1;
 };
 
-void renderRows(void* arg)
+void runRowBand(void* arg)
 {
-    const RenderBand* b = static_cast<const RenderBand*>(arg);
-    const FilmState* st = b->st;
+    const RowBand* b = static_cast<const RowBand*>(arg);
+    b->job(b->ctx, b->band, b->r0, b->r1);
+}
+
+} // namespace
+
+void filmRunRowBands(WorkPool* pool, int rows, int bandCount, void (*job)(void*, int, int, int), void* ctx)
+{
+    const int count = std::max(1, std::min({bandCount, rows, kFilmMaxBands}));
+    RowBand bands[kFilmMaxBands];
+    void* args[kFilmMaxBands];
+    for (int i = 0; i < count; ++i) {
+        const int r0 = static_cast<int>(static_cast<int64_t>(rows) * i / count);
+        const int r1 = static_cast<int>(static_cast<int64_t>(rows) * (i + 1) / count);
+        bands[i] = RowBand{job, ctx, i, r0, r1};
+        args[i] = &bands[i];
+    }
+    if (pool && count > 1) {
+        workPoolRun(pool, runRowBand, args, count);
+    } else {
+        for (int i = 0; i < count; ++i)
+            runRowBand(args[i]);
+    }
+}
+
+namespace {
+
+// What every band of a render reads. Each band has its own grain stream,
+// since a stream keeps a cache of the rows it resampled.
+struct RenderJob {
+    const FilmState* st;
+    const FilmPackedLut* packed;
+    GrainStream* const* grain;
+    uint8_t* out;
+};
+
+// Rows [r0, r1) of a render: output row r is source row height - 1 - r with
+// grain and look applied, which is the copy, grain, table and row reversal
+// in one pass.
+void renderRows(void* ctx, int band, int r0, int r1)
+{
+    const RenderJob* job = static_cast<const RenderJob*>(ctx);
+    const FilmState* st = job->st;
+    const FilmPackedLut* packed = job->packed;
+    GrainStream* grain = job->grain[band];
     const int width = st->width, height = st->height, stride = st->stride;
     const size_t pixelBytes = static_cast<size_t>(width) * 3;
-    for (int r = b->r0; r < b->r1; ++r) {
+    for (int r = r0; r < r1; ++r) {
         const int from = height - 1 - r;
         const uint8_t* srcRow = st->source + static_cast<size_t>(from) * stride;
-        uint8_t* dstRow = b->out + static_cast<size_t>(r) * stride;
+        uint8_t* dstRow = job->out + static_cast<size_t>(r) * stride;
         // Pixels go straight from the source row to the output row; the
         // padding bytes travel with their row.
         std::memcpy(dstRow + pixelBytes, srcRow + pixelBytes, static_cast<size_t>(stride) - pixelBytes);
-        if (b->grain) {
-            filmAddGrainRow(st->grainTable, grainStreamRow(b->grain, from), srcRow, dstRow, width);
-            if (b->packed)
-                filmApplyPackedRow(b->packed, dstRow, dstRow, width);
-        } else if (b->packed) {
-            filmApplyPackedRow(b->packed, srcRow, dstRow, width);
+        if (grain) {
+            filmAddGrainRow(st->grainTable, grainStreamRow(grain, from), srcRow, dstRow, width);
+            if (packed)
+                filmApplyPackedRow(packed, dstRow, dstRow, width);
+        } else if (packed) {
+            filmApplyPackedRow(packed, srcRow, dstRow, width);
         } else {
             std::memcpy(dstRow, srcRow, pixelBytes);
         }
     }
 }
-
-constexpr int kMaxRenderBands = 16;
 
 } // namespace
 
@@ -492,7 +527,7 @@ int filmRender(FilmImage* img, WorkPool* pool)
         if (!out)
             return FILM_ERR_NO_MEMORY;
     }
-    GrainStream* grain[kMaxRenderBands] = {};
+    GrainStream* grain[kFilmMaxBands] = {};
     FilmPackedLut* packed = nullptr;
     const auto release = [&] {
         for (GrainStream* g : grain)
@@ -522,10 +557,10 @@ int filmRender(FilmImage* img, WorkPool* pool)
             return fail(FILM_ERR_NO_MEMORY);
         filmPackLut(st->workingLut, packed);
     }
-    // Bands for the pool's workers; every band after the first reads the
-    // grain through a stream of its own. When one cannot be had the rows
-    // stay in fewer bands, which gives the same bytes.
-    int count = pool ? (height < kMaxRenderBands ? height : kMaxRenderBands) : 1;
+    // Every band after the first reads the grain through a stream of its
+    // own; when one cannot be had the rows stay in fewer bands, which gives
+    // the same bytes.
+    int count = pool ? kFilmMaxBands : 1;
     for (int i = 1; i < count && grain[0]; ++i) {
         if (grainStreamFork(grain[0], &grain[i]) != FILM_OK) {
             count = i;
@@ -538,18 +573,8 @@ int filmRender(FilmImage* img, WorkPool* pool)
         img->data = out;
         st->outputBytes = bytes;
     }
-    RenderBand bands[kMaxRenderBands];
-    void* args[kMaxRenderBands];
-    for (int i = 0; i < count; ++i) {
-        const int r0 = static_cast<int>(static_cast<int64_t>(height) * i / count);
-        const int r1 = static_cast<int>(static_cast<int64_t>(height) * (i + 1) / count);
-        bands[i] = RenderBand{st, packed, grain[i], out, r0, r1};
-        args[i] = &bands[i];
-    }
-    if (count > 1)
-        workPoolRun(pool, renderRows, args, count);
-    else
-        renderRows(&bands[0]);
+    RenderJob job{st, packed, grain, out};
+    filmRunRowBands(pool, height, count, renderRows, &job);
     release();
     return FILM_OK;
 }

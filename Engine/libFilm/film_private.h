@@ -97,6 +97,14 @@ void filmPackLut(const uint8_t* lut, FilmPackedLut* packed);
 void filmApplyPackedRow(const FilmPackedLut* packed, const uint8_t* src, uint8_t* dst, int width);
 void filmApplyPackedRowPlain(const FilmPackedLut* packed, const uint8_t* src, uint8_t* dst, int width);
 
+// Bands of rows for a worker pool: up to kFilmMaxBands bands cut [0, rows)
+// in order; job(ctx, band, r0, r1) runs for each, on the pool's workers when
+// there is a pool and more than one band, else in turn on the calling thread.
+constexpr int kFilmMaxBands = 16;
+struct WorkPool;
+void filmRunRowBands(WorkPool* pool, int rows, int bandCount, void (*job)(void* ctx, int band, int r0, int r1),
+                     void* ctx);
+
 // Grain.
 // The grain's own generator: the classic 15-bit linear congruential sequence
 // (x = x * 214013 + 2531011 mod 2^32, output (x >> 16) & 0x7FFF), process-wide.
