@@ -466,31 +466,43 @@ void contourMagnitudes(const int* g0, const int* g1, const int* g2, int w, float
     }
 }
 
+// Working rows of one band: three grey rows in turn, a row of zeros for the
+// rows past the bottom, and a row of magnitudes.
+struct ContourRows {
+    std::unique_ptr<int[]> grey;
+    std::unique_ptr<float[]> mag;
+
+    bool make(int w)
+    {
+        const size_t rowInts = static_cast<size_t>(w) + 2;
+        grey.reset(new (std::nothrow) int[4 * rowInts]);
+        mag.reset(new (std::nothrow) float[static_cast<size_t>(w)]);
+        if (!grey || !mag)
+            return false;
+        std::fill(grey.get() + 3 * rowInts, grey.get() + 4 * rowInts, 0);
+        return true;
+    }
+};
+
 // Walks the magnitude rows [y0, y1) of a 24-bit image, handing each to
-// use(y, mag). False when the working rows cannot be had.
+// use(y, mag), with working rows made for the image's width.
 template <class Use>
-bool forContourRows(const QImage& src, int y0, int y1, Use use)
+void forContourRows(const QImage& src, int y0, int y1, ContourRows& work, Use use)
 {
     const int w = src.width();
     const int h = src.height();
     const size_t rowInts = static_cast<size_t>(w) + 2;
-    std::unique_ptr<int[]> grey(new (std::nothrow) int[4 * rowInts]);
-    std::unique_ptr<float[]> mag(new (std::nothrow) float[static_cast<size_t>(w)]);
-    if (!grey || !mag)
-        return false;
-    int* zero = grey.get() + 3 * rowInts;
-    std::fill(zero, zero + rowInts, 0);
-    // Three grey rows in turn; row y lives in slot y % 3.
-    const auto slot = [&](int y) { return grey.get() + static_cast<size_t>(y % 3) * rowInts; };
+    int* const zero = work.grey.get() + 3 * rowInts;
+    // Row y lives in slot y % 3.
+    const auto slot = [&](int y) { return work.grey.get() + static_cast<size_t>(y % 3) * rowInts; };
     const auto greyRow = [&](int y) -> const int* { return y < h ? slot(y) : zero; };
     int loaded = y0; // the next grey row to make
     for (int y = y0; y < y1; ++y) {
         for (; loaded <= y + 2 && loaded < h; ++loaded)
             contourGreyRow(src.constScanLine(loaded), w, slot(loaded));
-        contourMagnitudes(greyRow(y), greyRow(y + 1), greyRow(y + 2), w, mag.get());
-        use(y, mag.get());
+        contourMagnitudes(greyRow(y), greyRow(y + 1), greyRow(y + 2), w, work.mag.get());
+        use(y, work.mag.get());
     }
-    return true;
 }
 
 // The grey shade that QColor::setHsv(0, 0, level, 255) makes, per level.
@@ -516,30 +528,15 @@ const ContourShades& contourShades()
 
 } // namespace
 
-// Result rows [y0, y1) of an effect on a 24-bit source, as the same rows of
-// IQEffectEngine::apply(source, effect) would be; the largest Contour
-// magnitude is given. A null image when memory runs out.
-static QImage effectRows(const QImage& source, int effect, int y0, int y1, float maxMag)
+// Result rows [y0, y1) of an effect other than Contour on a 24-bit source,
+// as the same rows of IQEffectEngine::apply(source, effect); a null image
+// when memory runs out. Each of these effects makes a pixel from that pixel
+// alone.
+static QImage effectRows(const QImage& source, int effect, int y0, int y1)
 {
-    if (effect != IQEffectEngine::Contour) {
-        // Every other effect makes a pixel from that pixel alone.
-        const QImage rows(source.constScanLine(y0), source.width(), y1 - y0, source.bytesPerLine(),
-                          QImage::Format_RGB888);
-        return IQEffectEngine::apply(rows, effect);
-    }
-    QImage out(source.width(), y1 - y0, QImage::Format_RGB888);
-    if (out.isNull())
-        return out;
-    const ContourShades& shades = contourShades();
-    const bool ok = forContourRows(source, y0, y1, [&](int y, const float* mag) {
-        uchar* p = out.scanLine(y - y0);
-        for (int x = 0; x < source.width(); ++x, p += 3) {
-            const int level =
-                maxMag > 0.0f ? 255 - static_cast<int>(static_cast<double>(mag[x]) * 255.0 / maxMag) : 0;
-            std::memcpy(p, shades.rgb[level], 3);
-        }
-    });
-    return ok ? out : QImage();
+    const QImage rows(source.constScanLine(y0), source.width(), y1 - y0, source.bytesPerLine(),
+                      QImage::Format_RGB888);
+    return IQEffectEngine::apply(rows, effect);
 }
 
 int IQEffectEngine::render(uint8_t* bgr, int width, int height, int stride)
@@ -566,22 +563,8 @@ int IQEffectEngine::renderBands(const QImage& from, int index, uint8_t* bgr, int
         return ENGINE_ERR_SIZE;
     if (width < 1 || height < 1)
         return 0;
-    float maxMag = 0.0f;
-    if (index == Contour) {
-        float bandMax[IQBandPool::kMaxBands] = {};
-        bool bandOk[IQBandPool::kMaxBands];
-        std::fill(bandOk, bandOk + IQBandPool::kMaxBands, true);
-        bands_.forBands(from.height(), [&](int band, int y0, int y1) {
-            float m = 0.0f;
-            bandOk[band] = forContourRows(from, y0, y1, [&m, &from](int, const float* mag) {
-                m = std::max(m, *std::max_element(mag, mag + from.width()));
-            });
-            bandMax[band] = m;
-        });
-        if (!std::all_of(bandOk, bandOk + IQBandPool::kMaxBands, [](bool ok) { return ok; }))
-            return ENGINE_ERR_NO_MEMORY;
-        maxMag = *std::max_element(bandMax, bandMax + IQBandPool::kMaxBands);
-    }
+    if (index == Contour)
+        return renderContour(from, bgr, width, height, stride);
     // The result rows are all made before any is written, so a render that
     // runs out of memory leaves the buffer as it was.
     struct Part {
@@ -590,7 +573,7 @@ int IQEffectEngine::renderBands(const QImage& from, int index, uint8_t* bgr, int
     };
     Part parts[IQBandPool::kMaxBands];
     bands_.forBands(height, [&](int band, int y0, int y1) {
-        parts[band] = Part{effectRows(from, index, y0, y1, maxMag), y0, y1};
+        parts[band] = Part{effectRows(from, index, y0, y1), y0, y1};
     });
     for (const Part& part : parts)
         if (part.y1 > part.y0 && part.rows.isNull())
@@ -603,6 +586,42 @@ int IQEffectEngine::renderBands(const QImage& from, int index, uint8_t* bgr, int
                 libyuv::RAWToRGB24(part.rows.constScanLine(a - part.y0), part.rows.bytesPerLine(),
                                    bgr + static_cast<ptrdiff_t>(a) * stride, stride, width, b - a);
         }
+    });
+    return 0;
+}
+
+int IQEffectEngine::renderContour(const QImage& from, uint8_t* bgr, int width, int height, int stride)
+{
+    // Everything that can fail is had first: then the buffer is written
+    // directly, band by band.
+    ContourRows work[IQBandPool::kMaxBands];
+    for (ContourRows& rows : work)
+        if (!rows.make(from.width()))
+            return ENGINE_ERR_NO_MEMORY;
+    // The largest magnitude of each band of the whole source, then of all.
+    float bandMax[IQBandPool::kMaxBands] = {};
+    bands_.forBands(from.height(), [&](int band, int y0, int y1) {
+        float m = 0.0f;
+        forContourRows(from, y0, y1, work[band], [&m, &from](int, const float* mag) {
+            m = std::max(m, *std::max_element(mag, mag + from.width()));
+        });
+        bandMax[band] = m;
+    });
+    const float maxMag = *std::max_element(bandMax, bandMax + IQBandPool::kMaxBands);
+    const ContourShades& shades = contourShades();
+    bands_.forBands(height, [&](int band, int y0, int y1) {
+        forContourRows(from, y0, y1, work[band], [&](int y, const float* mag) {
+            uint8_t* p = bgr + static_cast<ptrdiff_t>(y) * stride;
+            for (int x = 0; x < width; ++x, p += 3) {
+                // The level is within 0..255: no magnitude passes the largest.
+                const int level =
+                    maxMag > 0.0f ? 255 - static_cast<int>(static_cast<double>(mag[x]) * 255.0 / maxMag) : 0;
+                const uchar* rgb = shades.rgb[level];
+                p[0] = rgb[2];
+                p[1] = rgb[1];
+                p[2] = rgb[0];
+            }
+        });
     });
     return 0;
 }

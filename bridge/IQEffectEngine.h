@@ -69,8 +69,9 @@ public:
 private:
     IQBandPool bands_;
 
-    // render() of a 24-bit source, in bands of rows.
+    // render() of a 24-bit source, in bands of rows; Contour's own two passes.
     int renderBands(const QImage& from, int index, uint8_t* bgr, int width, int height, int stride);
+    int renderContour(const QImage& from, uint8_t* bgr, int width, int height, int stride);
 };
 
 // The effect routines. R, G, B, A are the components Qt reads for a pixel; to
