@@ -530,7 +530,7 @@ bool IQEngineController::syncBgrSource(Photo& p)
 {
     if (!p.bgrStale)
         return true;
-    if (!offscreenToBgr(&p.sourceRec.rec, p.source))
+    if (!offscreenToBgr(&p.sourceRec.rec, p.source, &p.bands))
         return false;
     p.bgrStale = false;
     return true;
@@ -540,7 +540,7 @@ bool IQEngineController::syncRecordSource(Photo& p)
 {
     if (!p.recordStale)
         return true;
-    if (!bgrToOffscreen(p.source, &p.sourceRec.rec))
+    if (!bgrToOffscreen(p.source, &p.sourceRec.rec, &p.bands))
         return false;
     p.recordStale = false;
     return true;

@@ -63,25 +63,45 @@ void padArgbRows(uint8_t* rows, int stride, int nrows, int srcW, int dstW)
     }
 }
 
-// Packs 32-bit rows into a 0x501 record, band by band. fill(band, stride, y0,
-// rows) writes the band's srcW pixels per row; the record's extra columns are
-// padded from the last one.
+// Runs work(temp, y0, y1) over [0, h): on the band pool's workers when
+// given, each band with a temporary of its own of kBandRows rows of
+// rowBytes, else in one piece; `align` keeps band starts on even rows for the
+// formats whose rows go in pairs. False, with nothing run, when the
+// temporaries cannot be had.
+template <class Work>
+bool withTempRows(IQBandPool* bands, int h, int64_t rowBytes, int align, Work work)
+{
+    Block temps[IQBandPool::kMaxBands];
+    const int count = bands ? IQBandPool::kMaxBands : 1;
+    for (int i = 0; i < count; ++i) {
+        temps[i] = allocRows(rowBytes, kBandRows);
+        if (!temps[i])
+            return false;
+    }
+    if (bands)
+        bands->forBands(h, [&](int band, int y0, int y1) { work(temps[band].get(), y0, y1); }, align);
+    else
+        work(temps[0].get(), 0, h);
+    return true;
+}
+
+// Packs 32-bit rows into a 0x501 record, kBandRows rows at a time through a
+// temporary. fill(temp, stride, y0, rows) writes the srcW pixels of each
+// row; the record's extra columns are padded from the last one.
 template <class Fill>
-bool argbBandsToYuy2(int srcW, int h, OffscreenImage* rec, Fill fill)
+bool argbBandsToYuy2(int srcW, int h, OffscreenImage* rec, Fill fill, IQBandPool* bands = nullptr)
 {
     const int dstW = rec->width;
     const int64_t stride = static_cast<int64_t>(dstW) * 4;
-    Block band = allocRows(stride, kBandRows);
-    if (!band)
-        return false;
-    for (int y0 = 0; y0 < h; y0 += kBandRows) {
-        const int rows = std::min(kBandRows, h - y0);
-        fill(band.get(), static_cast<int>(stride), y0, rows);
-        padArgbRows(band.get(), static_cast<int>(stride), rows, srcW, dstW);
-        libyuv::ARGBToYUY2(band.get(), static_cast<int>(stride),
-                           rec->plane[0] + static_cast<ptrdiff_t>(y0) * rec->pitch[0], rec->pitch[0], dstW, rows);
-    }
-    return true;
+    return withTempRows(bands, h, stride, 1, [&](uint8_t* temp, int b0, int b1) {
+        for (int y0 = b0; y0 < b1; y0 += kBandRows) {
+            const int rows = std::min(kBandRows, b1 - y0);
+            fill(temp, static_cast<int>(stride), y0, rows);
+            padArgbRows(temp, static_cast<int>(stride), rows, srcW, dstW);
+            libyuv::ARGBToYUY2(temp, static_cast<int>(stride),
+                               rec->plane[0] + static_cast<ptrdiff_t>(y0) * rec->pitch[0], rec->pitch[0], dstW, rows);
+        }
+    });
 }
 
 // Rows y0 .. y0 + rows - 1 of a record as 32-bit B,G,R,A; y0 is even for the
@@ -105,6 +125,13 @@ bool offscreenRowsToArgb(const OffscreenImage* src, int y0, int rows, uint8_t* d
     default:
         return false;
     }
+}
+
+// Rows that go together in a band: the 4:2:0 formats share a chroma row
+// between two rows.
+int rowPairing(uint32_t format)
+{
+    return format == FORMAT_YUY2 ? 1 : 2;
 }
 
 bool validRecord(const OffscreenImage* rec)
@@ -254,15 +281,18 @@ bool copyOffscreenImage(const OffscreenImage* src, OffscreenImage* dst, IQBandPo
     return false;
 }
 
-bool bgrToOffscreen(const IQBGRData* src, OffscreenImage* dst)
+bool bgrToOffscreen(const IQBGRData* src, OffscreenImage* dst, IQBandPool* bands)
 {
     if (!src || !src->data || !validRecord(dst) || dst->format != FORMAT_YUY2 || dst->height != src->height ||
         dst->width < src->width || (dst->width & 1))
         return false;
-    return argbBandsToYuy2(src->width, src->height, dst, [&](uint8_t* band, int stride, int y0, int rows) {
-        libyuv::RGB24ToARGB(src->data + static_cast<ptrdiff_t>(y0) * src->bytesPerLine, src->bytesPerLine, band,
-                            stride, src->width, rows);
-    });
+    return argbBandsToYuy2(
+        src->width, src->height, dst,
+        [&](uint8_t* band, int stride, int y0, int rows) {
+            libyuv::RGB24ToARGB(src->data + static_cast<ptrdiff_t>(y0) * src->bytesPerLine, src->bytesPerLine, band,
+                                stride, src->width, rows);
+        },
+        bands);
 }
 
 bool offscreenToBgra(uint8_t* dst, int dstPitch, const OffscreenImage* src, int width, IQBandPool* bands)
@@ -275,9 +305,7 @@ bool offscreenToBgra(uint8_t* dst, int dstPitch, const OffscreenImage* src, int 
         return false;
     if (src->format != FORMAT_YUY2 && src->format != FORMAT_I420 && src->format != FORMAT_NV21)
         return false;
-    // The 4:2:0 formats share a chroma row between two rows.
-    const int align = src->format == FORMAT_YUY2 ? 1 : 2;
-    overRows(bands, src->height, align, [=](int y0, int y1) {
+    overRows(bands, src->height, rowPairing(src->format), [=](int y0, int y1) {
         offscreenRowsToArgb(src, y0, y1 - y0, dst + static_cast<ptrdiff_t>(y0) * dstPitch, dstPitch, width);
     });
     return true;
@@ -288,24 +316,22 @@ bool offscreenToBgra(uint8_t* dst, const OffscreenImage* src)
     return src && offscreenToBgra(dst, 4 * src->width, src);
 }
 
-bool offscreenToBgr(const OffscreenImage* src, IQBGRData* dst)
+bool offscreenToBgr(const OffscreenImage* src, IQBGRData* dst, IQBandPool* bands)
 {
     if (!validRecord(src) || !dst || !dst->data || dst->height != src->height || dst->width > src->width)
         return false;
     if (src->format != FORMAT_YUY2 && src->format != FORMAT_I420 && src->format != FORMAT_NV21)
         return false;
     const int64_t stride = static_cast<int64_t>(src->width) * 4;
-    Block band = allocRows(stride, kBandRows);
-    if (!band)
-        return false;
-    for (int y0 = 0; y0 < src->height; y0 += kBandRows) {
-        const int rows = std::min(kBandRows, src->height - y0);
-        offscreenRowsToArgb(src, y0, rows, band.get(), static_cast<int>(stride), dst->width);
-        libyuv::ARGBToRGB24(band.get(), static_cast<int>(stride),
-                            dst->data + static_cast<ptrdiff_t>(y0) * dst->bytesPerLine, dst->bytesPerLine,
-                            dst->width, rows);
-    }
-    return true;
+    return withTempRows(bands, src->height, stride, rowPairing(src->format), [&](uint8_t* temp, int b0, int b1) {
+        for (int y0 = b0; y0 < b1; y0 += kBandRows) {
+            const int rows = std::min(kBandRows, b1 - y0);
+            offscreenRowsToArgb(src, y0, rows, temp, static_cast<int>(stride), dst->width);
+            libyuv::ARGBToRGB24(temp, static_cast<int>(stride),
+                                dst->data + static_cast<ptrdiff_t>(y0) * dst->bytesPerLine, dst->bytesPerLine,
+                                dst->width, rows);
+        }
+    });
 }
 
 bool bgrToImage(const IQBGRData* src, QImage* dst, IQBandPool* bands)

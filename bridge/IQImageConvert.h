@@ -49,7 +49,7 @@ bool copyOffscreenImage(const OffscreenImage* src, OffscreenImage* dst, IQBandPo
 // 24-bit B,G,R buffer into an allocated 0x501 record of the same height and
 // at least the buffer's width (padding as above). False when the sizes do not
 // fit or the temporary rows cannot be had.
-bool bgrToOffscreen(const IQBGRData* src, OffscreenImage* dst);
+bool bgrToOffscreen(const IQBGRData* src, OffscreenImage* dst, IQBandPool* bands = nullptr);
 
 // The record as 32-bit B,G,R,A (alpha 255) into dst, rows of record width x 4
 // bytes. 0x501, 0x601 and 0x802 are read; other codes write nothing and
@@ -63,7 +63,7 @@ bool offscreenToBgra(uint8_t* dst, int dstPitch, const OffscreenImage* src, int 
 // The record into a 24-bit buffer of the same height and at most the record's
 // width (the record's extra columns are cropped). False when the sizes do not
 // fit, the format is not read, or the temporary rows cannot be had.
-bool offscreenToBgr(const OffscreenImage* src, IQBGRData* dst);
+bool offscreenToBgr(const OffscreenImage* src, IQBGRData* dst, IQBandPool* bands = nullptr);
 
 // Copies as Qt images with the colours in Qt's order: a 24-bit buffer as
 // Format_RGB888, the first `width` columns of a record as Format_ARGB32. A

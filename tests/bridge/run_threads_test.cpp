@@ -134,6 +134,52 @@ Bytes recordToImageRun(const testimg::Image& img, int threads)
     return imageBytes(out);
 }
 
+Bytes bgrToRecordRun(const testimg::Image& img, int threads)
+{
+    std::unique_ptr<IQBGRData> bgr(IQBGRData::create(img.width, img.height));
+    for (int y = 0; y < img.height; ++y)
+        std::memcpy(bgr->data + y * bgr->bytesPerLine, img.row(y), size_t(img.width) * 3);
+    Record rec(img);
+    IQBandPool bands;
+    bands.setThreadCount(threads);
+    EXPECT_TRUE(bgrToOffscreen(bgr.get(), &rec.rec, &bands));
+    return rec.bytes();
+}
+
+Bytes recordToBgrRun(const testimg::Image& img, int threads)
+{
+    const Record rec(img);
+    std::unique_ptr<IQBGRData> bgr(IQBGRData::create(img.width, img.height));
+    IQBandPool bands;
+    bands.setThreadCount(threads);
+    EXPECT_TRUE(offscreenToBgr(&rec.rec, bgr.get(), &bands));
+    Bytes out;
+    for (int y = 0; y < img.height; ++y)
+        out.insert(out.end(), bgr->data + y * bgr->bytesPerLine, bgr->data + y * bgr->bytesPerLine + img.width * 3);
+    return out;
+}
+
+// A 4:2:0 record of the picture's even part (rows in pairs) into an image.
+Bytes planarToImageRun(const testimg::Image& img, int threads)
+{
+    const int w = img.width & ~1, h = img.height & ~1;
+    if (w < 2 || h < 2)
+        return Bytes();
+    OffscreenImage rec{};
+    rec.format = FORMAT_I420;
+    rec.width = w;
+    rec.height = h;
+    EXPECT_TRUE(allocOffscreenImage(&rec));
+    QImage argb = bridgetest::argbFrom(img).copy(0, 0, w, h);
+    EXPECT_NE(imageToOffscreen(argb, &rec), nullptr);
+    IQBandPool bands;
+    bands.setThreadCount(threads);
+    QImage out(w, h, QImage::Format_ARGB32);
+    EXPECT_TRUE(offscreenToImage(&rec, &out, &bands));
+    releaseOffscreenImage(&rec);
+    return imageBytes(out);
+}
+
 Bytes recordCopyRun(const testimg::Image& img, int threads)
 {
     const Record src(img);
@@ -167,6 +213,9 @@ std::vector<Operation> operations()
     ops.push_back({"noise reduction", denoiseRun});
     ops.push_back({"24-bit buffer to image", bgrToImageRun});
     ops.push_back({"4:2:2 record to image", recordToImageRun});
+    ops.push_back({"4:2:0 record to image", planarToImageRun});
+    ops.push_back({"24-bit buffer to 4:2:2 record", bgrToRecordRun});
+    ops.push_back({"4:2:2 record to 24-bit buffer", recordToBgrRun});
     ops.push_back({"4:2:2 record copy", recordCopyRun});
     return ops;
 }
