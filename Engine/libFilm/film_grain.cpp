@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -294,6 +295,11 @@ static double fillStrip(int16_t* strip, int grainNumber, int amount, double scal
     return (scale - 1.0) * gp.sizeSlope + gp.sizeOffset;
 }
 
+// The generator is process-wide and each grain field is a fixed sequence of
+// its draws after seeding, so a field is drawn whole under this lock: renders
+// of two photos (one still finishing in the background) may overlap.
+static std::mutex s_generatorLock;
+
 static void seedGrain(int grainNumber)
 {
     grainSrand(static_cast<uint32_t>(grainNumber));
@@ -309,6 +315,7 @@ static size_t nextTileStep()
 
 int filmMakeGrain(int16_t* field, int width, int height, int grainNumber, int amount, double scale)
 {
+    std::lock_guard<std::mutex> lock(s_generatorLock);
     seedGrain(grainNumber);
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (grainNumber <= 0) {
@@ -518,6 +525,7 @@ int grainStreamOpen(GrainStream** out, int width, int height, int grainNumber, i
         grainStreamClose(gs);
         return FILM_ERR_NO_MEMORY;
     };
+    std::lock_guard<std::mutex> lock(s_generatorLock);
     seedGrain(grainNumber);
     if (grainNumber <= 0) {
         gs->zero = true;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -262,5 +263,26 @@ TEST(RunThreads, BandedEffectsMatchTheWholeImageRoutines)
                         << "effect " << e << " at " << x << "," << y << " of " << s.width << "x" << s.height;
                 }
         }
+    }
+}
+
+// Film renders of two photos may overlap (the last one of a photo finishes in
+// the background after the next photo is loaded); each still gets the grain
+// it gets alone.
+TEST(RunThreads, OverlappingFilmRendersKeepTheirGrain)
+{
+    const testimg::Image a = testimg::random(61, 47, 3, 3u, 1);
+    const testimg::Image b = testimg::random(64, 64, 3, 4u);
+    const FilmLook colour{"colour grain", 1, 3, 1, 0, 0, 0, 1.0};
+    const FilmLook mono{"mono grain", 3, 18, 13, 0, 0, 0, 8.0};
+    const Bytes wantA = filmRun(colour, a, 1);
+    const Bytes wantB = filmRun(mono, b, 1);
+    for (int round = 0; round < 10; ++round) {
+        Bytes gotA;
+        std::thread other([&] { gotA = filmRun(colour, a, 0); });
+        const Bytes gotB = filmRun(mono, b, 0);
+        other.join();
+        ASSERT_EQ(gotA, wantA) << round;
+        ASSERT_EQ(gotB, wantB) << round;
     }
 }
