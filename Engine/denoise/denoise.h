@@ -33,9 +33,10 @@ void denoiseDestroy(DenoiseContext* ctx);
 void denoiseDestroyContext(DenoiseContext* ctx);
 
 // Filters src into dst (same width, height and format; -103 otherwise, -101 for
-// an unaccepted format). The callback, when given, is called after each batch of
-// four tiles and always once more with 100 at the end, also after a failure or a
-// stop; a non-zero return stops the run, which returns that value.
+// an unaccepted format). The callback, when given, is called after every fourth
+// finished tile (by the worker that finished it, one call at a time) and always
+// once more with 100 at the end on the calling thread, also after a failure or
+// a stop; a non-zero return stops the run, which returns that value.
 EngineStatus denoiseProcess(DenoiseContext* ctx, const OffscreenImage* src, OffscreenImage* dst,
                             EngineProgressCallback callback, void* user);
 

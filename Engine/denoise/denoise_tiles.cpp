@@ -3,9 +3,9 @@
 #include "denoise_kernels.h"
 #include "engine_size.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
-#include <atomic>
 #include <mutex>
 #include <thread>
 

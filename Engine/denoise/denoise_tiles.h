@@ -1,7 +1,8 @@
 // The tile pipeline: cuts the image into tiles whose working memory fits a
-// fixed per-worker budget and filters them four at a time on the handle's pool,
-// each batch in an analysis pass (pyramid, band gains, threshold and edge maps)
-// and a filter pass (patch filter from the coarsest level down, write-back).
+// fixed per-worker budget and filters them on the handle's pool of four
+// workers, each tile in an analysis pass (pyramid, band gains, threshold and
+// edge maps) and a filter pass (patch filter from the coarsest level down,
+// write-back).
 #pragma once
 
 #include "denoise_params.h"
