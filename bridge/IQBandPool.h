@@ -17,10 +17,9 @@ public:
     IQBandPool(const IQBandPool&) = delete;
     IQBandPool& operator=(const IQBandPool&) = delete;
 
-    // 0 (the default) spreads the bands over the worker pool, 1 runs them in
-    // order on the calling thread. Either way the bands cover the same rows,
-    // so work whose rows depend on nothing but their own inputs gives the
-    // same bytes.
+    // 0 (the default) spreads the bands over the worker pool, 1 runs all the
+    // rows as one band on the calling thread. Work whose rows depend on
+    // nothing but their own inputs gives the same bytes either way.
     void setThreadCount(int n) { threads_ = n; }
     int threadCount() const { return threads_.load(); }
 
