@@ -96,6 +96,12 @@ void IQDenoiseEngine::setLevel(int v)
     pending_.push(Level, v);
 }
 
+void IQDenoiseEngine::setThreadCount(int n)
+{
+    if (handle_ && &ops_ == &IQDenoiseOps::library())
+        pending_.push(Threads, n);
+}
+
 int IQDenoiseEngine::process(const OffscreenImage* src, OffscreenImage* dst)
 {
     return process(src, dst, nullptr, nullptr);
@@ -112,6 +118,7 @@ int IQDenoiseEngine::process(const OffscreenImage* src, OffscreenImage* dst, Eng
         case Chroma: ops_.setChromaLevel(handle_, c.value); break;
         case Detail: ops_.setDetail(handle_, c.value); break;
         case Level: ops_.setLevel(handle_, c.value); break;
+        case Threads: denoiseSetThreadCount(handle_, c.value); break;
         }
     }
     if (!profile_) {

@@ -72,6 +72,11 @@ public:
     // stops with the callback's answer when that is not 0.
     int process(const OffscreenImage* src, OffscreenImage* dst, EngineProgressCallback callback, void* user);
 
+    // Threads of the runs from the next one on: 0 (the default) filters the
+    // tiles on the engine's worker pool, 1 on the calling thread; the bytes
+    // are the same. Only the library's own engine has threads to choose.
+    void setThreadCount(int n);
+
     bool hasHandle() const { return handle_ != nullptr; }
     bool hasProfile() const { return profile_ != nullptr; }
     int luminance() const { return luminance_; }
@@ -84,7 +89,7 @@ public:
     }
 
 private:
-    enum Setting { Luma, Chroma, Detail, Level };
+    enum Setting { Luma, Chroma, Detail, Level, Threads };
 
     const IQDenoiseOps& ops_;
     DenoiseContext* handle_ = nullptr;

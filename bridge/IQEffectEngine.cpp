@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -367,8 +369,16 @@ void IQEffectEngine::setSource(const uint8_t* bgr, int width, int height, int st
 {
     QImage copy;
     if (bgr && width > 0 && height > 0 && stride >= 3 * width) {
-        const QImage view(bgr, width, height, stride, QImage::Format_RGB888);
-        copy = view.rgbSwapped();
+        // The B,G,R rows with R and B swapped, in bands of rows.
+        copy = QImage(width, height, QImage::Format_RGB888);
+        if (!copy.isNull()) {
+            uchar* bits = copy.bits();
+            const int bpl = copy.bytesPerLine();
+            bands_.forRows(height, [=](int y0, int y1) {
+                libyuv::RAWToRGB24(bgr + static_cast<ptrdiff_t>(y0) * stride, stride,
+                                   bits + static_cast<ptrdiff_t>(y0) * bpl, bpl, width, y1 - y0);
+            });
+        }
     }
     setSourceImage(copy);
 }
@@ -427,17 +437,191 @@ int IQEffectEngine::processToBuffer(uint8_t* bgr, int width, int height, int str
     return 0;
 }
 
+// ---------------------------------------------------------------------------
+// Contour by rows. A result row needs the grey rows y, y + 1 and y + 2 and the
+// largest magnitude of the whole image, so a banded render takes two passes:
+// the largest magnitude of each band, then the result rows. Magnitudes are
+// computed again in the second pass rather than kept for the whole image.
+
+namespace {
+
+// Grey level of every pixel of a 24-bit row (effectGreyscale's red), then two
+// zeros: a tap past the right edge adds nothing, as a skipped tap.
+void contourGreyRow(const uchar* rgb, int w, int* grey)
+{
+    for (int x = 0; x < w; ++x, rgb += 3)
+        grey[x] = (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2] + 500) / 1000;
+    grey[w] = grey[w + 1] = 0;
+}
+
+// Magnitudes of row y from the grey rows y, y + 1 and y + 2 (rows past the
+// bottom all zeros), with the kernels and arithmetic of effectContour.
+void contourMagnitudes(const int* g0, const int* g1, const int* g2, int w, float* mag)
+{
+    for (int x = 0; x < w; ++x) {
+        // Taps at row y + 2 - r and column x + 2 - c.
+        const int gx = (g2[x + 2] - g2[x]) + 2 * (g1[x + 2] - g1[x]) + (g0[x + 2] - g0[x]);
+        const int gy = -(g2[x + 2] + 2 * g2[x + 1] + g2[x]) + (g0[x + 2] + 2 * g0[x + 1] + g0[x]);
+        mag[x] = static_cast<float>(std::fabs(static_cast<double>(gx)) + std::fabs(static_cast<double>(gy)));
+    }
+}
+
+// Working rows of one band: three grey rows in turn, a row of zeros for the
+// rows past the bottom, and a row of magnitudes.
+struct ContourRows {
+    std::unique_ptr<int[]> grey;
+    std::unique_ptr<float[]> mag;
+
+    bool make(int w)
+    {
+        const size_t rowInts = static_cast<size_t>(w) + 2;
+        grey.reset(new (std::nothrow) int[4 * rowInts]);
+        mag.reset(new (std::nothrow) float[static_cast<size_t>(w)]);
+        if (!grey || !mag)
+            return false;
+        std::fill(grey.get() + 3 * rowInts, grey.get() + 4 * rowInts, 0);
+        return true;
+    }
+};
+
+// Walks the magnitude rows [y0, y1) of a 24-bit image, handing each to
+// use(y, mag), with working rows made for the image's width.
+template <class Use>
+void forContourRows(const QImage& src, int y0, int y1, ContourRows& work, Use use)
+{
+    const int w = src.width();
+    const int h = src.height();
+    const size_t rowInts = static_cast<size_t>(w) + 2;
+    int* const zero = work.grey.get() + 3 * rowInts;
+    // Row y lives in slot y % 3.
+    const auto slot = [&](int y) { return work.grey.get() + static_cast<size_t>(y % 3) * rowInts; };
+    const auto greyRow = [&](int y) -> const int* { return y < h ? slot(y) : zero; };
+    int loaded = y0; // the next grey row to make
+    for (int y = y0; y < y1; ++y) {
+        for (; loaded <= y + 2 && loaded < h; ++loaded)
+            contourGreyRow(src.constScanLine(loaded), w, slot(loaded));
+        contourMagnitudes(greyRow(y), greyRow(y + 1), greyRow(y + 2), w, work.mag.get());
+        use(y, work.mag.get());
+    }
+}
+
+// The grey shade that QColor::setHsv(0, 0, level, 255) makes, per level.
+struct ContourShades {
+    uchar rgb[256][3];
+    ContourShades()
+    {
+        for (int level = 0; level < 256; ++level) {
+            QColor col;
+            col.setHsv(0, 0, level, 255);
+            rgb[level][0] = static_cast<uchar>(col.red());
+            rgb[level][1] = static_cast<uchar>(col.green());
+            rgb[level][2] = static_cast<uchar>(col.blue());
+        }
+    }
+};
+
+const ContourShades& contourShades()
+{
+    static const ContourShades shades;
+    return shades;
+}
+
+} // namespace
+
+// Result rows [y0, y1) of an effect other than Contour on a 24-bit source,
+// as the same rows of IQEffectEngine::apply(source, effect); a null image
+// when memory runs out. Each of these effects makes a pixel from that pixel
+// alone.
+static QImage effectRows(const QImage& source, int effect, int y0, int y1)
+{
+    const QImage rows(source.constScanLine(y0), source.width(), y1 - y0, source.bytesPerLine(),
+                      QImage::Format_RGB888);
+    return IQEffectEngine::apply(rows, effect);
+}
+
 int IQEffectEngine::render(uint8_t* bgr, int width, int height, int stride)
 {
     const int index = effect.load();
     const QImage from = sourceImage();
     if (!bgr || from.isNull() || !isValidEffect(index))
         return ENGINE_ERR_FAILED;
+    if (from.format() == QImage::Format_RGB888)
+        return renderBands(from, index, bgr, width, height, stride);
     const QImage result = renderRgb(from, index);
     if (result.isNull())
         return ENGINE_ERR_NO_MEMORY;
     if (result.width() < width || result.height() < height)
         return ENGINE_ERR_SIZE;
     copyOverlap(result, bgr, width, height, stride);
+    return 0;
+}
+
+int IQEffectEngine::renderBands(const QImage& from, int index, uint8_t* bgr, int width, int height, int stride)
+{
+    // Every effect's result has the source's size.
+    if (from.width() < width || from.height() < height)
+        return ENGINE_ERR_SIZE;
+    if (width < 1 || height < 1)
+        return 0;
+    if (index == Contour)
+        return renderContour(from, bgr, width, height, stride);
+    // The result rows are all made before any is written, so a render that
+    // runs out of memory leaves the buffer as it was.
+    struct Part {
+        QImage rows;
+        int y0 = 0, y1 = 0;
+    };
+    Part parts[IQBandPool::kMaxBands];
+    bands_.forBands(height, [&](int band, int y0, int y1) {
+        parts[band] = Part{effectRows(from, index, y0, y1), y0, y1};
+    });
+    for (const Part& part : parts)
+        if (part.y1 > part.y0 && part.rows.isNull())
+            return ENGINE_ERR_NO_MEMORY;
+    bands_.forRows(height, [&](int y0, int y1) {
+        for (const Part& part : parts) {
+            const int a = std::max(y0, part.y0);
+            const int b = std::min(y1, part.y1);
+            if (a < b)
+                libyuv::RAWToRGB24(part.rows.constScanLine(a - part.y0), part.rows.bytesPerLine(),
+                                   bgr + static_cast<ptrdiff_t>(a) * stride, stride, width, b - a);
+        }
+    });
+    return 0;
+}
+
+int IQEffectEngine::renderContour(const QImage& from, uint8_t* bgr, int width, int height, int stride)
+{
+    // Everything that can fail is had first: then the buffer is written
+    // directly, band by band.
+    ContourRows work[IQBandPool::kMaxBands];
+    for (ContourRows& rows : work)
+        if (!rows.make(from.width()))
+            return ENGINE_ERR_NO_MEMORY;
+    // The largest magnitude of each band of the whole source, then of all.
+    float bandMax[IQBandPool::kMaxBands] = {};
+    bands_.forBands(from.height(), [&](int band, int y0, int y1) {
+        float m = 0.0f;
+        forContourRows(from, y0, y1, work[band], [&m, &from](int, const float* mag) {
+            m = std::max(m, *std::max_element(mag, mag + from.width()));
+        });
+        bandMax[band] = m;
+    });
+    const float maxMag = *std::max_element(bandMax, bandMax + IQBandPool::kMaxBands);
+    const ContourShades& shades = contourShades();
+    bands_.forBands(height, [&](int band, int y0, int y1) {
+        forContourRows(from, y0, y1, work[band], [&](int y, const float* mag) {
+            uint8_t* p = bgr + static_cast<ptrdiff_t>(y) * stride;
+            for (int x = 0; x < width; ++x, p += 3) {
+                // The level is within 0..255: no magnitude passes the largest.
+                const int level =
+                    maxMag > 0.0f ? 255 - static_cast<int>(static_cast<double>(mag[x]) * 255.0 / maxMag) : 0;
+                const uchar* rgb = shades.rgb[level];
+                p[0] = rgb[2];
+                p[1] = rgb[1];
+                p[2] = rgb[0];
+            }
+        });
+    });
     return 0;
 }

@@ -4,6 +4,8 @@
 // its previews with the same static apply().
 #pragma once
 
+#include "IQBandPool.h"
+
 #include <QImage>
 
 #include <atomic>
@@ -53,11 +55,23 @@ public:
     // buffer) with the buffer untouched.
     int render(uint8_t* bgr, int width, int height, int stride);
 
+    // Threads of render() and setSource(): 0 (the default) works in bands
+    // of rows on a worker pool, 1 on the calling thread; the bytes are the
+    // same.
+    void setThreadCount(int n) { bands_.setThreadCount(n); }
+
     std::atomic<int> effect{0};
     // Written under sourceLock by the setters; read it directly only where no
     // run can set it (sourceImage() otherwise).
     QImage source;
     mutable std::mutex sourceLock;
+
+private:
+    IQBandPool bands_;
+
+    // render() of a 24-bit source, in bands of rows; Contour's own two passes.
+    int renderBands(const QImage& from, int index, uint8_t* bgr, int width, int height, int stride);
+    int renderContour(const QImage& from, uint8_t* bgr, int width, int height, int stride);
 };
 
 // The effect routines. R, G, B, A are the components Qt reads for a pixel; to

@@ -530,7 +530,7 @@ bool IQEngineController::syncBgrSource(Photo& p)
 {
     if (!p.bgrStale)
         return true;
-    if (!offscreenToBgr(&p.sourceRec.rec, p.source))
+    if (!offscreenToBgr(&p.sourceRec.rec, p.source, &p.bands))
         return false;
     p.bgrStale = false;
     return true;
@@ -540,7 +540,7 @@ bool IQEngineController::syncRecordSource(Photo& p)
 {
     if (!p.recordStale)
         return true;
-    if (!bgrToOffscreen(p.source, &p.sourceRec.rec))
+    if (!bgrToOffscreen(p.source, &p.sourceRec.rec, &p.bands))
         return false;
     p.recordStale = false;
     return true;
@@ -610,7 +610,7 @@ int IQEngineController::runBgr(Photo& p, int operation, Result* out)
     if (status != 0)
         return status;
     QImage image = handOverImage(p, p.width, p.height, QImage::Format_RGB888,
-                                 [target](QImage* img) { return bgrToImage(target, img); });
+                                 [&p, target](QImage* img) { return bgrToImage(target, img, &p.bands); });
     if (image.isNull())
         return ENGINE_ERR_NO_MEMORY;
     std::swap(p.work, p.bgrScratch);
@@ -631,7 +631,7 @@ int IQEngineController::runUnchanged(Photo& p, Result* out)
         return ENGINE_ERR_NO_MEMORY;
     const IQBGRData* photo = p.source;
     QImage image = handOverImage(p, p.width, p.height, QImage::Format_RGB888,
-                                 [photo](QImage* img) { return bgrToImage(photo, img); });
+                                 [&p, photo](QImage* img) { return bgrToImage(photo, img, &p.bands); });
     if (image.isNull())
         return ENGINE_ERR_NO_MEMORY;
     p.fresh = Fresh::None;
@@ -652,7 +652,7 @@ int IQEngineController::runYuv(Photo& p, int operation, quint64 ticket, Result* 
         return ENGINE_ERR_NO_MEMORY;
     // The engines may leave parts of their output unwritten (an odd last row,
     // or everything after a failure): start from a copy of the source.
-    copyOffscreenImage(&p.sourceRec.rec, &p.yuvScratch.rec);
+    copyOffscreenImage(&p.sourceRec.rec, &p.yuvScratch.rec, &p.bands);
     int status;
     if (operation == OperationPortrait) {
         IQFaceEngine* face = faceEngineOf(p);
@@ -666,7 +666,7 @@ int IQEngineController::runYuv(Photo& p, int operation, quint64 ticket, Result* 
         return status;
     const OffscreenImage* result = &p.yuvScratch.rec;
     QImage image = handOverImage(p, p.width, p.height, QImage::Format_ARGB32,
-                                 [result](QImage* img) { return offscreenToImage(result, img); });
+                                 [&p, result](QImage* img) { return offscreenToImage(result, img, &p.bands); });
     if (image.isNull())
         return ENGINE_ERR_NO_MEMORY;
     std::swap(p.resultRec.rec, p.yuvScratch.rec);

@@ -5,6 +5,7 @@
 // edits made in different tabs accumulate.
 #pragma once
 
+#include "IQBandPool.h"
 #include "IQFaceEngine.h"
 #include "engine_core.h"
 
@@ -167,6 +168,8 @@ private:
         IQFaceList faces;
         // Images handed over lately, reused once nobody else holds them.
         std::vector<QImage> imagePool;
+        // Workers of the conversions around the runs (on the photo's thread).
+        IQBandPool bands;
         int width = 0;
         int height = 0;
         Fresh fresh = Fresh::None; // which result a successful run made since the last commit

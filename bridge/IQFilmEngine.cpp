@@ -94,8 +94,10 @@ int IQFilmEngine::bind(const uint8_t* bgr, int width, int height, int stride, in
     filmRelease(record_);
     std::memset(record_, 0, sizeof *record_);
     int rc = filmInit(record_);
-    if (rc == 0)
-        rc = filmSetSource(record_, bgr, width, height, stride, noFlip);
+    if (rc == 0) {
+        bands_.withWorkers(
+            [&](WorkPool* pool) { rc = filmSetSource(record_, bgr, width, height, stride, noFlip, pool); });
+    }
     double scale = 1.0;
     if (rc == 0) {
         filmScaleForSize(&scale, record_->width, record_->height, 0);
@@ -197,9 +199,14 @@ int IQFilmEngine::process(uint8_t* bgr, int width, int height, int stride)
         return pending;
     if (!dataLoaded_)
         return ENGINE_ERR_FAILED;
-    const int rc = filmRender(record_);
+    int rc = 0;
+    bands_.withWorkers([&](WorkPool* pool) { rc = filmRender(record_, pool); });
     if (rc != 0)
         return engineStatusOfFilm(rc);
-    std::memcpy(bgr, record_->data, static_cast<size_t>(height) * static_cast<size_t>(stride));
+    const uint8_t* rendered = record_->data;
+    bands_.forRows(height, [=](int y0, int y1) {
+        const size_t at = static_cast<size_t>(y0) * static_cast<size_t>(stride);
+        std::memcpy(bgr + at, rendered + at, static_cast<size_t>(y1 - y0) * static_cast<size_t>(stride));
+    });
     return 0;
 }

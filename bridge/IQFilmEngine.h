@@ -1,6 +1,7 @@
 // The film-look wrapper of the film tab and the tab's settings record.
 #pragma once
 
+#include "IQBandPool.h"
 #include "IQSettingQueue.h"
 
 #include <atomic>
@@ -75,6 +76,10 @@ public:
     // applied on top of it.
     double grainSizeFactor() const;
 
+    // Threads of a render: 0 (the default) renders bands of rows on a worker
+    // pool, 1 everything on the calling thread; the bytes are the same.
+    void setThreadCount(int n) { bands_.setThreadCount(n); }
+
     bool hasFilmData() const { return dataLoaded_; }
     bool isBound() const { return bound_; }
 
@@ -87,6 +92,7 @@ private:
     std::atomic<double> sizeFactor_{1.0};
     std::atomic<bool> expecting_{false};
     IQSettingQueue pending_;
+    IQBandPool bands_;
 
     int bind(const uint8_t* bgr, int width, int height, int stride, int noFlip);
     int queue(Setting what, int value, double real = 0.0);

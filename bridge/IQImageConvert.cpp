@@ -1,6 +1,7 @@
 #include "IQImageConvert.h"
 
 #include "IQBGRData.h"
+#include "IQBandPool.h"
 #include "engine_size.h"
 
 #include <libyuv/convert_argb.h>
@@ -62,25 +63,45 @@ void padArgbRows(uint8_t* rows, int stride, int nrows, int srcW, int dstW)
     }
 }
 
-// Packs 32-bit rows into a 0x501 record, band by band. fill(band, stride, y0,
-// rows) writes the band's srcW pixels per row; the record's extra columns are
-// padded from the last one.
+// Runs work(temp, y0, y1) over [0, h): on the band pool's workers when
+// given, each band with a temporary of its own of kBandRows rows of
+// rowBytes, else in one piece; `align` keeps band starts on even rows for the
+// formats whose rows go in pairs. False, with nothing run, when the
+// temporaries cannot be had.
+template <class Work>
+bool withTempRows(IQBandPool* bands, int h, int64_t rowBytes, int align, Work work)
+{
+    Block temps[IQBandPool::kMaxBands];
+    const int count = bands ? IQBandPool::kMaxBands : 1;
+    for (int i = 0; i < count; ++i) {
+        temps[i] = allocRows(rowBytes, kBandRows);
+        if (!temps[i])
+            return false;
+    }
+    if (bands)
+        bands->forBands(h, [&](int band, int y0, int y1) { work(temps[band].get(), y0, y1); }, align);
+    else
+        work(temps[0].get(), 0, h);
+    return true;
+}
+
+// Packs 32-bit rows into a 0x501 record, kBandRows rows at a time through a
+// temporary. fill(temp, stride, y0, rows) writes the srcW pixels of each
+// row; the record's extra columns are padded from the last one.
 template <class Fill>
-bool argbBandsToYuy2(int srcW, int h, OffscreenImage* rec, Fill fill)
+bool argbBandsToYuy2(int srcW, int h, OffscreenImage* rec, Fill fill, IQBandPool* bands = nullptr)
 {
     const int dstW = rec->width;
     const int64_t stride = static_cast<int64_t>(dstW) * 4;
-    Block band = allocRows(stride, kBandRows);
-    if (!band)
-        return false;
-    for (int y0 = 0; y0 < h; y0 += kBandRows) {
-        const int rows = std::min(kBandRows, h - y0);
-        fill(band.get(), static_cast<int>(stride), y0, rows);
-        padArgbRows(band.get(), static_cast<int>(stride), rows, srcW, dstW);
-        libyuv::ARGBToYUY2(band.get(), static_cast<int>(stride),
-                           rec->plane[0] + static_cast<ptrdiff_t>(y0) * rec->pitch[0], rec->pitch[0], dstW, rows);
-    }
-    return true;
+    return withTempRows(bands, h, stride, 1, [&](uint8_t* temp, int b0, int b1) {
+        for (int y0 = b0; y0 < b1; y0 += kBandRows) {
+            const int rows = std::min(kBandRows, b1 - y0);
+            fill(temp, static_cast<int>(stride), y0, rows);
+            padArgbRows(temp, static_cast<int>(stride), rows, srcW, dstW);
+            libyuv::ARGBToYUY2(temp, static_cast<int>(stride),
+                               rec->plane[0] + static_cast<ptrdiff_t>(y0) * rec->pitch[0], rec->pitch[0], dstW, rows);
+        }
+    });
 }
 
 // Rows y0 .. y0 + rows - 1 of a record as 32-bit B,G,R,A; y0 is even for the
@@ -106,9 +127,42 @@ bool offscreenRowsToArgb(const OffscreenImage* src, int y0, int rows, uint8_t* d
     }
 }
 
+// Rows that go together in a band: the 4:2:0 formats share a chroma row
+// between two rows.
+int rowPairing(uint32_t format)
+{
+    return format == FORMAT_YUY2 ? 1 : 2;
+}
+
 bool validRecord(const OffscreenImage* rec)
 {
     return rec && rec->plane[0] && rec->width > 0 && rec->height > 0;
+}
+
+// Copies n bytes, in pieces on the band pool's workers when there is one.
+void copyBytes(uint8_t* dst, const uint8_t* src, size_t n, IQBandPool* bands)
+{
+    if (!bands) {
+        std::memcpy(dst, src, n);
+        return;
+    }
+    constexpr int kPieces = IQBandPool::kMaxBands;
+    bands->forRows(kPieces, [=](int p0, int p1) {
+        const size_t a = n / kPieces * static_cast<size_t>(p0);
+        const size_t b = p1 == kPieces ? n : n / kPieces * static_cast<size_t>(p1);
+        std::memcpy(dst + a, src + a, b - a);
+    });
+}
+
+// Runs fn(y0, y1) over bands of [0, height), on the pool when given; `align`
+// keeps band starts on even rows for the formats whose rows go in pairs.
+template <class Fn>
+void overRows(IQBandPool* bands, int height, int align, Fn fn)
+{
+    if (bands)
+        bands->forRows(height, fn, align);
+    else
+        fn(0, height);
 }
 
 } // namespace
@@ -196,7 +250,7 @@ OffscreenImage* imageToOffscreen(QImage& image, OffscreenImage* rec)
     return ok ? rec : nullptr;
 }
 
-bool copyOffscreenImage(const OffscreenImage* src, OffscreenImage* dst)
+bool copyOffscreenImage(const OffscreenImage* src, OffscreenImage* dst, IQBandPool* bands)
 {
     if (!validRecord(src) || !validRecord(dst) || src == dst || src->format != dst->format)
         return false;
@@ -211,7 +265,7 @@ bool copyOffscreenImage(const OffscreenImage* src, OffscreenImage* dst)
         dst->width = src->width;
         dst->height = src->height;
         dst->pitch[0] = src->pitch[0];
-        std::memcpy(dst->plane[0], src->plane[0], static_cast<size_t>(rows));
+        copyBytes(dst->plane[0], src->plane[0], static_cast<size_t>(rows), bands);
         return true;
     }
     if (src->format == FORMAT_NV21) {
@@ -220,25 +274,28 @@ bool copyOffscreenImage(const OffscreenImage* src, OffscreenImage* dst)
         dst->pitch[0] = src->pitch[0];
         dst->pitch[1] = src->pitch[1];
         // Both planes lie in one block, so one copy moves them.
-        std::memcpy(dst->plane[0], src->plane[0], static_cast<size_t>(need));
+        copyBytes(dst->plane[0], src->plane[0], static_cast<size_t>(need), bands);
         dst->plane[1] = dst->plane[0] + static_cast<ptrdiff_t>(src->width) * src->height;
         return true;
     }
     return false;
 }
 
-bool bgrToOffscreen(const IQBGRData* src, OffscreenImage* dst)
+bool bgrToOffscreen(const IQBGRData* src, OffscreenImage* dst, IQBandPool* bands)
 {
     if (!src || !src->data || !validRecord(dst) || dst->format != FORMAT_YUY2 || dst->height != src->height ||
         dst->width < src->width || (dst->width & 1))
         return false;
-    return argbBandsToYuy2(src->width, src->height, dst, [&](uint8_t* band, int stride, int y0, int rows) {
-        libyuv::RGB24ToARGB(src->data + static_cast<ptrdiff_t>(y0) * src->bytesPerLine, src->bytesPerLine, band,
-                            stride, src->width, rows);
-    });
+    return argbBandsToYuy2(
+        src->width, src->height, dst,
+        [&](uint8_t* band, int stride, int y0, int rows) {
+            libyuv::RGB24ToARGB(src->data + static_cast<ptrdiff_t>(y0) * src->bytesPerLine, src->bytesPerLine, band,
+                                stride, src->width, rows);
+        },
+        bands);
 }
 
-bool offscreenToBgra(uint8_t* dst, int dstPitch, const OffscreenImage* src, int width)
+bool offscreenToBgra(uint8_t* dst, int dstPitch, const OffscreenImage* src, int width, IQBandPool* bands)
 {
     if (!dst || !validRecord(src))
         return false;
@@ -246,7 +303,12 @@ bool offscreenToBgra(uint8_t* dst, int dstPitch, const OffscreenImage* src, int 
         width = src->width;
     if (width < 1 || width > src->width || dstPitch < 4LL * width)
         return false;
-    return offscreenRowsToArgb(src, 0, src->height, dst, dstPitch, width);
+    if (src->format != FORMAT_YUY2 && src->format != FORMAT_I420 && src->format != FORMAT_NV21)
+        return false;
+    overRows(bands, src->height, rowPairing(src->format), [=](int y0, int y1) {
+        offscreenRowsToArgb(src, y0, y1 - y0, dst + static_cast<ptrdiff_t>(y0) * dstPitch, dstPitch, width);
+    });
+    return true;
 }
 
 bool offscreenToBgra(uint8_t* dst, const OffscreenImage* src)
@@ -254,33 +316,36 @@ bool offscreenToBgra(uint8_t* dst, const OffscreenImage* src)
     return src && offscreenToBgra(dst, 4 * src->width, src);
 }
 
-bool offscreenToBgr(const OffscreenImage* src, IQBGRData* dst)
+bool offscreenToBgr(const OffscreenImage* src, IQBGRData* dst, IQBandPool* bands)
 {
     if (!validRecord(src) || !dst || !dst->data || dst->height != src->height || dst->width > src->width)
         return false;
     if (src->format != FORMAT_YUY2 && src->format != FORMAT_I420 && src->format != FORMAT_NV21)
         return false;
     const int64_t stride = static_cast<int64_t>(src->width) * 4;
-    Block band = allocRows(stride, kBandRows);
-    if (!band)
-        return false;
-    for (int y0 = 0; y0 < src->height; y0 += kBandRows) {
-        const int rows = std::min(kBandRows, src->height - y0);
-        offscreenRowsToArgb(src, y0, rows, band.get(), static_cast<int>(stride), dst->width);
-        libyuv::ARGBToRGB24(band.get(), static_cast<int>(stride),
-                            dst->data + static_cast<ptrdiff_t>(y0) * dst->bytesPerLine, dst->bytesPerLine,
-                            dst->width, rows);
-    }
-    return true;
+    return withTempRows(bands, src->height, stride, rowPairing(src->format), [&](uint8_t* temp, int b0, int b1) {
+        for (int y0 = b0; y0 < b1; y0 += kBandRows) {
+            const int rows = std::min(kBandRows, b1 - y0);
+            offscreenRowsToArgb(src, y0, rows, temp, static_cast<int>(stride), dst->width);
+            libyuv::ARGBToRGB24(temp, static_cast<int>(stride),
+                                dst->data + static_cast<ptrdiff_t>(y0) * dst->bytesPerLine, dst->bytesPerLine,
+                                dst->width, rows);
+        }
+    });
 }
 
-bool bgrToImage(const IQBGRData* src, QImage* dst)
+bool bgrToImage(const IQBGRData* src, QImage* dst, IQBandPool* bands)
 {
     if (!src || !src->data || !dst || dst->format() != QImage::Format_RGB888 || dst->width() != src->width ||
         dst->height() != src->height)
         return false;
     // B,G,R into R,G,B: the byte swap is its own inverse.
-    libyuv::RAWToRGB24(src->data, src->bytesPerLine, dst->bits(), dst->bytesPerLine(), src->width, src->height);
+    uchar* bits = dst->bits();
+    const int bpl = dst->bytesPerLine();
+    overRows(bands, src->height, 1, [=](int y0, int y1) {
+        libyuv::RAWToRGB24(src->data + static_cast<ptrdiff_t>(y0) * src->bytesPerLine, src->bytesPerLine,
+                           bits + static_cast<ptrdiff_t>(y0) * bpl, bpl, src->width, y1 - y0);
+    });
     return true;
 }
 
@@ -292,11 +357,11 @@ QImage bgrToImage(const IQBGRData* src)
     return bgrToImage(src, &out) ? out : QImage();
 }
 
-bool offscreenToImage(const OffscreenImage* src, QImage* dst)
+bool offscreenToImage(const OffscreenImage* src, QImage* dst, IQBandPool* bands)
 {
     if (!dst || dst->format() != QImage::Format_ARGB32 || !validRecord(src) || dst->height() != src->height)
         return false;
-    return offscreenToBgra(dst->bits(), dst->bytesPerLine(), src, dst->width());
+    return offscreenToBgra(dst->bits(), dst->bytesPerLine(), src, dst->width(), bands);
 }
 
 QImage offscreenToImage(const OffscreenImage* src, int width)

@@ -16,6 +16,7 @@
 #include <QSize>
 
 class IQBGRData;
+class IQBandPool;
 
 // Width of the engine record for an image `width` pixels wide: rounded up to a
 // multiple of 4; -1 when it does not fit an int or width < 1.
@@ -40,12 +41,15 @@ OffscreenImage* imageToOffscreen(QImage& image, OffscreenImage* rec);
 // Copies geometry and pixels of a 0x501 or 0x802 record into dst, whose block
 // has the same format and at least the bytes of src. False, copying nothing,
 // for other formats or a too-small destination.
-bool copyOffscreenImage(const OffscreenImage* src, OffscreenImage* dst);
+//
+// The conversions that take a band pool may spread their rows over its
+// workers; the bytes are those of the same call on one thread.
+bool copyOffscreenImage(const OffscreenImage* src, OffscreenImage* dst, IQBandPool* bands = nullptr);
 
 // 24-bit B,G,R buffer into an allocated 0x501 record of the same height and
 // at least the buffer's width (padding as above). False when the sizes do not
 // fit or the temporary rows cannot be had.
-bool bgrToOffscreen(const IQBGRData* src, OffscreenImage* dst);
+bool bgrToOffscreen(const IQBGRData* src, OffscreenImage* dst, IQBandPool* bands = nullptr);
 
 // The record as 32-bit B,G,R,A (alpha 255) into dst, rows of record width x 4
 // bytes. 0x501, 0x601 and 0x802 are read; other codes write nothing and
@@ -53,12 +57,13 @@ bool bgrToOffscreen(const IQBGRData* src, OffscreenImage* dst);
 bool offscreenToBgra(uint8_t* dst, const OffscreenImage* src);
 // The same with an explicit destination row pitch, and only the first `width`
 // columns when width is given (at most the record's width).
-bool offscreenToBgra(uint8_t* dst, int dstPitch, const OffscreenImage* src, int width = -1);
+bool offscreenToBgra(uint8_t* dst, int dstPitch, const OffscreenImage* src, int width = -1,
+                     IQBandPool* bands = nullptr);
 
 // The record into a 24-bit buffer of the same height and at most the record's
 // width (the record's extra columns are cropped). False when the sizes do not
 // fit, the format is not read, or the temporary rows cannot be had.
-bool offscreenToBgr(const OffscreenImage* src, IQBGRData* dst);
+bool offscreenToBgr(const OffscreenImage* src, IQBGRData* dst, IQBandPool* bands = nullptr);
 
 // Copies as Qt images with the colours in Qt's order: a 24-bit buffer as
 // Format_RGB888, the first `width` columns of a record as Format_ARGB32. A
@@ -67,8 +72,8 @@ QImage bgrToImage(const IQBGRData* src);
 QImage offscreenToImage(const OffscreenImage* src, int width);
 // The same into an existing unshared image of the right size and format
 // (RGB888 for the buffer, ARGB32 for the record; the record may be wider).
-bool bgrToImage(const IQBGRData* src, QImage* dst);
-bool offscreenToImage(const OffscreenImage* src, QImage* dst);
+bool bgrToImage(const IQBGRData* src, QImage* dst, IQBandPool* bands = nullptr);
+bool offscreenToImage(const OffscreenImage* src, QImage* dst, IQBandPool* bands = nullptr);
 
 // Size fitting, pure arithmetic on numbers.
 // Scales (*w, *h) to fill the box as far as the aspect ratio allows; returns

@@ -62,6 +62,13 @@ int32_t replaceLevelValue(DenoiseContext* ctx, int32_t channel, int32_t level,
     return old;
 }
 
+// The pool a run or an estimate spreads its tiles over; none when the
+// handle keeps to the calling thread.
+WorkPool* runPool(const DenoiseContext* ctx)
+{
+    return ctx->callingThreadOnly ? nullptr : ctx->pool;
+}
+
 // Pyramid depths of a run on an image of the processed size.
 void levelCounts(const EngineImage* img, int32_t* L, int32_t* Lc)
 {
@@ -220,6 +227,16 @@ void denoiseDestroyContext(DenoiseContext* ctx)
 // Settings
 // ---------------------------------------------------------------------------
 
+EngineStatus denoiseSetThreadCount(DenoiseContext* ctx, int32_t n)
+{
+    if (!ctx)
+        return ENGINE_ERR_NULL_ARG;
+    if (n != 0 && n != 1)
+        return ENGINE_ERR_MODE;
+    ctx->callingThreadOnly = n == 1;
+    return ENGINE_OK;
+}
+
 EngineStatus denoiseSetMode(DenoiseContext* ctx, int32_t mode)
 {
     if (mode != 0 && mode != 1)
@@ -318,7 +335,7 @@ EngineStatus denoiseEstimateNoise(DenoiseContext* ctx, const OffscreenImage* ima
     levelCounts(&img, &L, &Lc);
     // The chroma curves are estimated whatever the chroma setting, so that a
     // profile kept from a run without chroma still serves one with chroma.
-    st = noiseEstimateLevels(ctx->mem, &ctx->stored, &img, L, (img.layout & 15u) > 1 ? Lc : 0);
+    st = noiseEstimateLevels(ctx->mem, &ctx->stored, &img, L, (img.layout & 15u) > 1 ? Lc : 0, runPool(ctx));
     if (st == ENGINE_OK && profileOut) {
         noiseProfileWrite(ctx->profileBuffer, &ctx->stored);
         memCopy(profileOut, ctx->profileBuffer, kNoiseProfileBytes);
@@ -383,7 +400,7 @@ EngineStatus denoiseEstimateAddRegion(DenoiseContext* ctx, const OffscreenImage*
     const int64_t y1 = static_cast<int64_t>(y) + (height > 0 ? height : 0);
     const int32_t rect[4] = {x, y, static_cast<int32_t>(x1 < INT32_MAX ? x1 : INT32_MAX),
                              static_cast<int32_t>(y1 < INT32_MAX ? y1 : INT32_MAX)};
-    return noiseEstimateAccumulate(ctx->mem, &ctx->estimate->hist, &img, rect);
+    return noiseEstimateAccumulate(ctx->mem, &ctx->estimate->hist, &img, rect, runPool(ctx));
 }
 
 EngineStatus denoiseEstimateFinish(DenoiseContext* ctx)
@@ -434,7 +451,7 @@ static EngineStatus denoiseRun(DenoiseContext* ctx, const EngineImage* srcFull, 
     std::memset(p, 0, sizeof *p);
     denoiseBuildParams(p, &ctx->luma, &ctx->chroma);
     p->scratch = &ctx->scratch;
-    p->pool = ctx->pool;
+    p->pool = runPool(ctx);
 
     int32_t L = 0;
     int32_t Lc = 0;
@@ -458,7 +475,7 @@ static EngineStatus denoiseRun(DenoiseContext* ctx, const EngineImage* srcFull, 
         if (noiseProfileCovers(&ctx->stored, components, L, Lc))
             noiseProfileCopy(&ctx->stored, work);
         else
-            st = noiseEstimateLevels(ctx->mem, work, &src, L, Lc);
+            st = noiseEstimateLevels(ctx->mem, work, &src, L, Lc, p->pool);
     }
     if (st == ENGINE_OK) {
         ctx->lumaLevels = L;

@@ -33,11 +33,17 @@ void denoiseDestroy(DenoiseContext* ctx);
 void denoiseDestroyContext(DenoiseContext* ctx);
 
 // Filters src into dst (same width, height and format; -103 otherwise, -101 for
-// an unaccepted format). The callback, when given, is called after each batch of
-// four tiles and always once more with 100 at the end, also after a failure or a
-// stop; a non-zero return stops the run, which returns that value.
+// an unaccepted format). The callback, when given, is called after every fourth
+// finished tile (by the worker that finished it, one call at a time) and always
+// once more with 100 at the end on the calling thread, also after a failure or
+// a stop; a non-zero return stops the run, which returns that value.
 EngineStatus denoiseProcess(DenoiseContext* ctx, const OffscreenImage* src, OffscreenImage* dst,
                             EngineProgressCallback callback, void* user);
+
+// Workers of the runs: 0 (the default) runs the tiles on the handle's pool, 1
+// runs them in turn on the calling thread; the result is the same byte for
+// byte. -2 for a null handle, -401 for any other count.
+EngineStatus denoiseSetThreadCount(DenoiseContext* ctx, int32_t n);
 
 // 0 selects the application's mode (code 4), 1 the default mode (code 6); any
 // other value answers -401 and changes nothing.

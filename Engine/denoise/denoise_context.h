@@ -14,6 +14,7 @@ struct DenoiseContext {
     memCtx mem;
     void* reserved;
     WorkPool* pool;
+    bool callingThreadOnly;        // runs leave the pool idle
     NoiseProfileStore stored;      // plane count 0: no profile, runs estimate
     uint8_t* profileBuffer;        // the handle's serialised copy (4096 bytes)
     uint32_t modeCode;             // default 6

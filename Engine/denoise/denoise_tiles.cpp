@@ -3,8 +3,10 @@
 #include "denoise_kernels.h"
 #include "engine_size.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -22,6 +24,7 @@ struct DenoiseTileState {
     int32_t chromaLevels;
     const DenoiseParams* params;
     int32_t index;
+    int32_t slot;             // scratch slot of its maps and edge map
     EngineStatus status;
 };
 
@@ -366,7 +369,7 @@ void denoiseTileExport(PyramidSet* set, EngineImage* image)
 // Analysis and filter passes
 // ---------------------------------------------------------------------------
 
-void denoiseFilterArgsFill(const DenoiseParams* p, int32_t plane, int32_t level, int32_t tileIndex,
+void denoiseFilterArgsFill(const DenoiseParams* p, int32_t plane, int32_t level, int32_t slot,
                            DenoiseFilterArgs* args)
 {
     const int32_t strength = plane == 0 ? p->lumaStrength[level] : p->chromaStrength[level];
@@ -378,7 +381,7 @@ void denoiseFilterArgsFill(const DenoiseParams* p, int32_t plane, int32_t level,
     args->floorFlag = static_cast<int32_t>(p->floorFlag);
     args->coarser = nullptr;
     const int32_t workers = p->scratch ? static_cast<int32_t>(p->scratch->workerCount) : kWorkers;
-    args->edgeMap = p->scratch ? &p->scratch->edgeMaps[tileIndex % workers] : nullptr;
+    args->edgeMap = p->scratch ? &p->scratch->edgeMaps[slot % workers] : nullptr;
 }
 
 static void fillThresholdMap(ThresholdMap* map, const SamplePlane* coarse, const NoiseCurve* curve)
@@ -452,7 +455,8 @@ static EngineStatus denoiseAnalyseTile(DenoiseTileTask* task)
     s->chromaLevels = p->chromaLevels;
     s->params = p;
     s->index = task->index;
-    const int32_t slot = task->index % static_cast<int32_t>(scratch->workerCount);
+    const int32_t slot = task->slot % static_cast<int32_t>(scratch->workerCount);
+    s->slot = slot;
     s->maps = scratch->maps[slot];
     task->state = s;
 
@@ -492,7 +496,7 @@ static EngineStatus denoiseAnalyseTile(DenoiseTileTask* task)
     return ENGINE_OK;
 }
 
-static EngineStatus denoiseFilterLevels(memCtx ctx, PyramidSet* set, ThresholdMap* maps, int32_t tileIndex,
+static EngineStatus denoiseFilterLevels(memCtx ctx, PyramidSet* set, ThresholdMap* maps, int32_t slot,
                                         const DenoiseParams* params)
 {
     const int32_t L = params->lumaLevels;
@@ -502,7 +506,7 @@ static EngineStatus denoiseFilterLevels(memCtx ctx, PyramidSet* set, ThresholdMa
         const int32_t top = pp.levelCount - 1;
         for (int32_t l = top; l >= 0; --l) {
             DenoiseFilterArgs args;
-            denoiseFilterArgsFill(params, pl, l, tileIndex, &args);
+            denoiseFilterArgsFill(params, pl, l, slot, &args);
             const ThresholdMap* map = &maps[mapRecordIndex(pl, l, L, Lc)];
             EngineStatus st;
             if (pl == 0 || l == top) {
@@ -535,7 +539,7 @@ static void denoiseFilterTask(void* arg)
 {
     DenoiseTileTask* task = static_cast<DenoiseTileTask*>(arg);
     DenoiseTileState* s = task->state;
-    EngineStatus st = denoiseFilterLevels(s->ctx, &s->set, s->maps, s->index, s->params);
+    EngineStatus st = denoiseFilterLevels(s->ctx, &s->set, s->maps, s->slot, s->params);
     if (st == ENGINE_OK)
         denoiseTileExport(&s->set, task->dest);
     releaseTileState(task);
@@ -553,23 +557,61 @@ void denoiseAnalyseFilterTask(void* arg)
     }
 }
 
-// Runs one pass over tasks [first, first + count) and returns the first
-// non-zero status in task order.
-static EngineStatus runPass(WorkPool* pool, void (*fn)(void*), void** args, int32_t first, int32_t count,
-                            DenoiseTileTask* tasks)
+namespace {
+
+// The tiles of a run as the workers take them.
+struct TileQueue {
+    DenoiseTileTask* tasks;
+    int32_t tiles;
+    int32_t workers;
+    std::atomic<int32_t> next{0};     // the next tile to take
+    std::atomic<bool> stop{false};    // a tile failed or the callback asked to stop
+    EngineProgressCallback callback;
+    void* user;
+    int32_t step;
+    std::mutex progressLock;          // the counts below and the callback's calls
+    int32_t finished = 0;
+    int32_t progress = 0;
+    EngineStatus callbackStatus = ENGINE_OK;
+};
+
+struct TileWorker {
+    TileQueue* queue;
+    int32_t slot;
+};
+
+// One worker's share: tiles in row-major order until none is left or the
+// run stops, each with this worker's scratch slot.
+void runTileWorker(void* arg)
 {
-    if (pool) {
-        workPoolRun(pool, fn, args + first, count);
-    } else {
-        for (int32_t i = 0; i < count; ++i)
-            fn(args[first + i]);
+    const TileWorker* w = static_cast<const TileWorker*>(arg);
+    TileQueue& q = *w->queue;
+    while (!q.stop.load()) {
+        const int32_t i = q.next.fetch_add(1);
+        if (i >= q.tiles)
+            return;
+        DenoiseTileTask* task = &q.tasks[i];
+        task->slot = w->slot;
+        denoiseAnalyseFilterTask(task);
+        if (task->status != ENGINE_OK) {
+            q.stop.store(true);
+            return;
+        }
+        std::lock_guard<std::mutex> lock(q.progressLock);
+        // Progress after every fourth tile; the last few (fewer than four)
+        // report only through the final 100.
+        if (++q.finished % q.workers == 0 && q.callback && !q.stop.load()) {
+            q.progress = mini(q.progress + q.step, 100);
+            const EngineStatus rc = q.callback(q.progress, 0, q.user);
+            if (rc != ENGINE_OK) {
+                q.callbackStatus = rc;
+                q.stop.store(true);
+            }
+        }
     }
-    for (int32_t i = 0; i < count; ++i) {
-        if (tasks[first + i].status != ENGINE_OK)
-            return tasks[first + i].status;
-    }
-    return ENGINE_OK;
 }
+
+} // namespace
 
 EngineStatus denoiseRunTiles(memCtx ctx, const EngineImage* source, EngineImage* dest,
                              const NoiseProfileStore* profile, const DenoiseParams* params,
@@ -591,10 +633,9 @@ EngineStatus denoiseRunTiles(memCtx ctx, const EngineImage* source, EngineImage*
 
     EngineStatus status = ENGINE_OK;
     DenoiseTileTask* tasks = countFits ? static_cast<DenoiseTileTask*>(allocArray(ctx, tiles, sizeof(DenoiseTileTask))) : nullptr;
-    void** args = countFits ? static_cast<void**>(allocArray(ctx, tiles, sizeof(void*))) : nullptr;
     memCtx slots[4] = {nullptr, nullptr, nullptr, nullptr};
     void* budget[4] = {nullptr, nullptr, nullptr, nullptr};
-    bool ok = tasks && args;
+    bool ok = tasks != nullptr;
     for (int32_t i = 0; i < workers && i < 4 && ok; ++i) {
         budget[i] = memAlloc(ctx, kTileWorkerBudget);
         ok = budget[i] != nullptr;
@@ -617,32 +658,38 @@ EngineStatus denoiseRunTiles(memCtx ctx, const EngineImage* source, EngineImage*
             t.profile = profile;
             t.params = params;
             t.index = i;
-            args[i] = &t;
             denoiseTileNext(&x, &y, tw, th, W, H);
         }
-        int32_t done = 0;
-        int32_t progress = 0;
-        while (status == ENGINE_OK && tiles - done >= workers) {
-            status = runPass(params->pool, denoiseAnalyseTask, args, done, workers, tasks);
-            if (status == ENGINE_OK)
-                status = runPass(params->pool, denoiseFilterTask, args, done, workers, tasks);
-            done += workers;
-            if (status == ENGINE_OK && callback) {
-                progress = mini(progress + step, 100);
-                status = callback(progress, 0, user);
-            }
+        TileQueue queue;
+        queue.tasks = tasks;
+        queue.tiles = tiles;
+        queue.workers = workers;
+        queue.callback = callback;
+        queue.user = user;
+        queue.step = step;
+        TileWorker shares[4];
+        void* shareArgs[4];
+        const int32_t slotCount = mini(workers, 4);
+        for (int32_t i = 0; i < slotCount; ++i) {
+            shares[i] = TileWorker{&queue, i};
+            shareArgs[i] = &shares[i];
         }
-        if (status == ENGINE_OK && done < tiles) {
-            status = runPass(params->pool, denoiseAnalyseTask, args, done, tiles - done, tasks);
-            if (status == ENGINE_OK)
-                status = runPass(params->pool, denoiseFilterTask, args, done, tiles - done, tasks);
+        if (params->pool) {
+            workPoolRun(params->pool, runTileWorker, shareArgs, slotCount);
+        } else {
+            for (int32_t i = 0; i < slotCount; ++i)
+                runTileWorker(shareArgs[i]);
         }
+        // The first failed tile in tile order, else what stopped the run.
+        for (int32_t i = 0; i < tiles && status == ENGINE_OK; ++i)
+            status = tasks[i].status;
+        if (status == ENGINE_OK)
+            status = queue.callbackStatus;
         for (int32_t i = 0; i < tiles; ++i)
             releaseTileState(&tasks[i]);
     }
     for (int32_t i = 0; i < 4; ++i)
         memFree(ctx, budget[i]);
-    memFree(ctx, args);
     memFree(ctx, tasks);
     if (callback)
         callback(100, 0, user);

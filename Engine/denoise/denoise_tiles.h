@@ -1,7 +1,8 @@
 // The tile pipeline: cuts the image into tiles whose working memory fits a
-// fixed per-worker budget and filters them four at a time on the handle's pool,
-// each batch in an analysis pass (pyramid, band gains, threshold and edge maps)
-// and a filter pass (patch filter from the coarsest level down, write-back).
+// fixed per-worker budget and filters them on the handle's pool of four
+// workers, each tile in an analysis pass (pyramid, band gains, threshold and
+// edge maps) and a filter pass (patch filter from the coarsest level down,
+// write-back).
 #pragma once
 
 #include "denoise_params.h"
@@ -49,6 +50,7 @@ struct DenoiseTileTask {
     const DenoiseParams* params;
     int32_t index;                 // 0-based, row-major
     EngineStatus status;
+    int32_t slot;                  // scratch slot of the worker that runs the tile
 };
 
 // Chroma subsampling of the tile planes: the packed Y0 U Y1 V layout keeps
@@ -79,18 +81,22 @@ void denoiseScratchFree(memCtx ctx, DenoiseScratch* scratch);
 // Moves the origin one tile on; false after the last tile.
 bool denoiseTileNext(int32_t* x, int32_t* y, int32_t tileWidth, int32_t tileHeight, int32_t width, int32_t height);
 
-void denoiseFilterArgsFill(const DenoiseParams* p, int32_t plane, int32_t level, int32_t tileIndex,
+// The edge map is that of scratch slot `slot` (taken modulo the slot count).
+void denoiseFilterArgsFill(const DenoiseParams* p, int32_t plane, int32_t level, int32_t slot,
                            DenoiseFilterArgs* args);
 
-// The whole pipeline. The callback receives progress after each full batch of
-// four tiles and always a final 100.
+// The whole pipeline. The four workers each take the next tile as soon as
+// they are free, the analysis and filter of a tile back to back with the
+// scratch slot of the worker; the callback receives progress after every
+// fourth finished tile (from the worker that finished it, one call at a
+// time) and always a final 100. A tile's result does not depend on the slot
+// or the order, so the bytes are those of a run on one thread.
 EngineStatus denoiseRunTiles(memCtx ctx, const EngineImage* source, EngineImage* dest,
                              const NoiseProfileStore* profile, const DenoiseParams* params,
                              EngineProgressCallback callback, void* user);
 
 // Both passes of one tile back to back (analysis, then filter and write-back
-// when the analysis succeeded); the status lands in the task. The run itself
-// runs the passes batch by batch instead.
+// when the analysis succeeded); the status lands in the task.
 void denoiseAnalyseFilterTask(void* task);
 
 // Rebuilds every level of a tile plane pyramid from its coarsest level and the

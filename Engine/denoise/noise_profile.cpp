@@ -4,6 +4,7 @@
 #include "engine_size.h"
 
 #include <cmath>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -586,96 +587,185 @@ void noiseEstimateTileSize(int32_t width, int32_t height, LayoutCode layout, int
     *tileHeight = th;
 }
 
+namespace {
+
+// The tiles of one accumulation, as the workers take them.
+struct EstimateTiles {
+    memCtx ctx;
+    const EngineImage* image;
+    TilePyramidGeometry geom; // levels, borders and context; each tile sets its place
+    int32_t L, cx, cy;
+    int32_t x0, y0, x1, y1, tw, th;
+    int32_t tilesX, tiles;
+    std::atomic<int32_t> next{0};
+    std::atomic<bool> failed{false};
+};
+
+// One worker's histograms and integral-image scratch.
+struct EstimateShare {
+    EstimateTiles* tiles;
+    NoiseHistogramSet* hist;
+    uint16_t* sums;
+    uint32_t* squares;
+    EngineStatus status;
+};
+
+EngineStatus estimateTile(const EstimateTiles& t, int32_t i, const EstimateShare& share)
+{
+    const int32_t x = t.x0 + (i % t.tilesX) * t.tw;
+    const int32_t y = t.y0 + (i / t.tilesX) * t.th;
+    TilePyramidGeometry geom = t.geom;
+    // Tiles reaching past the image keep their size (and so their full
+    // context there); inside the image they end with the rectangle.
+    geom.x = x;
+    geom.y = y;
+    geom.tileWidth = (x + t.tw > t.x1 && t.x1 < t.image->width) ? t.x1 - x : t.tw;
+    geom.tileHeight = (y + t.th > t.y1 && t.y1 < t.image->height) ? t.y1 - y : t.th;
+    PyramidSet pyr;
+    std::memset(&pyr, 0, sizeof pyr);
+    const EngineStatus st = denoiseTilePyramidBuild(t.ctx, &pyr, t.image, &geom);
+    if (st != ENGINE_OK)
+        return st;
+    const SamplePlane* intensity = &pyr.planes[0].levels[t.L];
+    for (int32_t p = 0; p < pyr.planeCount; ++p) {
+        const PlanePyramid& pp = pyr.planes[p];
+        for (int32_t k = 0; k + 1 < pp.levelCount; ++k) {
+            int32_t xs = t.L - k;
+            int32_t ys = t.L - k;
+            if (p > 0) {
+                xs -= t.cx;
+                ys -= t.cy;
+            }
+            noiseHistAccumulate(share.hist->hist[p][k], &pp.details[k], k, intensity, xs, ys, share.sums,
+                                share.squares);
+        }
+    }
+    denoiseTilePyramidFree(t.ctx, &pyr);
+    return ENGINE_OK;
+}
+
+// Tiles in row-major order until none is left or one has failed.
+void runEstimateShare(void* arg)
+{
+    EstimateShare* share = static_cast<EstimateShare*>(arg);
+    EstimateTiles& t = *share->tiles;
+    while (!t.failed.load()) {
+        const int32_t i = t.next.fetch_add(1);
+        if (i >= t.tiles)
+            return;
+        share->status = estimateTile(t, i, *share);
+        if (share->status != ENGINE_OK) {
+            t.failed.store(true);
+            return;
+        }
+    }
+}
+
+constexpr int32_t kEstimateShares = 4;
+
+} // namespace
+
 EngineStatus noiseEstimateAccumulate(memCtx ctx, NoiseHistogramSet* set, const EngineImage* image,
-                                     const int32_t rect[4])
+                                     const int32_t rect[4], WorkPool* pool)
 {
     if (!set || !image || set->planeCount == 0)
         return ENGINE_ERR_NULL_ARG;
-    const int32_t L = static_cast<int32_t>(set->curveCount[0]);
+    EstimateTiles t;
+    t.ctx = ctx;
+    t.image = image;
+    t.L = static_cast<int32_t>(set->curveCount[0]);
     const int32_t Lc = set->planeCount > 1 ? static_cast<int32_t>(set->curveCount[1]) : 0;
     const LayoutCode layout = image->layout;
     const bool chroma = (layout & 15u) > 1 && Lc > 0;
-    const int32_t K = (chroma && Lc > L) ? Lc : L;
+    const int32_t K = (chroma && Lc > t.L) ? Lc : t.L;
     const int32_t u = 1 << K;
-    const int32_t cx = denoiseChromaShiftX(layout);
-    const int32_t cy = denoiseChromaShiftY(layout);
+    t.cx = denoiseChromaShiftX(layout);
+    t.cy = denoiseChromaShiftY(layout);
     // The rectangle, cut to the image, starts and ends on chroma sample pairs,
     // so that every tile and its borders split into whole chroma samples.
-    const int32_t x0 = (rect[0] > 0 ? rect[0] : 0) & ~cx;
-    const int32_t y0 = (rect[1] > 0 ? rect[1] : 0) & ~cy;
-    const int32_t x1 = (rect[2] < image->width ? rect[2] : image->width) & ~cx;
-    const int32_t y1 = (rect[3] < image->height ? rect[3] : image->height) & ~cy;
-    if (x0 >= x1 || y0 >= y1)
+    t.x0 = (rect[0] > 0 ? rect[0] : 0) & ~t.cx;
+    t.y0 = (rect[1] > 0 ? rect[1] : 0) & ~t.cy;
+    t.x1 = (rect[2] < image->width ? rect[2] : image->width) & ~t.cx;
+    t.y1 = (rect[3] < image->height ? rect[3] : image->height) & ~t.cy;
+    if (t.x0 >= t.x1 || t.y0 >= t.y1)
         return ENGINE_OK;
-    int32_t tw = 0;
-    int32_t th = 0;
-    noiseEstimateTileSize(x1 - x0, y1 - y0, layout, L, chroma ? Lc : 0, &tw, &th);
+    noiseEstimateTileSize(t.x1 - t.x0, t.y1 - t.y0, layout, t.L, chroma ? Lc : 0, &t.tw, &t.th);
+    t.tilesX = (t.x1 - t.x0 + t.tw - 1) / t.tw;
+    t.tiles = t.tilesX * ((t.y1 - t.y0 + t.th - 1) / t.th);
+    std::memset(&t.geom, 0, sizeof t.geom);
+    t.geom.lumaLevels = t.L + 1;
+    t.geom.chromaLevels = chroma ? Lc + 1 : 0;
+    t.geom.minBorder = 4;
+    t.geom.context = 4 * u;
 
+    // On one thread the tiles add into the set itself; on the pool each
+    // worker counts into histograms of its own, added to the set once all
+    // tiles are done (sums of counts, so the order does not matter).
+    const int32_t shares = pool && t.tiles > 1 ? kEstimateShares : 1;
+    EstimateShare share[kEstimateShares];
+    NoiseHistogramSet own[kEstimateShares];
+    std::memset(own, 0, sizeof own);
     // Integral-image scratch for the largest band (level 0 of luma, window + 8).
     int64_t sumBytes = 0;
     int64_t sqBytes = 0;
-    const int64_t cells = static_cast<int64_t>(tw + 9) * (th + 9);
-    uint16_t* sums = nullptr;
-    uint32_t* squares = nullptr;
-    if (engineSizeMul(&sumBytes, cells, 2) && engineSizeMul(&sqBytes, cells, 4)) {
-        sums = static_cast<uint16_t*>(memAlloc(ctx, static_cast<int32_t>(sumBytes)));
-        squares = static_cast<uint32_t*>(memAlloc(ctx, static_cast<int32_t>(sqBytes)));
-    }
-    if (!sums || !squares) {
-        memFree(ctx, sums);
-        memFree(ctx, squares);
-        return ENGINE_ERR_NO_MEMORY;
-    }
-
-    TilePyramidGeometry geom;
-    std::memset(&geom, 0, sizeof geom);
-    geom.lumaLevels = L + 1;
-    geom.chromaLevels = chroma ? Lc + 1 : 0;
-    geom.minBorder = 4;
-    geom.context = 4 * u;
+    const int64_t cells = static_cast<int64_t>(t.tw + 9) * (t.th + 9);
+    const bool sized = engineSizeMul(&sumBytes, cells, 2) && engineSizeMul(&sqBytes, cells, 4);
     EngineStatus st = ENGINE_OK;
-    for (int32_t y = y0; y < y1 && st == ENGINE_OK; y += th) {
-        for (int32_t x = x0; x < x1 && st == ENGINE_OK; x += tw) {
-            // Tiles reaching past the image keep their size (and so their full
-            // context there); inside the image they end with the rectangle.
-            geom.x = x;
-            geom.y = y;
-            geom.tileWidth = (x + tw > x1 && x1 < image->width) ? x1 - x : tw;
-            geom.tileHeight = (y + th > y1 && y1 < image->height) ? y1 - y : th;
-            PyramidSet pyr;
-            std::memset(&pyr, 0, sizeof pyr);
-            st = denoiseTilePyramidBuild(ctx, &pyr, image, &geom);
-            if (st != ENGINE_OK)
-                break;
-            const SamplePlane* intensity = &pyr.planes[0].levels[L];
-            for (int32_t p = 0; p < pyr.planeCount; ++p) {
-                const PlanePyramid& pp = pyr.planes[p];
-                for (int32_t k = 0; k + 1 < pp.levelCount; ++k) {
-                    int32_t xs = L - k;
-                    int32_t ys = L - k;
-                    if (p > 0) {
-                        xs -= cx;
-                        ys -= cy;
-                    }
-                    noiseHistAccumulate(set->hist[p][k], &pp.details[k], k, intensity, xs, ys, sums, squares);
-                }
+    for (int32_t i = 0; i < shares; ++i) {
+        share[i] = EstimateShare{&t, set, nullptr, nullptr, ENGINE_OK};
+        if (sized) {
+            share[i].sums = static_cast<uint16_t*>(memAlloc(ctx, static_cast<int32_t>(sumBytes)));
+            share[i].squares = static_cast<uint32_t*>(memAlloc(ctx, static_cast<int32_t>(sqBytes)));
+        }
+        if (!share[i].sums || !share[i].squares)
+            st = ENGINE_ERR_NO_MEMORY;
+        if (st == ENGINE_OK && shares > 1) {
+            st = noiseHistCreateCounts(ctx, &own[i], static_cast<int32_t>(set->planeCount),
+                                       static_cast<int32_t>(set->curveCount[0]),
+                                       static_cast<int32_t>(set->curveCount[1]));
+            share[i].hist = &own[i];
+        }
+        if (st != ENGINE_OK) {
+            for (int32_t j = 0; j <= i; ++j) {
+                memFree(ctx, share[j].sums);
+                memFree(ctx, share[j].squares);
+                noiseHistFree(ctx, &own[j]);
             }
-            denoiseTilePyramidFree(ctx, &pyr);
+            return st;
         }
     }
-    memFree(ctx, sums);
-    memFree(ctx, squares);
+    if (shares > 1) {
+        void* args[kEstimateShares];
+        for (int32_t i = 0; i < shares; ++i)
+            args[i] = &share[i];
+        workPoolRun(pool, runEstimateShare, args, shares);
+    } else {
+        runEstimateShare(&share[0]);
+    }
+    for (int32_t i = 0; i < shares && st == ENGINE_OK; ++i)
+        st = share[i].status;
+    for (int32_t i = 0; i < shares; ++i) {
+        if (st == ENGINE_OK && shares > 1) {
+            for (uint32_t p = 0; p < set->planeCount; ++p)
+                for (uint32_t c = 0; c < set->curveCount[p]; ++c)
+                    for (int32_t k = 0; k < kHistCounters; ++k)
+                        set->hist[p][c][k] += own[i].hist[p][c][k];
+        }
+        memFree(ctx, share[i].sums);
+        memFree(ctx, share[i].squares);
+        noiseHistFree(ctx, &own[i]);
+    }
     return st;
 }
 
-EngineStatus noiseEstimate(memCtx ctx, NoiseProfileStore* store, const EngineImage* image)
+EngineStatus noiseEstimate(memCtx ctx, NoiseProfileStore* store, const EngineImage* image, WorkPool* pool)
 {
     NoiseHistogramSet hist;
     EngineStatus st = noiseHistCreate(ctx, &hist, store);
     if (st != ENGINE_OK)
         return st;
     const int32_t whole[4] = {0, 0, image->width, image->height};
-    st = noiseEstimateAccumulate(ctx, &hist, image, whole);
+    st = noiseEstimateAccumulate(ctx, &hist, image, whole, pool);
     if (st == ENGINE_OK)
         noiseFitCurves(store, &hist, static_cast<int64_t>(image->width) * image->height);
     noiseHistFree(ctx, &hist);
@@ -683,7 +773,7 @@ EngineStatus noiseEstimate(memCtx ctx, NoiseProfileStore* store, const EngineIma
 }
 
 EngineStatus noiseEstimateLevels(memCtx ctx, NoiseProfileStore* store, const EngineImage* image, int32_t L,
-                                 int32_t Lc)
+                                 int32_t Lc, WorkPool* pool)
 {
     if (!store || !store->planes || !image)
         return ENGINE_ERR_NULL_ARG;
@@ -700,7 +790,7 @@ EngineStatus noiseEstimateLevels(memCtx ctx, NoiseProfileStore* store, const Eng
         }
     }
     noiseProfileSetCounts(store, static_cast<int32_t>(image->layout & 15u), L, kProfileMaxLog2, Lc, kProfileMaxLog2);
-    const EngineStatus st = noiseEstimate(ctx, store, image);
+    const EngineStatus st = noiseEstimate(ctx, store, image, pool);
     if (st != ENGINE_OK) {
         store->planeCount = planes;
         for (int32_t p = 0; p < kProfileMaxPlanes; ++p) {

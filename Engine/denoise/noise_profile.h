@@ -67,18 +67,23 @@ void noiseProfileZero(NoiseProfileStore* store);
 
 // Sets the store's counts (plane count = the layout's components, L curves for
 // luma, Lc for the others) and estimates over the whole image. On failure the
-// store keeps its earlier counts and curves.
+// store keeps its earlier counts and curves. With a worker pool the tiles are
+// measured on its workers, with the same result.
 EngineStatus noiseEstimateLevels(memCtx ctx, NoiseProfileStore* store, const EngineImage* image, int32_t L,
-                                 int32_t Lc);
+                                 int32_t Lc, WorkPool* pool = nullptr);
 // Estimates with the counts the store already has.
-EngineStatus noiseEstimate(memCtx ctx, NoiseProfileStore* store, const EngineImage* image);
+EngineStatus noiseEstimate(memCtx ctx, NoiseProfileStore* store, const EngineImage* image,
+                           WorkPool* pool = nullptr);
 
 // Accumulates the local-variance histograms of the rectangle {x0, y0, x1, y1}
 // of the image (cut to the image) into `set`, whose shape gives the luma and
 // chroma level counts; the pyramids of its tiles take their borders from the
 // image around the rectangle. -201 out of memory, -1 without level arrays.
+// With a worker pool the workers take the tiles as they come free, each
+// counting into histograms of its own that are added to `set` at the end
+// (the same counts); a failure then leaves `set` as it was.
 EngineStatus noiseEstimateAccumulate(memCtx ctx, NoiseHistogramSet* set, const EngineImage* image,
-                                     const int32_t rect[4]);
+                                     const int32_t rect[4], WorkPool* pool = nullptr);
 
 // Estimation pieces, exposed for tests.
 EngineStatus noiseHistCreate(memCtx ctx, NoiseHistogramSet* set, const NoiseProfileStore* shape);

@@ -36,6 +36,7 @@ enum FilmStatus : int {
 };
 
 struct FilmState;
+struct WorkPool;
 
 struct FilmImage {
     uint8_t* data;       // rendered output, height x stride bytes (allocated by filmRender)
@@ -53,8 +54,10 @@ int filmFreeData();
 // Creates the state if missing and sets grain amount 100 and grain scale 1.0.
 int filmInit(FilmImage* img);
 // Copies height x stride bytes of pixels into the state, rows in reverse order
-// unless noFlip; the render reverses them again.
-int filmSetSource(FilmImage* img, const uint8_t* pixels, int width, int height, int stride, int noFlip);
+// unless noFlip; the render reverses them again. With a worker pool the rows
+// are copied in bands on its workers.
+int filmSetSource(FilmImage* img, const uint8_t* pixels, int width, int height, int stride, int noFlip,
+                  WorkPool* pool = nullptr);
 // Grain size factor for an image size: modes 0, 1 and 2 (see the grain).
 int filmScaleForSize(double* out, int width, int height, int mode);
 
@@ -72,7 +75,9 @@ int filmSelectSaturation(FilmImage* img, int n);
 int filmSelectSpecial(FilmImage* img, int n);
 
 // Renders the look into img->data. On failure the output is left as it was.
-int filmRender(FilmImage* img);
+// With a worker pool the rows are rendered in bands on its workers; the
+// bytes are those of a render on the calling thread.
+int filmRender(FilmImage* img, WorkPool* pool = nullptr);
 // Frees the state with all its buffers and the output, and clears the record's
 // data and state pointers.
 int filmRelease(FilmImage* img);

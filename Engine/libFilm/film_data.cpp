@@ -96,7 +96,28 @@ int filmInit(FilmImage* img)
     return FILM_OK;
 }
 
-int filmSetSource(FilmImage* img, const uint8_t* pixels, int width, int height, int stride, int noFlip)
+namespace {
+
+struct SourceCopy {
+    uint8_t* copy;
+    const uint8_t* pixels;
+    int height, stride, noFlip;
+};
+
+void copySourceRows(void* ctx, int, int r0, int r1)
+{
+    const SourceCopy* c = static_cast<const SourceCopy*>(ctx);
+    for (int r = r0; r < r1; ++r) {
+        const int from = c->noFlip ? r : c->height - 1 - r;
+        std::memcpy(c->copy + static_cast<size_t>(r) * c->stride, c->pixels + static_cast<size_t>(from) * c->stride,
+                    static_cast<size_t>(c->stride));
+    }
+}
+
+} // namespace
+
+int filmSetSource(FilmImage* img, const uint8_t* pixels, int width, int height, int stride, int noFlip,
+                  WorkPool* pool)
 {
     FilmState* st = filmState(img);
     if (!st)
@@ -110,11 +131,8 @@ int filmSetSource(FilmImage* img, const uint8_t* pixels, int width, int height, 
     auto* copy = static_cast<uint8_t*>(filmMalloc(static_cast<size_t>(total)));
     if (!copy)
         return FILM_ERR_NO_MEMORY;
-    for (int r = 0; r < height; ++r) {
-        const int from = noFlip ? r : height - 1 - r;
-        std::memcpy(copy + static_cast<size_t>(r) * stride, pixels + static_cast<size_t>(from) * stride,
-                    static_cast<size_t>(stride));
-    }
+    SourceCopy job{copy, pixels, height, stride, noFlip};
+    filmRunRowBands(pool, height, pool ? kFilmMaxBands : 1, copySourceRows, &job);
     filmFree(st->source);
     st->source = copy;
     st->width = img->width = width;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -294,6 +295,11 @@ static double fillStrip(int16_t* strip, int grainNumber, int amount, double scal
     return (scale - 1.0) * gp.sizeSlope + gp.sizeOffset;
 }
 
+// The generator is process-wide and each grain field is a fixed sequence of
+// its draws after seeding, so a field is drawn whole under this lock: renders
+// of two photos (one still finishing in the background) may overlap.
+static std::mutex s_generatorLock;
+
 static void seedGrain(int grainNumber)
 {
     grainSrand(static_cast<uint32_t>(grainNumber));
@@ -309,6 +315,7 @@ static size_t nextTileStep()
 
 int filmMakeGrain(int16_t* field, int width, int height, int grainNumber, int amount, double scale)
 {
+    std::lock_guard<std::mutex> lock(s_generatorLock);
     seedGrain(grainNumber);
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (grainNumber <= 0) {
@@ -353,6 +360,7 @@ struct GrainStream {
     size_t startCount = 0;
     bool zero = false;           // grain number <= 0
     bool resized = false;
+    bool fork = false;           // strip, positions and taps belong to another stream
     int cw = 0, chh = 0, ox = 0, oy = 0;
     AxisTaps across, down;
     int16_t* blockRow = nullptr;           // cw x 3
@@ -431,15 +439,74 @@ void grainStreamClose(GrainStream* gs)
 {
     if (!gs)
         return;
-    filmFree(gs->strip);
-    filmFree(gs->starts);
+    if (!gs->fork) {
+        filmFree(gs->strip);
+        filmFree(gs->starts);
+        freeTaps(&gs->across);
+        freeTaps(&gs->down);
+    }
     filmFree(gs->blockRow);
     filmFree(gs->cache);
     filmFree(gs->row);
-    freeTaps(&gs->across);
-    freeTaps(&gs->down);
     gs->~GrainStream();
     filmFree(gs);
+}
+
+// The per-reader buffers of a stream whose geometry is set: the row handed
+// out, and for an enlarged field the block row and the row cache.
+static bool allocReaderBuffers(GrainStream* gs)
+{
+    int64_t rowBytes = 0, cacheBytes = 0, blockBytes = 0;
+    if (!engineSizeMul3(&rowBytes, gs->width, 3, sizeof(int16_t)))
+        return false;
+    gs->row = static_cast<int16_t*>(filmMalloc(static_cast<size_t>(rowBytes)));
+    if (!gs->row)
+        return false;
+    if (gs->zero)
+        std::memset(gs->row, 0, static_cast<size_t>(rowBytes));
+    if (!gs->resized)
+        return true;
+    if (!engineSizeMul(&cacheBytes, kCacheRows, rowBytes) || !engineSizeMul3(&blockBytes, gs->cw, 3, 2))
+        return false;
+    gs->cache = static_cast<int16_t*>(filmMalloc(static_cast<size_t>(cacheBytes)));
+    gs->blockRow = static_cast<int16_t*>(filmMalloc(static_cast<size_t>(blockBytes)));
+    if (!gs->cache || !gs->blockRow)
+        return false;
+    for (int s = 0; s < kCacheRows; ++s) {
+        gs->cacheRow[s] = -1;
+        gs->cacheUse[s] = 0;
+    }
+    return true;
+}
+
+int grainStreamFork(const GrainStream* from, GrainStream** out)
+{
+    *out = nullptr;
+    void* block = filmMalloc(sizeof(GrainStream));
+    if (!block)
+        return FILM_ERR_NO_MEMORY;
+    auto* gs = new (block) GrainStream();
+    gs->width = from->width;
+    gs->height = from->height;
+    gs->pixels = from->pixels;
+    gs->strip = from->strip;
+    gs->starts = from->starts;
+    gs->startCount = from->startCount;
+    gs->zero = from->zero;
+    gs->resized = from->resized;
+    gs->fork = true;
+    gs->cw = from->cw;
+    gs->chh = from->chh;
+    gs->ox = from->ox;
+    gs->oy = from->oy;
+    gs->across = from->across;
+    gs->down = from->down;
+    if (!allocReaderBuffers(gs)) {
+        grainStreamClose(gs);
+        return FILM_ERR_NO_MEMORY;
+    }
+    *out = gs;
+    return FILM_OK;
 }
 
 int grainStreamOpen(GrainStream** out, int width, int height, int grainNumber, int amount, double scale)
@@ -458,16 +525,12 @@ int grainStreamOpen(GrainStream** out, int width, int height, int grainNumber, i
         grainStreamClose(gs);
         return FILM_ERR_NO_MEMORY;
     };
-    int64_t rowBytes = 0;
-    if (!engineSizeMul3(&rowBytes, width, 3, sizeof(int16_t)))
-        return fail();
-    gs->row = static_cast<int16_t*>(filmMalloc(static_cast<size_t>(rowBytes)));
-    if (!gs->row)
-        return fail();
+    std::lock_guard<std::mutex> lock(s_generatorLock);
     seedGrain(grainNumber);
     if (grainNumber <= 0) {
         gs->zero = true;
-        std::memset(gs->row, 0, static_cast<size_t>(rowBytes));
+        if (!allocReaderBuffers(gs))
+            return fail();
         *out = gs;
         return FILM_OK;
     }
@@ -486,22 +549,14 @@ int grainStreamOpen(GrainStream** out, int width, int height, int grainNumber, i
         const bool bspline = !(factor < 2.0);
         gs->cw = std::clamp(static_cast<int>(width / factor + 0.5), 1, width);
         gs->chh = std::clamp(static_cast<int>(height / factor + 0.5), 1, height);
-        int64_t cacheBytes = 0, blockBytes = 0;
-        if (!engineSizeMul(&cacheBytes, kCacheRows, rowBytes) || !engineSizeMul3(&blockBytes, gs->cw, 3, 2))
+        if (!makeTaps(&gs->across, gs->cw, width, bspline) || !makeTaps(&gs->down, gs->chh, height, bspline))
             return fail();
-        gs->cache = static_cast<int16_t*>(filmMalloc(static_cast<size_t>(cacheBytes)));
-        gs->blockRow = static_cast<int16_t*>(filmMalloc(static_cast<size_t>(blockBytes)));
-        if (!gs->cache || !gs->blockRow || !makeTaps(&gs->across, gs->cw, width, bspline)
-            || !makeTaps(&gs->down, gs->chh, height, bspline))
-            return fail();
-        for (int s = 0; s < kCacheRows; ++s) {
-            gs->cacheRow[s] = -1;
-            gs->cacheUse[s] = 0;
-        }
         gs->ox = width > gs->cw ? grainRand() % (width - gs->cw) : 0;
         gs->oy = height > gs->chh ? grainRand() % (height - gs->chh) : 0;
         gs->resized = true;
     }
+    if (!allocReaderBuffers(gs))
+        return fail();
     *out = gs;
     return FILM_OK;
 }

@@ -2,6 +2,7 @@
 #include "film_alloc.h"
 #include "film_private.h"
 
+#include "engine_core.h"
 #include "engine_size.h"
 
 #include <algorithm>
@@ -429,15 +430,93 @@ int filmBuildWeightCurve(uint16_t* curve, int shape)
 // ---------------------------------------------------------------------------
 // Render
 
-int filmRender(FilmImage* img)
+namespace {
+
+struct RowBand {
+    void (*job)(void*, int, int, int);
+    void* ctx;
+    int band, r0, r1;
+};
+
+void runRowBand(void* arg)
+{
+    const RowBand* b = static_cast<const RowBand*>(arg);
+    b->job(b->ctx, b->band, b->r0, b->r1);
+}
+
+} // namespace
+
+void filmRunRowBands(WorkPool* pool, int rows, int bandCount, void (*job)(void*, int, int, int), void* ctx)
+{
+    const int count = std::max(1, std::min({bandCount, rows, kFilmMaxBands}));
+    RowBand bands[kFilmMaxBands];
+    void* args[kFilmMaxBands];
+    for (int i = 0; i < count; ++i) {
+        const int r0 = static_cast<int>(static_cast<int64_t>(rows) * i / count);
+        const int r1 = static_cast<int>(static_cast<int64_t>(rows) * (i + 1) / count);
+        bands[i] = RowBand{job, ctx, i, r0, r1};
+        args[i] = &bands[i];
+    }
+    if (pool && count > 1) {
+        workPoolRun(pool, runRowBand, args, count);
+    } else {
+        for (int i = 0; i < count; ++i)
+            runRowBand(args[i]);
+    }
+}
+
+namespace {
+
+// What every band of a render reads. Each band has its own grain stream,
+// since a stream keeps a cache of the rows it resampled.
+struct RenderJob {
+    const FilmState* st;
+    const FilmPackedLut* packed;
+    GrainStream* const* grain;
+    uint8_t* out;
+};
+
+// Rows [r0, r1) of a render: output row r is source row height - 1 - r with
+// grain and look applied, which is the copy, grain, table and row reversal
+// in one pass.
+void renderRows(void* ctx, int band, int r0, int r1)
+{
+    const RenderJob* job = static_cast<const RenderJob*>(ctx);
+    const FilmState* st = job->st;
+    const FilmPackedLut* packed = job->packed;
+    GrainStream* grain = job->grain[band];
+    const int width = st->width, height = st->height, stride = st->stride;
+    const size_t pixelBytes = static_cast<size_t>(width) * 3;
+    for (int r = r0; r < r1; ++r) {
+        const int from = height - 1 - r;
+        const uint8_t* srcRow = st->source + static_cast<size_t>(from) * stride;
+        uint8_t* dstRow = job->out + static_cast<size_t>(r) * stride;
+        // Pixels go straight from the source row to the output row; the
+        // padding bytes travel with their row.
+        std::memcpy(dstRow + pixelBytes, srcRow + pixelBytes, static_cast<size_t>(stride) - pixelBytes);
+        if (grain) {
+            filmAddGrainRow(st->grainTable, grainStreamRow(grain, from), srcRow, dstRow, width);
+            if (packed)
+                filmApplyPackedRow(packed, dstRow, dstRow, width);
+        } else if (packed) {
+            filmApplyPackedRow(packed, srcRow, dstRow, width);
+        } else {
+            std::memcpy(dstRow, srcRow, pixelBytes);
+        }
+    }
+}
+
+} // namespace
+
+int filmRender(FilmImage* img, WorkPool* pool)
 {
     FilmState* st = filmState(img);
     if (!st)
         return FILM_ERR_STATE;
     if (!st->source)
         return FILM_ERR_NO_MEMORY;
-    const int width = st->width, height = st->height, stride = st->stride;
-    const size_t bytes = static_cast<size_t>(height) * static_cast<size_t>(stride);
+    const int height = st->height;
+    const size_t bytes = static_cast<size_t>(height) * static_cast<size_t>(st->stride);
 
     // Everything that can fail is taken first; the output changes only once
     // all of it is in hand.
@@ -448,18 +527,22 @@ int filmRender(FilmImage* img)
         if (!out)
             return FILM_ERR_NO_MEMORY;
     }
-    GrainStream* grain = nullptr;
+    GrainStream* grain[kFilmMaxBands] = {};
     FilmPackedLut* packed = nullptr;
+    const auto release = [&] {
+        for (GrainStream* g : grain)
+            grainStreamClose(g);
+        filmFree(packed);
+    };
     const auto fail = [&](int status) {
         if (newOutput)
             filmFree(out);
-        grainStreamClose(grain);
-        filmFree(packed);
+        release();
         return status;
     };
 
     if (st->grain != 0 && st->grainTableHeld) {
-        const int rc = grainStreamOpen(&grain, width, height, st->grain, st->grainAmount, st->grainScale);
+        const int rc = grainStreamOpen(&grain[0], st->width, height, st->grain, st->grainAmount, st->grainScale);
         if (rc != FILM_OK)
             return fail(rc);
     }
@@ -474,34 +557,24 @@ int filmRender(FilmImage* img)
             return fail(FILM_ERR_NO_MEMORY);
         filmPackLut(st->workingLut, packed);
     }
+    // Every band after the first reads the grain through a stream of its
+    // own; when one cannot be had the rows stay in fewer bands, which gives
+    // the same bytes.
+    int count = pool ? kFilmMaxBands : 1;
+    for (int i = 1; i < count && grain[0]; ++i) {
+        if (grainStreamFork(grain[0], &grain[i]) != FILM_OK) {
+            count = i;
+            break;
+        }
+    }
 
     if (newOutput) {
         filmFree(img->data);
         img->data = out;
         st->outputBytes = bytes;
     }
-    // The source copy is stored bottom-up; output row r is source row
-    // height - 1 - r with grain and look applied, which is the copy, grain,
-    // table and row reversal in one pass.
-    const size_t pixelBytes = static_cast<size_t>(width) * 3;
-    for (int r = 0; r < height; ++r) {
-        const int from = height - 1 - r;
-        const uint8_t* srcRow = st->source + static_cast<size_t>(from) * stride;
-        uint8_t* dstRow = out + static_cast<size_t>(r) * stride;
-        // Pixels go straight from the source row to the output row; the
-        // padding bytes travel with their row.
-        std::memcpy(dstRow + pixelBytes, srcRow + pixelBytes, static_cast<size_t>(stride) - pixelBytes);
-        if (grain) {
-            filmAddGrainRow(st->grainTable, grainStreamRow(grain, from), srcRow, dstRow, width);
-            if (packed)
-                filmApplyPackedRow(packed, dstRow, dstRow, width);
-        } else if (packed) {
-            filmApplyPackedRow(packed, srcRow, dstRow, width);
-        } else {
-            std::memcpy(dstRow, srcRow, pixelBytes);
-        }
-    }
-    filmFree(packed);
-    grainStreamClose(grain);
+    RenderJob job{st, packed, grain, out};
+    filmRunRowBands(pool, height, count, renderRows, &job);
+    release();
     return FILM_OK;
 }

@@ -97,6 +97,14 @@ void filmPackLut(const uint8_t* lut, FilmPackedLut* packed);
 void filmApplyPackedRow(const FilmPackedLut* packed, const uint8_t* src, uint8_t* dst, int width);
 void filmApplyPackedRowPlain(const FilmPackedLut* packed, const uint8_t* src, uint8_t* dst, int width);
 
+// Bands of rows for a worker pool: up to kFilmMaxBands bands cut [0, rows)
+// in order; job(ctx, band, r0, r1) runs for each, on the pool's workers when
+// there is a pool and more than one band, else in turn on the calling thread.
+constexpr int kFilmMaxBands = 16;
+struct WorkPool;
+void filmRunRowBands(WorkPool* pool, int rows, int bandCount, void (*job)(void* ctx, int band, int r0, int r1),
+                     void* ctx);
+
 // Grain.
 // The grain's own generator: the classic 15-bit linear congruential sequence
 // (x = x * 214013 + 2531011 mod 2^32, output (x >> 16) & 0x7FFF), process-wide.
@@ -117,6 +125,11 @@ struct GrainStream;
 int grainStreamOpen(GrainStream** out, int width, int height, int grainNumber, int amount, double scale);
 const int16_t* grainStreamRow(GrainStream* gs, int y);
 void grainStreamClose(GrainStream* gs);
+// A second reader of an open stream's field, with its own row cache, for
+// another thread: it shares the stream's strip and tables, so it must be
+// closed before the stream it came from. FILM_ERR_NO_MEMORY with *out null
+// when its cache cannot be had.
+int grainStreamFork(const GrainStream* from, GrainStream** out);
 // Adds one row of a grain field (width x 3 samples) to width pixels of src
 // into dst (which may be src).
 void filmAddGrainRow(const uint8_t* gains, const int16_t* field, const uint8_t* src, uint8_t* dst, int width);

@@ -88,9 +88,15 @@ public:
             c_.lomoEngine()->setParam(p);
             break;
         }
-        case OperationFilm:
-            c_.filmEngine()->setFilmType(1 + step % 2);
+        case OperationFilm: {
+            // What a choice in the tab's film list does: the type with its
+            // first stock's table and that stock's grain.
+            const bool negative = step % 2 != 0;
+            c_.filmEngine()->setFilmType(negative ? 2 : 1);
+            c_.filmEngine()->selectLut(negative ? 13 : 1);
+            c_.filmEngine()->selectGrain(negative ? 8 : 1);
             break;
+        }
         case OperationEffect:
             c_.effectEngine()->setEffect(7); // Contour, the slowest
             break;
