@@ -1,5 +1,7 @@
 #include "IQLomoEngine.h"
 
+#include "IQRowBands.h"
+
 #include "adjust.h"
 #include "engine_core.h"
 #include "engine_size.h"
@@ -77,6 +79,7 @@ IQLomoEngine::~IQLomoEngine()
     std::free(scratch_);
     if (brightness_)
         ops_.brightnessDestroy(brightness_);
+    discardAhead();
     if (whiteBalance_)
         ops_.whiteBalanceDestroy(whiteBalance_);
 }
@@ -124,54 +127,72 @@ static Ctx* makeContext(int (*create)(Ctx**), int (*destroy)(Ctx*), int* status)
     return nullptr;
 }
 
-namespace {
-
-// One band of rows for a step of the chain.
-template <class Step>
-struct Band {
-    const Step* step;
-    uint8_t* rows;
-    int width;
-    int height;
-    int stride;
-};
-
-template <class Step>
-void runBand(void* arg)
+bool IQLomoEngine::spreads(uint8_t* bgr, int width, int height, int stride)
 {
-    const auto* band = static_cast<const Band<Step>*>(arg);
-    (*band->step)(band->rows, band->width, band->height, band->stride);
+    // A table of a test's own watches the calls: it gets each step whole, on
+    // the calling thread.
+    if (threads_.load() == 1 || &ops_ != &IQLomoOps::library())
+        return false;
+    if (!pool_ && !poolFailed_)
+        poolFailed_ = workPoolCreate(nullptr, &pool_) != 0;
+    // Row offsets need a valid geometry: anything else goes to the step
+    // whole, which refuses it as it would unbanded.
+    return pool_ && bgr && width > 0 && height >= 2 && stride >= 3 * width;
 }
-
-// Bands per run: a few per worker, so an uneven share evens out.
-constexpr int kMaxBands = 16;
-
-} // namespace
 
 template <class Step>
 void IQLomoEngine::forBands(uint8_t* bgr, int width, int height, int stride, const Step& step)
 {
-    // A table of a test's own watches the calls: it gets each step whole, on
-    // the calling thread.
-    const bool spread = threads_.load() != 1 && &ops_ == &IQLomoOps::library();
-    if (spread && !pool_ && !poolFailed_)
-        poolFailed_ = workPoolCreate(nullptr, &pool_) != 0;
-    // Row offsets below need a valid geometry: anything else goes to the
-    // step whole, which refuses it as it would unbanded.
-    if (!spread || !pool_ || !bgr || width <= 0 || height < 2 || stride < 3 * width) {
+    if (!spreads(bgr, width, height, stride)) {
         step(bgr, width, height, stride);
         return;
     }
-    const int count = height < kMaxBands ? height : kMaxBands;
-    Band<Step> bands[kMaxBands];
-    void* args[kMaxBands];
-    for (int i = 0; i < count; ++i) {
-        const int y0 = static_cast<int>(static_cast<int64_t>(height) * i / count);
-        const int y1 = static_cast<int>(static_cast<int64_t>(height) * (i + 1) / count);
-        bands[i] = Band<Step>{&step, bgr + static_cast<size_t>(y0) * static_cast<size_t>(stride), width, y1 - y0, stride};
-        args[i] = &bands[i];
+    runRowBands(pool_, height, [&](int y0, int y1) {
+        step(bgr + static_cast<size_t>(y0) * static_cast<size_t>(stride), width, y1 - y0, stride);
+    });
+}
+
+void IQLomoEngine::analyzeAhead(uint8_t* bgr, int width, int height, int stride)
+{
+    discardAhead();
+    if (brightness_)
+        return;
+    int status = 0;
+    BrightnessContext* ctx = makeContext(ops_.brightnessCreate, ops_.brightnessDestroy, &status);
+    if (!ctx)
+        return;
+    analyze(ctx, bgr, width, height, stride);
+    ahead_ = ctx;
+}
+
+void IQLomoEngine::discardAhead()
+{
+    if (ahead_)
+        ops_.brightnessDestroy(ahead_);
+    ahead_ = nullptr;
+}
+
+void IQLomoEngine::analyze(BrightnessContext* ctx, uint8_t* bgr, int width, int height, int stride)
+{
+    if (!spreads(bgr, width, height, stride)) {
+        ops_.brightnessAnalyze(ctx, bgr, width, height, stride);
+        return;
     }
-    workPoolRun(pool_, runBand<Step>, args, count);
+    // Each band counts into bins of its own; the sums are the counts of the
+    // whole image.
+    static_assert(kRowBandsMax <= 16, "one set of bins per band");
+    uint32_t bins[16][1024] = {};
+    std::atomic<int> next{0};
+    runRowBands(pool_, height, [&](int y0, int y1) {
+        const AdjustImage view =
+            adjustView(bgr + static_cast<size_t>(y0) * static_cast<size_t>(stride), width, y1 - y0, stride);
+        brightnessHistogramsShared(ctx, &view, bins[next.fetch_add(1)]);
+    });
+    for (int k = 1; k < 16; ++k)
+        for (int i = 0; i < 1024; ++i)
+            bins[0][i] += bins[k][i];
+    if (brightnessHistogramsSet(ctx, bins[0], width, height) == 0)
+        brightnessAnalyze(ctx);
 }
 
 int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride)
@@ -184,15 +205,30 @@ int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride)
     });
 
     if (p.brightness != 0) {
+        if (!brightness_ && ahead_ && p.contrast == 0 && p.saturation == 0) {
+            // Nothing above changed the image: the analysis made ahead on
+            // it is this run's.
+            brightness_ = ahead_;
+            ahead_ = nullptr;
+        }
         if (!brightness_) {
             // The analysis belongs to the first run with a brightness on this
             // image and is kept for every later one.
             brightness_ = makeContext(ops_.brightnessCreate, ops_.brightnessDestroy, &status);
             if (brightness_)
-                ops_.brightnessAnalyze(brightness_, bgr, width, height, stride);
+                analyze(brightness_, bgr, width, height, stride);
         }
-        if (brightness_)
+        if (brightness_ && spreads(bgr, width, height, stride)) {
+            // The bands read the context only: the curve is made per band.
+            const BrightnessContext* ctx = brightness_;
+            runRowBands(pool_, height, [&](int y0, int y1) {
+                AdjustImage view = adjustView(bgr + static_cast<size_t>(y0) * static_cast<size_t>(stride), width,
+                                              y1 - y0, stride);
+                brightnessApplyShared(ctx, p.brightness, &view);
+            });
+        } else if (brightness_) {
             ops_.brightnessApply(brightness_, p.brightness, bgr, width, height, stride);
+        }
     }
 
     if (!whiteBalance_)
@@ -203,7 +239,20 @@ int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride)
         // overlap, and must not apply it at once.
         static std::mutex whiteBalanceLock;
         std::lock_guard<std::mutex> lock(whiteBalanceLock);
-        ops_.whiteBalanceApply(whiteBalance_, p.temperature, p.tint, bgr, width, height, stride);
+        if (spreads(bgr, width, height, stride)) {
+            // The transform is set once; the bands only read it.
+            const WhiteBalanceContext* ctx = whiteBalance_;
+            const AdjustImage whole = adjustView(bgr, width, height, stride);
+            const WhiteBalanceSettings settings = {WB_MODE_CUSTOM, p.temperature, p.tint};
+            if (whiteBalanceSetTransform(ctx, &settings, &whole) == 0)
+                runRowBands(pool_, height, [&](int y0, int y1) {
+                    AdjustImage view = adjustView(bgr + static_cast<size_t>(y0) * static_cast<size_t>(stride),
+                                                  width, y1 - y0, stride);
+                    whiteBalanceApplyTransform(ctx, &view);
+                });
+        } else {
+            ops_.whiteBalanceApply(whiteBalance_, p.temperature, p.tint, bgr, width, height, stride);
+        }
     }
 
     if (p.lookMode == 1)
@@ -229,17 +278,38 @@ int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride)
         std::memcpy(s, bgr, static_cast<size_t>(bytes));
         return s;
     };
+    // The position-dependent steps are given the whole image's geometry and
+    // each band's absolute rows.
     if (p.blurSigma > 0) {
-        if (const uint8_t* s = copyToScratch())
-            ops_.radialBlur(s, width, height, stride, bgr, static_cast<double>(p.blurSigma), p.blurStrength);
+        if (const uint8_t* s = copyToScratch()) {
+            const double sigma = static_cast<double>(p.blurSigma);
+            if (spreads(bgr, width, height, stride))
+                runRowBands(pool_, height, [&](int y0, int y1) {
+                    radialBlurApplyRows(s, width, height, stride, bgr, sigma, p.blurStrength, y0, y1);
+                });
+            else
+                ops_.radialBlur(s, width, height, stride, bgr, sigma, p.blurStrength);
+        }
     }
     if (p.fishEye > 0) {
-        if (const uint8_t* s = copyToScratch())
-            ops_.fishEye(s, width, height, stride, bgr, p.fishEye);
+        if (const uint8_t* s = copyToScratch()) {
+            if (spreads(bgr, width, height, stride))
+                runRowBands(pool_, height, [&](int y0, int y1) {
+                    fishEyeApplyRows(s, width, height, stride, bgr, p.fishEye, y0, y1);
+                });
+            else
+                ops_.fishEye(s, width, height, stride, bgr, p.fishEye);
+        }
     }
 
-    if (p.vignetting != 0)
-        ops_.vignette(bgr, width, height, stride, p.vignetting);
+    if (p.vignetting != 0) {
+        if (spreads(bgr, width, height, stride))
+            runRowBands(pool_, height, [&](int y0, int y1) {
+                vignetteApplyRows(bgr, width, height, stride, p.vignetting, y0, y1);
+            });
+        else
+            ops_.vignette(bgr, width, height, stride, p.vignetting);
+    }
 
     return status;
 }

@@ -84,6 +84,15 @@ public:
     // block could not be made (the image may then be partly adjusted).
     int process(uint8_t* bgr, int width, int height, int stride);
 
+    // The brightness analysis of the first run with a brightness, made ahead
+    // (the controller does it at loading, on its thread, with the photo as
+    // committed): that run takes it when it starts from this very image, that
+    // is when no commit came between (discardAhead) and no contrast or
+    // saturation changes the image before its brightness step; otherwise it
+    // analyses as always. Not while a run goes on.
+    void analyzeAhead(uint8_t* bgr, int width, int height, int stride);
+    void discardAhead();
+
     // Threads of the per-pixel steps: 0 (the default) spreads them over the
     // engine's worker pool in bands of rows, 1 runs everything on the calling
     // thread. The result is the same byte for byte. An engine over a table of
@@ -93,6 +102,7 @@ public:
 private:
     const IQLomoOps& ops_;
     BrightnessContext* brightness_ = nullptr;
+    BrightnessContext* ahead_ = nullptr; // analysed ahead, not yet taken by a run
     WhiteBalanceContext* whiteBalance_ = nullptr;
     uint8_t* scratch_ = nullptr;
     size_t scratchBytes_ = 0;
@@ -104,9 +114,15 @@ private:
     bool poolFailed_ = false;
 
     uint8_t* scratch(size_t bytes);
+    // True when this run's steps go to the worker pool in bands (threads
+    // allowed, the library's own table, a pool, a geometry bands can cut).
+    bool spreads(uint8_t* bgr, int width, int height, int stride);
     // Runs step(rows, width, height, stride) over the image, in bands of rows
-    // on the worker pool when threads are allowed. Only for steps whose every
+    // on the worker pool when the run spreads. Only for steps whose every
     // pixel depends on that pixel alone.
     template <class Step>
     void forBands(uint8_t* bgr, int width, int height, int stride, const Step& step);
+    // The brightness analysis into ctx, with the histograms counted in bands
+    // when the run spreads.
+    void analyze(BrightnessContext* ctx, uint8_t* bgr, int width, int height, int stride);
 };

@@ -1,6 +1,8 @@
 // The adjustment chain gives the same bytes on the worker pool as on one
-// thread, for every step it spreads over bands of rows, on seeded random
-// pictures of odd sizes, odd strides and unaligned rows.
+// thread, for every step it spreads over bands of rows (the per-pixel ones,
+// those that depend on the position in the whole image and the blur, which
+// reads rows beyond its band), on seeded random pictures of odd sizes, odd
+// strides and unaligned rows.
 #include "IQLomoEngine.h"
 #include "test_images.h"
 
@@ -40,7 +42,31 @@ std::vector<Setting> settings()
     out.push_back({"colour filter keeping luma", p});
     p.preserveLuma = false;
     out.push_back({"colour filter", p});
-    // Everything at once, with the steps that stay on one thread between.
+    // The steps that read the whole image's geometry or a neighbourhood.
+    p = IQLomoEngineParam();
+    p.brightness = -35;
+    out.push_back({"brightness", p});
+    p = IQLomoEngineParam();
+    p.temperature = 3300;
+    p.tint = 40;
+    out.push_back({"white balance", p});
+    p = IQLomoEngineParam();
+    p.vignetting = 70;
+    out.push_back({"vignette", p});
+    p = IQLomoEngineParam();
+    p.blurSigma = 4; // radius 8: more than a band of the small pictures
+    p.blurStrength = 90;
+    out.push_back({"radial blur", p});
+    p = IQLomoEngineParam();
+    p.fishEye = 65;
+    out.push_back({"fish-eye", p});
+    // Everything at once.
+    p = IQLomoEngineParam();
+    p.filterRed = 240;
+    p.filterGreen = 120;
+    p.filterBlue = 30;
+    p.filterOpacity = 65;
+    p.preserveLuma = false;
     p.saturation = -45;
     p.contrast = 25;
     p.brightness = 30;
