@@ -6,6 +6,7 @@
 #include "IQFilmEngine.h"
 #include "IQImageConvert.h"
 #include "IQLomoEngine.h"
+#include "IQRowBands.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -127,6 +128,14 @@ IQEngineController::Photo::~Photo()
     thread.join();
     std::lock_guard<std::mutex> lock(mutex);
     releaseAll();
+    workPoolFree(bandPool);
+}
+
+WorkPool* IQEngineController::Photo::bands()
+{
+    if (!bandPool && !bandPoolFailed)
+        bandPoolFailed = workPoolCreate(nullptr, &bandPool) != 0;
+    return bandPool;
 }
 
 void IQEngineController::Photo::post(std::function<void()> task)
@@ -326,6 +335,44 @@ void IQEngineController::setImage(const QImage& image)
     p.faces = findFaces(&p.sourceRec.rec);
     for (const std::shared_ptr<IQFace>& face : p.faces)
         face->thumbnail = argb.copy(face->rect);
+
+    // The first run of the tab on screen would otherwise make its workers
+    // and buffers itself: fresh photo-sized blocks cost more to touch the
+    // first time than the run costs. They are made now on the photo's
+    // thread; the window does not wait for it.
+    const int tab = currentTab_;
+    const quint64 generation = generation_.load();
+    Photo* prepared = &p;
+    queueTask([this, prepared, tab, generation]() { prepare(*prepared, tab, generation); },
+              [this, prepared]() { taskEnded(prepared); });
+}
+
+void IQEngineController::prepare(Photo& p, int tab, quint64 generation)
+{
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (generation != generation_.load() || !p.source)
+        return;
+    WorkPool* pool = p.bands();
+    auto touch = [pool](uint8_t* data, int height, int bytesPerLine) {
+        runRowBands(pool, height, [&](int y0, int y1) {
+            std::memset(data + static_cast<size_t>(y0) * static_cast<size_t>(bytesPerLine), 0,
+                        static_cast<size_t>(y1 - y0) * static_cast<size_t>(bytesPerLine));
+        });
+    };
+    if (isBgrOperation(tab)) {
+        // A run renders into the scratch buffer and keeps it as the result,
+        // the next one renders into the other: both are made.
+        for (IQBGRData** buf : {&p.bgrScratch, &p.work})
+            if (ensureBgr(*buf, p.width, p.height))
+                touch((*buf)->data, (*buf)->height, (*buf)->bytesPerLine);
+        handOverImage(p, p.width, p.height, QImage::Format_RGB888, [&](QImage* img) {
+            touch(img->bits(), img->height(), img->bytesPerLine());
+            return true;
+        });
+        // Its first brightness change would analyse the photo first.
+        if (tab == OperationAdjustment)
+            lomoEngineOf(p)->analyzeAhead(p.source->data, p.width, p.height, p.source->bytesPerLine);
+    }
 }
 
 void IQEngineController::reapRetired()
@@ -442,6 +489,8 @@ void IQEngineController::waitForDone()
 
 void IQEngineController::switchOperation(int from, int to)
 {
+    if (isOperation(to))
+        currentTab_ = to;
     if (!hasImage() || !isOperation(from) || !isOperation(to))
         return;
     // The user's last change must not be lost with the tab: a held-back run
@@ -467,6 +516,10 @@ void IQEngineController::commit(Photo& p, int to)
     std::lock_guard<std::mutex> lock(p.mutex);
     if (!p.source)
         return;
+    // The analysis made ahead was of the photo before this commit.
+    IQLomoEngine* lomo = p.lomoEngine.load();
+    if (lomo && p.fresh != Fresh::None)
+        lomo->discardAhead();
     // Only a result that a successful run made since the last commit is
     // committed; the other form of the photo is brought up to date from it
     // when an operation next needs that form.
@@ -487,10 +540,51 @@ void IQEngineController::commit(Photo& p, int to)
     if (isYuvOperation(to) && !syncRecordSource(p))
         qWarning("IQEngineController: no memory to bring the photo up to date");
     ++p.commits;
+    releaseUnneeded(p, to);
     // The Effect tab shows its previews from the effects' copy of the photo:
     // it is brought up to date now, film at its next run.
     if (to == OperationEffect && bgrReady)
         bindEffect(p);
+}
+
+void IQEngineController::releaseUnneeded(Photo& p, int to)
+{
+    // Render targets and results of the other form: nothing reads them
+    // after the commit, and a later run makes them anew.
+    if (!isBgrOperation(to)) {
+        delete p.work;
+        delete p.bgrScratch;
+        p.work = p.bgrScratch = nullptr;
+    }
+    if (!isYuvOperation(to)) {
+        p.resultRec.release();
+        p.yuvScratch.release();
+    }
+    // A 4:2:2 source behind the committed photo is made again from it when
+    // a 4:2:2 operation runs.
+    if (p.recordStale)
+        p.sourceRec.release();
+    // Hand-over images of the other form (the receivers keep theirs).
+    const QImage::Format kept = isBgrOperation(to) ? QImage::Format_RGB888 : QImage::Format_ARGB32;
+    p.imagePool.erase(std::remove_if(p.imagePool.begin(), p.imagePool.end(),
+                                     [kept](const QImage& img) { return img.format() != kept; }),
+                      p.imagePool.end());
+    // The copies film and effects keep of the committed photo serve only
+    // their own tab. Every tab change is a commit, after which film binds
+    // the photo afresh at its next run anyway (keeping only the settings
+    // made since its last render, which it queues again from now on); the
+    // Effect tab binds its copy when entered.
+    IQFilmEngine* film = p.filmEngine.load();
+    if (film && to != OperationFilm && p.filmBoundAt != ~quint64(0)) {
+        film->release();
+        film->expectSource(p.width, p.height);
+        p.filmBoundAt = ~quint64(0);
+    }
+    IQEffectEngine* effect = p.effectEngine.load();
+    if (effect && to != OperationEffect && p.effectBoundAt != ~quint64(0)) {
+        effect->setSourceImage(QImage());
+        p.effectBoundAt = ~quint64(0);
+    }
 }
 
 bool IQEngineController::bindFilm(Photo& p)
@@ -540,7 +634,9 @@ bool IQEngineController::syncRecordSource(Photo& p)
 {
     if (!p.recordStale)
         return true;
-    if (!bgrToOffscreen(p.source, &p.sourceRec.rec))
+    // The block may have been freed while it lagged behind (its geometry stays).
+    const OffscreenImage& r = p.sourceRec.rec;
+    if (!p.sourceRec.allocate(r.format, r.width, r.height) || !bgrToOffscreen(p.source, &p.sourceRec.rec))
         return false;
     p.recordStale = false;
     return true;
@@ -585,13 +681,16 @@ int IQEngineController::runBgr(Photo& p, int operation, Result* out)
     if (!syncBgrSource(p) || !ensureBgr(p.bgrScratch, p.width, p.height))
         return ENGINE_ERR_NO_MEMORY;
     IQBGRData* target = p.bgrScratch;
-    const size_t bytes = static_cast<size_t>(target->height) * static_cast<size_t>(target->bytesPerLine);
     int status = 0;
     switch (operation) {
     case OperationAdjustment:
     case OperationColorFilter: {
         // Every run starts again from the committed photo: settings are absolute.
-        std::memcpy(target->data, p.source->data, bytes);
+        const size_t rowBytes = static_cast<size_t>(target->bytesPerLine);
+        runRowBands(p.bands(), target->height, [&](int y0, int y1) {
+            const size_t at = static_cast<size_t>(y0) * rowBytes;
+            std::memcpy(target->data + at, p.source->data + at, static_cast<size_t>(y1 - y0) * rowBytes);
+        });
         const int rc = lomoEngineOf(p)->process(target->data, target->width, target->height, target->bytesPerLine);
         status = rc < 0 ? rc : 0;
         break;
@@ -609,8 +708,9 @@ int IQEngineController::runBgr(Photo& p, int operation, Result* out)
     }
     if (status != 0)
         return status;
+    WorkPool* pool = p.bands();
     QImage image = handOverImage(p, p.width, p.height, QImage::Format_RGB888,
-                                 [target](QImage* img) { return bgrToImage(target, img); });
+                                 [target, pool](QImage* img) { return bgrToImage(target, img, pool); });
     if (image.isNull())
         return ENGINE_ERR_NO_MEMORY;
     std::swap(p.work, p.bgrScratch);
@@ -630,8 +730,9 @@ int IQEngineController::runUnchanged(Photo& p, Result* out)
     if (!syncBgrSource(p))
         return ENGINE_ERR_NO_MEMORY;
     const IQBGRData* photo = p.source;
+    WorkPool* pool = p.bands();
     QImage image = handOverImage(p, p.width, p.height, QImage::Format_RGB888,
-                                 [photo](QImage* img) { return bgrToImage(photo, img); });
+                                 [photo, pool](QImage* img) { return bgrToImage(photo, img, pool); });
     if (image.isNull())
         return ENGINE_ERR_NO_MEMORY;
     p.fresh = Fresh::None;
@@ -665,8 +766,9 @@ int IQEngineController::runYuv(Photo& p, int operation, quint64 ticket, Result* 
     if (status != 0)
         return status;
     const OffscreenImage* result = &p.yuvScratch.rec;
+    WorkPool* pool = p.bands();
     QImage image = handOverImage(p, p.width, p.height, QImage::Format_ARGB32,
-                                 [result](QImage* img) { return offscreenToImage(result, img); });
+                                 [result, pool](QImage* img) { return offscreenToImage(result, img, pool); });
     if (image.isNull())
         return ENGINE_ERR_NO_MEMORY;
     std::swap(p.resultRec.rec, p.yuvScratch.rec);
@@ -685,7 +787,7 @@ QImage IQEngineController::handOverImage(Photo& p, int width, int height, QImage
     for (QImage& img : p.imagePool)
         if (img.isDetached() && img.width() == width && img.height() == height && img.format() == format)
             return fill(&img) ? img : QImage();
-    QImage img(width, height, format);
+    QImage img = newPixelImage(width, height, format);
     if (img.isNull() || !fill(&img))
         return QImage();
     if (p.imagePool.size() >= kImagePoolSize) {

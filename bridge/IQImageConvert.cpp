@@ -1,6 +1,7 @@
 #include "IQImageConvert.h"
 
 #include "IQBGRData.h"
+#include "IQRowBands.h"
 #include "engine_size.h"
 
 #include <libyuv/convert_argb.h>
@@ -8,6 +9,7 @@
 #include <libyuv/planar_functions.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -133,7 +135,7 @@ bool allocOffscreenImage(OffscreenImage* rec)
     const int64_t bytes = blockBytes(rec->format, w, h);
     if (bytes <= 0)
         return false;
-    auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
+    auto* block = static_cast<uint8_t*>(allocPixelBlock(static_cast<size_t>(bytes)));
     if (!block)
         return false;
     const ptrdiff_t luma = static_cast<ptrdiff_t>(w) * h;
@@ -274,13 +276,42 @@ bool offscreenToBgr(const OffscreenImage* src, IQBGRData* dst)
     return true;
 }
 
-bool bgrToImage(const IQBGRData* src, QImage* dst)
+static void freePixelBlock(void* block)
+{
+    std::free(block);
+}
+
+QImage newPixelImage(int width, int height, QImage::Format format)
+{
+    if (width < 1 || height < 1 || (format != QImage::Format_RGB888 && format != QImage::Format_ARGB32))
+        return QImage();
+    const int64_t bpl = format == QImage::Format_RGB888 ? (static_cast<int64_t>(width) * 3 + 3) / 4 * 4
+                                                         : static_cast<int64_t>(width) * 4;
+    int64_t bytes = 0;
+    if (bpl > INT_MAX || !engineSizeMul(&bytes, bpl, height))
+        return QImage();
+    void* block = allocPixelBlock(static_cast<size_t>(bytes));
+    if (!block)
+        return QImage();
+    QImage img(static_cast<uchar*>(block), width, height, static_cast<int>(bpl), format, freePixelBlock, block);
+    if (img.isNull())
+        std::free(block);
+    return img;
+}
+
+bool bgrToImage(const IQBGRData* src, QImage* dst, WorkPool* pool)
 {
     if (!src || !src->data || !dst || dst->format() != QImage::Format_RGB888 || dst->width() != src->width ||
         dst->height() != src->height)
         return false;
+    // bits() may detach: it is taken once, before the bands start.
+    uint8_t* out = dst->bits();
+    const int outPitch = dst->bytesPerLine();
     // B,G,R into R,G,B: the byte swap is its own inverse.
-    libyuv::RAWToRGB24(src->data, src->bytesPerLine, dst->bits(), dst->bytesPerLine(), src->width, src->height);
+    runRowBands(pool, src->height, [&](int y0, int y1) {
+        libyuv::RAWToRGB24(src->data + static_cast<ptrdiff_t>(y0) * src->bytesPerLine, src->bytesPerLine,
+                           out + static_cast<ptrdiff_t>(y0) * outPitch, outPitch, src->width, y1 - y0);
+    });
     return true;
 }
 
@@ -292,11 +323,22 @@ QImage bgrToImage(const IQBGRData* src)
     return bgrToImage(src, &out) ? out : QImage();
 }
 
-bool offscreenToImage(const OffscreenImage* src, QImage* dst)
+bool offscreenToImage(const OffscreenImage* src, QImage* dst, WorkPool* pool)
 {
     if (!dst || dst->format() != QImage::Format_ARGB32 || !validRecord(src) || dst->height() != src->height)
         return false;
-    return offscreenToBgra(dst->bits(), dst->bytesPerLine(), src, dst->width());
+    if (!pool || src->format != FORMAT_YUY2)
+        return offscreenToBgra(dst->bits(), dst->bytesPerLine(), src, dst->width());
+    const int width = dst->width();
+    const int pitch = dst->bytesPerLine();
+    if (width > src->width || pitch < 4LL * width)
+        return false;
+    // Packed 4:2:2 rows stand alone, so any row can start a band.
+    uint8_t* out = dst->bits();
+    runRowBands(pool, src->height, [&](int y0, int y1) {
+        offscreenRowsToArgb(src, y0, y1 - y0, out + static_cast<ptrdiff_t>(y0) * pitch, pitch, width);
+    });
+    return true;
 }
 
 QImage offscreenToImage(const OffscreenImage* src, int width)

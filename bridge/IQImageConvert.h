@@ -67,8 +67,16 @@ QImage bgrToImage(const IQBGRData* src);
 QImage offscreenToImage(const OffscreenImage* src, int width);
 // The same into an existing unshared image of the right size and format
 // (RGB888 for the buffer, ARGB32 for the record; the record may be wider).
-bool bgrToImage(const IQBGRData* src, QImage* dst);
-bool offscreenToImage(const OffscreenImage* src, QImage* dst);
+// With a pool the rows are converted in bands on its workers (the record's
+// only when packed 4:2:2); the bytes are the same.
+bool bgrToImage(const IQBGRData* src, QImage* dst, WorkPool* pool = nullptr);
+bool offscreenToImage(const OffscreenImage* src, QImage* dst, WorkPool* pool = nullptr);
+
+// A new image of the size and format (Format_RGB888 or Format_ARGB32) with
+// uninitialised pixels in a block of allocPixelBlock, which it frees when the
+// last copy goes; a null image for other formats, sizes below 1 x 1 or
+// refused memory.
+QImage newPixelImage(int width, int height, QImage::Format format);
 
 // Size fitting, pure arithmetic on numbers.
 // Scales (*w, *h) to fill the box as far as the aspect ratio allows; returns
