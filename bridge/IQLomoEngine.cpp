@@ -275,7 +275,14 @@ int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride)
             status = ENGINE_ERR_NO_MEMORY;
             return nullptr;
         }
-        std::memcpy(s, bgr, static_cast<size_t>(bytes));
+        if (!spreads(bgr, width, height, stride)) {
+            std::memcpy(s, bgr, static_cast<size_t>(bytes));
+            return s;
+        }
+        runRowBands(pool_, height, [&](int y0, int y1) {
+            const size_t from = static_cast<size_t>(y0) * static_cast<size_t>(stride);
+            std::memcpy(s + from, bgr + from, static_cast<size_t>(y1 - y0) * static_cast<size_t>(stride));
+        });
         return s;
     };
     // The position-dependent steps are given the whole image's geometry and
