@@ -685,13 +685,10 @@ int IQEngineController::runBgr(Photo& p, int operation, Result* out)
     switch (operation) {
     case OperationAdjustment:
     case OperationColorFilter: {
-        // Every run starts again from the committed photo: settings are absolute.
-        const size_t rowBytes = static_cast<size_t>(target->bytesPerLine);
-        runRowBands(p.bands(), target->height, [&](int y0, int y1) {
-            const size_t at = static_cast<size_t>(y0) * rowBytes;
-            std::memcpy(target->data + at, p.source->data + at, static_cast<size_t>(y1 - y0) * rowBytes);
-        });
-        const int rc = lomoEngineOf(p)->process(target->data, target->width, target->height, target->bytesPerLine);
+        // Every run starts again from a copy of the committed photo: settings
+        // are absolute. The engine copies it band by band with its first steps.
+        const int rc = lomoEngineOf(p)->process(target->data, target->width, target->height, target->bytesPerLine,
+                                                p.source->data);
         status = rc < 0 ? rc : 0;
         break;
     }

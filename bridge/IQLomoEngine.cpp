@@ -140,15 +140,120 @@ bool IQLomoEngine::spreads(uint8_t* bgr, int width, int height, int stride)
     return pool_ && bgr && width > 0 && height >= 2 && stride >= 3 * width;
 }
 
-template <class Step>
-void IQLomoEngine::forBands(uint8_t* bgr, int width, int height, int stride, const Step& step)
+// The library keeps one white-balance transform for the whole program: the
+// runs of two photos (a new one and the last run of the one before) may
+// overlap, and must not set or apply it at once.
+static std::mutex whiteBalanceLock;
+
+// Takes the analysis made ahead when nothing before the brightness step has
+// changed the image since it was made.
+void IQLomoEngine::takeAhead(const IQLomoEngineParam& p)
 {
-    if (!spreads(bgr, width, height, stride)) {
-        step(bgr, width, height, stride);
-        return;
+    if (p.brightness != 0 && !brightness_ && ahead_ && p.contrast == 0 && p.saturation == 0) {
+        brightness_ = ahead_;
+        ahead_ = nullptr;
     }
+}
+
+void IQLomoEngine::pixelSteps(const IQLomoEngineParam& p, uint8_t* bgr, int width, int height, int stride,
+                              int* status)
+{
+    ops_.contrastSaturation(bgr, width, height, stride, p.contrast, p.saturation);
+
+    if (p.brightness != 0) {
+        takeAhead(p);
+        if (!brightness_) {
+            // The analysis belongs to the first run with a brightness on this
+            // image and is kept for every later one.
+            brightness_ = makeContext(ops_.brightnessCreate, ops_.brightnessDestroy, status);
+            if (brightness_)
+                ops_.brightnessAnalyze(brightness_, bgr, width, height, stride);
+        }
+        if (brightness_)
+            ops_.brightnessApply(brightness_, p.brightness, bgr, width, height, stride);
+    }
+
+    if (!whiteBalance_)
+        whiteBalance_ = makeContext(ops_.whiteBalanceCreate, ops_.whiteBalanceDestroy, status);
+    if (whiteBalance_) {
+        std::lock_guard<std::mutex> lock(whiteBalanceLock);
+        ops_.whiteBalanceApply(whiteBalance_, p.temperature, p.tint, bgr, width, height, stride);
+    }
+
+    if (p.lookMode == 1)
+        ops_.lookLut(bgr, width, height, stride);
+    else if (p.lookMode == 2)
+        ops_.grayscale(bgr, width, height, stride);
+
+    if (p.filterRed != 255 || p.filterGreen != 255 || p.filterBlue != 255)
+        ops_.colorFilter(bgr, width, height, stride, static_cast<uint8_t>(p.filterRed),
+                         static_cast<uint8_t>(p.filterGreen), static_cast<uint8_t>(p.filterBlue), p.filterOpacity,
+                         p.preserveLuma ? 1 : 0);
+}
+
+void IQLomoEngine::pixelStepsInBands(const IQLomoEngineParam& p, uint8_t* bgr, int width, int height, int stride,
+                                     const uint8_t* from, int* status)
+{
+    auto rowsAt = [stride](const uint8_t* base, int y) {
+        return base + static_cast<size_t>(y) * static_cast<size_t>(stride);
+    };
+    // The copy and the contrast and saturation of rows y0..y1 - 1.
+    auto firstStep = [&](int y0, int y1) {
+        uint8_t* rows = bgr + static_cast<size_t>(y0) * static_cast<size_t>(stride);
+        if (from)
+            std::memcpy(rows, rowsAt(from, y0), static_cast<size_t>(y1 - y0) * static_cast<size_t>(stride));
+        ops_.contrastSaturation(rows, width, y1 - y0, stride, p.contrast, p.saturation);
+    };
+
+    bool firstDone = false;
+    if (p.brightness != 0) {
+        takeAhead(p);
+        if (!brightness_) {
+            // The analysis reads the whole image as contrast and saturation
+            // leave it: those go first, on their own.
+            brightness_ = makeContext(ops_.brightnessCreate, ops_.brightnessDestroy, status);
+            runRowBands(pool_, height, firstStep);
+            firstDone = true;
+            if (brightness_)
+                analyze(brightness_, bgr, width, height, stride);
+        }
+    }
+    if (!whiteBalance_)
+        whiteBalance_ = makeContext(ops_.whiteBalanceCreate, ops_.whiteBalanceDestroy, status);
+
+    std::lock_guard<std::mutex> lock(whiteBalanceLock);
+    // The transform is set once; the bands only read it.
+    bool balance = false;
+    if (whiteBalance_) {
+        const AdjustImage whole = adjustView(bgr, width, height, stride);
+        const WhiteBalanceSettings settings = {WB_MODE_CUSTOM, p.temperature, p.tint};
+        balance = whiteBalanceSetTransform(whiteBalance_, &settings, &whole) == 0;
+    }
+    const BrightnessContext* brightness = p.brightness != 0 ? brightness_ : nullptr;
+    const bool filter = p.filterRed != 255 || p.filterGreen != 255 || p.filterBlue != 255;
+    // Every step depends on the pixel alone: each band takes its rows through
+    // all of them a few at a time, while they are still in the cache.
+    const int chunk = stride < kChunkBytes ? kChunkBytes / stride : 1;
     runRowBands(pool_, height, [&](int y0, int y1) {
-        step(bgr + static_cast<size_t>(y0) * static_cast<size_t>(stride), width, y1 - y0, stride);
+        for (int c0 = y0; c0 < y1; c0 += chunk) {
+            const int c1 = c0 + chunk < y1 ? c0 + chunk : y1;
+            if (!firstDone)
+                firstStep(c0, c1);
+            uint8_t* rows = bgr + static_cast<size_t>(c0) * static_cast<size_t>(stride);
+            AdjustImage view = adjustView(rows, width, c1 - c0, stride);
+            if (brightness)
+                brightnessApplyShared(brightness, p.brightness, &view);
+            if (balance)
+                whiteBalanceApplyTransform(whiteBalance_, &view);
+            if (p.lookMode == 1)
+                ops_.lookLut(rows, width, c1 - c0, stride);
+            else if (p.lookMode == 2)
+                ops_.grayscale(rows, width, c1 - c0, stride);
+            if (filter)
+                ops_.colorFilter(rows, width, c1 - c0, stride, static_cast<uint8_t>(p.filterRed),
+                                 static_cast<uint8_t>(p.filterGreen), static_cast<uint8_t>(p.filterBlue),
+                                 p.filterOpacity, p.preserveLuma ? 1 : 0);
+        }
     });
 }
 
@@ -195,76 +300,18 @@ void IQLomoEngine::analyze(BrightnessContext* ctx, uint8_t* bgr, int width, int 
         brightnessAnalyze(ctx);
 }
 
-int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride)
+int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride, const uint8_t* from)
 {
     const IQLomoEngineParam p = param();
     int status = 1;
 
-    forBands(bgr, width, height, stride, [&](uint8_t* rows, int w, int h, int s) {
-        ops_.contrastSaturation(rows, w, h, s, p.contrast, p.saturation);
-    });
-
-    if (p.brightness != 0) {
-        if (!brightness_ && ahead_ && p.contrast == 0 && p.saturation == 0) {
-            // Nothing above changed the image: the analysis made ahead on
-            // it is this run's.
-            brightness_ = ahead_;
-            ahead_ = nullptr;
-        }
-        if (!brightness_) {
-            // The analysis belongs to the first run with a brightness on this
-            // image and is kept for every later one.
-            brightness_ = makeContext(ops_.brightnessCreate, ops_.brightnessDestroy, &status);
-            if (brightness_)
-                analyze(brightness_, bgr, width, height, stride);
-        }
-        if (brightness_ && spreads(bgr, width, height, stride)) {
-            // The bands read the context only: the curve is made per band.
-            const BrightnessContext* ctx = brightness_;
-            runRowBands(pool_, height, [&](int y0, int y1) {
-                AdjustImage view = adjustView(bgr + static_cast<size_t>(y0) * static_cast<size_t>(stride), width,
-                                              y1 - y0, stride);
-                brightnessApplyShared(ctx, p.brightness, &view);
-            });
-        } else if (brightness_) {
-            ops_.brightnessApply(brightness_, p.brightness, bgr, width, height, stride);
-        }
+    if (spreads(bgr, width, height, stride)) {
+        pixelStepsInBands(p, bgr, width, height, stride, from, &status);
+    } else {
+        if (from && bgr && height > 0 && stride > 0)
+            std::memcpy(bgr, from, static_cast<size_t>(height) * static_cast<size_t>(stride));
+        pixelSteps(p, bgr, width, height, stride, &status);
     }
-
-    if (!whiteBalance_)
-        whiteBalance_ = makeContext(ops_.whiteBalanceCreate, ops_.whiteBalanceDestroy, &status);
-    if (whiteBalance_) {
-        // The library keeps one transform for the whole program: the runs of
-        // two photos (a new one and the last run of the one before) may
-        // overlap, and must not apply it at once.
-        static std::mutex whiteBalanceLock;
-        std::lock_guard<std::mutex> lock(whiteBalanceLock);
-        if (spreads(bgr, width, height, stride)) {
-            // The transform is set once; the bands only read it.
-            const WhiteBalanceContext* ctx = whiteBalance_;
-            const AdjustImage whole = adjustView(bgr, width, height, stride);
-            const WhiteBalanceSettings settings = {WB_MODE_CUSTOM, p.temperature, p.tint};
-            if (whiteBalanceSetTransform(ctx, &settings, &whole) == 0)
-                runRowBands(pool_, height, [&](int y0, int y1) {
-                    AdjustImage view = adjustView(bgr + static_cast<size_t>(y0) * static_cast<size_t>(stride),
-                                                  width, y1 - y0, stride);
-                    whiteBalanceApplyTransform(ctx, &view);
-                });
-        } else {
-            ops_.whiteBalanceApply(whiteBalance_, p.temperature, p.tint, bgr, width, height, stride);
-        }
-    }
-
-    if (p.lookMode == 1)
-        forBands(bgr, width, height, stride, [&](uint8_t* rows, int w, int h, int s) { ops_.lookLut(rows, w, h, s); });
-    else if (p.lookMode == 2)
-        forBands(bgr, width, height, stride, [&](uint8_t* rows, int w, int h, int s) { ops_.grayscale(rows, w, h, s); });
-
-    if (p.filterRed != 255 || p.filterGreen != 255 || p.filterBlue != 255)
-        forBands(bgr, width, height, stride, [&](uint8_t* rows, int w, int h, int s) {
-            ops_.colorFilter(rows, w, h, s, static_cast<uint8_t>(p.filterRed), static_cast<uint8_t>(p.filterGreen),
-                             static_cast<uint8_t>(p.filterBlue), p.filterOpacity, p.preserveLuma ? 1 : 0);
-        });
 
     // The blur and the fish-eye read a copy of the image and write it back.
     int64_t bytes = 0;

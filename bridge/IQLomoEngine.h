@@ -80,9 +80,11 @@ public:
     IQLomoEngineParam param() const;
 
     // Applies the whole chain in place on B,G,R rows with the settings in
-    // force. Returns 1, or a negative status when a context or the scratch
+    // force; with `from` (an image of the same geometry, height * stride
+    // bytes) the rows are first copied from it, band by band when the run
+    // spreads. Returns 1, or a negative status when a context or the scratch
     // block could not be made (the image may then be partly adjusted).
-    int process(uint8_t* bgr, int width, int height, int stride);
+    int process(uint8_t* bgr, int width, int height, int stride, const uint8_t* from = nullptr);
 
     // The brightness analysis of the first run with a brightness, made ahead
     // (the controller does it at loading, on its thread, with the photo as
@@ -117,11 +119,14 @@ private:
     // True when this run's steps go to the worker pool in bands (threads
     // allowed, the library's own table, a pool, a geometry bands can cut).
     bool spreads(uint8_t* bgr, int width, int height, int stride);
-    // Runs step(rows, width, height, stride) over the image, in bands of rows
-    // on the worker pool when the run spreads. Only for steps whose every
-    // pixel depends on that pixel alone.
-    template <class Step>
-    void forBands(uint8_t* bgr, int width, int height, int stride, const Step& step);
+    // The per-pixel steps (contrast and saturation to the colour filter): on
+    // the calling thread, and spread over the pool, after a copy from `from`.
+    void takeAhead(const IQLomoEngineParam& p);
+    void pixelSteps(const IQLomoEngineParam& p, uint8_t* bgr, int width, int height, int stride, int* status);
+    void pixelStepsInBands(const IQLomoEngineParam& p, uint8_t* bgr, int width, int height, int stride,
+                           const uint8_t* from, int* status);
+    // Rows a band takes through every per-pixel step at once: about this many bytes.
+    static constexpr int kChunkBytes = 256 * 1024;
     // The brightness analysis into ctx, with the histograms counted in bands
     // when the run spreads.
     void analyze(BrightnessContext* ctx, uint8_t* bgr, int width, int height, int stride);

@@ -81,15 +81,19 @@ std::vector<Setting> settings()
 }
 
 // Runs the chain on a copy of the picture placed `offset` bytes into a block,
-// so its rows start unaligned.
-std::vector<uint8_t> render(const testimg::Image& img, const IQLomoEngineParam& p, int threads, int offset)
+// so its rows start unaligned: copied beforehand, or by the engine (`from`).
+std::vector<uint8_t> render(const testimg::Image& img, const IQLomoEngineParam& p, int threads, int offset,
+                            bool engineCopies = false)
 {
-    std::vector<uint8_t> block(img.data.size() + offset);
-    std::memcpy(block.data() + offset, img.data.data(), img.data.size());
+    std::vector<uint8_t> block(img.data.size() + offset, 0x5a);
+    if (!engineCopies)
+        std::memcpy(block.data() + offset, img.data.data(), img.data.size());
     IQLomoEngine engine(img.width, img.height);
     engine.setThreadCount(threads);
     engine.setParam(p);
-    EXPECT_EQ(engine.process(block.data() + offset, img.width, img.height, img.stride), 1);
+    EXPECT_EQ(engine.process(block.data() + offset, img.width, img.height, img.stride,
+                             engineCopies ? img.data.data() : nullptr),
+              1);
     return std::vector<uint8_t>(block.begin() + offset, block.end());
 }
 
@@ -110,6 +114,8 @@ TEST(LomoThreads, PoolAndOneThreadGiveTheSameBytes)
             const std::vector<uint8_t> one = render(img, k.param, 1, s.offset);
             const std::vector<uint8_t> pool = render(img, k.param, 0, s.offset);
             EXPECT_EQ(one, pool) << k.name << " on " << s.width << "x" << s.height;
+            EXPECT_EQ(one, render(img, k.param, 0, s.offset, true)) << k.name << " copied by the engine";
+            EXPECT_EQ(one, render(img, k.param, 1, s.offset, true)) << k.name << " copied on one thread";
             // The setting did something (else the comparison proves little).
             if (s.width * s.height > 1) {
                 EXPECT_NE(one, img.data) << k.name;
