@@ -283,10 +283,10 @@ static void freePixelBlock(void* block)
 
 QImage newPixelImage(int width, int height, QImage::Format format)
 {
-    if (width < 1 || height < 1 || (format != QImage::Format_RGB888 && format != QImage::Format_ARGB32))
+    const bool packed24 = format == QImage::Format_RGB888;
+    if (width < 1 || height < 1 || (!packed24 && QImage::toPixelFormat(format).bitsPerPixel() != 32))
         return QImage();
-    const int64_t bpl = format == QImage::Format_RGB888 ? (static_cast<int64_t>(width) * 3 + 3) / 4 * 4
-                                                         : static_cast<int64_t>(width) * 4;
+    const int64_t bpl = packed24 ? (static_cast<int64_t>(width) * 3 + 3) / 4 * 4 : static_cast<int64_t>(width) * 4;
     int64_t bytes = 0;
     if (bpl > INT_MAX || !engineSizeMul(&bytes, bpl, height))
         return QImage();

@@ -72,10 +72,10 @@ QImage offscreenToImage(const OffscreenImage* src, int width);
 bool bgrToImage(const IQBGRData* src, QImage* dst, WorkPool* pool = nullptr);
 bool offscreenToImage(const OffscreenImage* src, QImage* dst, WorkPool* pool = nullptr);
 
-// A new image of the size and format (Format_RGB888 or Format_ARGB32) with
-// uninitialised pixels in a block of allocPixelBlock, which it frees when the
-// last copy goes; a null image for other formats, sizes below 1 x 1 or
-// refused memory.
+// A new image of the size and format (Format_RGB888, rows padded to 4 bytes,
+// or a 32-bit format) with uninitialised pixels in a block of allocPixelBlock,
+// which it frees when the last copy goes; a null image for other formats,
+// sizes below 1 x 1 or beyond an int's bytes per row, or refused memory.
 QImage newPixelImage(int width, int height, QImage::Format format);
 
 // Size fitting, pure arithmetic on numbers.
