@@ -681,14 +681,29 @@ int IQEngineController::runBgr(Photo& p, int operation, Result* out)
     if (!syncBgrSource(p) || !ensureBgr(p.bgrScratch, p.width, p.height))
         return ENGINE_ERR_NO_MEMORY;
     IQBGRData* target = p.bgrScratch;
+    WorkPool* pool = p.bands();
+    QImage image;
     int status = 0;
     switch (operation) {
     case OperationAdjustment:
     case OperationColorFilter: {
+        // The image handed over is filled as the engine finishes each band
+        // of rows (its pixels are reached through the unshared image, before
+        // anyone else holds it).
+        uint8_t* rgb = nullptr;
+        int rgbPitch = 0;
+        image = handOverImage(p, p.width, p.height, QImage::Format_RGB888, [&](QImage* img) {
+            rgb = img->bits();
+            rgbPitch = img->bytesPerLine();
+            return true;
+        });
+        if (image.isNull())
+            return ENGINE_ERR_NO_MEMORY;
         // Every run starts again from a copy of the committed photo: settings
         // are absolute. The engine copies it band by band with its first steps.
-        const int rc = lomoEngineOf(p)->process(target->data, target->width, target->height, target->bytesPerLine,
-                                                p.source->data);
+        const int rc = lomoEngineOf(p)->process(
+            target->data, target->width, target->height, target->bytesPerLine, p.source->data,
+            [&](int y0, int y1) { bgrRowsToRgb(target, rgb, rgbPitch, y0, y1); });
         status = rc < 0 ? rc : 0;
         break;
     }
@@ -705,9 +720,9 @@ int IQEngineController::runBgr(Photo& p, int operation, Result* out)
     }
     if (status != 0)
         return status;
-    WorkPool* pool = p.bands();
-    QImage image = handOverImage(p, p.width, p.height, QImage::Format_RGB888,
-                                 [target, pool](QImage* img) { return bgrToImage(target, img, pool); });
+    if (image.isNull())
+        image = handOverImage(p, p.width, p.height, QImage::Format_RGB888,
+                              [target, pool](QImage* img) { return bgrToImage(target, img, pool); });
     if (image.isNull())
         return ENGINE_ERR_NO_MEMORY;
     std::swap(p.work, p.bgrScratch);

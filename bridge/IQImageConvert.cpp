@@ -307,12 +307,15 @@ bool bgrToImage(const IQBGRData* src, QImage* dst, WorkPool* pool)
     // bits() may detach: it is taken once, before the bands start.
     uint8_t* out = dst->bits();
     const int outPitch = dst->bytesPerLine();
-    // B,G,R into R,G,B: the byte swap is its own inverse.
-    runRowBands(pool, src->height, [&](int y0, int y1) {
-        libyuv::RAWToRGB24(src->data + static_cast<ptrdiff_t>(y0) * src->bytesPerLine, src->bytesPerLine,
-                           out + static_cast<ptrdiff_t>(y0) * outPitch, outPitch, src->width, y1 - y0);
-    });
+    runRowBands(pool, src->height, [&](int y0, int y1) { bgrRowsToRgb(src, out, outPitch, y0, y1); });
     return true;
+}
+
+void bgrRowsToRgb(const IQBGRData* src, uint8_t* dst, int dstPitch, int y0, int y1)
+{
+    // B,G,R into R,G,B: the byte swap is its own inverse.
+    libyuv::RAWToRGB24(src->data + static_cast<ptrdiff_t>(y0) * src->bytesPerLine, src->bytesPerLine,
+                       dst + static_cast<ptrdiff_t>(y0) * dstPitch, dstPitch, src->width, y1 - y0);
 }
 
 QImage bgrToImage(const IQBGRData* src)

@@ -70,6 +70,10 @@ QImage offscreenToImage(const OffscreenImage* src, int width);
 // With a pool the rows are converted in bands on its workers (the record's
 // only when packed 4:2:2); the bytes are the same.
 bool bgrToImage(const IQBGRData* src, QImage* dst, WorkPool* pool = nullptr);
+// Rows y0..y1 - 1 of the buffer into the same rows of R,G,B pixels at dst
+// (rows of dstPitch bytes, at least 3 * width); rows of one buffer may be
+// converted on several threads at once.
+void bgrRowsToRgb(const IQBGRData* src, uint8_t* dst, int dstPitch, int y0, int y1);
 bool offscreenToImage(const OffscreenImage* src, QImage* dst, WorkPool* pool = nullptr);
 
 // A new image of the size and format (Format_RGB888, rows padded to 4 bytes,

@@ -192,7 +192,7 @@ void IQLomoEngine::pixelSteps(const IQLomoEngineParam& p, uint8_t* bgr, int widt
 }
 
 void IQLomoEngine::pixelStepsInBands(const IQLomoEngineParam& p, uint8_t* bgr, int width, int height, int stride,
-                                     const uint8_t* from, int* status)
+                                     const uint8_t* from, const IQLomoRowsDone& done, int* status)
 {
     auto rowsAt = [stride](const uint8_t* base, int y) {
         return base + static_cast<size_t>(y) * static_cast<size_t>(stride);
@@ -253,6 +253,8 @@ void IQLomoEngine::pixelStepsInBands(const IQLomoEngineParam& p, uint8_t* bgr, i
                 ops_.colorFilter(rows, width, c1 - c0, stride, static_cast<uint8_t>(p.filterRed),
                                  static_cast<uint8_t>(p.filterGreen), static_cast<uint8_t>(p.filterBlue),
                                  p.filterOpacity, p.preserveLuma ? 1 : 0);
+            if (done)
+                done(c0, c1);
         }
     });
 }
@@ -300,13 +302,17 @@ void IQLomoEngine::analyze(BrightnessContext* ctx, uint8_t* bgr, int width, int 
         brightnessAnalyze(ctx);
 }
 
-int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride, const uint8_t* from)
+int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride, const uint8_t* from,
+                          const IQLomoRowsDone& done)
 {
     const IQLomoEngineParam p = param();
     int status = 1;
 
-    if (spreads(bgr, width, height, stride)) {
-        pixelStepsInBands(p, bgr, width, height, stride, from, &status);
+    // Without a spatial step the rows are done with the per-pixel ones.
+    const bool spatial = p.blurSigma > 0 || p.fishEye > 0 || p.vignetting != 0;
+    const bool spread = spreads(bgr, width, height, stride);
+    if (spread) {
+        pixelStepsInBands(p, bgr, width, height, stride, from, spatial ? IQLomoRowsDone() : done, &status);
     } else {
         if (from && bgr && height > 0 && stride > 0)
             std::memcpy(bgr, from, static_cast<size_t>(height) * static_cast<size_t>(stride));
@@ -365,5 +371,9 @@ int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride, const
             ops_.vignette(bgr, width, height, stride, p.vignetting);
     }
 
+    if (done && spread && spatial)
+        runRowBands(pool_, height, done);
+    else if (done && !spread)
+        done(0, height);
     return status;
 }

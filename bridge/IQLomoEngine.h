@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct BrightnessContext;
@@ -64,6 +65,9 @@ struct IQLomoOps {
     static const IQLomoOps& library();
 };
 
+// Rows y0..y1 - 1 of a run's image that the chain has finished with.
+using IQLomoRowsDone = std::function<void(int y0, int y1)>;
+
 class IQLomoEngine {
 public:
     // Made for an image of width x height; the scratch block of the blur and
@@ -82,9 +86,14 @@ public:
     // Applies the whole chain in place on B,G,R rows with the settings in
     // force; with `from` (an image of the same geometry, height * stride
     // bytes) the rows are first copied from it, band by band when the run
-    // spreads. Returns 1, or a negative status when a context or the scratch
-    // block could not be made (the image may then be partly adjusted).
-    int process(uint8_t* bgr, int width, int height, int stride, const uint8_t* from = nullptr);
+    // spreads. `done`, when given, is told of every row once before the
+    // call returns, as soon as the chain is through with it: on the pool's
+    // threads (several bands at once) while the rows are still in the cache
+    // when the run spreads, else on the calling thread. Returns 1, or a
+    // negative status when a context or the scratch block could not be made
+    // (the image may then be partly adjusted).
+    int process(uint8_t* bgr, int width, int height, int stride, const uint8_t* from = nullptr,
+                const IQLomoRowsDone& done = IQLomoRowsDone());
 
     // The brightness analysis of the first run with a brightness, made ahead
     // (the controller does it at loading, on its thread, with the photo as
@@ -124,7 +133,7 @@ private:
     void takeAhead(const IQLomoEngineParam& p);
     void pixelSteps(const IQLomoEngineParam& p, uint8_t* bgr, int width, int height, int stride, int* status);
     void pixelStepsInBands(const IQLomoEngineParam& p, uint8_t* bgr, int width, int height, int stride,
-                           const uint8_t* from, int* status);
+                           const uint8_t* from, const IQLomoRowsDone& done, int* status);
     // Rows a band takes through every per-pixel step at once: about this many bytes.
     static constexpr int kChunkBytes = 256 * 1024;
     // The brightness analysis into ctx, with the histograms counted in bands

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -82,19 +83,40 @@ std::vector<Setting> settings()
 
 // Runs the chain on a copy of the picture placed `offset` bytes into a block,
 // so its rows start unaligned: copied beforehand, or by the engine (`from`).
+// With `engineCopies` the rows are also taken as the engine reports them
+// done: each must be reported once, already final.
 std::vector<uint8_t> render(const testimg::Image& img, const IQLomoEngineParam& p, int threads, int offset,
                             bool engineCopies = false)
 {
     std::vector<uint8_t> block(img.data.size() + offset, 0x5a);
     if (!engineCopies)
         std::memcpy(block.data() + offset, img.data.data(), img.data.size());
+    uint8_t* rows = block.data() + offset;
+    std::vector<uint8_t> taken(img.data.size(), 0);
+    std::vector<std::atomic<int>> reports(static_cast<size_t>(img.height));
+    IQLomoRowsDone done = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            ++reports[static_cast<size_t>(y)];
+            const size_t at = static_cast<size_t>(y) * img.stride;
+            std::memcpy(taken.data() + at, rows + at, static_cast<size_t>(img.width) * 3);
+        }
+    };
     IQLomoEngine engine(img.width, img.height);
     engine.setThreadCount(threads);
     engine.setParam(p);
-    EXPECT_EQ(engine.process(block.data() + offset, img.width, img.height, img.stride,
-                             engineCopies ? img.data.data() : nullptr),
+    EXPECT_EQ(engine.process(rows, img.width, img.height, img.stride, engineCopies ? img.data.data() : nullptr,
+                             engineCopies ? done : IQLomoRowsDone()),
               1);
-    return std::vector<uint8_t>(block.begin() + offset, block.end());
+    std::vector<uint8_t> out(block.begin() + offset, block.end());
+    if (engineCopies) {
+        for (int y = 0; y < img.height; ++y) {
+            EXPECT_EQ(reports[static_cast<size_t>(y)].load(), 1) << "row " << y;
+            const size_t at = static_cast<size_t>(y) * img.stride;
+            EXPECT_EQ(std::memcmp(taken.data() + at, out.data() + at, static_cast<size_t>(img.width) * 3), 0)
+                << "row " << y << " reported before it was final";
+        }
+    }
+    return out;
 }
 
 } // namespace
