@@ -712,6 +712,12 @@ int IQEngineController::runBgr(Photo& p, int operation, Result* out)
         status = filmEngineOf(p)->process(target->data, target->width, target->height, target->bytesPerLine);
         break;
     case OperationEffect:
+        // Some effects need several photo-sized planes of their own while
+        // they render: images kept for reuse go first, and the image handed
+        // over is made after the render (which costs little beside it).
+        p.imagePool.erase(std::remove_if(p.imagePool.begin(), p.imagePool.end(),
+                                         [](const QImage& img) { return img.isDetached(); }),
+                          p.imagePool.end());
         // A render that does not draw the whole photo (no source, an unknown
         // effect, no memory) must not pass for a result.
         bindEffect(p);
