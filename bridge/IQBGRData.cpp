@@ -6,6 +6,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
+void* allocPixelBlock(size_t bytes)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    if (bytes < 2 * kHugePage)
+        return std::malloc(bytes);
+    void* block = nullptr;
+    if (posix_memalign(&block, kHugePage, bytes) != 0)
+        return nullptr;
+    // Only advice: where the kernel has no huge pages the block works as any other.
+    madvise(block, bytes, MADV_HUGEPAGE);
+    return block;
+}
+
 IQBGRData::~IQBGRData()
 {
     std::free(data);
@@ -24,7 +39,7 @@ bool IQBGRData::allocate(int w, int h, int bpl)
     int64_t bytes = 0;
     if (w <= 0 || h <= 0 || bpl <= 0 || !engineSizeMul(&bytes, bpl, h))
         return false;
-    data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
+    data = static_cast<uint8_t*>(allocPixelBlock(static_cast<size_t>(bytes)));
     if (!data)
         return false;
     width = w;

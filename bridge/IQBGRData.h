@@ -3,7 +3,15 @@
 // block so engine routines can work on the pixels without copying.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// A block for pixels, freed with std::free; null when refused. Blocks of a
+// few megabytes and more start on a 2 MB boundary and are offered to the
+// kernel for huge pages: their first touch then takes one fault per 2 MB
+// instead of one per 4 KB, which otherwise costs a fresh photo-sized buffer
+// more than the run that fills it.
+void* allocPixelBlock(size_t bytes);
 
 class IQBGRData {
 public:

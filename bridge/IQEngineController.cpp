@@ -326,6 +326,43 @@ void IQEngineController::setImage(const QImage& image)
     p.faces = findFaces(&p.sourceRec.rec);
     for (const std::shared_ptr<IQFace>& face : p.faces)
         face->thumbnail = argb.copy(face->rect);
+
+    // The first run of the tab on screen would otherwise make its workers
+    // and buffers itself: fresh photo-sized blocks cost more to touch the
+    // first time than the run costs. They are made now on the photo's
+    // thread; the window does not wait for it.
+    const int tab = currentTab_;
+    const quint64 generation = generation_.load();
+    Photo* prepared = &p;
+    queueTask([this, prepared, tab, generation]() { prepare(*prepared, tab, generation); },
+              [this, prepared]() { taskEnded(prepared); });
+}
+
+void IQEngineController::prepare(Photo& p, int tab, quint64 generation)
+{
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (generation != generation_.load() || !p.source)
+        return;
+    auto touch = [&p](uint8_t* data, int height, int bytesPerLine) {
+        p.bands.forRows(height, [&](int y0, int y1) {
+            std::memset(data + static_cast<size_t>(y0) * static_cast<size_t>(bytesPerLine), 0,
+                        static_cast<size_t>(y1 - y0) * static_cast<size_t>(bytesPerLine));
+        });
+    };
+    if (isBgrOperation(tab)) {
+        // A run renders into the scratch buffer and keeps it as the result,
+        // the next one renders into the other: both are made.
+        for (IQBGRData** buf : {&p.bgrScratch, &p.work})
+            if (ensureBgr(*buf, p.width, p.height))
+                touch((*buf)->data, (*buf)->height, (*buf)->bytesPerLine);
+        handOverImage(p, p.width, p.height, QImage::Format_RGB888, [&](QImage* img) {
+            touch(img->bits(), img->height(), img->bytesPerLine());
+            return true;
+        });
+        // Its first brightness change would analyse the photo first.
+        if (tab == OperationAdjustment)
+            lomoEngineOf(p)->analyzeAhead(p.source->data, p.width, p.height, p.source->bytesPerLine);
+    }
 }
 
 void IQEngineController::reapRetired()
@@ -442,6 +479,8 @@ void IQEngineController::waitForDone()
 
 void IQEngineController::switchOperation(int from, int to)
 {
+    if (isOperation(to))
+        currentTab_ = to;
     if (!hasImage() || !isOperation(from) || !isOperation(to))
         return;
     // The user's last change must not be lost with the tab: a held-back run
@@ -467,6 +506,10 @@ void IQEngineController::commit(Photo& p, int to)
     std::lock_guard<std::mutex> lock(p.mutex);
     if (!p.source)
         return;
+    // The analysis made ahead was of the photo before this commit.
+    IQLomoEngine* lomo = p.lomoEngine.load();
+    if (lomo && p.fresh != Fresh::None)
+        lomo->discardAhead();
     // Only a result that a successful run made since the last commit is
     // committed; the other form of the photo is brought up to date from it
     // when an operation next needs that form.
@@ -487,10 +530,51 @@ void IQEngineController::commit(Photo& p, int to)
     if (isYuvOperation(to) && !syncRecordSource(p))
         qWarning("IQEngineController: no memory to bring the photo up to date");
     ++p.commits;
+    releaseUnneeded(p, to);
     // The Effect tab shows its previews from the effects' copy of the photo:
     // it is brought up to date now, film at its next run.
     if (to == OperationEffect && bgrReady)
         bindEffect(p);
+}
+
+void IQEngineController::releaseUnneeded(Photo& p, int to)
+{
+    // Render targets and results of the other form: nothing reads them
+    // after the commit, and a later run makes them anew.
+    if (!isBgrOperation(to)) {
+        delete p.work;
+        delete p.bgrScratch;
+        p.work = p.bgrScratch = nullptr;
+    }
+    if (!isYuvOperation(to)) {
+        p.resultRec.release();
+        p.yuvScratch.release();
+    }
+    // A 4:2:2 source behind the committed photo is made again from it when
+    // a 4:2:2 operation runs.
+    if (p.recordStale)
+        p.sourceRec.release();
+    // Hand-over images of the other form (the receivers keep theirs).
+    const QImage::Format kept = isBgrOperation(to) ? QImage::Format_RGB888 : QImage::Format_ARGB32;
+    p.imagePool.erase(std::remove_if(p.imagePool.begin(), p.imagePool.end(),
+                                     [kept](const QImage& img) { return img.format() != kept; }),
+                      p.imagePool.end());
+    // The copies film and effects keep of the committed photo serve only
+    // their own tab. Every tab change is a commit, after which film binds
+    // the photo afresh at its next run anyway (keeping only the settings
+    // made since its last render, which it queues again from now on); the
+    // Effect tab binds its copy when entered.
+    IQFilmEngine* film = p.filmEngine.load();
+    if (film && to != OperationFilm && p.filmBoundAt != ~quint64(0)) {
+        film->release();
+        film->expectSource(p.width, p.height);
+        p.filmBoundAt = ~quint64(0);
+    }
+    IQEffectEngine* effect = p.effectEngine.load();
+    if (effect && to != OperationEffect && p.effectBoundAt != ~quint64(0)) {
+        effect->setSourceImage(QImage());
+        p.effectBoundAt = ~quint64(0);
+    }
 }
 
 bool IQEngineController::bindFilm(Photo& p)
@@ -540,7 +624,9 @@ bool IQEngineController::syncRecordSource(Photo& p)
 {
     if (!p.recordStale)
         return true;
-    if (!bgrToOffscreen(p.source, &p.sourceRec.rec, &p.bands))
+    // The block may have been freed while it lagged behind (its geometry stays).
+    const OffscreenImage& r = p.sourceRec.rec;
+    if (!p.sourceRec.allocate(r.format, r.width, r.height) || !bgrToOffscreen(p.source, &p.sourceRec.rec, &p.bands))
         return false;
     p.recordStale = false;
     return true;
@@ -585,14 +671,28 @@ int IQEngineController::runBgr(Photo& p, int operation, Result* out)
     if (!syncBgrSource(p) || !ensureBgr(p.bgrScratch, p.width, p.height))
         return ENGINE_ERR_NO_MEMORY;
     IQBGRData* target = p.bgrScratch;
-    const size_t bytes = static_cast<size_t>(target->height) * static_cast<size_t>(target->bytesPerLine);
+    QImage image;
     int status = 0;
     switch (operation) {
     case OperationAdjustment:
     case OperationColorFilter: {
-        // Every run starts again from the committed photo: settings are absolute.
-        std::memcpy(target->data, p.source->data, bytes);
-        const int rc = lomoEngineOf(p)->process(target->data, target->width, target->height, target->bytesPerLine);
+        // The image handed over is filled as the engine finishes each band
+        // of rows (its pixels are reached through the unshared image, before
+        // anyone else holds it).
+        uint8_t* rgb = nullptr;
+        int rgbPitch = 0;
+        image = handOverImage(p, p.width, p.height, QImage::Format_RGB888, [&](QImage* img) {
+            rgb = img->bits();
+            rgbPitch = img->bytesPerLine();
+            return true;
+        });
+        if (image.isNull())
+            return ENGINE_ERR_NO_MEMORY;
+        // Every run starts again from a copy of the committed photo: settings
+        // are absolute. The engine copies it band by band with its first steps.
+        const int rc = lomoEngineOf(p)->process(
+            target->data, target->width, target->height, target->bytesPerLine, p.source->data,
+            [&](int y0, int y1) { bgrRowsToRgb(target, rgb, rgbPitch, y0, y1); });
         status = rc < 0 ? rc : 0;
         break;
     }
@@ -601,6 +701,12 @@ int IQEngineController::runBgr(Photo& p, int operation, Result* out)
         status = filmEngineOf(p)->process(target->data, target->width, target->height, target->bytesPerLine);
         break;
     case OperationEffect:
+        // Some effects need several photo-sized planes of their own while
+        // they render: images kept for reuse go first, and the image handed
+        // over is made after the render (which costs little beside it).
+        p.imagePool.erase(std::remove_if(p.imagePool.begin(), p.imagePool.end(),
+                                         [](const QImage& img) { return img.isDetached(); }),
+                          p.imagePool.end());
         // A render that does not draw the whole photo (no source, an unknown
         // effect, no memory) must not pass for a result.
         bindEffect(p);
@@ -609,8 +715,9 @@ int IQEngineController::runBgr(Photo& p, int operation, Result* out)
     }
     if (status != 0)
         return status;
-    QImage image = handOverImage(p, p.width, p.height, QImage::Format_RGB888,
-                                 [&p, target](QImage* img) { return bgrToImage(target, img, &p.bands); });
+    if (image.isNull())
+        image = handOverImage(p, p.width, p.height, QImage::Format_RGB888,
+                              [&p, target](QImage* img) { return bgrToImage(target, img, &p.bands); });
     if (image.isNull())
         return ENGINE_ERR_NO_MEMORY;
     std::swap(p.work, p.bgrScratch);
@@ -685,7 +792,7 @@ QImage IQEngineController::handOverImage(Photo& p, int width, int height, QImage
     for (QImage& img : p.imagePool)
         if (img.isDetached() && img.width() == width && img.height() == height && img.format() == format)
             return fill(&img) ? img : QImage();
-    QImage img(width, height, format);
+    QImage img = newPixelImage(width, height, format);
     if (img.isNull() || !fill(&img))
         return QImage();
     if (p.imagePool.size() >= kImagePoolSize) {

@@ -66,7 +66,9 @@ public:
     // operation: that one is told to stop, every run of the previous photo
     // is dropped, and its buffers and engine wrappers are freed once its last
     // run has ended. A null image leaves the controller empty: every start is
-    // then ignored.
+    // then ignored. What the first run of the tab on screen needs (workers,
+    // buffers, the adjustment's brightness analysis) is then made on the
+    // photo's thread, ahead of that run.
     void setImage(const QImage& image);
     bool hasImage() const { return photo_->loaded; }
 
@@ -79,8 +81,9 @@ public:
     // The user leaves tab `from` for tab `to`: a held-back start of the tab
     // runs now, and once it and everything started before have run (and
     // their results are handed over), the last successful result becomes the
-    // new source of every operation. Returns at once; runs started later
-    // come after that commit. photoCommitted() tells when it is done.
+    // new source of every operation, and the buffers and copies of the photo
+    // that no view of tab `to` needs are freed. Returns at once; runs started
+    // later come after that commit. photoCommitted() tells when it is done.
     void switchOperation(int from, int to);
 
     // Runs an operation on the calling thread with the settings in force and
@@ -223,6 +226,11 @@ private:
     // thread when it is over (after the task's writes are visible).
     void queueTask(std::function<void()> task, std::function<void()> ended);
     void commit(Photo& p, int to);
+    // Photo thread: makes what the first run of tab `tab` needs, unless the
+    // photo has been replaced (generation).
+    void prepare(Photo& p, int tab, quint64 generation);
+    // Photo thread: frees what no view of tab `to` needs.
+    static void releaseUnneeded(Photo& p, int to);
     Result execute(Photo& p, int operation, quint64 generation, quint64 ticket);
     int runBgr(Photo& p, int operation, Result* out);
     int runYuv(Photo& p, int operation, quint64 ticket, Result* out);
@@ -266,6 +274,8 @@ private:
 
     // Runs accepted and not yet ended, GUI thread only.
     int pending_ = 0;
+    // The tab on screen as the last tab change named it, GUI thread only.
+    int currentTab_ = OperationAdjustment;
 
     // Ends of finished tasks, handed to the GUI thread through a standard
     // mutex (so the thread checker sees the hand-over, which it cannot in

@@ -9,6 +9,7 @@
 #include <libyuv/planar_functions.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -187,7 +188,7 @@ bool allocOffscreenImage(OffscreenImage* rec)
     const int64_t bytes = blockBytes(rec->format, w, h);
     if (bytes <= 0)
         return false;
-    auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
+    auto* block = static_cast<uint8_t*>(allocPixelBlock(static_cast<size_t>(bytes)));
     if (!block)
         return false;
     const ptrdiff_t luma = static_cast<ptrdiff_t>(w) * h;
@@ -334,19 +335,46 @@ bool offscreenToBgr(const OffscreenImage* src, IQBGRData* dst, IQBandPool* bands
     });
 }
 
+static void freePixelBlock(void* block)
+{
+    std::free(block);
+}
+
+QImage newPixelImage(int width, int height, QImage::Format format)
+{
+    const bool packed24 = format == QImage::Format_RGB888;
+    if (width < 1 || height < 1 || (!packed24 && QImage::toPixelFormat(format).bitsPerPixel() != 32))
+        return QImage();
+    const int64_t bpl = packed24 ? (static_cast<int64_t>(width) * 3 + 3) / 4 * 4 : static_cast<int64_t>(width) * 4;
+    int64_t bytes = 0;
+    if (bpl > INT_MAX || !engineSizeMul(&bytes, bpl, height))
+        return QImage();
+    void* block = allocPixelBlock(static_cast<size_t>(bytes));
+    if (!block)
+        return QImage();
+    QImage img(static_cast<uchar*>(block), width, height, static_cast<int>(bpl), format, freePixelBlock, block);
+    if (img.isNull())
+        std::free(block);
+    return img;
+}
+
 bool bgrToImage(const IQBGRData* src, QImage* dst, IQBandPool* bands)
 {
     if (!src || !src->data || !dst || dst->format() != QImage::Format_RGB888 || dst->width() != src->width ||
         dst->height() != src->height)
         return false;
-    // B,G,R into R,G,B: the byte swap is its own inverse.
-    uchar* bits = dst->bits();
-    const int bpl = dst->bytesPerLine();
-    overRows(bands, src->height, 1, [=](int y0, int y1) {
-        libyuv::RAWToRGB24(src->data + static_cast<ptrdiff_t>(y0) * src->bytesPerLine, src->bytesPerLine,
-                           bits + static_cast<ptrdiff_t>(y0) * bpl, bpl, src->width, y1 - y0);
-    });
+    // bits() may detach: it is taken once, before the bands start.
+    uint8_t* out = dst->bits();
+    const int outPitch = dst->bytesPerLine();
+    overRows(bands, src->height, 1, [=](int y0, int y1) { bgrRowsToRgb(src, out, outPitch, y0, y1); });
     return true;
+}
+
+void bgrRowsToRgb(const IQBGRData* src, uint8_t* dst, int dstPitch, int y0, int y1)
+{
+    // B,G,R into R,G,B: the byte swap is its own inverse.
+    libyuv::RAWToRGB24(src->data + static_cast<ptrdiff_t>(y0) * src->bytesPerLine, src->bytesPerLine,
+                       dst + static_cast<ptrdiff_t>(y0) * dstPitch, dstPitch, src->width, y1 - y0);
 }
 
 QImage bgrToImage(const IQBGRData* src)

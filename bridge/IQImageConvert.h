@@ -72,8 +72,19 @@ QImage bgrToImage(const IQBGRData* src);
 QImage offscreenToImage(const OffscreenImage* src, int width);
 // The same into an existing unshared image of the right size and format
 // (RGB888 for the buffer, ARGB32 for the record; the record may be wider).
+// With a band pool the rows are converted in bands on its workers; the bytes are the same.
 bool bgrToImage(const IQBGRData* src, QImage* dst, IQBandPool* bands = nullptr);
+// Rows y0..y1 - 1 of the buffer into the same rows of R,G,B pixels at dst
+// (rows of dstPitch bytes, at least 3 * width); rows of one buffer may be
+// converted on several threads at once.
+void bgrRowsToRgb(const IQBGRData* src, uint8_t* dst, int dstPitch, int y0, int y1);
 bool offscreenToImage(const OffscreenImage* src, QImage* dst, IQBandPool* bands = nullptr);
+
+// A new image of the size and format (Format_RGB888, rows padded to 4 bytes,
+// or a 32-bit format) with uninitialised pixels in a block of allocPixelBlock,
+// which it frees when the last copy goes; a null image for other formats,
+// sizes below 1 x 1 or beyond an int's bytes per row, or refused memory.
+QImage newPixelImage(int width, int height, QImage::Format format);
 
 // Size fitting, pure arithmetic on numbers.
 // Scales (*w, *h) to fill the box as far as the aspect ratio allows; returns

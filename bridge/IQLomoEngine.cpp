@@ -1,5 +1,7 @@
 #include "IQLomoEngine.h"
 
+#include "IQRowBands.h"
+
 #include "adjust.h"
 #include "engine_core.h"
 #include "engine_size.h"
@@ -77,6 +79,7 @@ IQLomoEngine::~IQLomoEngine()
     std::free(scratch_);
     if (brightness_)
         ops_.brightnessDestroy(brightness_);
+    discardAhead();
     if (whiteBalance_)
         ops_.whiteBalanceDestroy(whiteBalance_);
 }
@@ -124,70 +127,45 @@ static Ctx* makeContext(int (*create)(Ctx**), int (*destroy)(Ctx*), int* status)
     return nullptr;
 }
 
-namespace {
-
-// One band of rows for a step of the chain.
-template <class Step>
-struct Band {
-    const Step* step;
-    uint8_t* rows;
-    int width;
-    int height;
-    int stride;
-};
-
-template <class Step>
-void runBand(void* arg)
-{
-    const auto* band = static_cast<const Band<Step>*>(arg);
-    (*band->step)(band->rows, band->width, band->height, band->stride);
-}
-
-// Bands per run: a few per worker, so an uneven share evens out.
-constexpr int kMaxBands = 16;
-
-} // namespace
-
-template <class Step>
-void IQLomoEngine::forBands(uint8_t* bgr, int width, int height, int stride, const Step& step)
+bool IQLomoEngine::spreads(uint8_t* bgr, int width, int height, int stride)
 {
     // A table of a test's own watches the calls: it gets each step whole, on
     // the calling thread.
-    const bool spread = threads_.load() != 1 && &ops_ == &IQLomoOps::library();
-    if (spread && !pool_ && !poolFailed_)
+    if (threads_.load() == 1 || &ops_ != &IQLomoOps::library())
+        return false;
+    if (!pool_ && !poolFailed_)
         poolFailed_ = workPoolCreate(nullptr, &pool_) != 0;
-    // Row offsets below need a valid geometry: anything else goes to the
-    // step whole, which refuses it as it would unbanded.
-    if (!spread || !pool_ || !bgr || width <= 0 || height < 2 || stride < 3 * width) {
-        step(bgr, width, height, stride);
-        return;
-    }
-    const int count = height < kMaxBands ? height : kMaxBands;
-    Band<Step> bands[kMaxBands];
-    void* args[kMaxBands];
-    for (int i = 0; i < count; ++i) {
-        const int y0 = static_cast<int>(static_cast<int64_t>(height) * i / count);
-        const int y1 = static_cast<int>(static_cast<int64_t>(height) * (i + 1) / count);
-        bands[i] = Band<Step>{&step, bgr + static_cast<size_t>(y0) * static_cast<size_t>(stride), width, y1 - y0, stride};
-        args[i] = &bands[i];
-    }
-    workPoolRun(pool_, runBand<Step>, args, count);
+    // Row offsets need a valid geometry: anything else goes to the step
+    // whole, which refuses it as it would unbanded.
+    return pool_ && bgr && width > 0 && height >= 2 && stride >= 3 * width;
 }
 
-int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride)
-{
-    const IQLomoEngineParam p = param();
-    int status = 1;
+// The library keeps one white-balance transform for the whole program: the
+// runs of two photos (a new one and the last run of the one before) may
+// overlap, and must not set or apply it at once.
+static std::mutex whiteBalanceLock;
 
-    forBands(bgr, width, height, stride, [&](uint8_t* rows, int w, int h, int s) {
-        ops_.contrastSaturation(rows, w, h, s, p.contrast, p.saturation);
-    });
+// Takes the analysis made ahead when nothing before the brightness step has
+// changed the image since it was made.
+void IQLomoEngine::takeAhead(const IQLomoEngineParam& p)
+{
+    if (p.brightness != 0 && !brightness_ && ahead_ && p.contrast == 0 && p.saturation == 0) {
+        brightness_ = ahead_;
+        ahead_ = nullptr;
+    }
+}
+
+void IQLomoEngine::pixelSteps(const IQLomoEngineParam& p, uint8_t* bgr, int width, int height, int stride,
+                              int* status)
+{
+    ops_.contrastSaturation(bgr, width, height, stride, p.contrast, p.saturation);
 
     if (p.brightness != 0) {
+        takeAhead(p);
         if (!brightness_) {
             // The analysis belongs to the first run with a brightness on this
             // image and is kept for every later one.
-            brightness_ = makeContext(ops_.brightnessCreate, ops_.brightnessDestroy, &status);
+            brightness_ = makeContext(ops_.brightnessCreate, ops_.brightnessDestroy, status);
             if (brightness_)
                 ops_.brightnessAnalyze(brightness_, bgr, width, height, stride);
         }
@@ -196,26 +174,150 @@ int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride)
     }
 
     if (!whiteBalance_)
-        whiteBalance_ = makeContext(ops_.whiteBalanceCreate, ops_.whiteBalanceDestroy, &status);
+        whiteBalance_ = makeContext(ops_.whiteBalanceCreate, ops_.whiteBalanceDestroy, status);
     if (whiteBalance_) {
-        // The library keeps one transform for the whole program: the runs of
-        // two photos (a new one and the last run of the one before) may
-        // overlap, and must not apply it at once.
-        static std::mutex whiteBalanceLock;
         std::lock_guard<std::mutex> lock(whiteBalanceLock);
         ops_.whiteBalanceApply(whiteBalance_, p.temperature, p.tint, bgr, width, height, stride);
     }
 
     if (p.lookMode == 1)
-        forBands(bgr, width, height, stride, [&](uint8_t* rows, int w, int h, int s) { ops_.lookLut(rows, w, h, s); });
+        ops_.lookLut(bgr, width, height, stride);
     else if (p.lookMode == 2)
-        forBands(bgr, width, height, stride, [&](uint8_t* rows, int w, int h, int s) { ops_.grayscale(rows, w, h, s); });
+        ops_.grayscale(bgr, width, height, stride);
 
     if (p.filterRed != 255 || p.filterGreen != 255 || p.filterBlue != 255)
-        forBands(bgr, width, height, stride, [&](uint8_t* rows, int w, int h, int s) {
-            ops_.colorFilter(rows, w, h, s, static_cast<uint8_t>(p.filterRed), static_cast<uint8_t>(p.filterGreen),
-                             static_cast<uint8_t>(p.filterBlue), p.filterOpacity, p.preserveLuma ? 1 : 0);
-        });
+        ops_.colorFilter(bgr, width, height, stride, static_cast<uint8_t>(p.filterRed),
+                         static_cast<uint8_t>(p.filterGreen), static_cast<uint8_t>(p.filterBlue), p.filterOpacity,
+                         p.preserveLuma ? 1 : 0);
+}
+
+void IQLomoEngine::pixelStepsInBands(const IQLomoEngineParam& p, uint8_t* bgr, int width, int height, int stride,
+                                     const uint8_t* from, const IQLomoRowsDone& done, int* status)
+{
+    auto rowsAt = [stride](const uint8_t* base, int y) {
+        return base + static_cast<size_t>(y) * static_cast<size_t>(stride);
+    };
+    // The copy and the contrast and saturation of rows y0..y1 - 1.
+    auto firstStep = [&](int y0, int y1) {
+        uint8_t* rows = bgr + static_cast<size_t>(y0) * static_cast<size_t>(stride);
+        if (from)
+            std::memcpy(rows, rowsAt(from, y0), static_cast<size_t>(y1 - y0) * static_cast<size_t>(stride));
+        ops_.contrastSaturation(rows, width, y1 - y0, stride, p.contrast, p.saturation);
+    };
+
+    bool firstDone = false;
+    if (p.brightness != 0) {
+        takeAhead(p);
+        if (!brightness_) {
+            // The analysis reads the whole image as contrast and saturation
+            // leave it: those go first, on their own.
+            brightness_ = makeContext(ops_.brightnessCreate, ops_.brightnessDestroy, status);
+            runRowBands(pool_, height, firstStep);
+            firstDone = true;
+            if (brightness_)
+                analyze(brightness_, bgr, width, height, stride);
+        }
+    }
+    if (!whiteBalance_)
+        whiteBalance_ = makeContext(ops_.whiteBalanceCreate, ops_.whiteBalanceDestroy, status);
+
+    std::lock_guard<std::mutex> lock(whiteBalanceLock);
+    // The transform is set once; the bands only read it.
+    bool balance = false;
+    if (whiteBalance_) {
+        const AdjustImage whole = adjustView(bgr, width, height, stride);
+        const WhiteBalanceSettings settings = {WB_MODE_CUSTOM, p.temperature, p.tint};
+        balance = whiteBalanceSetTransform(whiteBalance_, &settings, &whole) == 0;
+    }
+    const BrightnessContext* brightness = p.brightness != 0 ? brightness_ : nullptr;
+    const bool filter = p.filterRed != 255 || p.filterGreen != 255 || p.filterBlue != 255;
+    // Every step depends on the pixel alone: each band takes its rows through
+    // all of them a few at a time, while they are still in the cache.
+    const int chunk = stride < kChunkBytes ? kChunkBytes / stride : 1;
+    runRowBands(pool_, height, [&](int y0, int y1) {
+        for (int c0 = y0; c0 < y1; c0 += chunk) {
+            const int c1 = c0 + chunk < y1 ? c0 + chunk : y1;
+            if (!firstDone)
+                firstStep(c0, c1);
+            uint8_t* rows = bgr + static_cast<size_t>(c0) * static_cast<size_t>(stride);
+            AdjustImage view = adjustView(rows, width, c1 - c0, stride);
+            if (brightness)
+                brightnessApplyShared(brightness, p.brightness, &view);
+            if (balance)
+                whiteBalanceApplyTransform(whiteBalance_, &view);
+            if (p.lookMode == 1)
+                ops_.lookLut(rows, width, c1 - c0, stride);
+            else if (p.lookMode == 2)
+                ops_.grayscale(rows, width, c1 - c0, stride);
+            if (filter)
+                ops_.colorFilter(rows, width, c1 - c0, stride, static_cast<uint8_t>(p.filterRed),
+                                 static_cast<uint8_t>(p.filterGreen), static_cast<uint8_t>(p.filterBlue),
+                                 p.filterOpacity, p.preserveLuma ? 1 : 0);
+            if (done)
+                done(c0, c1);
+        }
+    });
+}
+
+void IQLomoEngine::analyzeAhead(uint8_t* bgr, int width, int height, int stride)
+{
+    discardAhead();
+    if (brightness_)
+        return;
+    int status = 0;
+    BrightnessContext* ctx = makeContext(ops_.brightnessCreate, ops_.brightnessDestroy, &status);
+    if (!ctx)
+        return;
+    analyze(ctx, bgr, width, height, stride);
+    ahead_ = ctx;
+}
+
+void IQLomoEngine::discardAhead()
+{
+    if (ahead_)
+        ops_.brightnessDestroy(ahead_);
+    ahead_ = nullptr;
+}
+
+void IQLomoEngine::analyze(BrightnessContext* ctx, uint8_t* bgr, int width, int height, int stride)
+{
+    if (!spreads(bgr, width, height, stride)) {
+        ops_.brightnessAnalyze(ctx, bgr, width, height, stride);
+        return;
+    }
+    // Each band counts into bins of its own; the sums are the counts of the
+    // whole image.
+    static_assert(kRowBandsMax <= 16, "one set of bins per band");
+    uint32_t bins[16][1024] = {};
+    std::atomic<int> next{0};
+    runRowBands(pool_, height, [&](int y0, int y1) {
+        const AdjustImage view =
+            adjustView(bgr + static_cast<size_t>(y0) * static_cast<size_t>(stride), width, y1 - y0, stride);
+        brightnessHistogramsShared(ctx, &view, bins[next.fetch_add(1)]);
+    });
+    for (int k = 1; k < 16; ++k)
+        for (int i = 0; i < 1024; ++i)
+            bins[0][i] += bins[k][i];
+    if (brightnessHistogramsSet(ctx, bins[0], width, height) == 0)
+        brightnessAnalyze(ctx);
+}
+
+int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride, const uint8_t* from,
+                          const IQLomoRowsDone& done)
+{
+    const IQLomoEngineParam p = param();
+    int status = 1;
+
+    // Without a spatial step the rows are done with the per-pixel ones.
+    const bool spatial = p.blurSigma > 0 || p.fishEye > 0 || p.vignetting != 0;
+    const bool spread = spreads(bgr, width, height, stride);
+    if (spread) {
+        pixelStepsInBands(p, bgr, width, height, stride, from, spatial ? IQLomoRowsDone() : done, &status);
+    } else {
+        if (from && bgr && height > 0 && stride > 0)
+            std::memcpy(bgr, from, static_cast<size_t>(height) * static_cast<size_t>(stride));
+        pixelSteps(p, bgr, width, height, stride, &status);
+    }
 
     // The blur and the fish-eye read a copy of the image and write it back.
     int64_t bytes = 0;
@@ -226,20 +328,52 @@ int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride)
             status = ENGINE_ERR_NO_MEMORY;
             return nullptr;
         }
-        std::memcpy(s, bgr, static_cast<size_t>(bytes));
+        if (!spreads(bgr, width, height, stride)) {
+            std::memcpy(s, bgr, static_cast<size_t>(bytes));
+            return s;
+        }
+        runRowBands(pool_, height, [&](int y0, int y1) {
+            const size_t from = static_cast<size_t>(y0) * static_cast<size_t>(stride);
+            std::memcpy(s + from, bgr + from, static_cast<size_t>(y1 - y0) * static_cast<size_t>(stride));
+        });
         return s;
     };
+    // The position-dependent steps are given the whole image's geometry and
+    // each band's absolute rows.
     if (p.blurSigma > 0) {
-        if (const uint8_t* s = copyToScratch())
-            ops_.radialBlur(s, width, height, stride, bgr, static_cast<double>(p.blurSigma), p.blurStrength);
+        if (const uint8_t* s = copyToScratch()) {
+            const double sigma = static_cast<double>(p.blurSigma);
+            if (spreads(bgr, width, height, stride))
+                runRowBands(pool_, height, [&](int y0, int y1) {
+                    radialBlurApplyRows(s, width, height, stride, bgr, sigma, p.blurStrength, y0, y1);
+                });
+            else
+                ops_.radialBlur(s, width, height, stride, bgr, sigma, p.blurStrength);
+        }
     }
     if (p.fishEye > 0) {
-        if (const uint8_t* s = copyToScratch())
-            ops_.fishEye(s, width, height, stride, bgr, p.fishEye);
+        if (const uint8_t* s = copyToScratch()) {
+            if (spreads(bgr, width, height, stride))
+                runRowBands(pool_, height, [&](int y0, int y1) {
+                    fishEyeApplyRows(s, width, height, stride, bgr, p.fishEye, y0, y1);
+                });
+            else
+                ops_.fishEye(s, width, height, stride, bgr, p.fishEye);
+        }
     }
 
-    if (p.vignetting != 0)
-        ops_.vignette(bgr, width, height, stride, p.vignetting);
+    if (p.vignetting != 0) {
+        if (spreads(bgr, width, height, stride))
+            runRowBands(pool_, height, [&](int y0, int y1) {
+                vignetteApplyRows(bgr, width, height, stride, p.vignetting, y0, y1);
+            });
+        else
+            ops_.vignette(bgr, width, height, stride, p.vignetting);
+    }
 
+    if (done && spread && spatial)
+        runRowBands(pool_, height, done);
+    else if (done && !spread)
+        done(0, height);
     return status;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct BrightnessContext;
@@ -64,6 +65,9 @@ struct IQLomoOps {
     static const IQLomoOps& library();
 };
 
+// Rows y0..y1 - 1 of a run's image that the chain has finished with.
+using IQLomoRowsDone = std::function<void(int y0, int y1)>;
+
 class IQLomoEngine {
 public:
     // Made for an image of width x height; the scratch block of the blur and
@@ -80,9 +84,25 @@ public:
     IQLomoEngineParam param() const;
 
     // Applies the whole chain in place on B,G,R rows with the settings in
-    // force. Returns 1, or a negative status when a context or the scratch
-    // block could not be made (the image may then be partly adjusted).
-    int process(uint8_t* bgr, int width, int height, int stride);
+    // force; with `from` (an image of the same geometry, height * stride
+    // bytes) the rows are first copied from it, band by band when the run
+    // spreads. `done`, when given, is told of every row once before the
+    // call returns, as soon as the chain is through with it: on the pool's
+    // threads (several bands at once) while the rows are still in the cache
+    // when the run spreads, else on the calling thread. Returns 1, or a
+    // negative status when a context or the scratch block could not be made
+    // (the image may then be partly adjusted).
+    int process(uint8_t* bgr, int width, int height, int stride, const uint8_t* from = nullptr,
+                const IQLomoRowsDone& done = IQLomoRowsDone());
+
+    // The brightness analysis of the first run with a brightness, made ahead
+    // (the controller does it at loading, on its thread, with the photo as
+    // committed): that run takes it when it starts from this very image, that
+    // is when no commit came between (discardAhead) and no contrast or
+    // saturation changes the image before its brightness step; otherwise it
+    // analyses as always. Not while a run goes on.
+    void analyzeAhead(uint8_t* bgr, int width, int height, int stride);
+    void discardAhead();
 
     // Threads of the per-pixel steps: 0 (the default) spreads them over the
     // engine's worker pool in bands of rows, 1 runs everything on the calling
@@ -93,6 +113,7 @@ public:
 private:
     const IQLomoOps& ops_;
     BrightnessContext* brightness_ = nullptr;
+    BrightnessContext* ahead_ = nullptr; // analysed ahead, not yet taken by a run
     WhiteBalanceContext* whiteBalance_ = nullptr;
     uint8_t* scratch_ = nullptr;
     size_t scratchBytes_ = 0;
@@ -104,9 +125,18 @@ private:
     bool poolFailed_ = false;
 
     uint8_t* scratch(size_t bytes);
-    // Runs step(rows, width, height, stride) over the image, in bands of rows
-    // on the worker pool when threads are allowed. Only for steps whose every
-    // pixel depends on that pixel alone.
-    template <class Step>
-    void forBands(uint8_t* bgr, int width, int height, int stride, const Step& step);
+    // True when this run's steps go to the worker pool in bands (threads
+    // allowed, the library's own table, a pool, a geometry bands can cut).
+    bool spreads(uint8_t* bgr, int width, int height, int stride);
+    // The per-pixel steps (contrast and saturation to the colour filter): on
+    // the calling thread, and spread over the pool, after a copy from `from`.
+    void takeAhead(const IQLomoEngineParam& p);
+    void pixelSteps(const IQLomoEngineParam& p, uint8_t* bgr, int width, int height, int stride, int* status);
+    void pixelStepsInBands(const IQLomoEngineParam& p, uint8_t* bgr, int width, int height, int stride,
+                           const uint8_t* from, const IQLomoRowsDone& done, int* status);
+    // Rows a band takes through every per-pixel step at once: about this many bytes.
+    static constexpr int kChunkBytes = 256 * 1024;
+    // The brightness analysis into ctx, with the histograms counted in bands
+    // when the run spreads.
+    void analyze(BrightnessContext* ctx, uint8_t* bgr, int width, int height, int stride);
 };

@@ -1,24 +1,12 @@
 #include "DisplayImage.h"
 
+#include "IQImageConvert.h"
+
 #include <libyuv/convert_argb.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <limits>
-#include <sys/mman.h>
 
 namespace {
-
-struct LargeBlock {
-    void* data = nullptr;
-};
-
-void freeLargeBlock(void* info)
-{
-    auto* block = static_cast<LargeBlock*>(info);
-    std::free(block->data);
-    delete block;
-}
 
 // Keeps the source image alive while another QImage views its pixels.
 void releaseViewedImage(void* info)
@@ -51,22 +39,7 @@ bool rgb888ToRgb32(const QImage& src, QImage& dst)
 
 QImage allocateLargeImage(int width, int height, QImage::Format format)
 {
-    if (width <= 0 || height <= 0)
-        return QImage();
-    const uint64_t bpl = uint64_t(width) * 4u;
-    const uint64_t bytes = bpl * uint64_t(height);
-    if (bpl > uint64_t(std::numeric_limits<int>::max()) || bytes > uint64_t(std::numeric_limits<qsizetype>::max()))
-        return QImage();
-    const size_t huge = size_t(2) << 20;
-    const size_t rounded = (size_t(bytes) + huge - 1) / huge * huge;
-    void* p = nullptr;
-    if (posix_memalign(&p, huge, rounded) != 0 || !p)
-        return QImage();
-#ifdef MADV_HUGEPAGE
-    madvise(p, rounded, MADV_HUGEPAGE);
-#endif
-    auto* block = new LargeBlock{ p };
-    return QImage(static_cast<uchar*>(p), width, height, int(bpl), format, freeLargeBlock, block);
+    return newPixelImage(width, height, format);
 }
 
 QImage displayImage(const QImage& image)

@@ -6,7 +6,8 @@
 
 // An image of the given size and 32-bit format whose pixels live in a block
 // that the system may back with large pages, so that first touching a picture
-// of many megapixels costs a few faults rather than tens of thousands. The
+// of many megapixels costs a few faults rather than tens of thousands (the
+// bridge's newPixelImage, which the engine controller's results use too). The
 // pixels are left uninitialised. Null when the memory is not available.
 QImage allocateLargeImage(int width, int height, QImage::Format format);
 

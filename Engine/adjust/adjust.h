@@ -125,6 +125,15 @@ int whiteBalanceDestroy(WhiteBalanceContext* context);
 // mode, the image) and applies it to the image, treated as 8-bit B,G,R
 // whatever its layout field says. Two applications must not run at once.
 int whiteBalanceApply(WhiteBalanceContext* context, const WhiteBalanceSettings* settings, AdjustImage* image);
+// The two halves of whiteBalanceApply, for an image run in bands of rows on
+// several threads. The first sets the process-wide transform from the
+// request (reading the image in the automatic mode) and writes no pixel; the
+// second applies the transform in force and changes nothing else, so bands
+// of one image may apply it at once while no transform is being set.
+// Statuses as whiteBalanceApply's.
+int whiteBalanceSetTransform(const WhiteBalanceContext* context, const WhiteBalanceSettings* settings,
+                             const AdjustImage* image);
+int whiteBalanceApplyTransform(const WhiteBalanceContext* context, AdjustImage* image);
 // The transform the last application (or transform build) left behind.
 const WhiteBalanceTransform* whiteBalanceCurrentTransform();
 // Builds the transform for 2850 K tint 0, then for 7500 K tint 10, leaving the
@@ -158,8 +167,18 @@ int brightnessCreate(BrightnessContext** out);
 int brightnessDestroy(BrightnessContext* context);
 int brightnessHistograms(BrightnessContext* context, const AdjustImage* image);         // layouts 1, 2
 int brightnessAnalyze(BrightnessContext* context);
+// brightnessHistograms of an image counted in bands of rows on several
+// threads: each band adds its counts to bins of its own (4 x 256: blue,
+// green, red, luma) with the context only read; the sums of the bands are
+// then handed to brightnessHistogramsSet with the whole image's size, which
+// leaves the context as brightnessHistograms of the whole image would.
+int brightnessHistogramsShared(const BrightnessContext* context, const AdjustImage* band, uint32_t* bins); // layouts 1, 2
+int brightnessHistogramsSet(BrightnessContext* context, const uint32_t* bins, int width, int height);
 int brightnessApply(BrightnessContext* context, int amount, AdjustImage* image);        // layouts 1..4
 int brightnessAutoApply(BrightnessContext* context, AdjustImage* image);                // layouts 1, 2
+// The pixels of brightnessApply with the context only read (its curve table
+// is left as it was), so that bands of one image may run it at once.
+int brightnessApplyShared(const BrightnessContext* context, int amount, AdjustImage* image); // layouts 1, 2
 int contrastApply(BrightnessContext* context, int amount, AdjustImage* image);          // layouts 1..4
 // Curve builders (amount -100..100; any amount gives a valid curve).
 int brightnessCurve(uint16_t* table4096, int amount);
@@ -188,6 +207,18 @@ int radialBlurApply(const uint8_t* src, int width, int height, int stride, uint8
 // Scales every pixel by 4^(-0.02 * amount * q / D), q its squared distance to
 // the centre and D that of the corner; a negative amount lightens (clipped).
 int vignetteApply(uint8_t* bgr, int width, int height, int stride, int amount);
+
+// Band forms of the three effects above, for one image run in bands of rows
+// on several threads: the arguments describe the whole image, and only rows
+// y0..y1 - 1 of the destination (of bgr for the vignette) are written, with
+// the bytes the whole-image form gives them; the source is read wherever
+// that form reads it (the blur `ceil(2 sigma)` rows beyond the band). Bands
+// of one image may run at once. Answers as the whole-image form, and 0 for a
+// band outside 0 <= y0 <= y1 <= height of an image that is not empty.
+int fishEyeApplyRows(const uint8_t* src, int width, int height, int stride, uint8_t* dst, int amount, int y0, int y1);
+int radialBlurApplyRows(const uint8_t* src, int width, int height, int stride, uint8_t* dst, double sigma,
+                        int strength, int y0, int y1);
+int vignetteApplyRows(uint8_t* bgr, int width, int height, int stride, int amount, int y0, int y1);
 // Barrel (k1 > 0) or pincushion (k1 < 0) distortion; pixels whose source lies
 // outside the image are not written. Answers 0 when the grid cannot be made.
 int lensDistortionApply(const uint8_t* src, int width, int height, int stride, uint8_t* dst, int k1, int k2);

@@ -37,12 +37,13 @@ private:
     int n_ = 0;
 };
 
-void buildRadialWeights(NodeGrid* grid, int width, int height, int strength, double edge)
+void buildRadialWeights(NodeGrid* grid, int width, int height, int strength, double edge, int j0, int j1)
 {
     const int64_t cx = centreOf(width), cy = centreOf(height);
     const double norm = static_cast<double>(cx * cx + cy * cy);
     const int nx = (width + 15) >> 4, ny = (height + 15) >> 4;
-    for (int j = 0; j <= ny; ++j) {
+    const int last = j1 < 0 || j1 > ny ? ny : j1;
+    for (int j = j0; j <= last; ++j) {
         const int64_t gy = static_cast<int64_t>(j) * 16 - cy;
         int32_t* node = grid->values + static_cast<ptrdiff_t>(j) * grid->cols;
         for (int i = 0; i <= nx; ++i) {
@@ -103,20 +104,24 @@ static bool checkPair(const uint8_t* src, int width, int height, int stride, con
 // The radial weights use 16-pixel cells; their rows and columns fit an int
 // for every accepted buffer (the block limit bounds both sides).
 
+// Destination rows y0..y1 - 1 (y0 < y1). The horizontal pass covers the rows
+// the vertical taps of the band reach, `radius` beyond it on either side.
 static int radialBlur(const uint8_t* src, int width, int height, int stride, uint8_t* dst, double sigma,
-                      int strength)
+                      int strength, int y0, int y1)
 {
     const int radius = static_cast<int>(std::ceil(2 * sigma));
+    const int hy0 = std::max(0, y0 - radius), hy1 = std::min(height, y1 + radius);
     ScratchSet scratch;
     auto* kernel = static_cast<int32_t*>(scratch.alloc(2 * static_cast<int64_t>(radius) + 1, sizeof(int32_t)));
-    auto* hpass = static_cast<uint16_t*>(scratch.alloc(static_cast<int64_t>(width) * 3 * height, sizeof(uint16_t)));
+    auto* hpass =
+        static_cast<uint16_t*>(scratch.alloc(static_cast<int64_t>(width) * 3 * (hy1 - hy0), sizeof(uint16_t)));
     auto* wsum = static_cast<uint16_t*>(scratch.alloc(width, sizeof(uint16_t)));
     NodeGrid weights{};
     if (!kernel || !hpass || !wsum || !nodeGridAlloc(&weights, width, height, 1)) {
         nodeGridFree(&weights);
         return 0;
     }
-    buildRadialWeights(&weights, width, height, strength, 0.8);
+    buildRadialWeights(&weights, width, height, strength, 0.8, y0 >> 4, (y1 - 1) >> 4);
 
     const int32_t* k = kernel + radius; // k[-radius..radius]
     int64_t k1 = 0;
@@ -147,9 +152,9 @@ static int radialBlur(const uint8_t* src, int width, int height, int stride, uin
                 w += k[i];
         wsum[x] = static_cast<uint16_t>(w);
     }
-    for (int y = 0; y < height; ++y) {
+    for (int y = hy0; y < hy1; ++y) {
         const uint8_t* p = rowAt(src, y, stride);
-        uint16_t* h = hpass + static_cast<ptrdiff_t>(y) * width * 3;
+        uint16_t* h = hpass + static_cast<ptrdiff_t>(y - hy0) * width * 3;
         for (int x = 0; x < width; ++x) {
             const int lo = std::max(-radius, -x), hi = std::min(radius, width - 1 - x);
             for (int c = 0; c < 3; ++c) {
@@ -162,7 +167,7 @@ static int radialBlur(const uint8_t* src, int width, int height, int stride, uin
     }
 
     // Vertical pass and blend.
-    for (int y = 0; y < height; ++y) {
+    for (int y = y0; y < y1; ++y) {
         const uint8_t* sp = rowAt(src, y, stride);
         uint8_t* dp = rowAt(dst, y, stride);
         const int lo = std::max(-radius, -y), hi = std::min(radius, height - 1 - y);
@@ -177,7 +182,7 @@ static int radialBlur(const uint8_t* src, int width, int height, int stride, uin
             for (int c = 0; c < 3; ++c) {
                 uint64_t acc = 0;
                 for (int j = lo; j <= hi; ++j)
-                    acc += static_cast<uint64_t>(k[j]) * hpass[(static_cast<ptrdiff_t>(y + j) * width + x) * 3 + c];
+                    acc += static_cast<uint64_t>(k[j]) * hpass[(static_cast<ptrdiff_t>(y + j - hy0) * width + x) * 3 + c];
                 int blurred;
                 if (interior) {
                     blurred = static_cast<int>(std::min<uint64_t>(((acc >> shift) * mult) >> 24, 255));
@@ -272,13 +277,23 @@ using namespace adjust;
 
 int radialBlurApply(const uint8_t* src, int width, int height, int stride, uint8_t* dst, double sigma, int strength)
 {
+    return radialBlurApplyRows(src, width, height, stride, dst, sigma, strength, 0, height);
+}
+
+int radialBlurApplyRows(const uint8_t* src, int width, int height, int stride, uint8_t* dst, double sigma,
+                        int strength, int y0, int y1)
+{
     bool empty = false;
     if (!checkPair(src, width, height, stride, dst, &empty) || sigma > kMaxBlurSigma)
         return 0;
-    // sigma 0 (and anything not positive) gives radius 0: nothing to blur.
-    if (empty || !(sigma > 0))
+    if (empty)
         return 1;
-    return radialBlur(src, width, height, stride, dst, sigma, strength);
+    if (y0 < 0 || y0 > y1 || y1 > height)
+        return 0;
+    // sigma 0 (and anything not positive) gives radius 0: nothing to blur.
+    if (!(sigma > 0) || y0 == y1)
+        return 1;
+    return radialBlur(src, width, height, stride, dst, sigma, strength, y0, y1);
 }
 
 int radialSoftenApply(const uint8_t* src, int width, int height, int stride, uint8_t* dst, double sigma, int strength)

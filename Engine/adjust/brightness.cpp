@@ -65,29 +65,35 @@ static void mapSamples(const Walk& w, const uint8_t* lut8, const uint16_t* lut16
     }
 }
 
-static void histogramsWalk(BrightnessContext* ctx, const Walk& w)
+// Adds the pixels' bins to the blue, green, red and luma histograms.
+static void histogramsWalk(const uint16_t* dec, const Walk& w, uint32_t* blue, uint32_t* green, uint32_t* red,
+                           uint32_t* luma)
 {
-    const uint16_t* dec = ctx->decodeTable;
     for (int y = 0; y < w.height; ++y) {
         const uint8_t* p = rowAt(w.data, y, w.stride);
         if (w.layout == ADJUST_LAYOUT_BGR8) {
             for (int x = 0; x < w.width; ++x, p += 3) {
                 const int b = dec[p[0]], g = dec[p[1]], r = dec[p[2]];
-                ++ctx->histBlue[b >> 4];
-                ++ctx->histGreen[g >> 4];
-                ++ctx->histRed[r >> 4];
-                ++ctx->histLuma[(601 * g + 117 * b + 306 * r) >> 14];
+                ++blue[b >> 4];
+                ++green[g >> 4];
+                ++red[r >> 4];
+                ++luma[(601 * g + 117 * b + 306 * r) >> 14];
             }
         } else {
             for (int x = 0; x < w.width; ++x) {
                 const int bin = dec[p[x]] >> 4;
-                ++ctx->histBlue[bin];
-                ++ctx->histGreen[bin];
-                ++ctx->histRed[bin];
-                ++ctx->histLuma[bin];
+                ++blue[bin];
+                ++green[bin];
+                ++red[bin];
+                ++luma[bin];
             }
         }
     }
+}
+
+static void histogramsWalk(BrightnessContext* ctx, const Walk& w)
+{
+    histogramsWalk(ctx->decodeTable, w, ctx->histBlue, ctx->histGreen, ctx->histRed, ctx->histLuma);
 }
 
 static void clearHistograms(BrightnessContext* ctx)
@@ -185,15 +191,20 @@ static void buildBrightnessCurve(uint16_t* table, int n, int amount)
     }
 }
 
+// Decode, curve and encode depend on the byte only: one table per call.
+static void mapBrightness8(const BrightnessContext* ctx, const uint16_t* curve, const Walk& w)
+{
+    uint8_t lut[256];
+    for (int c = 0; c < 256; ++c)
+        lut[c] = ctx->encodeTable[curve[ctx->decodeTable[c]]];
+    mapSamples(w, lut, nullptr);
+}
+
 static void applyBrightnessWalk(BrightnessContext* ctx, int amount, const Walk& w)
 {
     if (w.layout == ADJUST_LAYOUT_BGR8 || w.layout == ADJUST_LAYOUT_GRAY8) {
         buildBrightnessCurve(ctx->brightnessTable, 4095, amount);
-        // decode, curve and encode depend on the byte only: one table per call.
-        uint8_t lut[256];
-        for (int c = 0; c < 256; ++c)
-            lut[c] = ctx->encodeTable[ctx->brightnessTable[ctx->decodeTable[c]]];
-        mapSamples(w, lut, nullptr);
+        mapBrightness8(ctx, ctx->brightnessTable, w);
     } else {
         buildBrightnessCurve(ctx->brightnessTable16, 65535, amount);
         for (int y = 0; y < w.height; ++y) {
@@ -214,6 +225,21 @@ static int applyImpl(BrightnessContext* ctx, int amount, const Walk& w)
     if (status != ENGINE_OK || amount == 0 || empty)
         return status;
     applyBrightnessWalk(ctx, amount, w);
+    return ENGINE_OK;
+}
+
+// The 8-bit form with the curve kept on the stack: the context is only read.
+static int applySharedImpl(const BrightnessContext* ctx, int amount, const Walk& w)
+{
+    bool empty = false;
+    if (!ctx || (w.layout != ADJUST_LAYOUT_BGR8 && w.layout != ADJUST_LAYOUT_GRAY8))
+        return ENGINE_ERR_NULL_ARG;
+    const int status = checkWalk(w, &empty);
+    if (status != ENGINE_OK || amount == 0 || empty)
+        return status;
+    uint16_t curve[4096];
+    buildBrightnessCurve(curve, 4095, amount);
+    mapBrightness8(ctx, curve, w);
     return ENGINE_OK;
 }
 
@@ -384,6 +410,32 @@ int brightnessHistogramsRegion(BrightnessContext* ctx, const AdjustRegion* regio
     return histogramsImpl(ctx, walkOf(region), region->width, region->height, clear != 0);
 }
 
+int brightnessHistogramsShared(const BrightnessContext* ctx, const AdjustImage* image, uint32_t* bins)
+{
+    if (!ctx || !image || !bins || (image->layout != ADJUST_LAYOUT_BGR8 && image->layout != ADJUST_LAYOUT_GRAY8))
+        return ENGINE_ERR_NULL_ARG;
+    const Walk w = walkOf(image);
+    bool empty = false;
+    const int status = checkWalk(w, &empty);
+    if (status != ENGINE_OK || empty)
+        return status;
+    histogramsWalk(ctx->decodeTable, w, bins, bins + 256, bins + 512, bins + 768);
+    return ENGINE_OK;
+}
+
+int brightnessHistogramsSet(BrightnessContext* ctx, const uint32_t* bins, int width, int height)
+{
+    if (!ctx || !bins)
+        return ENGINE_ERR_NULL_ARG;
+    std::memcpy(ctx->histBlue, bins, 256 * sizeof(uint32_t));
+    std::memcpy(ctx->histGreen, bins + 256, 256 * sizeof(uint32_t));
+    std::memcpy(ctx->histRed, bins + 512, 256 * sizeof(uint32_t));
+    std::memcpy(ctx->histLuma, bins + 768, 256 * sizeof(uint32_t));
+    ctx->width = width;
+    ctx->height = height;
+    return ENGINE_OK;
+}
+
 int brightnessAnalyze(BrightnessContext* ctx)
 {
     if (!ctx)
@@ -445,6 +497,13 @@ int brightnessApply(BrightnessContext* ctx, int amount, AdjustImage* image)
     if (!image)
         return ENGINE_ERR_NULL_ARG;
     return applyImpl(ctx, amount, walkOf(image));
+}
+
+int brightnessApplyShared(const BrightnessContext* ctx, int amount, AdjustImage* image)
+{
+    if (!image)
+        return ENGINE_ERR_NULL_ARG;
+    return applySharedImpl(ctx, amount, walkOf(image));
 }
 
 int brightnessApplyRegion(BrightnessContext* ctx, int amount, AdjustRegion* region)

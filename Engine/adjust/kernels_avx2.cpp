@@ -256,7 +256,8 @@ ADJUST_AVX2 void whiteBalanceRowsAvx2(uint8_t* bgr, int width, int height, int s
 // ---------------------------------------------------------------------------
 // Vignetting
 
-ADJUST_AVX2 void vignetteRowsAvx2(uint8_t* bgr, int width, int height, int stride, const uint16_t* table, int shift)
+ADJUST_AVX2 void vignetteRowsAvx2(uint8_t* bgr, int width, int height, int stride, const uint16_t* table, int shift,
+                                  int y0, int y1)
 {
     const int cx = centreOf(width), cy = centreOf(height);
     // Factors widened for the gathers; only the entries the image can reach.
@@ -273,7 +274,7 @@ ADJUST_AVX2 void vignetteRowsAvx2(uint8_t* bgr, int width, int height, int strid
         lanes[g] = _mm256_setr_epi32(4 * g, 4 * g + 1, 4 * g + 2, 4 * g + 3, 16 + 4 * g, 17 + 4 * g, 18 + 4 * g,
                                      19 + 4 * g);
     const int vecEnd = width - width % 32;
-    for (int y = 0; y < height; ++y) {
+    for (int y = y0; y < y1; ++y) {
         uint8_t* row = rowAt(bgr, y, stride);
         const int dy = y - cy;
         const __m256i dy2 = _mm256_set1_epi32(dy * dy);
@@ -308,11 +309,12 @@ ADJUST_AVX2 void vignetteRowsAvx2(uint8_t* bgr, int width, int height, int strid
 // ---------------------------------------------------------------------------
 // Grid warps
 
-bool warpGridFitsAvx2(const NodeGrid& grid)
+bool warpGridFitsAvx2(const NodeGrid& grid, int j0, int j1)
 {
-    const int64_t n = static_cast<int64_t>(grid.cols) * grid.rows * 2;
+    const int32_t* v = grid.values + static_cast<ptrdiff_t>(j0) * grid.cols * 2;
+    const int64_t n = static_cast<int64_t>(grid.cols) * (j1 - j0 + 1) * 2;
     for (int64_t i = 0; i < n; ++i)
-        if (grid.values[i] <= -(1 << 22) || grid.values[i] >= (1 << 22))
+        if (v[i] <= -(1 << 22) || v[i] >= (1 << 22))
             return false;
     return true;
 }

@@ -28,11 +28,14 @@ void contrastSaturationRowsAvx2(uint8_t* bgr, int width, int height, int stride,
 void colorFilterRowsLumaAvx2(uint8_t* bgr, int width, int height, int stride, const ColorFilterParams& prm);
 
 // Vignette rows; squared distances to the centre must fit in 32 bits.
-void vignetteRowsAvx2(uint8_t* bgr, int width, int height, int stride, const uint16_t* table, int shift);
+// Rows y0..y1 - 1 of the image at bgr.
+void vignetteRowsAvx2(uint8_t* bgr, int width, int height, int stride, const uint16_t* table, int shift, int y0,
+                      int y1);
 
 // Grid warps whose pixels outside the source turn black. The vector form
-// keeps positions in 32 bits: every node must lie within 2^14 pixels.
-bool warpGridFitsAvx2(const NodeGrid& grid);
+// keeps positions in 32 bits: every node must lie within 2^14 pixels (of node
+// rows j0..j1 inclusive, which the rows to be warped read).
+bool warpGridFitsAvx2(const NodeGrid& grid, int j0, int j1);
 void warpSpanBlackAvx2(const uint8_t* src, int width, int height, int stride, uint8_t* out, int y, int x0, int x1,
                        const NodeGrid& grid);
 

@@ -30,8 +30,11 @@ int32_t toFixed8(float s);
 
 // Warp nodes by the radial rule: a node at (gx, gy) from the centre, with
 // d = (gx^2 + gy^2) / rr, takes its source at centre + (gx, gy) * s where
-// s = c2 d + c1 sqrt(d) + c0 (single precision).
-void buildRadialWarp(NodeGrid* grid, int width, int height, float rr, float c2, float c1, float c0);
+// s = c2 d + c1 sqrt(d) + c0 (single precision). Only node rows j0..j1
+// (inclusive; j1 -1 for the last) are written: a band of pixel rows y0..y1 - 1
+// needs rows y0 >> 4 to ((y1 - 1) >> 4) + 1.
+void buildRadialWarp(NodeGrid* grid, int width, int height, float rr, float c2, float c1, float c0, int j0 = 0,
+                     int j1 = -1);
 
 // Source position of pixel (x, y) in 16.16, interpolated from its cell's nodes.
 void interpolateWarp(const NodeGrid& grid, int x, int y, int64_t* sx, int64_t* sy);
@@ -44,20 +47,22 @@ void sampleBilinear(const uint8_t* src, int width, int height, int stride, int s
 // How a warped pixel is written when its source lies outside the image or,
 // for the fish-eye, outside the circle: black, or left as it is.
 enum class Outside { Black, Keep };
-// Writes every destination pixel from the warp grid. Pixels farther than
-// sqrt(radius2) from the centre are black when radius2 >= 0.
+// Writes the destination pixels of rows y0..y1 - 1 (y1 -1 for the last row)
+// from the warp grid. Pixels farther than sqrt(radius2) from the centre are
+// black when radius2 >= 0.
 void warpRows(const uint8_t* src, int width, int height, int stride, uint8_t* dst, const NodeGrid& grid,
-              int64_t radius2, Outside outside);
+              int64_t radius2, Outside outside, int y0 = 0, int y1 = -1);
 void warpRowsRef(const uint8_t* src, int width, int height, int stride, uint8_t* dst, const NodeGrid& grid,
-                 int64_t radius2, Outside outside);
+                 int64_t radius2, Outside outside, int y0 = 0, int y1 = -1);
 
 // Writes pixels x0..x1 of destination row y (`out` points at the row).
 void warpSpan(const uint8_t* src, int width, int height, int stride, uint8_t* out, int y, int x0, int x1,
               const NodeGrid& grid, Outside outside);
 
 // Radial blend weight nodes (Q8): `edge` at the corners (rn = 1) and
-// ((100 - strength) * edge + strength * 0.2) / 100 at the centre.
-void buildRadialWeights(NodeGrid* grid, int width, int height, int strength, double edge);
+// ((100 - strength) * edge + strength * 0.2) / 100 at the centre. Only node
+// rows j0..j1 (inclusive; j1 -1 for the last) are written.
+void buildRadialWeights(NodeGrid* grid, int width, int height, int strength, double edge, int j0 = 0, int j1 = -1);
 
 // Vignette factor table: entry i is the Q10 factor of squared distance
 // i << shift. Returns the number of entries (at most 4096).
@@ -70,8 +75,11 @@ inline void vignettePixel(uint8_t* p, int f)
     }
 }
 int buildVignetteTable(uint16_t table[4096], int* shift, int width, int height, int amount);
-void vignetteRows(uint8_t* bgr, int width, int height, int stride, const uint16_t* table, int shift);
-void vignetteRowsRef(uint8_t* bgr, int width, int height, int stride, const uint16_t* table, int shift);
+// Scales rows y0..y1 - 1 (y1 -1 for the last row) of the image at bgr.
+void vignetteRows(uint8_t* bgr, int width, int height, int stride, const uint16_t* table, int shift, int y0 = 0,
+                  int y1 = -1);
+void vignetteRowsRef(uint8_t* bgr, int width, int height, int stride, const uint16_t* table, int shift, int y0 = 0,
+                     int y1 = -1);
 
 // ----- byte and 16-bit planes (rows of `width` samples, no padding) -----
 

@@ -50,11 +50,12 @@ int32_t toFixed8(float s)
     return static_cast<int32_t>(t) * 256 + static_cast<int32_t>(std::trunc(static_cast<double>(s - t) * 256 + 0.5));
 }
 
-void buildRadialWarp(NodeGrid* grid, int width, int height, float rr, float c2, float c1, float c0)
+void buildRadialWarp(NodeGrid* grid, int width, int height, float rr, float c2, float c1, float c0, int j0, int j1)
 {
     const int cx = centreOf(width), cy = centreOf(height);
     const int nx = (width + 15) >> 4, ny = (height + 15) >> 4;
-    for (int j = 0; j <= ny; ++j) {
+    const int last = j1 < 0 || j1 > ny ? ny : j1;
+    for (int j = j0; j <= last; ++j) {
         const int64_t gy = static_cast<int64_t>(j) * 16 - cy;
         int32_t* node = grid->values + static_cast<ptrdiff_t>(j) * grid->cols * 2;
         for (int i = 0; i <= nx; ++i, node += 2) {
@@ -109,10 +110,12 @@ static inline void warpPixel(const uint8_t* src, int width, int height, int stri
 }
 
 void warpRowsRef(const uint8_t* src, int width, int height, int stride, uint8_t* dst, const NodeGrid& grid,
-                 int64_t radius2, Outside outside)
+                 int64_t radius2, Outside outside, int y0, int y1)
 {
     const int cx = centreOf(width), cy = centreOf(height);
-    for (int y = 0; y < height; ++y) {
+    if (y1 < 0)
+        y1 = height;
+    for (int y = y0; y < y1; ++y) {
         uint8_t* out = rowAt(dst, y, stride);
         for (int x = 0; x < width; ++x, out += 3) {
             const int64_t dx = x - cx, dy = y - cy;
@@ -139,13 +142,19 @@ static int64_t isqrt64(int64_t v)
 }
 
 void warpRows(const uint8_t* src, int width, int height, int stride, uint8_t* dst, const NodeGrid& grid,
-              int64_t radius2, Outside outside)
+              int64_t radius2, Outside outside, int y0, int y1)
 {
     const int cx = centreOf(width), cy = centreOf(height);
+    if (y1 < 0)
+        y1 = height;
+    if (y0 >= y1)
+        return;
 #if ADJUST_HAVE_AVX2_KERNELS
-    const bool vector = outside == Outside::Black && cpuHasAvx2() && warpGridFitsAvx2(grid);
+    // The node rows the rows y0..y1 - 1 interpolate between.
+    const bool vector =
+        outside == Outside::Black && cpuHasAvx2() && warpGridFitsAvx2(grid, y0 >> 4, ((y1 - 1) >> 4) + 1);
 #endif
-    for (int y = 0; y < height; ++y) {
+    for (int y = y0; y < y1; ++y) {
         uint8_t* out = rowAt(dst, y, stride);
         // Columns inside the circle form one run [x0, x1]; the rest is black.
         int64_t x0 = 0, x1 = width - 1;
@@ -230,10 +239,13 @@ int buildVignetteTable(uint16_t table[4096], int* shiftOut, int width, int heigh
     return entries;
 }
 
-void vignetteRowsRef(uint8_t* bgr, int width, int height, int stride, const uint16_t* table, int shift)
+void vignetteRowsRef(uint8_t* bgr, int width, int height, int stride, const uint16_t* table, int shift, int y0,
+                     int y1)
 {
     const int64_t cx = centreOf(width), cy = centreOf(height);
-    for (int y = 0; y < height; ++y) {
+    if (y1 < 0)
+        y1 = height;
+    for (int y = y0; y < y1; ++y) {
         uint8_t* p = rowAt(bgr, y, stride);
         for (int x = 0; x < width; ++x, p += 3) {
             const int64_t dx = x - cx, dy = y - cy;
@@ -242,17 +254,19 @@ void vignetteRowsRef(uint8_t* bgr, int width, int height, int stride, const uint
     }
 }
 
-void vignetteRows(uint8_t* bgr, int width, int height, int stride, const uint16_t* table, int shift)
+void vignetteRows(uint8_t* bgr, int width, int height, int stride, const uint16_t* table, int shift, int y0, int y1)
 {
+    if (y1 < 0)
+        y1 = height;
 #if ADJUST_HAVE_AVX2_KERNELS
     // The vector form keeps squared distances in 32 bits.
     const int64_t cx = centreOf(width), cy = centreOf(height);
     if (cpuHasAvx2() && cx * cx + cy * cy <= INT32_MAX) {
-        vignetteRowsAvx2(bgr, width, height, stride, table, shift);
+        vignetteRowsAvx2(bgr, width, height, stride, table, shift, y0, y1);
         return;
     }
 #endif
-    vignetteRowsRef(bgr, width, height, stride, table, shift);
+    vignetteRowsRef(bgr, width, height, stride, table, shift, y0, y1);
 }
 
 } // namespace adjust
@@ -264,19 +278,34 @@ static bool warpSizeOk(int width, int height)
     return width <= kMaxWarpSide && height <= kMaxWarpSide;
 }
 
+// A band y0..y1 - 1 of an image that is not empty.
+static bool bandOk(int height, int y0, int y1)
+{
+    return y0 >= 0 && y0 <= y1 && y1 <= height;
+}
+
 int fishEyeApply(const uint8_t* src, int width, int height, int stride, uint8_t* dst, int amount)
+{
+    return fishEyeApplyRows(src, width, height, stride, dst, amount, 0, height);
+}
+
+int fishEyeApplyRows(const uint8_t* src, int width, int height, int stride, uint8_t* dst, int amount, int y0, int y1)
 {
     const Geometry geo = checkGeometry(src, width, height, stride, 3);
     if (isBad(geo) || (geo == Geometry::Ok && !dst) || amount < 0 || amount > 100)
         return 0;
     if (geo == Geometry::Empty)
         return 1;
+    if (!bandOk(height, y0, y1))
+        return 0;
     if (amount == 0) {
-        copyImage(src, height, stride, dst);
+        copyImage(rowAt(src, y0, stride), y1 - y0, stride, rowAt(dst, y0, stride));
         return 1;
     }
     if (!warpSizeOk(width, height))
         return 0;
+    if (y0 == y1)
+        return 1;
     const int cx = centreOf(width), cy = centreOf(height);
     const float a = static_cast<float>(amount) * 0.01f * 0.5f;
     const float r = static_cast<float>(std::min(cx, cy) * amount + std::max(cx, cy) * (100 - amount)) / 100.0f;
@@ -285,9 +314,10 @@ int fishEyeApply(const uint8_t* src, int width, int height, int stride, uint8_t*
     NodeGrid grid;
     if (!nodeGridAlloc(&grid, width, height, 2))
         return 0;
-    // The centre is magnified by 1 / (1 - a); the circle of radius r maps onto itself.
-    buildRadialWarp(&grid, width, height, rr, 0.0f, a, 1.0f - a);
-    warpRows(src, width, height, stride, dst, grid, radius2, Outside::Black);
+    // The centre is magnified by 1 / (1 - a); the circle of radius r maps
+    // onto itself. Only the node rows of the band are made.
+    buildRadialWarp(&grid, width, height, rr, 0.0f, a, 1.0f - a, y0 >> 4, ((y1 - 1) >> 4) + 1);
+    warpRows(src, width, height, stride, dst, grid, radius2, Outside::Black, y0, y1);
     nodeGridFree(&grid);
     return 1;
 }
@@ -385,14 +415,23 @@ int axisDistortionApply(const uint8_t* src, int width, int height, int stride, u
 
 int vignetteApply(uint8_t* bgr, int width, int height, int stride, int amount)
 {
+    return vignetteApplyRows(bgr, width, height, stride, amount, 0, height);
+}
+
+int vignetteApplyRows(uint8_t* bgr, int width, int height, int stride, int amount, int y0, int y1)
+{
     const Geometry geo = checkGeometry(bgr, width, height, stride, 3);
     if (isBad(geo))
         return 0;
-    if (geo == Geometry::Empty || amount == 0)
+    if (geo == Geometry::Empty)
+        return 1;
+    if (!bandOk(height, y0, y1))
+        return 0;
+    if (amount == 0 || y0 == y1)
         return 1;
     uint16_t table[4096];
     int shift = 0;
     buildVignetteTable(table, &shift, width, height, amount);
-    vignetteRows(bgr, width, height, stride, table, shift);
+    vignetteRows(bgr, width, height, stride, table, shift, y0, y1);
     return 1;
 }

@@ -450,15 +450,31 @@ int whiteBalanceDestroy(WhiteBalanceContext* context)
 
 int whiteBalanceApply(WhiteBalanceContext* context, const WhiteBalanceSettings* settings, AdjustImage* image)
 {
+    const int status = whiteBalanceSetTransform(context, settings, image);
+    return status != ENGINE_OK ? status : whiteBalanceApplyTransform(context, image);
+}
+
+int whiteBalanceSetTransform(const WhiteBalanceContext* context, const WhiteBalanceSettings* settings,
+                             const AdjustImage* image)
+{
     if (!context || !settings || !image)
         return ENGINE_ERR_NULL_ARG;
     const Geometry geo = checkGeometry(image->data, image->width, image->height, image->stride, 3);
     if (isBad(geo))
         return geometryStatus(geo);
-    const int status = whiteBalanceSetTarget(settings->mode, settings->temperature, settings->tint, image->data,
-                                             image->width, image->height, image->stride, context->decodeTable);
-    if (status != ENGINE_OK || geo == Geometry::Empty)
-        return status;
+    return whiteBalanceSetTarget(settings->mode, settings->temperature, settings->tint, image->data, image->width,
+                                 image->height, image->stride, context->decodeTable);
+}
+
+int whiteBalanceApplyTransform(const WhiteBalanceContext* context, AdjustImage* image)
+{
+    if (!context || !image)
+        return ENGINE_ERR_NULL_ARG;
+    const Geometry geo = checkGeometry(image->data, image->width, image->height, image->stride, 3);
+    if (isBad(geo))
+        return geometryStatus(geo);
+    if (geo == Geometry::Empty)
+        return ENGINE_OK;
     const WhiteBalanceQ10 q = whiteBalanceToQ10(g_transform);
     if (isIdentity(q, context->decodeTable, context->encodeTable))
         return ENGINE_OK; // every byte would come back unchanged

@@ -1,4 +1,5 @@
-// What the user waits for on a 24-megapixel photo: loading it, and for each
+// What the user waits for on a 24-megapixel photo: loading it (until the
+// engine thread is ready for the first change), and for each
 // retouch tab the time from a change of its main control until the result
 // is handed over, once with every processor of the machine and once with the
 // process held to a single one (the one-thread peer, measured in the same
@@ -135,6 +136,9 @@ Times measure(const QImage& photo, double* peak)
     QElapsedTimer load;
     load.start();
     c.setImage(photo);
+    // Loading ends when the photo's thread has also made what the first run
+    // of the tab on screen needs (the window never waits for that part).
+    c.waitForDone();
     t.load = elapsedMs(load);
     t.firstChange = s.change(OperationAdjustment, 0);
     for (int i = 1; i <= kRounds; ++i)

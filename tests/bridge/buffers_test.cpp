@@ -1,6 +1,7 @@
 // Pixel buffers, record layout and the conversions between Qt images, 24-bit
 // buffers and packed 4:2:2 records, including records padded past the photo.
 #include "IQBGRData.h"
+#include "IQBandPool.h"
 #include "IQImageConvert.h"
 #include "bridge_test_util.h"
 #include "test_images.h"
@@ -265,4 +266,35 @@ TEST(SizeFitting, KnownAnswers)
     EXPECT_EQ(fw, 120.0);
     EXPECT_EQ(fh, 60.0);
     EXPECT_NEAR(fitScale(QSize(240, 120), QRect(0, 0, 120, 120), nullptr, nullptr), 0.499, 1e-12);
+}
+
+TEST(Conversions, PoolBandsGiveTheSameImages)
+{
+    // Banded hand-over conversions against the one-thread ones, into images
+    // made by newPixelImage (their own blocks, rows padded like Qt's).
+    IQBandPool bands;
+    IQBandPool* pool = &bands;
+    for (const QSize& s : {QSize(1, 1), QSize(5, 2), QSize(33, 17), QSize(63, 64)}) {
+        const testimg::Image img = testimg::random(s.width(), s.height(), 3, 300u + s.width());
+        std::unique_ptr<IQBGRData> bgr = bgrFrom(img);
+        QImage one = newPixelImage(s.width(), s.height(), QImage::Format_RGB888);
+        QImage banded = newPixelImage(s.width(), s.height(), QImage::Format_RGB888);
+        ASSERT_FALSE(banded.isNull());
+        EXPECT_EQ(banded.bytesPerLine() % 4, 0);
+        ASSERT_TRUE(bgrToImage(bgr.get(), &one));
+        ASSERT_TRUE(bgrToImage(bgr.get(), &banded, pool));
+        EXPECT_EQ(maxDiff(one, banded), 0) << s.width() << "x" << s.height();
+
+        QImage argb = argbFrom(img);
+        Record rec(FORMAT_YUY2, engineWidthFor(s.width()), s.height());
+        ASSERT_TRUE(allocOffscreenImage(&rec.rec));
+        ASSERT_EQ(imageToOffscreen(argb, &rec.rec), &rec.rec);
+        QImage oneArgb = newPixelImage(s.width(), s.height(), QImage::Format_ARGB32);
+        QImage bandedArgb = newPixelImage(s.width(), s.height(), QImage::Format_ARGB32);
+        ASSERT_TRUE(offscreenToImage(&rec.rec, &oneArgb));
+        ASSERT_TRUE(offscreenToImage(&rec.rec, &bandedArgb, pool));
+        EXPECT_EQ(maxDiff(oneArgb, bandedArgb), 0) << s.width() << "x" << s.height();
+    }
+    EXPECT_TRUE(newPixelImage(0, 4, QImage::Format_RGB888).isNull());
+    EXPECT_TRUE(newPixelImage(4, 4, QImage::Format_Indexed8).isNull());
 }

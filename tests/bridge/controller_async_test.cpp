@@ -312,3 +312,51 @@ TEST(EngineControllerAsync, EffectsAndFilmRenderThePhotoWithoutATabChange)
         EXPECT_GT(maxDiff(seen.images[1], photo), 2);
     }
 }
+
+TEST(EngineControllerAsync, LeftTabsDropTheirCopiesOfThePhotoAndBindThemAgainOnReturn)
+{
+    // Film and effects each keep a copy of the committed photo; once their tab
+    // is left nothing shows it, so it goes, and the tab works as before when
+    // it is entered again.
+    const QImage photo = argbFrom(testimg::random(13, 7, 3, 8u));
+    HeldController c;
+    Results seen(&c);
+    c.setImage(photo);
+    c.switchOperation(OperationAdjustment, OperationFilm);
+    ASSERT_EQ(c.filmEngine()->setFilmType(3), 0);
+    c.filmEngine()->setContrast(1);
+    c.startProcess(OperationFilm, true);
+    c.waitForDone();
+    ASSERT_EQ(seen.images.size(), 1u);
+    const QImage filmed = seen.images[0];
+    EXPECT_GT(maxDiff(filmed, photo), 2);
+
+    c.switchOperation(OperationFilm, OperationEffect);
+    c.waitForDone();
+    EXPECT_FALSE(c.filmEngine()->isBound());
+    // The Effect tab's copy is the photo with the film look committed.
+    EXPECT_EQ(maxDiff(c.effectEngine()->sourceImage(), filmed), 0);
+    c.effectEngine()->setEffect(IQEffectEngine::Greyscale);
+    c.startProcess(OperationEffect, true);
+    c.waitForDone();
+    ASSERT_EQ(seen.images.size(), 2u);
+    EXPECT_EQ(seen.statuses[1], 0);
+
+    c.switchOperation(OperationEffect, OperationFilm);
+    c.waitForDone();
+    EXPECT_TRUE(c.effectEngine()->sourceImage().isNull());
+    // Settings made on the tab again before its next run are kept for it.
+    ASSERT_EQ(c.filmEngine()->setFilmType(3), 0);
+    c.filmEngine()->setContrast(1);
+    c.startProcess(OperationFilm, true);
+    c.waitForDone();
+    ASSERT_EQ(seen.images.size(), 3u);
+    EXPECT_EQ(seen.statuses[2], 0);
+    EXPECT_TRUE(c.filmEngine()->isBound());
+    EXPECT_GT(maxDiff(seen.images[2], seen.images[1]), 2);
+
+    // Back to effects: bound again to the photo as committed now.
+    c.switchOperation(OperationFilm, OperationEffect);
+    c.waitForDone();
+    EXPECT_EQ(maxDiff(c.effectEngine()->sourceImage(), seen.images[2]), 0);
+}

@@ -1,11 +1,14 @@
 // The adjustment chain gives the same bytes on the worker pool as on one
-// thread, for every step it spreads over bands of rows, on seeded random
-// pictures of odd sizes, odd strides and unaligned rows.
+// thread, for every step it spreads over bands of rows (the per-pixel ones,
+// those that depend on the position in the whole image and the blur, which
+// reads rows beyond its band), on seeded random pictures of odd sizes, odd
+// strides and unaligned rows.
 #include "IQLomoEngine.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -40,7 +43,31 @@ std::vector<Setting> settings()
     out.push_back({"colour filter keeping luma", p});
     p.preserveLuma = false;
     out.push_back({"colour filter", p});
-    // Everything at once, with the steps that stay on one thread between.
+    // The steps that read the whole image's geometry or a neighbourhood.
+    p = IQLomoEngineParam();
+    p.brightness = -35;
+    out.push_back({"brightness", p});
+    p = IQLomoEngineParam();
+    p.temperature = 3300;
+    p.tint = 40;
+    out.push_back({"white balance", p});
+    p = IQLomoEngineParam();
+    p.vignetting = 70;
+    out.push_back({"vignette", p});
+    p = IQLomoEngineParam();
+    p.blurSigma = 4; // radius 8: more than a band of the small pictures
+    p.blurStrength = 90;
+    out.push_back({"radial blur", p});
+    p = IQLomoEngineParam();
+    p.fishEye = 65;
+    out.push_back({"fish-eye", p});
+    // Everything at once.
+    p = IQLomoEngineParam();
+    p.filterRed = 240;
+    p.filterGreen = 120;
+    p.filterBlue = 30;
+    p.filterOpacity = 65;
+    p.preserveLuma = false;
     p.saturation = -45;
     p.contrast = 25;
     p.brightness = 30;
@@ -55,16 +82,41 @@ std::vector<Setting> settings()
 }
 
 // Runs the chain on a copy of the picture placed `offset` bytes into a block,
-// so its rows start unaligned.
-std::vector<uint8_t> render(const testimg::Image& img, const IQLomoEngineParam& p, int threads, int offset)
+// so its rows start unaligned: copied beforehand, or by the engine (`from`).
+// With `engineCopies` the rows are also taken as the engine reports them
+// done: each must be reported once, already final.
+std::vector<uint8_t> render(const testimg::Image& img, const IQLomoEngineParam& p, int threads, int offset,
+                            bool engineCopies = false)
 {
-    std::vector<uint8_t> block(img.data.size() + offset);
-    std::memcpy(block.data() + offset, img.data.data(), img.data.size());
+    std::vector<uint8_t> block(img.data.size() + offset, 0x5a);
+    if (!engineCopies)
+        std::memcpy(block.data() + offset, img.data.data(), img.data.size());
+    uint8_t* rows = block.data() + offset;
+    std::vector<uint8_t> taken(img.data.size(), 0);
+    std::vector<std::atomic<int>> reports(static_cast<size_t>(img.height));
+    IQLomoRowsDone done = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            ++reports[static_cast<size_t>(y)];
+            const size_t at = static_cast<size_t>(y) * img.stride;
+            std::memcpy(taken.data() + at, rows + at, static_cast<size_t>(img.width) * 3);
+        }
+    };
     IQLomoEngine engine(img.width, img.height);
     engine.setThreadCount(threads);
     engine.setParam(p);
-    EXPECT_EQ(engine.process(block.data() + offset, img.width, img.height, img.stride), 1);
-    return std::vector<uint8_t>(block.begin() + offset, block.end());
+    EXPECT_EQ(engine.process(rows, img.width, img.height, img.stride, engineCopies ? img.data.data() : nullptr,
+                             engineCopies ? done : IQLomoRowsDone()),
+              1);
+    std::vector<uint8_t> out(block.begin() + offset, block.end());
+    if (engineCopies) {
+        for (int y = 0; y < img.height; ++y) {
+            EXPECT_EQ(reports[static_cast<size_t>(y)].load(), 1) << "row " << y;
+            const size_t at = static_cast<size_t>(y) * img.stride;
+            EXPECT_EQ(std::memcmp(taken.data() + at, out.data() + at, static_cast<size_t>(img.width) * 3), 0)
+                << "row " << y << " reported before it was final";
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -84,6 +136,8 @@ TEST(LomoThreads, PoolAndOneThreadGiveTheSameBytes)
             const std::vector<uint8_t> one = render(img, k.param, 1, s.offset);
             const std::vector<uint8_t> pool = render(img, k.param, 0, s.offset);
             EXPECT_EQ(one, pool) << k.name << " on " << s.width << "x" << s.height;
+            EXPECT_EQ(one, render(img, k.param, 0, s.offset, true)) << k.name << " copied by the engine";
+            EXPECT_EQ(one, render(img, k.param, 1, s.offset, true)) << k.name << " copied on one thread";
             // The setting did something (else the comparison proves little).
             if (s.width * s.height > 1) {
                 EXPECT_NE(one, img.data) << k.name;

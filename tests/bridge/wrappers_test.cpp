@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -133,6 +135,47 @@ TEST(AdjustmentChain, EveryStepInItsPlace)
     EXPECT_EQ(runChain(engine, p),
               (Calls{"contrast 10 -5", "brightness -20", "whiteBalance 6500 -3", "grey", "filter 255,255,254 70 0",
                      "blur 4 60", "fisheye 5", "vignette -30"}));
+}
+
+TEST(AdjustmentChain, AnalysisMadeAheadServesOnlyARunFromTheSameImage)
+{
+    // The first brightness run takes the analysis made ahead when nothing
+    // changed the image before its brightness step, and analyses again when
+    // contrast or saturation did or the analysis was discarded.
+    struct Case {
+        const char* name;
+        int contrast;
+        int saturation;
+        bool discard;
+        bool analysedInRun;
+    };
+    const Case cases[] = {
+        {"same image", 0, 0, false, false},
+        {"contrast first", 12, 0, false, true},
+        {"saturation first", 0, -8, false, true},
+        {"discarded (a commit)", 0, 0, true, true},
+    };
+    g_brightnessCreateStatus = 0;
+    for (const Case& k : cases) {
+        IQLomoEngine engine(3, 3, loggingLomoOps());
+        std::vector<uint8_t> photo(36, 50);
+        g_calls.clear();
+        engine.analyzeAhead(photo.data(), 3, 3, 12);
+        EXPECT_EQ(g_calls, (Calls{"brightnessCreate", "brightnessAnalyze"})) << k.name;
+        if (k.discard)
+            engine.discardAhead();
+        IQLomoEngineParam p;
+        p.contrast = k.contrast;
+        p.saturation = k.saturation;
+        p.brightness = 20;
+        const Calls calls = runChain(engine, p);
+        const bool analysed = std::find(calls.begin(), calls.end(), "brightnessAnalyze") != calls.end();
+        EXPECT_EQ(analysed, k.analysedInRun) << k.name;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "brightness 20"), 1) << k.name;
+        // Later runs keep the first run's analysis.
+        const Calls later = runChain(engine, p);
+        EXPECT_EQ(std::count(later.begin(), later.end(), "brightnessAnalyze"), 0) << k.name;
+    }
 }
 
 TEST(AdjustmentChain, NeutralValuesSkipTheirSteps)
