@@ -9,6 +9,7 @@
 #include "skin.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -424,7 +425,59 @@ int64_t budgetFor(const EngineImage* img)
     return 0xA00000;
 }
 
+std::atomic<int32_t> s_bandThreads{0};
+
+struct PhaseJob {
+    EngineTaskFn fn;
+    void* job;
+};
+
+void* phaseThread(void* arg)
+{
+    PhaseJob* p = static_cast<PhaseJob*>(arg);
+    p->fn(p->job);
+    return nullptr;
+}
+
+constexpr int32_t kMaxPhaseJobs = 16;
+
+// Runs one phase of band jobs: the first on the calling thread, each further
+// one on a thread of its own, all joined before returning. A job whose thread
+// cannot be started runs on the calling thread after the first. Within a
+// phase the jobs read the image as it was before the phase and write disjoint
+// rows (and their own records), so the order does not change the result.
+void runPhase(BandRunner runner, EngineTaskFn fn, void** jobs, int32_t count)
+{
+    if (count <= 1 || count > kMaxPhaseJobs || s_bandThreads.load() == 1) {
+        parallelRunBands(runner, fn, jobs, count);
+        return;
+    }
+    PhaseJob args[kMaxPhaseJobs];
+    EngineThread threads[kMaxPhaseJobs] = {};
+    for (int32_t i = 1; i < count; ++i) {
+        args[i] = {fn, jobs[i]};
+        threads[i] = threadStart(phaseThread, &args[i]);
+    }
+    fn(jobs[0]);
+    for (int32_t i = 1; i < count; ++i) {
+        if (threads[i])
+            threadJoin(threads[i]);
+        else
+            fn(jobs[i]);
+    }
+}
+
 } // namespace
+
+void smoothSetBandThreads(int32_t threads)
+{
+    s_bandThreads.store(threads);
+}
+
+int32_t smoothBandThreads()
+{
+    return s_bandThreads.load();
+}
 
 EngineStatus smoothBandsRunThreaded(memCtx ctx, const EngineImage* in, const MaskPlane* view, int32_t s,
                                     SmoothSettings* settings, EngineImage* out)
@@ -506,13 +559,17 @@ EngineStatus smoothBandsRunThreaded(memCtx ctx, const EngineImage* in, const Mas
         return ENGINE_OK;
     };
     if (count == n || settings->liftGain != 0) {
-        parallelRunBands(runner, jobBuild, ptrs, count);
+        // Two phases: every pyramid is built before any band writes, so the
+        // jobs of each phase are independent and may run at once.
+        runPhase(runner, jobBuild, ptrs, count);
         status = firstFailure();
         if (status == ENGINE_OK) {
-            parallelRunBands(runner, jobFilter, ptrs, count);
+            runPhase(runner, jobFilter, ptrs, count);
             status = firstFailure();
         }
     } else {
+        // One job after another: each later band builds its pyramid from
+        // rows the earlier ones may have written.
         parallelRunBands(runner, jobRun, ptrs, count);
         status = firstFailure();
     }
