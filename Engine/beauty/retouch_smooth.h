@@ -71,6 +71,18 @@ uint32_t smoothBlockSad(const uint8_t* a, int32_t strideA, const uint8_t* b, int
 // reference, equal for samples whose differences fit 16 bits.
 uint32_t smoothWindowCost(const int16_t* a, const int16_t* b, int32_t stride);
 uint32_t smoothWindowCostRef(const int16_t* a, const int16_t* b, int32_t stride);
+// Weighted sums of the block matcher: for every i < n, weights[i] times the
+// bs x bs samples at blocks[i] (rows `stride` samples apart) is added to sums
+// (bs x bs, rows bs apart); bs is 4 or 8. The SSE2 form the filter uses and
+// its plain reference give the same sums.
+void smoothAccumulate(const int16_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs, int32_t stride,
+                      int32_t* sums);
+void smoothAccumulateRef(const int16_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs, int32_t stride,
+                         int32_t* sums);
+// Widens `count` samples to 16 bits (signed bytes when `sign`): the SSE2 form
+// and its plain reference.
+void smoothWidenRow(const uint8_t* src, int16_t* dst, int32_t count, bool sign);
+void smoothWidenRowRef(const uint8_t* src, int16_t* dst, int32_t count, bool sign);
 
 // ---------------------------------------------------------------------------
 // Coarse-level whitening

@@ -91,9 +91,7 @@ void loadWindow(const Plane& p, int32_t x0, int32_t y0, int32_t cols, int32_t ro
     const bool fits = x0 + p.ox >= 0 && y0 + p.oy >= 0 && x0 + p.ox + cols <= p.width && y0 + p.oy + rows <= p.height;
     for (int32_t r = 0; r < rows; ++r) {
         if (fits) {
-            const uint8_t* s = p.data + int64_t(y0 + r + p.oy) * p.stride + x0 + p.ox;
-            for (int32_t c = 0; c < cols; ++c)
-                w->v[r][c] = int16_t(p.sign ? int32_t(int8_t(s[c])) : int32_t(s[c]));
+            smoothWidenRow(p.data + int64_t(y0 + r + p.oy) * p.stride + x0 + p.ox, w->v[r], cols, p.sign);
         } else {
             for (int32_t c = 0; c < cols; ++c)
                 w->v[r][c] = int16_t(readAt(p, x0 + c, y0 + r));
@@ -237,18 +235,14 @@ void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const
     }
     const int32_t mix = prm.mix;
     // Weighted sums candidate by candidate (at most 64 x 16 x 255 each: 32 bits hold them).
-    int32_t sums[8][8] = {};
-    for (int32_t i = 0; i < kept; ++i) {
-        const int32_t wi = wt[i];
-        for (int32_t y = 0; y < bs; ++y) {
-            const int16_t* row = &win.v[ay + off + y + cand[i].dy][ax + off + cand[i].dx];
-            for (int32_t x = 0; x < bs; ++x)
-                sums[y][x] += wi * row[x];
-        }
-    }
+    int32_t sums[64];
+    const int16_t* blocks[kMaxCandidates];
+    for (int32_t i = 0; i < kept; ++i)
+        blocks[i] = &win.v[ay + off + cand[i].dy][ax + off + cand[i].dx];
+    smoothAccumulate(blocks, wt, kept, bs, kCopyCols, sums);
     for (int32_t y = 0; y < bs; ++y)
         for (int32_t x = 0; x < bs; ++x) {
-            const int64_t acc = sums[y][x];
+            const int64_t acc = sums[y * bs + x];
             int32_t mean;
             if (in.sign)
                 mean = int32_t((acc + W / 2) / W);
@@ -292,6 +286,80 @@ uint32_t smoothWindowCost(const int16_t* a, const int16_t* b, int32_t stride)
     return (sad * sad) >> 6;
 #else
     return smoothWindowCostRef(a, b, stride);
+#endif
+}
+
+void smoothAccumulateRef(const int16_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs, int32_t stride,
+                         int32_t* sums)
+{
+    for (int32_t k = 0; k < bs * bs; ++k)
+        sums[k] = 0;
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t y = 0; y < bs; ++y)
+            for (int32_t x = 0; x < bs; ++x)
+                sums[y * bs + x] += weights[i] * blocks[i][int64_t(y) * stride + x];
+}
+
+void smoothAccumulate(const int16_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs, int32_t stride,
+                      int32_t* sums)
+{
+#if defined(__SSE2__)
+    if (bs != 4 && bs != 8) {
+        smoothAccumulateRef(blocks, weights, n, bs, stride, sums);
+        return;
+    }
+    // Two candidates per step: their samples interleaved in 16-bit pairs and
+    // multiplied by the weight pair with pmaddwd, which sums each pair into a
+    // 32-bit lane exactly.
+    __m128i acc[16];
+    for (__m128i& a : acc)
+        a = _mm_setzero_si128();
+    for (int32_t i = 0; i < n; i += 2) {
+        const bool pair = i + 1 < n;
+        const int16_t* a = blocks[i];
+        const int16_t* b = pair ? blocks[i + 1] : blocks[i];
+        const uint32_t wa = uint32_t(weights[i]) & 0xFFFFu, wb = pair ? uint32_t(weights[i + 1]) & 0xFFFFu : 0u;
+        const __m128i w = _mm_set1_epi32(int32_t(wa | wb << 16));
+        for (int32_t y = 0; y < bs; ++y) {
+            if (bs == 8) {
+                const __m128i ra = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + int64_t(y) * stride));
+                const __m128i rb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + int64_t(y) * stride));
+                acc[2 * y] = _mm_add_epi32(acc[2 * y], _mm_madd_epi16(_mm_unpacklo_epi16(ra, rb), w));
+                acc[2 * y + 1] = _mm_add_epi32(acc[2 * y + 1], _mm_madd_epi16(_mm_unpackhi_epi16(ra, rb), w));
+            } else {
+                const __m128i ra = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + int64_t(y) * stride));
+                const __m128i rb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + int64_t(y) * stride));
+                acc[y] = _mm_add_epi32(acc[y], _mm_madd_epi16(_mm_unpacklo_epi16(ra, rb), w));
+            }
+        }
+    }
+    for (int32_t k = 0; k < bs * bs / 4; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * k), acc[k]);
+#else
+    smoothAccumulateRef(blocks, weights, n, bs, stride, sums);
+#endif
+}
+
+void smoothWidenRowRef(const uint8_t* src, int16_t* dst, int32_t count, bool sign)
+{
+    for (int32_t c = 0; c < count; ++c)
+        dst[c] = int16_t(sign ? int32_t(int8_t(src[c])) : int32_t(src[c]));
+}
+
+void smoothWidenRow(const uint8_t* src, int16_t* dst, int32_t count, bool sign)
+{
+#if defined(__SSE2__)
+    int32_t c = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (; c + 16 <= count; c += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c));
+        const __m128i ext = sign ? _mm_cmpgt_epi8(zero, v) : zero;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + c), _mm_unpacklo_epi8(v, ext));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + c + 8), _mm_unpackhi_epi8(v, ext));
+    }
+    smoothWidenRowRef(src + c, dst + c, count - c, sign);
+#else
+    smoothWidenRowRef(src, dst, count, sign);
 #endif
 }
 

@@ -243,6 +243,61 @@ TEST(BlockSmooth, WindowCostAgreesWithItsReference)
     EXPECT_EQ(smoothWindowCost(x.data(), y.data(), 8), (192u * 192u) >> 6);
 }
 
+TEST(BlockSmooth, AccumulateAndWidenAgreeWithTheirReferences)
+{
+    // Seeded random samples of the filter's range, 0 to 49 candidates with
+    // weights 0..16 (odd counts leave a lone last candidate), odd and even
+    // strides and block pointers off any 16-byte boundary.
+    testimg::Rng rng(77);
+    for (int bs : {4, 8})
+        for (int stride : {8, 11, 16, 23}) {
+            std::vector<int16_t> buf(size_t(stride) * 16 + 40);
+            for (int n : {0, 1, 2, 15, 16, 17, 48, 49}) {
+                for (int16_t& v : buf)
+                    v = int16_t(rng.uniform(-128, 255));
+                std::vector<const int16_t*> blocks;
+                std::vector<int32_t> weights;
+                for (int i = 0; i < n; ++i) {
+                    blocks.push_back(buf.data() + rng.uniform(0, 7) * stride + rng.uniform(0, 7) + (i % 3));
+                    weights.push_back(rng.uniform(0, 16));
+                }
+                int32_t fast[64], ref[64];
+                std::memset(fast, 0x5A, sizeof fast);
+                smoothAccumulate(blocks.data(), weights.data(), n, bs, stride, fast);
+                smoothAccumulateRef(blocks.data(), weights.data(), n, bs, stride, ref);
+                for (int k = 0; k < bs * bs; ++k)
+                    ASSERT_EQ(fast[k], ref[k]) << "bs " << bs << " stride " << stride << " n " << n << " k " << k;
+            }
+        }
+    // A lone candidate of weight 16 gives 16 times its samples.
+    std::vector<int16_t> one(64, -3);
+    const int16_t* lone = one.data();
+    const int32_t sixteen = 16;
+    int32_t sums[64];
+    smoothAccumulate(&lone, &sixteen, 1, 8, 8, sums);
+    EXPECT_EQ(sums[0], -48);
+    EXPECT_EQ(sums[63], -48);
+
+    // Widening: unsigned and signed bytes, counts below, at and past the
+    // 16-sample step, from unaligned sources.
+    std::vector<uint8_t> bytes(80);
+    for (uint8_t& b : bytes)
+        b = uint8_t(rng.uniform(0, 255));
+    for (bool sign : {false, true})
+        for (int count : {0, 5, 16, 17, 33, 64})
+            for (int off : {0, 1, 3}) {
+                std::vector<int16_t> fast(size_t(count) + 1, 999), ref(size_t(count) + 1, 999);
+                smoothWidenRow(bytes.data() + off, fast.data(), count, sign);
+                smoothWidenRowRef(bytes.data() + off, ref.data(), count, sign);
+                ASSERT_EQ(fast, ref) << "sign " << sign << " count " << count << " off " << off;
+            }
+    const uint8_t edge[2] = {0x80, 0x7F};
+    int16_t wide[2];
+    smoothWidenRow(edge, wide, 2, true);
+    EXPECT_EQ(wide[0], -128);
+    EXPECT_EQ(wide[1], 127);
+}
+
 TEST(CoarseLift, LiftUnderTheMask)
 {
     TestPlane t(8, 8, 8);
