@@ -79,6 +79,16 @@ void smoothAccumulate(const int16_t* const* blocks, const int32_t* weights, int3
                       int32_t* sums);
 void smoothAccumulateRef(const int16_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs, int32_t stride,
                          int32_t* sums);
+// The block matcher's result: per sample of a bs x bs block (bs 4 or 8) the
+// weighted mean of `sums` (W the weight total; up to 16 kept candidates of
+// unsigned samples take the reciprocal form) mixed with the block's own sample
+// (`src`, rows `srcStride` apart) by the Q8 `mix`, clamped to 0..255 or, for
+// signed samples, -128..127 and stored as a byte. The SSE2 form the filter uses
+// and its plain reference.
+void smoothBlockMeanMix(const int32_t* sums, int32_t bs, int32_t W, int32_t kept, bool sign, int32_t mix,
+                        const int16_t* src, int32_t srcStride, uint8_t* out);
+void smoothBlockMeanMixRef(const int32_t* sums, int32_t bs, int32_t W, int32_t kept, bool sign, int32_t mix,
+                           const int16_t* src, int32_t srcStride, uint8_t* out);
 // Widens `count` samples to 16 bits (signed bytes when `sign`): the SSE2 form
 // and its plain reference.
 void smoothWidenRow(const uint8_t* src, int16_t* dst, int32_t count, bool sign);

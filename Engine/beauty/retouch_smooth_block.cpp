@@ -240,19 +240,17 @@ void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const
     for (int32_t i = 0; i < kept; ++i)
         blocks[i] = &win.v[ay + off + cand[i].dy][ax + off + cand[i].dx];
     smoothAccumulate(blocks, wt, kept, bs, kCopyCols, sums);
-    for (int32_t y = 0; y < bs; ++y)
-        for (int32_t x = 0; x < bs; ++x) {
-            const int64_t acc = sums[y * bs + x];
-            int32_t mean;
-            if (in.sign)
-                mean = int32_t((acc + W / 2) / W);
-            else if (kept <= 16)
-                mean = int32_t((uint64_t(acc + W / 2) * uint64_t(65535 / W)) >> 16);
-            else
-                mean = int32_t((acc + W / 2) / W);
-            const int32_t src = win.v[ay + off + y][ax + off + x];
-            writeAt(out, bx + x, by + y, ((src - mean) * mix + mean * 256 + 128) >> 8);
-        }
+    uint8_t result[64];
+    smoothBlockMeanMix(sums, bs, int32_t(W), kept, in.sign, mix, &win.v[ay + off][ax + off], kCopyCols, result);
+    if (inside(out, bx, by) && inside(out, bx + bs - 1, by + bs - 1)) {
+        for (int32_t y = 0; y < bs; ++y)
+            std::memcpy(out.data + int64_t(by + y + out.oy) * out.stride + bx + out.ox, result + y * bs, size_t(bs));
+    } else {
+        for (int32_t y = 0; y < bs; ++y)
+            for (int32_t x = 0; x < bs; ++x)
+                if (inside(out, bx + x, by + y))
+                    out.data[int64_t(by + y + out.oy) * out.stride + bx + x + out.ox] = result[y * bs + x];
+    }
 }
 
 } // namespace
@@ -337,6 +335,80 @@ void smoothAccumulate(const int16_t* const* blocks, const int32_t* weights, int3
         _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * k), acc[k]);
 #else
     smoothAccumulateRef(blocks, weights, n, bs, stride, sums);
+#endif
+}
+
+void smoothBlockMeanMixRef(const int32_t* sums, int32_t bs, int32_t W, int32_t kept, bool sign, int32_t mix,
+                           const int16_t* src, int32_t srcStride, uint8_t* out)
+{
+    for (int32_t y = 0; y < bs; ++y)
+        for (int32_t x = 0; x < bs; ++x) {
+            const int64_t acc = sums[y * bs + x];
+            int32_t mean;
+            if (sign)
+                mean = int32_t((acc + W / 2) / W);
+            else if (kept <= 16)
+                mean = int32_t((uint64_t(acc + W / 2) * uint64_t(65535 / W)) >> 16);
+            else
+                mean = int32_t((acc + W / 2) / W);
+            const int32_t v = ((src[int64_t(y) * srcStride + x] - mean) * mix + mean * 256 + 128) >> 8;
+            out[y * bs + x] = uint8_t(sign ? clampi(v, -128, 127) : clampi(v, 0, 255));
+        }
+}
+
+void smoothBlockMeanMix(const int32_t* sums, int32_t bs, int32_t W, int32_t kept, bool sign, int32_t mix,
+                        const int16_t* src, int32_t srcStride, uint8_t* out)
+{
+#if defined(__SSE2__)
+    // Exact forms of the reference's integer arithmetic: the sums stay below
+    // 2^24 in magnitude (at most 49 candidates x 16 x 255), so a single-precision
+    // quotient truncated towards zero is the integer quotient; the reciprocal
+    // product stays below 2^33 and is taken in 64-bit lanes.
+    if ((bs != 4 && bs != 8) || W < 1 || W > 65535 || mix < 0 || mix > 256) {
+        smoothBlockMeanMixRef(sums, bs, W, kept, sign, mix, src, srcStride, out);
+        return;
+    }
+    const bool reciprocal = !sign && kept <= 16;
+    const __m128i half = _mm_set1_epi32(W / 2);
+    const __m128 wf = _mm_set1_ps(float(W));
+    const __m128i recip = _mm_set1_epi32(65535 / W);
+    const __m128i lowMask = _mm_set1_epi64x(0xFFFFFFFF);
+    const __m128i mixPair = _mm_set1_epi32(int32_t(uint32_t(mix) | 256u << 16));
+    const __m128i round = _mm_set1_epi32(128);
+    for (int32_t k = 0; k < bs * bs; k += 8) {
+        __m128i means[2];
+        for (int32_t h = 0; h < 2; ++h) {
+            const __m128i a = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + k + 4 * h)), half);
+            if (reciprocal) {
+                const __m128i even = _mm_srli_epi64(_mm_mul_epu32(a, recip), 16);
+                const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(a, 32), recip), 16);
+                means[h] = _mm_or_si128(_mm_and_si128(even, lowMask), _mm_slli_epi64(odd, 32));
+            } else {
+                means[h] = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(a), wf));
+            }
+        }
+        // Eight source samples: one row of an 8 x 8 block or two rows of a 4 x 4 one.
+        __m128i s16;
+        if (bs == 8) {
+            s16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + int64_t(k / 8) * srcStride));
+        } else {
+            const int64_t row = k / 4;
+            s16 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + row * srcStride)),
+                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + (row + 1) * srcStride)));
+        }
+        const __m128i m16 = _mm_packs_epi32(means[0], means[1]);
+        const __m128i d16 = _mm_sub_epi16(s16, m16);
+        // (src - mean) * mix + mean * 256 per lane, from (d, mean) pairs.
+        __m128i v0 = _mm_madd_epi16(_mm_unpacklo_epi16(d16, m16), mixPair);
+        __m128i v1 = _mm_madd_epi16(_mm_unpackhi_epi16(d16, m16), mixPair);
+        v0 = _mm_srai_epi32(_mm_add_epi32(v0, round), 8);
+        v1 = _mm_srai_epi32(_mm_add_epi32(v1, round), 8);
+        const __m128i v16 = _mm_packs_epi32(v0, v1);
+        const __m128i v8 = sign ? _mm_packs_epi16(v16, v16) : _mm_packus_epi16(v16, v16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), v8);
+    }
+#else
+    smoothBlockMeanMixRef(sums, bs, W, kept, sign, mix, src, srcStride, out);
 #endif
 }
 

@@ -278,6 +278,50 @@ TEST(BlockSmooth, AccumulateAndWidenAgreeWithTheirReferences)
     EXPECT_EQ(sums[0], -48);
     EXPECT_EQ(sums[63], -48);
 
+    // The block result from such sums: unsigned and signed samples, up to 16
+    // kept candidates (reciprocal form) and more (division), every mix from
+    // 0 to 256, source rows at odd strides and unaligned.
+    for (bool sign : {false, true})
+        for (int bs : {4, 8})
+            for (int n : {1, 2, 16, 17, 30, 49})
+                for (int trial = 0; trial < 12; ++trial) {
+                    const int stride = 9 + 2 * (trial % 5);
+                    std::vector<int16_t> buf(size_t(stride) * 16 + 24);
+                    for (int16_t& v : buf)
+                        v = int16_t(sign ? rng.uniform(-128, 127) : rng.uniform(0, 255));
+                    std::vector<const int16_t*> blocks;
+                    std::vector<int32_t> weights;
+                    int32_t W = 0;
+                    for (int i = 0; i < n; ++i) {
+                        blocks.push_back(buf.data() + 1 + rng.uniform(0, 7) * stride + rng.uniform(0, 7));
+                        weights.push_back(i == 0 ? 16 : rng.uniform(1, 16));
+                        W += weights.back();
+                    }
+                    int32_t sums[64];
+                    smoothAccumulateRef(blocks.data(), weights.data(), n, bs, stride, sums);
+                    const int mix = trial == 0 ? 0 : (trial == 1 ? 256 : rng.uniform(0, 256));
+                    const int16_t* src = buf.data() + 3 + stride;
+                    uint8_t fast[64], ref[64];
+                    smoothBlockMeanMix(sums, bs, W, n, sign, mix, src, stride, fast);
+                    smoothBlockMeanMixRef(sums, bs, W, n, sign, mix, src, stride, ref);
+                    for (int k = 0; k < bs * bs; ++k)
+                        ASSERT_EQ(fast[k], ref[k]) << "sign " << sign << " bs " << bs << " n " << n << " mix " << mix;
+                }
+    // Mix 256 keeps the block's own samples; mix 0 gives the rounded mean.
+    {
+        int16_t src[64];
+        int32_t sums[64];
+        for (int k = 0; k < 64; ++k) {
+            src[k] = int16_t(k * 3);
+            sums[k] = 16 * 100 + 16 * k;  // two candidates of weight 16: 100 and k
+        }
+        uint8_t out[64];
+        smoothBlockMeanMix(sums, 8, 32, 2, false, 256, src, 8, out);
+        EXPECT_EQ(out[10], 30);
+        smoothBlockMeanMix(sums, 8, 32, 2, false, 0, src, 8, out);
+        EXPECT_EQ(out[10], 55);
+    }
+
     // Widening: unsigned and signed bytes, counts below, at and past the
     // 16-sample step, from unaligned sources.
     std::vector<uint8_t> bytes(80);
