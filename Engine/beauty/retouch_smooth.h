@@ -71,6 +71,10 @@ uint32_t smoothBlockSad(const uint8_t* a, int32_t strideA, const uint8_t* b, int
 // reference, equal for samples whose differences fit 16 bits.
 uint32_t smoothWindowCost(const int16_t* a, const int16_t* b, int32_t stride);
 uint32_t smoothWindowCostRef(const int16_t* a, const int16_t* b, int32_t stride);
+// The same distance of two 8 x 8 windows of bytes (rows `stride` apart):
+// the SSE2 form the filter uses and its plain reference.
+uint32_t smoothWindowCostBytes(const uint8_t* a, const uint8_t* b, int32_t stride);
+uint32_t smoothWindowCostBytesRef(const uint8_t* a, const uint8_t* b, int32_t stride);
 // Weighted sums of the block matcher: for every i < n, weights[i] times the
 // bs x bs samples at blocks[i] (rows `stride` samples apart) is added to sums
 // (bs x bs, rows bs apart); bs is 4 or 8. The SSE2 form the filter uses and

@@ -81,6 +81,9 @@ inline void writeAt(const Plane& p, int32_t x, int32_t y, int32_t v)
 // Working copy: rows x cols samples whose sample (0, 0) is plane position (x0, y0).
 struct Window {
     int16_t v[kCopyRows][kCopyCols];
+    // The same samples as bytes for the block distances: unsigned samples as
+    // they are, signed ones offset by 128 (the differences stay the same).
+    uint8_t u[kCopyRows][kCopyCols];
     int32_t x0, y0;
 };
 
@@ -89,12 +92,18 @@ void loadWindow(const Plane& p, int32_t x0, int32_t y0, int32_t cols, int32_t ro
     w->x0 = x0;
     w->y0 = y0;
     const bool fits = x0 + p.ox >= 0 && y0 + p.oy >= 0 && x0 + p.ox + cols <= p.width && y0 + p.oy + rows <= p.height;
+    const uint8_t bias = p.sign ? 0x80 : 0;
     for (int32_t r = 0; r < rows; ++r) {
         if (fits) {
-            smoothWidenRow(p.data + int64_t(y0 + r + p.oy) * p.stride + x0 + p.ox, w->v[r], cols, p.sign);
-        } else {
+            const uint8_t* src = p.data + int64_t(y0 + r + p.oy) * p.stride + x0 + p.ox;
+            smoothWidenRow(src, w->v[r], cols, p.sign);
             for (int32_t c = 0; c < cols; ++c)
+                w->u[r][c] = uint8_t(src[c] ^ bias);
+        } else {
+            for (int32_t c = 0; c < cols; ++c) {
                 w->v[r][c] = int16_t(readAt(p, x0 + c, y0 + r));
+                w->u[r][c] = uint8_t(w->v[r][c] + (p.sign ? 128 : 0));
+            }
         }
     }
 }
@@ -102,7 +111,7 @@ void loadWindow(const Plane& p, int32_t x0, int32_t y0, int32_t cols, int32_t ro
 // SAD^2 >> 6 of the 8 x 8 window at (ax, ay) and at (ax + dx, ay + dy) of a copy.
 inline uint32_t windowCost(const Window& w, int32_t ax, int32_t ay, int32_t dx, int32_t dy)
 {
-    return smoothWindowCost(&w.v[ay][ax], &w.v[ay + dy][ax + dx], kCopyCols);
+    return smoothWindowCostBytes(&w.u[ay][ax], &w.u[ay + dy][ax + dx], kCopyCols);
 }
 
 struct Candidate {
@@ -432,6 +441,37 @@ void smoothWidenRow(const uint8_t* src, int16_t* dst, int32_t count, bool sign)
     smoothWidenRowRef(src + c, dst + c, count - c, sign);
 #else
     smoothWidenRowRef(src, dst, count, sign);
+#endif
+}
+
+uint32_t smoothWindowCostBytesRef(const uint8_t* a, const uint8_t* b, int32_t stride)
+{
+    uint32_t sad = 0;
+    for (int32_t r = 0; r < 8; ++r)
+        for (int32_t c = 0; c < 8; ++c) {
+            const int32_t d = int32_t(a[int64_t(r) * stride + c]) - b[int64_t(r) * stride + c];
+            sad += uint32_t(d < 0 ? -d : d);
+        }
+    return (sad * sad) >> 6;
+}
+
+uint32_t smoothWindowCostBytes(const uint8_t* a, const uint8_t* b, int32_t stride)
+{
+#if defined(__SSE2__)
+    // Two rows per psadbw.
+    __m128i total = _mm_setzero_si128();
+    for (int32_t r = 0; r < 8; r += 2) {
+        const int64_t o0 = int64_t(r) * stride, o1 = o0 + stride;
+        const __m128i va = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + o0)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + o1)));
+        const __m128i vb = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + o0)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + o1)));
+        total = _mm_add_epi64(total, _mm_sad_epu8(va, vb));
+    }
+    const uint32_t sad = uint32_t(_mm_cvtsi128_si32(total)) + uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(total, 8)));
+    return (sad * sad) >> 6;
+#else
+    return smoothWindowCostBytesRef(a, b, stride);
 #endif
 }
 

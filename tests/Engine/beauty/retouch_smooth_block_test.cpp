@@ -237,6 +237,22 @@ TEST(BlockSmooth, WindowCostAgreesWithItsReference)
                     << "stride " << stride << " trial " << trial;
             }
         }
+    // The byte form: equal to its reference and to the 16-bit form of the
+    // same samples, for odd and even strides and unaligned windows.
+    for (int stride : {8, 9, 13, 16, 17, 31}) {
+        std::vector<uint8_t> bytes(size_t(stride) * 12 + 24);
+        std::vector<int16_t> wide(bytes.size());
+        for (int trial = 0; trial < 40; ++trial) {
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                bytes[i] = uint8_t(rng.uniform(0, 255));
+                wide[i] = bytes[i];
+            }
+            const int offA = trial % 5, offB = 1 + trial % 3 + stride * (trial % 4);
+            const uint32_t fast = smoothWindowCostBytes(bytes.data() + offA, bytes.data() + offB, stride);
+            ASSERT_EQ(fast, smoothWindowCostBytesRef(bytes.data() + offA, bytes.data() + offB, stride));
+            ASSERT_EQ(fast, smoothWindowCostRef(wide.data() + offA, wide.data() + offB, stride));
+        }
+    }
     // Identical windows cost 0; a constant difference of d costs (64 d)^2 >> 6.
     std::vector<int16_t> x(64, 7), y(64, 10);
     EXPECT_EQ(smoothWindowCost(x.data(), x.data(), 8), 0u);
