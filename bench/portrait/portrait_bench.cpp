@@ -9,7 +9,10 @@
 //   portrait_untouched    share of pixels outside the face box and inside the
 //                         eyes and lips within 2 levels           target>=0.99
 //   portrait_time         beautyProcess time / bilateral time    target<=1
+//                         (both on all threads; the one-thread time of a
+//                         second run is printed beside it)
 #include "beauty.h"
+#include "retouch_smooth.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -112,7 +115,8 @@ int main(int argc, char** argv)
                 photos.push_back(p);
         }
     }
-    double ourTime = 0, peerTime = 0, sumBefore = 0, sumAfter = 0;
+    double ourTime = 0, ourSingleTime = 0, peerTime = 0, sumBefore = 0, sumAfter = 0;
+    int mismatches = 0;
     int64_t kept = 0, checked = 0;
     int used = 0;
     for (const Photo& p : photos) {
@@ -165,9 +169,21 @@ int main(int argc, char** argv)
         const EngineStatus analysed = beautyAnalyzeFaces(engine, &in, &faces, nullptr, nullptr, nullptr, 0x100000);
         BeautySettings settings;
         portraitSettings(&settings, 0, 50, 50);
+        // All threads (the program's default): the goal's figure.
         const auto t0 = std::chrono::steady_clock::now();
         const EngineStatus st = beautyProcess(engine, &in, &settings, nullptr, nullptr, &out, nullptr, nullptr);
         const double ours = seconds(std::chrono::steady_clock::now() - t0);
+        // One thread, on the engine's memory as the first run left it; the
+        // bytes must be the same.
+        std::vector<uint8_t> single(before.size(), 0);
+        OffscreenImage outSingle = out;
+        outSingle.plane[0] = single.data();
+        smoothSetBandThreads(1);
+        const auto t2 = std::chrono::steady_clock::now();
+        beautyProcess(engine, &in, &settings, nullptr, nullptr, &outSingle, nullptr, nullptr);
+        const double oursSingle = seconds(std::chrono::steady_clock::now() - t2);
+        smoothSetBandThreads(0);
+        mismatches += single != after;
         beautyDestroy(engine);
 
         cv::Mat crop = bgr(cv::Rect(left, top, right - left + 1, bottom - top + 1)).clone(), filtered;
@@ -212,12 +228,13 @@ int main(int argc, char** argv)
                 ++photoChecked;
             }
         }
-        std::printf("%s: %dx%d analysis %d process %d  %.3f s (bilateral %.3f s)  skin detail %.2f -> %.2f  "
-                    "untouched %.4f\n",
-                    p.path.c_str(), W, H, analysed, st, ours, peer, vb, va,
+        std::printf("%s: %dx%d analysis %d process %d  %.3f s, one thread %.3f s (bilateral %.3f s)  skin detail "
+                    "%.2f -> %.2f  untouched %.4f\n",
+                    p.path.c_str(), W, H, analysed, st, ours, oursSingle, peer, vb, va,
                     photoChecked ? double(photoKept) / photoChecked : 1.0);
         std::fflush(stdout);
         ourTime += ours;
+        ourSingleTime += oursSingle;
         peerTime += peer;
         sumBefore += vb;
         sumAfter += va;
@@ -229,9 +246,9 @@ int main(int argc, char** argv)
         std::printf("no photos\n");
         return 1;
     }
-    std::printf("%d photos: beautyProcess %.3f s per photo on one thread (the engine runs every face on the calling "
-                "thread, so all threads take the same), bilateral %.3f s per photo\n",
-                used, ourTime / used, peerTime / used);
+    std::printf("%d photos: beautyProcess %.3f s per photo on all threads (first run), %.3f s on one thread (second "
+                "run), bilateral %.3f s per photo; one-thread results differing: %d\n",
+                used, ourTime / used, ourSingleTime / used, peerTime / used, mismatches);
     std::printf("goal portrait_skin_detail ratio=%.3f target<=0.70\n", sumBefore > 0 ? sumAfter / sumBefore : 1.0);
     std::printf("goal portrait_untouched ratio=%.4f target>=0.99\n", checked ? double(kept) / checked : 1.0);
     std::printf("goal portrait_time ratio=%.3f target<=1\n", peerTime > 0 ? ourTime / peerTime : 0.0);
