@@ -153,10 +153,12 @@ int64_t smoothBandMemEstimate(const int32_t size[2], int32_t levelCount, int32_t
 // pixels), lifts, filters and writes level 0 back into out.
 EngineStatus smoothBand(memCtx ctx, EngineImage* out, const EngineImage* in, const MaskPlane* band, int32_t maskScale,
                         int32_t worker, SmoothSettings* settings);
-// How the balanced splitter runs the band jobs of one phase: 1 = one after
-// another on the calling thread, anything else = each job on its own thread
-// (the default). The jobs of a phase read only the unchanged image and write
-// disjoint rows, so both give the same bytes.
+// How the balanced splitter runs the band jobs of one phase, and each band the
+// filtering of its planes: 1 = one after another on the calling thread,
+// anything else = each on a thread of its own (the default). The jobs of a
+// phase read only the unchanged image and write disjoint rows, and the planes
+// of a band share only a weight map filled before they start, so both give
+// the same bytes.
 void smoothSetBandThreads(int32_t threads);
 int32_t smoothBandThreads();
 // Cuts a region into at most four bands of equal skin count and smooths them.
