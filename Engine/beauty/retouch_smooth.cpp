@@ -39,6 +39,44 @@ constexpr ToneWeights kToneWeights;
 // How band and plane jobs run: 1 = all on the calling thread, else on threads.
 std::atomic<int32_t> s_bandThreads{0};
 
+struct ThreadJob {
+    EngineTaskFn fn;
+    void* job;
+};
+
+void* threadJob(void* arg)
+{
+    ThreadJob* j = static_cast<ThreadJob*>(arg);
+    j->fn(j->job);
+    return nullptr;
+}
+
+constexpr int32_t kMaxThreadJobs = 16;
+
+// Runs independent jobs at once: the first on the calling thread, each further
+// one on a thread of its own, all joined before returning; a job whose thread
+// cannot be started runs on the calling thread. False (nothing run) for fewer
+// than two jobs or more than kMaxThreadJobs.
+bool runAtOnce(EngineTaskFn fn, void** jobs, int32_t count)
+{
+    if (count < 2 || count > kMaxThreadJobs)
+        return false;
+    ThreadJob args[kMaxThreadJobs];
+    EngineThread threads[kMaxThreadJobs] = {};
+    for (int32_t i = 1; i < count; ++i) {
+        args[i] = {fn, jobs[i]};
+        threads[i] = threadStart(threadJob, &args[i]);
+    }
+    fn(jobs[0]);
+    for (int32_t i = 1; i < count; ++i) {
+        if (threads[i])
+            threadJoin(threads[i]);
+        else
+            fn(jobs[i]);
+    }
+    return true;
+}
+
 inline int32_t innerW(const SamplePlane& p) { return p.width - p.marginLeft - p.marginRight; }
 inline int32_t innerH(const SamplePlane& p) { return p.height - p.marginTop - p.marginBottom; }
 
@@ -338,10 +376,9 @@ void filterPlane(PlaneWork& w)
     w.status = status;
 }
 
-void* planeThread(void* arg)
+void planeJob(void* arg)
 {
     filterPlane(*static_cast<PlaneWork*>(arg));
-    return nullptr;
 }
 
 constexpr int32_t kMaxPlanes = 4;
@@ -406,20 +443,13 @@ static EngineStatus smoothBandLevels(memCtx ctx, const MaskPlane* band, int32_t 
         // on a thread of its own (luma on this one) and only reads it.
         fillWeightMap(map, mapStride, mapW, mapH, band, G, sc, st->luma.weightScale[0]);
         int32_t filled[kMaxPlanes];
-        EngineThread threads[kMaxPlanes] = {};
+        void* jobs[kMaxPlanes];
         for (int32_t p = 0; p < planes; ++p) {
             filled[p] = st->luma.weightScale[0];
             work[p].mapFilledWith = &filled[p];
+            jobs[p] = &work[p];
         }
-        for (int32_t p = 1; p < planes; ++p)
-            threads[p] = threadStart(planeThread, &work[p]);
-        filterPlane(work[0]);
-        for (int32_t p = 1; p < planes; ++p) {
-            if (threads[p])
-                threadJoin(threads[p]);
-            else
-                filterPlane(work[p]);
-        }
+        runAtOnce(planeJob, jobs, planes);
         for (int32_t p = 0; p < planes && status == ENGINE_OK; ++p)
             status = work[p].status;
     } else {
@@ -520,44 +550,13 @@ int64_t budgetFor(const EngineImage* img)
     return 0xA00000;
 }
 
-struct PhaseJob {
-    EngineTaskFn fn;
-    void* job;
-};
-
-void* phaseThread(void* arg)
-{
-    PhaseJob* p = static_cast<PhaseJob*>(arg);
-    p->fn(p->job);
-    return nullptr;
-}
-
-constexpr int32_t kMaxPhaseJobs = 16;
-
-// Runs one phase of band jobs: the first on the calling thread, each further
-// one on a thread of its own, all joined before returning. A job whose thread
-// cannot be started runs on the calling thread after the first. Within a
-// phase the jobs read the image as it was before the phase and write disjoint
-// rows (and their own records), so the order does not change the result.
+// Runs one phase of band jobs. Within a phase the jobs read the image as it
+// was before the phase and write disjoint rows (and their own records), so
+// running them at once does not change the result.
 void runPhase(BandRunner runner, EngineTaskFn fn, void** jobs, int32_t count)
 {
-    if (count <= 1 || count > kMaxPhaseJobs || s_bandThreads.load() == 1) {
+    if (s_bandThreads.load() == 1 || !runAtOnce(fn, jobs, count))
         parallelRunBands(runner, fn, jobs, count);
-        return;
-    }
-    PhaseJob args[kMaxPhaseJobs];
-    EngineThread threads[kMaxPhaseJobs] = {};
-    for (int32_t i = 1; i < count; ++i) {
-        args[i] = {fn, jobs[i]};
-        threads[i] = threadStart(phaseThread, &args[i]);
-    }
-    fn(jobs[0]);
-    for (int32_t i = 1; i < count; ++i) {
-        if (threads[i])
-            threadJoin(threads[i]);
-        else
-            fn(jobs[i]);
-    }
 }
 
 } // namespace

@@ -264,15 +264,21 @@ void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const
 
 } // namespace
 
-uint32_t smoothWindowCostRef(const int16_t* a, const int16_t* b, int32_t stride)
+template <typename T>
+static uint32_t windowCostRefOf(const T* a, const T* b, int32_t stride)
 {
     uint32_t sad = 0;
     for (int32_t r = 0; r < 8; ++r)
         for (int32_t c = 0; c < 8; ++c) {
-            const int32_t d = int32_t(a[int64_t(r) * stride + c]) - b[int64_t(r) * stride + c];
+            const int32_t d = int32_t(a[int64_t(r) * stride + c]) - int32_t(b[int64_t(r) * stride + c]);
             sad += uint32_t(d < 0 ? -d : d);
         }
     return (sad * sad) >> 6;
+}
+
+uint32_t smoothWindowCostRef(const int16_t* a, const int16_t* b, int32_t stride)
+{
+    return windowCostRefOf(a, b, stride);
 }
 
 uint32_t smoothWindowCost(const int16_t* a, const int16_t* b, int32_t stride)
@@ -446,13 +452,7 @@ void smoothWidenRow(const uint8_t* src, int16_t* dst, int32_t count, bool sign)
 
 uint32_t smoothWindowCostBytesRef(const uint8_t* a, const uint8_t* b, int32_t stride)
 {
-    uint32_t sad = 0;
-    for (int32_t r = 0; r < 8; ++r)
-        for (int32_t c = 0; c < 8; ++c) {
-            const int32_t d = int32_t(a[int64_t(r) * stride + c]) - b[int64_t(r) * stride + c];
-            sad += uint32_t(d < 0 ? -d : d);
-        }
-    return (sad * sad) >> 6;
+    return windowCostRefOf(a, b, stride);
 }
 
 uint32_t smoothWindowCostBytes(const uint8_t* a, const uint8_t* b, int32_t stride)
