@@ -18,6 +18,7 @@
 #include "beauty.h"
 #include "beauty_engine.h"
 #include "beauty_face.h"
+#include "portrait_photos.h"
 #include "retouch_smooth.h"
 
 #include <opencv2/core.hpp>
@@ -36,13 +37,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using namespace portrait;
 
-struct Photo {
-    std::string path;
-    double box[4];
-    std::vector<cv::Point2d> pts;
-};
+namespace {
 
 struct Feature {
     const char* name;
@@ -65,41 +62,7 @@ void settingsFor(BeautySettings* s, const Feature& f, int soften, int whiten)
         set(f.section, FEATURE_ON, f.value0, f.value1);
         return;
     }
-    set(BEAUTY_SECTION_SMOOTH, FEATURE_ON, soften, 0);
-    set(BEAUTY_SECTION_WHITEN, FEATURE_ON, whiten, 0);
-    set(BEAUTY_SECTION_REGION, FEATURE_ON, 0, 45);
-    set(BEAUTY_SECTION_TINT, FEATURE_ON, 0xFFFFFF, 0);
-    set(BEAUTY_SECTION_MOUTH_WHITEN, FEATURE_ON, 0, 0);
-    set(BEAUTY_SECTION_EYE_SMOOTH, FEATURE_ON, 0, 0);
-    set(BEAUTY_SECTION_WARP5, FEATURE_ON, 0, 0);
-    set(BEAUTY_SECTION_WARP3, FEATURE_ON, 0, 0);
-}
-
-std::vector<cv::Point> polygon(const std::vector<cv::Point2d>& pts, std::initializer_list<int> idx)
-{
-    std::vector<cv::Point> out;
-    for (int i : idx)
-        out.emplace_back(int(std::lround(pts[size_t(i)].x)), int(std::lround(pts[size_t(i)].y)));
-    return out;
-}
-
-cv::Mat lumaOf(const std::vector<uint8_t>& buf, int w, int h, int pitch)
-{
-    cv::Mat y(h, w, CV_8U);
-    for (int r = 0; r < h; ++r)
-        for (int x = 0; x < w; ++x)
-            y.at<uint8_t>(r, x) = buf[size_t(r) * pitch + 2 * size_t(x)];
-    return y;
-}
-
-double detailVariance(const cv::Mat& y, const cv::Mat& mask)
-{
-    cv::Mat f, mean;
-    y.convertTo(f, CV_32F);
-    cv::blur(f, mean, cv::Size(9, 9));
-    cv::Mat d = f - mean;
-    cv::Mat d2 = d.mul(d);
-    return cv::countNonZero(mask) > 0 ? cv::mean(d2, mask)[0] : 0.0;
+    portraitSettings(s, 0, soften, whiten);
 }
 
 // 255 where a pixel's luma or its pair's chroma moved by more than 2 levels.
@@ -142,21 +105,7 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--photos"))
             maxPhotos = std::atoi(argv[i + 1]);
     }
-    std::vector<Photo> photos;
-    {
-        std::ifstream in(argv[1]);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream ss(line);
-            Photo p;
-            ss >> p.path >> p.box[0] >> p.box[1] >> p.box[2] >> p.box[3];
-            double x, y;
-            while (ss >> x >> y)
-                p.pts.emplace_back(x, y);
-            if (!p.path.empty() && p.pts.size() == 68)
-                photos.push_back(p);
-        }
-    }
+    const std::vector<Photo> photos = readPhotos(argv[1]);
     const Feature features[] = {
         {"all", -1, 0, 0},
         {"smooth50", BEAUTY_SECTION_SMOOTH, 50, 0},
@@ -174,36 +123,14 @@ int main(int argc, char** argv)
     for (const Photo& p : photos) {
         if (used >= maxPhotos)
             break;
-        cv::Mat small = cv::imread(p.path, cv::IMREAD_COLOR);
-        if (small.empty())
+        Scaled sc;
+        if (!loadScaled(p, &sc))
             continue;
-        const double f = std::sqrt(12e6 / (double(small.cols) * small.rows));
-        const int W = int(small.cols * f) & ~3, H = int(small.rows * f) & ~1;
-        cv::Mat bgr;
-        cv::resize(small, bgr, cv::Size(W, H), 0, 0, cv::INTER_LINEAR);
-        const double sx = double(W) / small.cols, sy = double(H) / small.rows;
-        std::vector<cv::Point2d> pts;
-        for (const auto& q : p.pts)
-            pts.emplace_back(q.x * sx, q.y * sy);
-        const int left = std::max(0, int(p.box[0] * sx)), top = std::max(0, int(p.box[1] * sy));
-        const int right = std::min(W - 1, int((p.box[0] + p.box[2]) * sx)),
-                  bottom = std::min(H - 1, int((p.box[1] + p.box[3]) * sy));
-        if (right <= left || bottom <= top)
-            continue;
-        EngineImage src{};
-        src.width = W;
-        src.height = H;
-        src.layout = LAYOUT_BGR;
-        src.pitch[0] = int32_t(bgr.step);
-        src.data = bgr.data;
-        EngineImage yuv{};
-        if (imageCreate(nullptr, &yuv, LAYOUT_YUY2, W, H) != 0 || convertImage(&src, &yuv) != 0) {
-            imageFree(nullptr, &yuv);
-            continue;
-        }
-        const int pitch = yuv.pitch[0];
-        std::vector<uint8_t> before(yuv.data, yuv.data + size_t(pitch) * H);
-        imageFree(nullptr, &yuv);
+        const int W = sc.W, H = sc.H, pitch = sc.pitch;
+        const int left = sc.left, top = sc.top, right = sc.right, bottom = sc.bottom;
+        const cv::Mat& bgr = sc.bgr;
+        const std::vector<cv::Point2d>& pts = sc.pts;
+        std::vector<uint8_t>& before = sc.yuv;
 
         const int guard = std::max(3, (right - left) / 30);
         cv::Mat face(H, W, CV_8U, cv::Scalar(0)), eyes(H, W, CV_8U, cv::Scalar(0)), lips(H, W, CV_8U, cv::Scalar(0));
