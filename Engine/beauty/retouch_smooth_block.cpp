@@ -97,8 +97,12 @@ void loadWindow(const Plane& p, int32_t x0, int32_t y0, int32_t cols, int32_t ro
         if (fits) {
             const uint8_t* src = p.data + int64_t(y0 + r + p.oy) * p.stride + x0 + p.ox;
             smoothWidenRow(src, w->v[r], cols, p.sign);
-            for (int32_t c = 0; c < cols; ++c)
-                w->u[r][c] = uint8_t(src[c] ^ bias);
+            if (bias == 0) {
+                std::memcpy(w->u[r], src, size_t(cols));
+            } else {
+                for (int32_t c = 0; c < cols; ++c)
+                    w->u[r][c] = uint8_t(src[c] ^ bias);
+            }
         } else {
             for (int32_t c = 0; c < cols; ++c) {
                 w->v[r][c] = int16_t(readAt(p, x0 + c, y0 + r));
