@@ -9,6 +9,7 @@
 #include "skin.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -34,6 +35,47 @@ struct ToneWeights {
     }
 };
 constexpr ToneWeights kToneWeights;
+
+// How band and plane jobs run: 1 = all on the calling thread, else on threads.
+std::atomic<int32_t> s_bandThreads{0};
+
+struct ThreadJob {
+    EngineTaskFn fn;
+    void* job;
+};
+
+void* threadJob(void* arg)
+{
+    ThreadJob* j = static_cast<ThreadJob*>(arg);
+    j->fn(j->job);
+    return nullptr;
+}
+
+constexpr int32_t kMaxThreadJobs = 16;
+
+// Runs independent jobs at once: the first on the calling thread, each further
+// one on a thread of its own, all joined before returning; a job whose thread
+// cannot be started runs on the calling thread. False (nothing run) for fewer
+// than two jobs or more than kMaxThreadJobs.
+bool runAtOnce(EngineTaskFn fn, void** jobs, int32_t count)
+{
+    if (count < 2 || count > kMaxThreadJobs)
+        return false;
+    ThreadJob args[kMaxThreadJobs];
+    EngineThread threads[kMaxThreadJobs] = {};
+    for (int32_t i = 1; i < count; ++i) {
+        args[i] = {fn, jobs[i]};
+        threads[i] = threadStart(threadJob, &args[i]);
+    }
+    fn(jobs[0]);
+    for (int32_t i = 1; i < count; ++i) {
+        if (threads[i])
+            threadJoin(threads[i]);
+        else
+            fn(jobs[i]);
+    }
+    return true;
+}
 
 inline int32_t innerW(const SamplePlane& p) { return p.width - p.marginLeft - p.marginRight; }
 inline int32_t innerH(const SamplePlane& p) { return p.height - p.marginTop - p.marginBottom; }
@@ -265,6 +307,104 @@ static void fillWeightMap(uint8_t* map, int32_t mapStride, int32_t mapW, int32_t
     }
 }
 
+namespace {
+
+// The filtering of one plane of a band's pyramid, coarsest level first.
+struct PlaneWork {
+    memCtx ctx;
+    PyramidSet* set;
+    int32_t plane;
+    const SmoothSettings* st;
+    const MaskPlane* band;
+    int32_t s, sc;
+    uint8_t* map;
+    int32_t mapW, mapH, mapStride;
+    int32_t* mapFilledWith;  // weight scale the map holds (-1: none yet)
+    EngineStatus status;
+};
+
+void filterPlane(PlaneWork& w)
+{
+    PyramidSet* set = w.set;
+    PlanePyramid& luma = set->planes[0];
+    const SamplePlane& G = luma.levels[luma.levelCount - 1];
+    const int32_t lumaInnerW = innerW(luma.levels[0]), lumaInnerH = innerH(luma.levels[0]);
+    PlanePyramid& pp = set->planes[w.plane];
+    const SmoothPlaneGains& gains = w.plane == 0 ? w.st->luma : w.st->chroma;
+    const int32_t top = pp.levelCount - 1;
+    EngineStatus status = ENGINE_OK;
+    for (int32_t l = top; l >= 0 && status == ENGINE_OK; --l) {
+        LevelFilterRequest rq{};
+        rq.mix = gains.smoothWeight[l] >= 256 ? 0u : uint32_t(256 - gains.smoothWeight[l]);
+        rq.plane = uint32_t(w.plane);
+        rq.level = uint32_t(l);
+        rq.flags = flagByte(gains.levelFlags, l);
+        SmoothWeightMap wm{};
+        wm.data = w.map;
+        wm.width = w.mapW;
+        wm.height = w.mapH;
+        wm.stride = w.mapStride;
+        for (int32_t& b : wm.border)
+            b = 4;
+        wm.scaleX = lumaInnerW > 0 ? int32_t((int64_t(w.s) * innerW(pp.levels[0]) / lumaInnerW) >> l) : 0;
+        wm.scaleY = lumaInnerH > 0 ? int32_t((int64_t(w.s) * innerH(pp.levels[0]) / lumaInnerH) >> l) : 0;
+        if (rq.flags != 0 && *w.mapFilledWith != gains.weightScale[l]) {
+            fillWeightMap(w.map, w.mapStride, w.mapW, w.mapH, w.band, G, w.sc, gains.weightScale[l]);
+            *w.mapFilledWith = gains.weightScale[l];
+        }
+        if (l < top && gains.detailGain[l] != 256) {
+            SamplePlane& d = pp.details[l];
+            status = planeGain(d.data, d.stride, SAMPLE_S8, d.data, d.stride, SAMPLE_S8, d.width, d.height,
+                               gains.detailGain[l]);
+            if (status != ENGINE_OK)
+                break;
+        }
+        if (w.plane == 0 || l == top) {
+            if (l < top) {
+                status = pyrLevelAt(w.ctx, &pp.levels[l], &pp.details[l], &pp.levels[l + 1]);
+                if (status != ENGINE_OK)
+                    break;
+                rq.guide = &pp.levels[l + 1];
+            }
+            status = smoothLevelBlocks(w.ctx, &pp.levels[l], &wm, &rq, &pp.levels[l]);
+        } else {
+            status = smoothLevelBlocks(w.ctx, &pp.details[l], &wm, &rq, &pp.details[l]);
+            if (status == ENGINE_OK)
+                status = pyrLevelAt(w.ctx, &pp.levels[l], &pp.details[l], &pp.levels[l + 1]);
+        }
+    }
+    w.status = status;
+}
+
+void planeJob(void* arg)
+{
+    filterPlane(*static_cast<PlaneWork*>(arg));
+}
+
+constexpr int32_t kMaxPlanes = 4;
+
+// True when every level of both planes scales the weight map alike: the map
+// is then filled once, from the coarse luma level before any level is
+// filtered, whichever plane and level fills it first.
+bool oneWeightScale(const SmoothSettings* st)
+{
+    for (int32_t l = 0; l < 6; ++l)
+        if (st->luma.weightScale[l] != st->luma.weightScale[0] || st->chroma.weightScale[l] != st->luma.weightScale[0])
+            return false;
+    return true;
+}
+
+bool anyLevelFiltered(const PyramidSet* set, const SmoothSettings* st)
+{
+    for (int32_t p = 0; p < set->planeCount; ++p)
+        for (int32_t l = 0; l < set->planes[p].levelCount; ++l)
+            if (flagByte(p == 0 ? st->luma.levelFlags : st->chroma.levelFlags, l) != 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
 static EngineStatus smoothBandLevels(memCtx ctx, const MaskPlane* band, int32_t s, SmoothSettings* st,
                                      PyramidSet* set, EngineImage* out)
 {
@@ -292,49 +432,35 @@ static EngineStatus smoothBandLevels(memCtx ctx, const MaskPlane* band, int32_t 
         return ENGINE_ERR_NO_MEMORY;
     std::memset(map, 0, size_t(mapBytes));
     int32_t mapFilledWith = -1;
-    const int32_t lumaInnerW = innerW(luma.levels[0]), lumaInnerH = innerH(luma.levels[0]);
-    for (int32_t p = 0; p < set->planeCount && status == ENGINE_OK; ++p) {
-        PlanePyramid& pp = set->planes[p];
-        const SmoothPlaneGains& gains = p == 0 ? st->luma : st->chroma;
-        const int32_t top = pp.levelCount - 1;
-        for (int32_t l = top; l >= 0 && status == ENGINE_OK; --l) {
-            LevelFilterRequest rq{};
-            rq.mix = gains.smoothWeight[l] >= 256 ? 0u : uint32_t(256 - gains.smoothWeight[l]);
-            rq.plane = uint32_t(p);
-            rq.level = uint32_t(l);
-            rq.flags = flagByte(gains.levelFlags, l);
-            SmoothWeightMap wm{};
-            wm.data = map;
-            wm.width = mapW;
-            wm.height = mapH;
-            wm.stride = mapStride;
-            for (int32_t& b : wm.border)
-                b = 4;
-            wm.scaleX = lumaInnerW > 0 ? int32_t((int64_t(s) * innerW(pp.levels[0]) / lumaInnerW) >> l) : 0;
-            wm.scaleY = lumaInnerH > 0 ? int32_t((int64_t(s) * innerH(pp.levels[0]) / lumaInnerH) >> l) : 0;
-            if (rq.flags != 0 && mapFilledWith != gains.weightScale[l]) {
-                fillWeightMap(map, mapStride, mapW, mapH, band, G, sc, gains.weightScale[l]);
-                mapFilledWith = gains.weightScale[l];
-            }
-            if (l < top && gains.detailGain[l] != 256) {
-                SamplePlane& d = pp.details[l];
-                status = planeGain(d.data, d.stride, SAMPLE_S8, d.data, d.stride, SAMPLE_S8, d.width, d.height,
-                                   gains.detailGain[l]);
-                if (status != ENGINE_OK)
-                    break;
-            }
-            if (p == 0 || l == top) {
-                if (l < top) {
-                    status = pyrLevelAt(ctx, &pp.levels[l], &pp.details[l], &pp.levels[l + 1]);
-                    if (status != ENGINE_OK)
-                        break;
-                    rq.guide = &pp.levels[l + 1];
-                }
-                status = smoothLevelBlocks(ctx, &pp.levels[l], &wm, &rq, &pp.levels[l]);
+    const int32_t planes = std::min(set->planeCount, kMaxPlanes);
+    PlaneWork work[kMaxPlanes];
+    for (int32_t p = 0; p < planes; ++p)
+        work[p] = {ctx, set, p, st, band, s, sc, map, mapW, mapH, mapStride, &mapFilledWith, ENGINE_OK};
+    if (planes > 1 && set->planeCount <= kMaxPlanes && s_bandThreads.load() != 1 && oneWeightScale(st) &&
+        anyLevelFiltered(set, st)) {
+        // The planes share nothing but the weight map, which is filled here,
+        // once, as the first filtered level would fill it; each plane then runs
+        // on a thread of its own (luma on this one) and only reads it.
+        fillWeightMap(map, mapStride, mapW, mapH, band, G, sc, st->luma.weightScale[0]);
+        int32_t filled[kMaxPlanes];
+        void* jobs[kMaxPlanes];
+        for (int32_t p = 0; p < planes; ++p) {
+            filled[p] = st->luma.weightScale[0];
+            work[p].mapFilledWith = &filled[p];
+            jobs[p] = &work[p];
+        }
+        runAtOnce(planeJob, jobs, planes);
+        for (int32_t p = 0; p < planes && status == ENGINE_OK; ++p)
+            status = work[p].status;
+    } else {
+        for (int32_t p = 0; p < set->planeCount && status == ENGINE_OK; ++p) {
+            if (p >= kMaxPlanes) {
+                work[0].plane = p;
+                filterPlane(work[0]);
+                status = work[0].status;
             } else {
-                status = smoothLevelBlocks(ctx, &pp.details[l], &wm, &rq, &pp.details[l]);
-                if (status == ENGINE_OK)
-                    status = pyrLevelAt(ctx, &pp.levels[l], &pp.details[l], &pp.levels[l + 1]);
+                filterPlane(work[p]);
+                status = work[p].status;
             }
         }
     }
@@ -424,7 +550,26 @@ int64_t budgetFor(const EngineImage* img)
     return 0xA00000;
 }
 
+// Runs one phase of band jobs. Within a phase the jobs read the image as it
+// was before the phase and write disjoint rows (and their own records), so
+// running them at once does not change the result.
+void runPhase(BandRunner runner, EngineTaskFn fn, void** jobs, int32_t count)
+{
+    if (s_bandThreads.load() == 1 || !runAtOnce(fn, jobs, count))
+        parallelRunBands(runner, fn, jobs, count);
+}
+
 } // namespace
+
+void smoothSetBandThreads(int32_t threads)
+{
+    s_bandThreads.store(threads);
+}
+
+int32_t smoothBandThreads()
+{
+    return s_bandThreads.load();
+}
 
 EngineStatus smoothBandsRunThreaded(memCtx ctx, const EngineImage* in, const MaskPlane* view, int32_t s,
                                     SmoothSettings* settings, EngineImage* out)
@@ -506,13 +651,17 @@ EngineStatus smoothBandsRunThreaded(memCtx ctx, const EngineImage* in, const Mas
         return ENGINE_OK;
     };
     if (count == n || settings->liftGain != 0) {
-        parallelRunBands(runner, jobBuild, ptrs, count);
+        // Two phases: every pyramid is built before any band writes, so the
+        // jobs of each phase are independent and may run at once.
+        runPhase(runner, jobBuild, ptrs, count);
         status = firstFailure();
         if (status == ENGINE_OK) {
-            parallelRunBands(runner, jobFilter, ptrs, count);
+            runPhase(runner, jobFilter, ptrs, count);
             status = firstFailure();
         }
     } else {
+        // One job after another: each later band builds its pyramid from
+        // rows the earlier ones may have written.
         parallelRunBands(runner, jobRun, ptrs, count);
         status = firstFailure();
     }

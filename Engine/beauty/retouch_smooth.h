@@ -71,6 +71,32 @@ uint32_t smoothBlockSad(const uint8_t* a, int32_t strideA, const uint8_t* b, int
 // reference, equal for samples whose differences fit 16 bits.
 uint32_t smoothWindowCost(const int16_t* a, const int16_t* b, int32_t stride);
 uint32_t smoothWindowCostRef(const int16_t* a, const int16_t* b, int32_t stride);
+// The same distance of two 8 x 8 windows of bytes (rows `stride` apart):
+// the SSE2 form the filter uses and its plain reference.
+uint32_t smoothWindowCostBytes(const uint8_t* a, const uint8_t* b, int32_t stride);
+uint32_t smoothWindowCostBytesRef(const uint8_t* a, const uint8_t* b, int32_t stride);
+// Weighted sums of the block matcher: for every i < n, weights[i] times the
+// bs x bs samples at blocks[i] (rows `stride` samples apart) is added to sums
+// (bs x bs, rows bs apart); bs is 4 or 8. The SSE2 form the filter uses and
+// its plain reference give the same sums.
+void smoothAccumulate(const int16_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs, int32_t stride,
+                      int32_t* sums);
+void smoothAccumulateRef(const int16_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs, int32_t stride,
+                         int32_t* sums);
+// The block matcher's result: per sample of a bs x bs block (bs 4 or 8) the
+// weighted mean of `sums` (W the weight total; up to 16 kept candidates of
+// unsigned samples take the reciprocal form) mixed with the block's own sample
+// (`src`, rows `srcStride` apart) by the Q8 `mix`, clamped to 0..255 or, for
+// signed samples, -128..127 and stored as a byte. The SSE2 form the filter uses
+// and its plain reference.
+void smoothBlockMeanMix(const int32_t* sums, int32_t bs, int32_t W, int32_t kept, bool sign, int32_t mix,
+                        const int16_t* src, int32_t srcStride, uint8_t* out);
+void smoothBlockMeanMixRef(const int32_t* sums, int32_t bs, int32_t W, int32_t kept, bool sign, int32_t mix,
+                           const int16_t* src, int32_t srcStride, uint8_t* out);
+// Widens `count` samples to 16 bits (signed bytes when `sign`): the SSE2 form
+// and its plain reference.
+void smoothWidenRow(const uint8_t* src, int16_t* dst, int32_t count, bool sign);
+void smoothWidenRowRef(const uint8_t* src, int16_t* dst, int32_t count, bool sign);
 
 // ---------------------------------------------------------------------------
 // Coarse-level whitening
@@ -127,6 +153,14 @@ int64_t smoothBandMemEstimate(const int32_t size[2], int32_t levelCount, int32_t
 // pixels), lifts, filters and writes level 0 back into out.
 EngineStatus smoothBand(memCtx ctx, EngineImage* out, const EngineImage* in, const MaskPlane* band, int32_t maskScale,
                         int32_t worker, SmoothSettings* settings);
+// How the balanced splitter runs the band jobs of one phase, and each band the
+// filtering of its planes: 1 = one after another on the calling thread,
+// anything else = each on a thread of its own (the default). The jobs of a
+// phase read only the unchanged image and write disjoint rows, and the planes
+// of a band share only a weight map filled before they start, so both give
+// the same bytes.
+void smoothSetBandThreads(int32_t threads);
+int32_t smoothBandThreads();
 // Cuts a region into at most four bands of equal skin count and smooths them.
 EngineStatus smoothBandsRunThreaded(memCtx ctx, const EngineImage* in, const MaskPlane* regionView, int32_t maskScale,
                                     SmoothSettings* settings, EngineImage* out);

@@ -81,6 +81,9 @@ inline void writeAt(const Plane& p, int32_t x, int32_t y, int32_t v)
 // Working copy: rows x cols samples whose sample (0, 0) is plane position (x0, y0).
 struct Window {
     int16_t v[kCopyRows][kCopyCols];
+    // The same samples as bytes for the block distances: unsigned samples as
+    // they are, signed ones offset by 128 (the differences stay the same).
+    uint8_t u[kCopyRows][kCopyCols];
     int32_t x0, y0;
 };
 
@@ -89,14 +92,22 @@ void loadWindow(const Plane& p, int32_t x0, int32_t y0, int32_t cols, int32_t ro
     w->x0 = x0;
     w->y0 = y0;
     const bool fits = x0 + p.ox >= 0 && y0 + p.oy >= 0 && x0 + p.ox + cols <= p.width && y0 + p.oy + rows <= p.height;
+    const uint8_t bias = p.sign ? 0x80 : 0;
     for (int32_t r = 0; r < rows; ++r) {
         if (fits) {
-            const uint8_t* s = p.data + int64_t(y0 + r + p.oy) * p.stride + x0 + p.ox;
-            for (int32_t c = 0; c < cols; ++c)
-                w->v[r][c] = int16_t(p.sign ? int32_t(int8_t(s[c])) : int32_t(s[c]));
+            const uint8_t* src = p.data + int64_t(y0 + r + p.oy) * p.stride + x0 + p.ox;
+            smoothWidenRow(src, w->v[r], cols, p.sign);
+            if (bias == 0) {
+                std::memcpy(w->u[r], src, size_t(cols));
+            } else {
+                for (int32_t c = 0; c < cols; ++c)
+                    w->u[r][c] = uint8_t(src[c] ^ bias);
+            }
         } else {
-            for (int32_t c = 0; c < cols; ++c)
+            for (int32_t c = 0; c < cols; ++c) {
                 w->v[r][c] = int16_t(readAt(p, x0 + c, y0 + r));
+                w->u[r][c] = uint8_t(w->v[r][c] + (p.sign ? 128 : 0));
+            }
         }
     }
 }
@@ -104,7 +115,7 @@ void loadWindow(const Plane& p, int32_t x0, int32_t y0, int32_t cols, int32_t ro
 // SAD^2 >> 6 of the 8 x 8 window at (ax, ay) and at (ax + dx, ay + dy) of a copy.
 inline uint32_t windowCost(const Window& w, int32_t ax, int32_t ay, int32_t dx, int32_t dy)
 {
-    return smoothWindowCost(&w.v[ay][ax], &w.v[ay + dy][ax + dx], kCopyCols);
+    return smoothWindowCostBytes(&w.u[ay][ax], &w.u[ay + dy][ax + dx], kCopyCols);
 }
 
 struct Candidate {
@@ -237,41 +248,41 @@ void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const
     }
     const int32_t mix = prm.mix;
     // Weighted sums candidate by candidate (at most 64 x 16 x 255 each: 32 bits hold them).
-    int32_t sums[8][8] = {};
-    for (int32_t i = 0; i < kept; ++i) {
-        const int32_t wi = wt[i];
-        for (int32_t y = 0; y < bs; ++y) {
-            const int16_t* row = &win.v[ay + off + y + cand[i].dy][ax + off + cand[i].dx];
+    int32_t sums[64];
+    const int16_t* blocks[kMaxCandidates];
+    for (int32_t i = 0; i < kept; ++i)
+        blocks[i] = &win.v[ay + off + cand[i].dy][ax + off + cand[i].dx];
+    smoothAccumulate(blocks, wt, kept, bs, kCopyCols, sums);
+    uint8_t result[64];
+    smoothBlockMeanMix(sums, bs, int32_t(W), kept, in.sign, mix, &win.v[ay + off][ax + off], kCopyCols, result);
+    if (inside(out, bx, by) && inside(out, bx + bs - 1, by + bs - 1)) {
+        for (int32_t y = 0; y < bs; ++y)
+            std::memcpy(out.data + int64_t(by + y + out.oy) * out.stride + bx + out.ox, result + y * bs, size_t(bs));
+    } else {
+        for (int32_t y = 0; y < bs; ++y)
             for (int32_t x = 0; x < bs; ++x)
-                sums[y][x] += wi * row[x];
-        }
+                if (inside(out, bx + x, by + y))
+                    out.data[int64_t(by + y + out.oy) * out.stride + bx + x + out.ox] = result[y * bs + x];
     }
-    for (int32_t y = 0; y < bs; ++y)
-        for (int32_t x = 0; x < bs; ++x) {
-            const int64_t acc = sums[y][x];
-            int32_t mean;
-            if (in.sign)
-                mean = int32_t((acc + W / 2) / W);
-            else if (kept <= 16)
-                mean = int32_t((uint64_t(acc + W / 2) * uint64_t(65535 / W)) >> 16);
-            else
-                mean = int32_t((acc + W / 2) / W);
-            const int32_t src = win.v[ay + off + y][ax + off + x];
-            writeAt(out, bx + x, by + y, ((src - mean) * mix + mean * 256 + 128) >> 8);
-        }
 }
 
 } // namespace
 
-uint32_t smoothWindowCostRef(const int16_t* a, const int16_t* b, int32_t stride)
+template <typename T>
+static uint32_t windowCostRefOf(const T* a, const T* b, int32_t stride)
 {
     uint32_t sad = 0;
     for (int32_t r = 0; r < 8; ++r)
         for (int32_t c = 0; c < 8; ++c) {
-            const int32_t d = int32_t(a[int64_t(r) * stride + c]) - b[int64_t(r) * stride + c];
+            const int32_t d = int32_t(a[int64_t(r) * stride + c]) - int32_t(b[int64_t(r) * stride + c]);
             sad += uint32_t(d < 0 ? -d : d);
         }
     return (sad * sad) >> 6;
+}
+
+uint32_t smoothWindowCostRef(const int16_t* a, const int16_t* b, int32_t stride)
+{
+    return windowCostRefOf(a, b, stride);
 }
 
 uint32_t smoothWindowCost(const int16_t* a, const int16_t* b, int32_t stride)
@@ -292,6 +303,179 @@ uint32_t smoothWindowCost(const int16_t* a, const int16_t* b, int32_t stride)
     return (sad * sad) >> 6;
 #else
     return smoothWindowCostRef(a, b, stride);
+#endif
+}
+
+void smoothAccumulateRef(const int16_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs, int32_t stride,
+                         int32_t* sums)
+{
+    for (int32_t k = 0; k < bs * bs; ++k)
+        sums[k] = 0;
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t y = 0; y < bs; ++y)
+            for (int32_t x = 0; x < bs; ++x)
+                sums[y * bs + x] += weights[i] * blocks[i][int64_t(y) * stride + x];
+}
+
+void smoothAccumulate(const int16_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs, int32_t stride,
+                      int32_t* sums)
+{
+#if defined(__SSE2__)
+    if (bs != 4 && bs != 8) {
+        smoothAccumulateRef(blocks, weights, n, bs, stride, sums);
+        return;
+    }
+    // Two candidates per step: their samples interleaved in 16-bit pairs and
+    // multiplied by the weight pair with pmaddwd, which sums each pair into a
+    // 32-bit lane exactly.
+    __m128i acc[16];
+    for (__m128i& a : acc)
+        a = _mm_setzero_si128();
+    for (int32_t i = 0; i < n; i += 2) {
+        const bool pair = i + 1 < n;
+        const int16_t* a = blocks[i];
+        const int16_t* b = pair ? blocks[i + 1] : blocks[i];
+        const uint32_t wa = uint32_t(weights[i]) & 0xFFFFu, wb = pair ? uint32_t(weights[i + 1]) & 0xFFFFu : 0u;
+        const __m128i w = _mm_set1_epi32(int32_t(wa | wb << 16));
+        for (int32_t y = 0; y < bs; ++y) {
+            if (bs == 8) {
+                const __m128i ra = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + int64_t(y) * stride));
+                const __m128i rb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + int64_t(y) * stride));
+                acc[2 * y] = _mm_add_epi32(acc[2 * y], _mm_madd_epi16(_mm_unpacklo_epi16(ra, rb), w));
+                acc[2 * y + 1] = _mm_add_epi32(acc[2 * y + 1], _mm_madd_epi16(_mm_unpackhi_epi16(ra, rb), w));
+            } else {
+                const __m128i ra = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + int64_t(y) * stride));
+                const __m128i rb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + int64_t(y) * stride));
+                acc[y] = _mm_add_epi32(acc[y], _mm_madd_epi16(_mm_unpacklo_epi16(ra, rb), w));
+            }
+        }
+    }
+    for (int32_t k = 0; k < bs * bs / 4; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * k), acc[k]);
+#else
+    smoothAccumulateRef(blocks, weights, n, bs, stride, sums);
+#endif
+}
+
+void smoothBlockMeanMixRef(const int32_t* sums, int32_t bs, int32_t W, int32_t kept, bool sign, int32_t mix,
+                           const int16_t* src, int32_t srcStride, uint8_t* out)
+{
+    for (int32_t y = 0; y < bs; ++y)
+        for (int32_t x = 0; x < bs; ++x) {
+            const int64_t acc = sums[y * bs + x];
+            int32_t mean;
+            if (sign)
+                mean = int32_t((acc + W / 2) / W);
+            else if (kept <= 16)
+                mean = int32_t((uint64_t(acc + W / 2) * uint64_t(65535 / W)) >> 16);
+            else
+                mean = int32_t((acc + W / 2) / W);
+            const int32_t v = ((src[int64_t(y) * srcStride + x] - mean) * mix + mean * 256 + 128) >> 8;
+            out[y * bs + x] = uint8_t(sign ? clampi(v, -128, 127) : clampi(v, 0, 255));
+        }
+}
+
+void smoothBlockMeanMix(const int32_t* sums, int32_t bs, int32_t W, int32_t kept, bool sign, int32_t mix,
+                        const int16_t* src, int32_t srcStride, uint8_t* out)
+{
+#if defined(__SSE2__)
+    // Exact forms of the reference's integer arithmetic: the sums stay below
+    // 2^24 in magnitude (at most 49 candidates x 16 x 255), so a single-precision
+    // quotient truncated towards zero is the integer quotient; the reciprocal
+    // product stays below 2^33 and is taken in 64-bit lanes.
+    if ((bs != 4 && bs != 8) || W < 1 || W > 65535 || mix < 0 || mix > 256) {
+        smoothBlockMeanMixRef(sums, bs, W, kept, sign, mix, src, srcStride, out);
+        return;
+    }
+    const bool reciprocal = !sign && kept <= 16;
+    const __m128i half = _mm_set1_epi32(W / 2);
+    const __m128 wf = _mm_set1_ps(float(W));
+    const __m128i recip = _mm_set1_epi32(65535 / W);
+    const __m128i lowMask = _mm_set1_epi64x(0xFFFFFFFF);
+    const __m128i mixPair = _mm_set1_epi32(int32_t(uint32_t(mix) | 256u << 16));
+    const __m128i round = _mm_set1_epi32(128);
+    for (int32_t k = 0; k < bs * bs; k += 8) {
+        __m128i means[2];
+        for (int32_t h = 0; h < 2; ++h) {
+            const __m128i a = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + k + 4 * h)), half);
+            if (reciprocal) {
+                const __m128i even = _mm_srli_epi64(_mm_mul_epu32(a, recip), 16);
+                const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(a, 32), recip), 16);
+                means[h] = _mm_or_si128(_mm_and_si128(even, lowMask), _mm_slli_epi64(odd, 32));
+            } else {
+                means[h] = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(a), wf));
+            }
+        }
+        // Eight source samples: one row of an 8 x 8 block or two rows of a 4 x 4 one.
+        __m128i s16;
+        if (bs == 8) {
+            s16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + int64_t(k / 8) * srcStride));
+        } else {
+            const int64_t row = k / 4;
+            s16 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + row * srcStride)),
+                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + (row + 1) * srcStride)));
+        }
+        const __m128i m16 = _mm_packs_epi32(means[0], means[1]);
+        const __m128i d16 = _mm_sub_epi16(s16, m16);
+        // (src - mean) * mix + mean * 256 per lane, from (d, mean) pairs.
+        __m128i v0 = _mm_madd_epi16(_mm_unpacklo_epi16(d16, m16), mixPair);
+        __m128i v1 = _mm_madd_epi16(_mm_unpackhi_epi16(d16, m16), mixPair);
+        v0 = _mm_srai_epi32(_mm_add_epi32(v0, round), 8);
+        v1 = _mm_srai_epi32(_mm_add_epi32(v1, round), 8);
+        const __m128i v16 = _mm_packs_epi32(v0, v1);
+        const __m128i v8 = sign ? _mm_packs_epi16(v16, v16) : _mm_packus_epi16(v16, v16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), v8);
+    }
+#else
+    smoothBlockMeanMixRef(sums, bs, W, kept, sign, mix, src, srcStride, out);
+#endif
+}
+
+void smoothWidenRowRef(const uint8_t* src, int16_t* dst, int32_t count, bool sign)
+{
+    for (int32_t c = 0; c < count; ++c)
+        dst[c] = int16_t(sign ? int32_t(int8_t(src[c])) : int32_t(src[c]));
+}
+
+void smoothWidenRow(const uint8_t* src, int16_t* dst, int32_t count, bool sign)
+{
+#if defined(__SSE2__)
+    int32_t c = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (; c + 16 <= count; c += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c));
+        const __m128i ext = sign ? _mm_cmpgt_epi8(zero, v) : zero;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + c), _mm_unpacklo_epi8(v, ext));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + c + 8), _mm_unpackhi_epi8(v, ext));
+    }
+    smoothWidenRowRef(src + c, dst + c, count - c, sign);
+#else
+    smoothWidenRowRef(src, dst, count, sign);
+#endif
+}
+
+uint32_t smoothWindowCostBytesRef(const uint8_t* a, const uint8_t* b, int32_t stride)
+{
+    return windowCostRefOf(a, b, stride);
+}
+
+uint32_t smoothWindowCostBytes(const uint8_t* a, const uint8_t* b, int32_t stride)
+{
+#if defined(__SSE2__)
+    // Two rows per psadbw.
+    __m128i total = _mm_setzero_si128();
+    for (int32_t r = 0; r < 8; r += 2) {
+        const int64_t o0 = int64_t(r) * stride, o1 = o0 + stride;
+        const __m128i va = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + o0)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + o1)));
+        const __m128i vb = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + o0)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + o1)));
+        total = _mm_add_epi64(total, _mm_sad_epu8(va, vb));
+    }
+    const uint32_t sad = uint32_t(_mm_cvtsi128_si32(total)) + uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(total, 8)));
+    return (sad * sad) >> 6;
+#else
+    return smoothWindowCostBytesRef(a, b, stride);
 #endif
 }
 

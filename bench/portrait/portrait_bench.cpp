@@ -9,7 +9,11 @@
 //   portrait_untouched    share of pixels outside the face box and inside the
 //                         eyes and lips within 2 levels           target>=0.99
 //   portrait_time         beautyProcess time / bilateral time    target<=1
+//                         (both on all threads; the one-thread time of a
+//                         second run is printed beside it)
 #include "beauty.h"
+#include "portrait_photos.h"
+#include "retouch_smooth.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -26,68 +30,11 @@
 #include <string>
 #include <vector>
 
+using namespace portrait;
+
 namespace {
 
-struct Photo {
-    std::string path;
-    double box[4];
-    std::vector<cv::Point2d> pts;
-};
-
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// The settings record of one face as the portrait tab fills it.
-void portraitSettings(BeautySettings* s, int face, int soften, int whiten)
-{
-    std::memset(s, 0, sizeof *s);
-    auto on = [&](int section, uint8_t value, int a, int b) {
-        beautySetFaceFlag(s->section[section].flag, value, face);
-        s->section[section].value[0] = a;
-        s->section[section].value[1] = b;
-    };
-    on(BEAUTY_SECTION_SPOTS, FEATURE_OFF, 0, 0);
-    on(BEAUTY_SECTION_EYE_BRIGHTEN, FEATURE_OFF, 0, 0);
-    on(BEAUTY_SECTION_SMOOTH, FEATURE_ON, soften, 0);
-    on(BEAUTY_SECTION_WHITEN, FEATURE_ON, whiten, 0);
-    on(BEAUTY_SECTION_REGION, FEATURE_ON, 0, 45);
-    on(BEAUTY_SECTION_TINT, FEATURE_ON, 0xFFFFFF, 0);
-    on(BEAUTY_SECTION_MOUTH_WHITEN, FEATURE_ON, 0, 0);
-    on(BEAUTY_SECTION_EYE_SMOOTH, FEATURE_ON, 0, 0);
-    on(BEAUTY_SECTION_WARP5, FEATURE_ON, 0, 0);
-    on(BEAUTY_SECTION_WARP2, FEATURE_OFF, 0, 0);
-    on(BEAUTY_SECTION_WARP4, FEATURE_OFF, 0, 0);
-    on(BEAUTY_SECTION_WARP1, FEATURE_OFF, 0, 0);
-    on(BEAUTY_SECTION_WARP3, FEATURE_ON, 0, 0);
-}
-
-std::vector<cv::Point> polygon(const std::vector<cv::Point2d>& pts, std::initializer_list<int> idx)
-{
-    std::vector<cv::Point> out;
-    for (int i : idx)
-        out.emplace_back(int(std::lround(pts[size_t(i)].x)), int(std::lround(pts[size_t(i)].y)));
-    return out;
-}
-
-// Luma plane of a packed Y0 U Y1 V buffer.
-cv::Mat lumaOf(const std::vector<uint8_t>& buf, int w, int h, int pitch)
-{
-    cv::Mat y(h, w, CV_8U);
-    for (int r = 0; r < h; ++r)
-        for (int x = 0; x < w; ++x)
-            y.at<uint8_t>(r, x) = buf[size_t(r) * pitch + 2 * size_t(x)];
-    return y;
-}
-
-double detailVariance(const cv::Mat& y, const cv::Mat& mask)
-{
-    cv::Mat f, mean;
-    y.convertTo(f, CV_32F);
-    cv::blur(f, mean, cv::Size(9, 9));
-    cv::Mat d = f - mean;
-    cv::Mat d2 = d.mul(d);
-    const double n = cv::countNonZero(mask);
-    return n > 0 ? cv::mean(d2, mask)[0] : 0.0;
-}
 
 } // namespace
 
@@ -97,57 +44,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: portrait_bench LIST\n");
         return 2;
     }
-    std::vector<Photo> photos;
-    {
-        std::ifstream in(argv[1]);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream ss(line);
-            Photo p;
-            ss >> p.path >> p.box[0] >> p.box[1] >> p.box[2] >> p.box[3];
-            double x, y;
-            while (ss >> x >> y)
-                p.pts.emplace_back(x, y);
-            if (!p.path.empty() && p.pts.size() == 68)
-                photos.push_back(p);
-        }
-    }
-    double ourTime = 0, peerTime = 0, sumBefore = 0, sumAfter = 0;
+    const std::vector<Photo> photos = readPhotos(argv[1]);
+    double ourTime = 0, ourSingleTime = 0, peerTime = 0, sumBefore = 0, sumAfter = 0;
+    int mismatches = 0;
     int64_t kept = 0, checked = 0;
     int used = 0;
     for (const Photo& p : photos) {
-        cv::Mat small = cv::imread(p.path, cv::IMREAD_COLOR);
-        if (small.empty())
+        Scaled sc;
+        if (!loadScaled(p, &sc))
             continue;
-        const double f = std::sqrt(12e6 / (double(small.cols) * small.rows));
-        const int W = int(small.cols * f) & ~3, H = int(small.rows * f) & ~1;
-        cv::Mat bgr;
-        cv::resize(small, bgr, cv::Size(W, H), 0, 0, cv::INTER_LINEAR);
-        const double sx = double(W) / small.cols, sy = double(H) / small.rows;
-        std::vector<cv::Point2d> pts;
-        for (const auto& q : p.pts)
-            pts.emplace_back(q.x * sx, q.y * sy);
-        const int left = std::max(0, int(p.box[0] * sx)), top = std::max(0, int(p.box[1] * sy));
-        const int right = std::min(W - 1, int((p.box[0] + p.box[2]) * sx)),
-                  bottom = std::min(H - 1, int((p.box[1] + p.box[3]) * sy));
-        if (right <= left || bottom <= top)
-            continue;
-
-        EngineImage src{};
-        src.width = W;
-        src.height = H;
-        src.layout = LAYOUT_BGR;
-        src.pitch[0] = int32_t(bgr.step);
-        src.data = bgr.data;
-        EngineImage yuv{};
-        if (imageCreate(nullptr, &yuv, LAYOUT_YUY2, W, H) != 0 || convertImage(&src, &yuv) != 0) {
-            imageFree(nullptr, &yuv);
-            continue;
-        }
-        const int pitch = yuv.pitch[0];
-        std::vector<uint8_t> before(yuv.data, yuv.data + size_t(pitch) * H);
+        const int W = sc.W, H = sc.H, pitch = sc.pitch;
+        const int left = sc.left, top = sc.top, right = sc.right, bottom = sc.bottom;
+        const cv::Mat& bgr = sc.bgr;
+        const std::vector<cv::Point2d>& pts = sc.pts;
+        std::vector<uint8_t>& before = sc.yuv;
         std::vector<uint8_t> after(before.size(), 0);
-        imageFree(nullptr, &yuv);
         OffscreenImage in{}, out{};
         in.format = out.format = FORMAT_YUY2;
         in.width = out.width = W;
@@ -165,9 +76,21 @@ int main(int argc, char** argv)
         const EngineStatus analysed = beautyAnalyzeFaces(engine, &in, &faces, nullptr, nullptr, nullptr, 0x100000);
         BeautySettings settings;
         portraitSettings(&settings, 0, 50, 50);
+        // All threads (the program's default): the goal's figure.
         const auto t0 = std::chrono::steady_clock::now();
         const EngineStatus st = beautyProcess(engine, &in, &settings, nullptr, nullptr, &out, nullptr, nullptr);
         const double ours = seconds(std::chrono::steady_clock::now() - t0);
+        // One thread, on the engine's memory as the first run left it; the
+        // bytes must be the same.
+        std::vector<uint8_t> single(before.size(), 0);
+        OffscreenImage outSingle = out;
+        outSingle.plane[0] = single.data();
+        smoothSetBandThreads(1);
+        const auto t2 = std::chrono::steady_clock::now();
+        beautyProcess(engine, &in, &settings, nullptr, nullptr, &outSingle, nullptr, nullptr);
+        const double oursSingle = seconds(std::chrono::steady_clock::now() - t2);
+        smoothSetBandThreads(0);
+        mismatches += single != after;
         beautyDestroy(engine);
 
         cv::Mat crop = bgr(cv::Rect(left, top, right - left + 1, bottom - top + 1)).clone(), filtered;
@@ -212,12 +135,13 @@ int main(int argc, char** argv)
                 ++photoChecked;
             }
         }
-        std::printf("%s: %dx%d analysis %d process %d  %.3f s (bilateral %.3f s)  skin detail %.2f -> %.2f  "
-                    "untouched %.4f\n",
-                    p.path.c_str(), W, H, analysed, st, ours, peer, vb, va,
+        std::printf("%s: %dx%d analysis %d process %d  %.3f s, one thread %.3f s (bilateral %.3f s)  skin detail "
+                    "%.2f -> %.2f  untouched %.4f\n",
+                    p.path.c_str(), W, H, analysed, st, ours, oursSingle, peer, vb, va,
                     photoChecked ? double(photoKept) / photoChecked : 1.0);
         std::fflush(stdout);
         ourTime += ours;
+        ourSingleTime += oursSingle;
         peerTime += peer;
         sumBefore += vb;
         sumAfter += va;
@@ -229,9 +153,9 @@ int main(int argc, char** argv)
         std::printf("no photos\n");
         return 1;
     }
-    std::printf("%d photos: beautyProcess %.3f s per photo on one thread (the engine runs every face on the calling "
-                "thread, so all threads take the same), bilateral %.3f s per photo\n",
-                used, ourTime / used, peerTime / used);
+    std::printf("%d photos: beautyProcess %.3f s per photo on all threads (first run), %.3f s on one thread (second "
+                "run), bilateral %.3f s per photo; one-thread results differing: %d\n",
+                used, ourTime / used, ourSingleTime / used, peerTime / used, mismatches);
     std::printf("goal portrait_skin_detail ratio=%.3f target<=0.70\n", sumBefore > 0 ? sumAfter / sumBefore : 1.0);
     std::printf("goal portrait_untouched ratio=%.4f target>=0.99\n", checked ? double(kept) / checked : 1.0);
     std::printf("goal portrait_time ratio=%.3f target<=1\n", peerTime > 0 ? ourTime / peerTime : 0.0);

@@ -237,10 +237,125 @@ TEST(BlockSmooth, WindowCostAgreesWithItsReference)
                     << "stride " << stride << " trial " << trial;
             }
         }
+    // The byte form: equal to its reference and to the 16-bit form of the
+    // same samples, for odd and even strides and unaligned windows.
+    for (int stride : {8, 9, 13, 16, 17, 31}) {
+        std::vector<uint8_t> bytes(size_t(stride) * 12 + 24);
+        std::vector<int16_t> wide(bytes.size());
+        for (int trial = 0; trial < 40; ++trial) {
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                bytes[i] = uint8_t(rng.uniform(0, 255));
+                wide[i] = bytes[i];
+            }
+            const int offA = trial % 5, offB = 1 + trial % 3 + stride * (trial % 4);
+            const uint32_t fast = smoothWindowCostBytes(bytes.data() + offA, bytes.data() + offB, stride);
+            ASSERT_EQ(fast, smoothWindowCostBytesRef(bytes.data() + offA, bytes.data() + offB, stride));
+            ASSERT_EQ(fast, smoothWindowCostRef(wide.data() + offA, wide.data() + offB, stride));
+        }
+    }
     // Identical windows cost 0; a constant difference of d costs (64 d)^2 >> 6.
     std::vector<int16_t> x(64, 7), y(64, 10);
     EXPECT_EQ(smoothWindowCost(x.data(), x.data(), 8), 0u);
     EXPECT_EQ(smoothWindowCost(x.data(), y.data(), 8), (192u * 192u) >> 6);
+}
+
+TEST(BlockSmooth, AccumulateAndWidenAgreeWithTheirReferences)
+{
+    // Seeded random samples of the filter's range, 0 to 49 candidates with
+    // weights 0..16 (odd counts leave a lone last candidate), odd and even
+    // strides and block pointers off any 16-byte boundary.
+    testimg::Rng rng(77);
+    for (int bs : {4, 8})
+        for (int stride : {8, 11, 16, 23}) {
+            std::vector<int16_t> buf(size_t(stride) * 16 + 40);
+            for (int n : {0, 1, 2, 15, 16, 17, 48, 49}) {
+                for (int16_t& v : buf)
+                    v = int16_t(rng.uniform(-128, 255));
+                std::vector<const int16_t*> blocks;
+                std::vector<int32_t> weights;
+                for (int i = 0; i < n; ++i) {
+                    blocks.push_back(buf.data() + rng.uniform(0, 7) * stride + rng.uniform(0, 7) + (i % 3));
+                    weights.push_back(rng.uniform(0, 16));
+                }
+                int32_t fast[64], ref[64];
+                std::memset(fast, 0x5A, sizeof fast);
+                smoothAccumulate(blocks.data(), weights.data(), n, bs, stride, fast);
+                smoothAccumulateRef(blocks.data(), weights.data(), n, bs, stride, ref);
+                for (int k = 0; k < bs * bs; ++k)
+                    ASSERT_EQ(fast[k], ref[k]) << "bs " << bs << " stride " << stride << " n " << n << " k " << k;
+            }
+        }
+    // A lone candidate of weight 16 gives 16 times its samples.
+    std::vector<int16_t> one(64, -3);
+    const int16_t* lone = one.data();
+    const int32_t sixteen = 16;
+    int32_t sums[64];
+    smoothAccumulate(&lone, &sixteen, 1, 8, 8, sums);
+    EXPECT_EQ(sums[0], -48);
+    EXPECT_EQ(sums[63], -48);
+
+    // The block result from such sums: unsigned and signed samples, up to 16
+    // kept candidates (reciprocal form) and more (division), every mix from
+    // 0 to 256, source rows at odd strides and unaligned.
+    for (bool sign : {false, true})
+        for (int bs : {4, 8})
+            for (int n : {1, 2, 16, 17, 30, 49})
+                for (int trial = 0; trial < 12; ++trial) {
+                    const int stride = 9 + 2 * (trial % 5);
+                    std::vector<int16_t> buf(size_t(stride) * 16 + 24);
+                    for (int16_t& v : buf)
+                        v = int16_t(sign ? rng.uniform(-128, 127) : rng.uniform(0, 255));
+                    std::vector<const int16_t*> blocks;
+                    std::vector<int32_t> weights;
+                    int32_t W = 0;
+                    for (int i = 0; i < n; ++i) {
+                        blocks.push_back(buf.data() + 1 + rng.uniform(0, 7) * stride + rng.uniform(0, 7));
+                        weights.push_back(i == 0 ? 16 : rng.uniform(1, 16));
+                        W += weights.back();
+                    }
+                    int32_t sums[64];
+                    smoothAccumulateRef(blocks.data(), weights.data(), n, bs, stride, sums);
+                    const int mix = trial == 0 ? 0 : (trial == 1 ? 256 : rng.uniform(0, 256));
+                    const int16_t* src = buf.data() + 3 + stride;
+                    uint8_t fast[64], ref[64];
+                    smoothBlockMeanMix(sums, bs, W, n, sign, mix, src, stride, fast);
+                    smoothBlockMeanMixRef(sums, bs, W, n, sign, mix, src, stride, ref);
+                    for (int k = 0; k < bs * bs; ++k)
+                        ASSERT_EQ(fast[k], ref[k]) << "sign " << sign << " bs " << bs << " n " << n << " mix " << mix;
+                }
+    // Mix 256 keeps the block's own samples; mix 0 gives the rounded mean.
+    {
+        int16_t src[64];
+        int32_t sums[64];
+        for (int k = 0; k < 64; ++k) {
+            src[k] = int16_t(k * 3);
+            sums[k] = 16 * 100 + 16 * k;  // two candidates of weight 16: 100 and k
+        }
+        uint8_t out[64];
+        smoothBlockMeanMix(sums, 8, 32, 2, false, 256, src, 8, out);
+        EXPECT_EQ(out[10], 30);
+        smoothBlockMeanMix(sums, 8, 32, 2, false, 0, src, 8, out);
+        EXPECT_EQ(out[10], 55);
+    }
+
+    // Widening: unsigned and signed bytes, counts below, at and past the
+    // 16-sample step, from unaligned sources.
+    std::vector<uint8_t> bytes(80);
+    for (uint8_t& b : bytes)
+        b = uint8_t(rng.uniform(0, 255));
+    for (bool sign : {false, true})
+        for (int count : {0, 5, 16, 17, 33, 64})
+            for (int off : {0, 1, 3}) {
+                std::vector<int16_t> fast(size_t(count) + 1, 999), ref(size_t(count) + 1, 999);
+                smoothWidenRow(bytes.data() + off, fast.data(), count, sign);
+                smoothWidenRowRef(bytes.data() + off, ref.data(), count, sign);
+                ASSERT_EQ(fast, ref) << "sign " << sign << " count " << count << " off " << off;
+            }
+    const uint8_t edge[2] = {0x80, 0x7F};
+    int16_t wide[2];
+    smoothWidenRow(edge, wide, 2, true);
+    EXPECT_EQ(wide[0], -128);
+    EXPECT_EQ(wide[1], 127);
 }
 
 TEST(CoarseLift, LiftUnderTheMask)

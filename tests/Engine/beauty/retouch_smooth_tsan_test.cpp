@@ -1,0 +1,97 @@
+// Multi-scale skin smoothing with its band jobs on threads: the same bytes as
+// the jobs run one after another on the calling thread.
+#include "retouch_smooth.h"
+
+#include "test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A 64 x 64 packed Y0 U Y1 V photo of noisy skin with darker strokes, and a
+// face context whose mask (scale 2) holds one elliptic region tall enough for
+// the splitter to cut four bands.
+struct Fixture {
+    static constexpr int W = 64, H = 64, Pitch = W * 2 + 8;
+    std::vector<uint8_t> buf;
+    EngineImage img{};
+    BeautyFace* face = nullptr;
+    MaskPlane region{};
+
+    explicit Fixture(uint32_t seed)
+    {
+        buf.assign(size_t(Pitch) * H, 0);
+        testimg::Rng rng(seed);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; x += 2) {
+                uint8_t* p = &buf[size_t(y) * Pitch + 2 * x];
+                const int stroke = (x + 2 * y) % 23 < 3 ? 40 : 0;
+                p[0] = uint8_t(rng.uniform(120, 180) - stroke);
+                p[1] = uint8_t(rng.uniform(100, 120));
+                p[2] = uint8_t(rng.uniform(120, 180) - stroke);
+                p[3] = uint8_t(rng.uniform(140, 160));
+            }
+        img.width = W;
+        img.height = H;
+        img.layout = LAYOUT_YUY2;
+        img.pitch[0] = Pitch;
+        img.data = buf.data();
+        EXPECT_EQ(beautyFaceCreate(nullptr, 0, &face), 0);
+        face->maskScale = 2;
+        EXPECT_EQ(planeCreate(nullptr, &face->skinMask, W / 2, H / 2), 0);
+        planeFill(&face->skinMask, 0);
+        face->skinMask.right = W / 2;
+        face->skinMask.bottom = H / 2;
+        EXPECT_EQ(planeCreate(nullptr, &region, W / 2 + 1, H / 2 + 1), 0);
+        region.width = W / 2;
+        region.height = H / 2;
+        std::memset(region.data, 0, size_t(region.stride) * (H / 2 + 1));
+        for (int y = 1; y < 31; ++y)
+            for (int x = 3; x < 29; ++x) {
+                const int dx = 2 * x - 32, dy = 2 * y - 32;
+                if (dx * dx * 225 + dy * dy * 169 < 169 * 225) {
+                    const uint8_t v = uint8_t(150 + (x * 7 + y * 3) % 100);
+                    region.data[y * region.stride + x] = v;
+                    face->skinMask.data[y * face->skinMask.stride + x] = v;
+                }
+            }
+        region.left = 3;
+        region.top = 1;
+        region.right = 29;
+        region.bottom = 31;
+        face->smoothAmount = 50;
+        face->coarseLift = 50;
+    }
+    ~Fixture()
+    {
+        planeFree(nullptr, &region);
+        beautyFaceDestroy(face);
+    }
+    std::vector<uint8_t> run(int32_t threads)
+    {
+        smoothSetBandThreads(threads);
+        SmoothSettings settings{};
+        EXPECT_EQ(smoothMaskRegion(face, &img, &img, &region, &settings), 0);
+        smoothSetBandThreads(0);
+        return buf;
+    }
+};
+
+} // namespace
+
+TEST(SkinSmoothThreads, BandJobsOnThreadsGiveTheSameBytes)
+{
+    for (uint32_t seed : {3u, 11u, 29u}) {
+        for (int32_t lift : {50, 0}) {
+            Fixture a(seed), b(seed);
+            a.face->coarseLift = b.face->coarseLift = lift;
+            const std::vector<uint8_t> before = a.buf;
+            const std::vector<uint8_t> one = a.run(1), many = b.run(0);
+            EXPECT_NE(one, before) << "seed " << seed << " lift " << lift;
+            EXPECT_EQ(one, many) << "seed " << seed << " lift " << lift;
+        }
+    }
+}
