@@ -1,7 +1,5 @@
 #include "IQLomoEngine.h"
 
-#include "IQRowBands.h"
-
 #include "adjust.h"
 #include "engine_core.h"
 #include "engine_size.h"
@@ -75,7 +73,6 @@ IQLomoEngine::IQLomoEngine(int /*width*/, int /*height*/, const IQLomoOps& ops) 
 
 IQLomoEngine::~IQLomoEngine()
 {
-    workPoolFree(pool_);
     std::free(scratch_);
     if (brightness_)
         ops_.brightnessDestroy(brightness_);
@@ -131,13 +128,15 @@ bool IQLomoEngine::spreads(uint8_t* bgr, int width, int height, int stride)
 {
     // A table of a test's own watches the calls: it gets each step whole, on
     // the calling thread.
-    if (threads_.load() == 1 || &ops_ != &IQLomoOps::library())
+    if (&ops_ != &IQLomoOps::library())
         return false;
-    if (!pool_ && !poolFailed_)
-        poolFailed_ = workPoolCreate(nullptr, &pool_) != 0;
+    // The band pool lends its workers unless the engine runs on one thread
+    // or they cannot be started.
+    bool workers = false;
+    bands_.withWorkers([&workers](WorkPool* pool) { workers = pool != nullptr; });
     // Row offsets need a valid geometry: anything else goes to the step
     // whole, which refuses it as it would unbanded.
-    return pool_ && bgr && width > 0 && height >= 2 && stride >= 3 * width;
+    return workers && bgr && width > 0 && height >= 2 && stride >= 3 * width;
 }
 
 // The library keeps one white-balance transform for the whole program: the
@@ -212,7 +211,7 @@ void IQLomoEngine::pixelStepsInBands(const IQLomoEngineParam& p, uint8_t* bgr, i
             // The analysis reads the whole image as contrast and saturation
             // leave it: those go first, on their own.
             brightness_ = makeContext(ops_.brightnessCreate, ops_.brightnessDestroy, status);
-            runRowBands(pool_, height, firstStep);
+            bands_.forRows(height, firstStep);
             firstDone = true;
             if (brightness_)
                 analyze(brightness_, bgr, width, height, stride);
@@ -234,7 +233,7 @@ void IQLomoEngine::pixelStepsInBands(const IQLomoEngineParam& p, uint8_t* bgr, i
     // Every step depends on the pixel alone: each band takes its rows through
     // all of them a few at a time, while they are still in the cache.
     const int chunk = stride < kChunkBytes ? kChunkBytes / stride : 1;
-    runRowBands(pool_, height, [&](int y0, int y1) {
+    bands_.forRows(height, [&](int y0, int y1) {
         for (int c0 = y0; c0 < y1; c0 += chunk) {
             const int c1 = c0 + chunk < y1 ? c0 + chunk : y1;
             if (!firstDone)
@@ -287,15 +286,13 @@ void IQLomoEngine::analyze(BrightnessContext* ctx, uint8_t* bgr, int width, int 
     }
     // Each band counts into bins of its own; the sums are the counts of the
     // whole image.
-    static_assert(kRowBandsMax <= 16, "one set of bins per band");
-    uint32_t bins[16][1024] = {};
-    std::atomic<int> next{0};
-    runRowBands(pool_, height, [&](int y0, int y1) {
+    uint32_t bins[IQBandPool::kMaxBands][1024] = {};
+    bands_.forBands(height, [&](int band, int y0, int y1) {
         const AdjustImage view =
             adjustView(bgr + static_cast<size_t>(y0) * static_cast<size_t>(stride), width, y1 - y0, stride);
-        brightnessHistogramsShared(ctx, &view, bins[next.fetch_add(1)]);
+        brightnessHistogramsShared(ctx, &view, bins[band]);
     });
-    for (int k = 1; k < 16; ++k)
+    for (int k = 1; k < IQBandPool::kMaxBands; ++k)
         for (int i = 0; i < 1024; ++i)
             bins[0][i] += bins[k][i];
     if (brightnessHistogramsSet(ctx, bins[0], width, height) == 0)
@@ -332,7 +329,7 @@ int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride, const
             std::memcpy(s, bgr, static_cast<size_t>(bytes));
             return s;
         }
-        runRowBands(pool_, height, [&](int y0, int y1) {
+        bands_.forRows(height, [&](int y0, int y1) {
             const size_t from = static_cast<size_t>(y0) * static_cast<size_t>(stride);
             std::memcpy(s + from, bgr + from, static_cast<size_t>(y1 - y0) * static_cast<size_t>(stride));
         });
@@ -344,7 +341,7 @@ int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride, const
         if (const uint8_t* s = copyToScratch()) {
             const double sigma = static_cast<double>(p.blurSigma);
             if (spreads(bgr, width, height, stride))
-                runRowBands(pool_, height, [&](int y0, int y1) {
+                bands_.forRows(height, [&](int y0, int y1) {
                     radialBlurApplyRows(s, width, height, stride, bgr, sigma, p.blurStrength, y0, y1);
                 });
             else
@@ -354,7 +351,7 @@ int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride, const
     if (p.fishEye > 0) {
         if (const uint8_t* s = copyToScratch()) {
             if (spreads(bgr, width, height, stride))
-                runRowBands(pool_, height, [&](int y0, int y1) {
+                bands_.forRows(height, [&](int y0, int y1) {
                     fishEyeApplyRows(s, width, height, stride, bgr, p.fishEye, y0, y1);
                 });
             else
@@ -364,7 +361,7 @@ int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride, const
 
     if (p.vignetting != 0) {
         if (spreads(bgr, width, height, stride))
-            runRowBands(pool_, height, [&](int y0, int y1) {
+            bands_.forRows(height, [&](int y0, int y1) {
                 vignetteApplyRows(bgr, width, height, stride, p.vignetting, y0, y1);
             });
         else
@@ -372,7 +369,7 @@ int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride, const
     }
 
     if (done && spread && spatial)
-        runRowBands(pool_, height, done);
+        bands_.forRows(height, done);
     else if (done && !spread)
         done(0, height);
     return status;

@@ -2,9 +2,9 @@
 // settings record.
 #pragma once
 
-#include <mutex>
+#include "IQBandPool.h"
 
-#include <atomic>
+#include <mutex>
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +12,6 @@
 
 struct BrightnessContext;
 struct WhiteBalanceContext;
-struct WorkPool;
 
 // Settings of the adjustment chain. Each tab owns one record and writes only
 // its own fields; the other fields keep their defaults.
@@ -108,7 +107,7 @@ public:
     // engine's worker pool in bands of rows, 1 runs everything on the calling
     // thread. The result is the same byte for byte. An engine over a table of
     // its caller's own always runs on the calling thread.
-    void setThreadCount(int n) { threads_ = n; }
+    void setThreadCount(int n) { bands_.setThreadCount(n); }
 
 private:
     const IQLomoOps& ops_;
@@ -120,9 +119,7 @@ private:
     mutable std::mutex paramLock_;
     IQLomoEngineParam param_;
 
-    std::atomic<int> threads_{0};
-    WorkPool* pool_ = nullptr; // made at the first run that spreads its work
-    bool poolFailed_ = false;
+    IQBandPool bands_; // its pool is made at the first run that spreads its work
 
     uint8_t* scratch(size_t bytes);
     // True when this run's steps go to the worker pool in bands (threads
