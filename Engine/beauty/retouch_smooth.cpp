@@ -234,8 +234,8 @@ int64_t smoothBandMemEstimate(const int32_t size[2], int32_t levelCount, int32_t
 // One band
 // ---------------------------------------------------------------------------
 
-static EngineStatus smoothBandPyramid(memCtx ctx, const EngineImage* in, const MaskPlane* band, int32_t s,
-                                      int32_t levelCount, int32_t chromaLevelCount, PyramidSet** out)
+EngineStatus smoothBandPyramid(memCtx ctx, const EngineImage* in, const MaskPlane* band, int32_t s,
+                               int32_t levelCount, int32_t chromaLevelCount, PyramidSet** out)
 {
     *out = nullptr;
     PyramidSet* set = static_cast<PyramidSet*>(memAlloc(ctx, int32_t(sizeof(PyramidSet))));
@@ -319,7 +319,8 @@ struct PlaneWork {
     int32_t s, sc;
     uint8_t* map;
     int32_t mapW, mapH, mapStride;
-    int32_t* mapFilledWith;  // weight scale the map holds (-1: none yet)
+    int32_t* mapFilledWith;  // weight scale the map holds (-1: none, or the coarse level changed since)
+    int32_t firstLevel, lastLevel;  // levels to run, coarsest first (INT32_MAX, 0: the whole plane)
     EngineStatus status;
 };
 
@@ -332,8 +333,9 @@ void filterPlane(PlaneWork& w)
     PlanePyramid& pp = set->planes[w.plane];
     const SmoothPlaneGains& gains = w.plane == 0 ? w.st->luma : w.st->chroma;
     const int32_t top = pp.levelCount - 1;
+    const int32_t first = std::min(w.firstLevel, top);
     EngineStatus status = ENGINE_OK;
-    for (int32_t l = top; l >= 0 && status == ENGINE_OK; --l) {
+    for (int32_t l = first; l >= w.lastLevel && status == ENGINE_OK; --l) {
         LevelFilterRequest rq{};
         rq.mix = gains.smoothWeight[l] >= 256 ? 0u : uint32_t(256 - gains.smoothWeight[l]);
         rq.plane = uint32_t(w.plane);
@@ -348,6 +350,9 @@ void filterPlane(PlaneWork& w)
             b = 4;
         wm.scaleX = lumaInnerW > 0 ? int32_t((int64_t(w.s) * innerW(pp.levels[0]) / lumaInnerW) >> l) : 0;
         wm.scaleY = lumaInnerH > 0 ? int32_t((int64_t(w.s) * innerH(pp.levels[0]) / lumaInnerH) >> l) : 0;
+        // The map of every filtered level comes from the coarse luma level as
+        // it is now; a map still holding the same scale since that level last
+        // changed is the same map.
         if (rq.flags != 0 && *w.mapFilledWith != gains.weightScale[l]) {
             fillWeightMap(w.map, w.mapStride, w.mapW, w.mapH, w.band, G, w.sc, gains.weightScale[l]);
             *w.mapFilledWith = gains.weightScale[l];
@@ -367,6 +372,10 @@ void filterPlane(PlaneWork& w)
                 rq.guide = &pp.levels[l + 1];
             }
             status = smoothLevelBlocks(w.ctx, &pp.levels[l], &wm, &rq, &pp.levels[l]);
+            // Filtering the luma top level changes the coarse level the maps
+            // are made from: later levels fill theirs afresh.
+            if (w.plane == 0 && l == top)
+                *w.mapFilledWith = -1;
         } else {
             status = smoothLevelBlocks(w.ctx, &pp.details[l], &wm, &rq, &pp.details[l]);
             if (status == ENGINE_OK)
@@ -383,9 +392,9 @@ void planeJob(void* arg)
 
 constexpr int32_t kMaxPlanes = 4;
 
-// True when every level of both planes scales the weight map alike: the map
-// is then filled once, from the coarse luma level before any level is
-// filtered, whichever plane and level fills it first.
+// True when every level of both planes scales the weight map alike: once the
+// luma top level is filtered the coarse level stays as it is, so every later
+// level of every plane then fills the same map.
 bool oneWeightScale(const SmoothSettings* st)
 {
     for (int32_t l = 0; l < 6; ++l)
@@ -394,12 +403,15 @@ bool oneWeightScale(const SmoothSettings* st)
     return true;
 }
 
-bool anyLevelFiltered(const PyramidSet* set, const SmoothSettings* st)
+// True when a level after the luma top level fills a map.
+bool laterLevelFiltered(const PyramidSet* set, const SmoothSettings* st)
 {
-    for (int32_t p = 0; p < set->planeCount; ++p)
-        for (int32_t l = 0; l < set->planes[p].levelCount; ++l)
+    for (int32_t p = 0; p < set->planeCount; ++p) {
+        const int32_t below = p == 0 ? set->planes[0].levelCount - 1 : set->planes[p].levelCount;
+        for (int32_t l = 0; l < below; ++l)
             if (flagByte(p == 0 ? st->luma.levelFlags : st->chroma.levelFlags, l) != 0)
                 return true;
+    }
     return false;
 }
 
@@ -435,23 +447,34 @@ static EngineStatus smoothBandLevels(memCtx ctx, const MaskPlane* band, int32_t 
     const int32_t planes = std::min(set->planeCount, kMaxPlanes);
     PlaneWork work[kMaxPlanes];
     for (int32_t p = 0; p < planes; ++p)
-        work[p] = {ctx, set, p, st, band, s, sc, map, mapW, mapH, mapStride, &mapFilledWith, ENGINE_OK};
-    if (planes > 1 && set->planeCount <= kMaxPlanes && s_bandThreads.load() != 1 && oneWeightScale(st) &&
-        anyLevelFiltered(set, st)) {
-        // The planes share nothing but the weight map, which is filled here,
-        // once, as the first filtered level would fill it; each plane then runs
-        // on a thread of its own (luma on this one) and only reads it.
-        fillWeightMap(map, mapStride, mapW, mapH, band, G, sc, st->luma.weightScale[0]);
-        int32_t filled[kMaxPlanes];
-        void* jobs[kMaxPlanes];
-        for (int32_t p = 0; p < planes; ++p) {
-            filled[p] = st->luma.weightScale[0];
-            work[p].mapFilledWith = &filled[p];
-            jobs[p] = &work[p];
+        work[p] = {ctx, set, p, st, band, s, sc, map, mapW, mapH, mapStride, &mapFilledWith, INT32_MAX, 0, ENGINE_OK};
+    if (planes > 1 && set->planeCount <= kMaxPlanes && s_bandThreads.load() != 1 && oneWeightScale(st)) {
+        // The luma top level goes first: filtering it changes the coarse level
+        // the maps are made from. From then on that level stays as it is and
+        // every later level fills the same map, so it is filled here once and
+        // the rest of luma (on this thread) and each chroma plane (on a thread
+        // of its own) only read it.
+        const int32_t lumaTop = luma.levelCount - 1;
+        work[0].firstLevel = lumaTop;
+        work[0].lastLevel = lumaTop;
+        filterPlane(work[0]);
+        status = work[0].status;
+        if (status == ENGINE_OK) {
+            if (laterLevelFiltered(set, st))
+                fillWeightMap(map, mapStride, mapW, mapH, band, G, sc, st->luma.weightScale[0]);
+            int32_t filled[kMaxPlanes];
+            void* jobs[kMaxPlanes];
+            for (int32_t p = 0; p < planes; ++p) {
+                filled[p] = st->luma.weightScale[0];
+                work[p].mapFilledWith = &filled[p];
+                jobs[p] = &work[p];
+            }
+            work[0].firstLevel = lumaTop - 1;
+            work[0].lastLevel = 0;
+            runAtOnce(planeJob, jobs, planes);
+            for (int32_t p = 0; p < planes && status == ENGINE_OK; ++p)
+                status = work[p].status;
         }
-        runAtOnce(planeJob, jobs, planes);
-        for (int32_t p = 0; p < planes && status == ENGINE_OK; ++p)
-            status = work[p].status;
     } else {
         for (int32_t p = 0; p < set->planeCount && status == ENGINE_OK; ++p) {
             if (p >= kMaxPlanes) {

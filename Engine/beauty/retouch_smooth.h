@@ -149,6 +149,11 @@ int32_t smoothCurveGain(int32_t curve);
 // Estimated bytes of one band's pyramid and weight maps.
 int64_t smoothBandMemEstimate(const int32_t size[2], int32_t levelCount, int32_t chromaLevelCount, int32_t maskScaleX,
                               int32_t maskScaleY, uint32_t lumaFlags, uint32_t chromaFlags, uint32_t layout);
+// A band's pyramid set with the image's samples of the band's box (mask
+// pixels, aligned to 4 or 8 image pixels) loaded into level 0; a set without
+// planes for an empty box. The caller frees a set it gets, also on failure.
+EngineStatus smoothBandPyramid(memCtx ctx, const EngineImage* in, const MaskPlane* band, int32_t maskScale,
+                               int32_t levelCount, int32_t chromaLevelCount, PyramidSet** out);
 // Smooths one band: builds its pyramid over the box (band->left.. in mask
 // pixels), lifts, filters and writes level 0 back into out.
 EngineStatus smoothBand(memCtx ctx, EngineImage* out, const EngineImage* in, const MaskPlane* band, int32_t maskScale,
@@ -157,8 +162,9 @@ EngineStatus smoothBand(memCtx ctx, EngineImage* out, const EngineImage* in, con
 // filtering of its planes: 1 = one after another on the calling thread,
 // anything else = each on a thread of its own (the default). The jobs of a
 // phase read only the unchanged image and write disjoint rows, and the planes
-// of a band share only a weight map filled before they start, so both give
-// the same bytes.
+// of a band start once the luma top level is filtered and then share only the
+// coarse luma level and a weight map filled from it, so both give the same
+// bytes.
 void smoothSetBandThreads(int32_t threads);
 int32_t smoothBandThreads();
 // Cuts a region into at most four bands of equal skin count and smooths them.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -162,4 +163,135 @@ TEST(SkinSmooth, RegionIsSmoothedAndTheRestKept)
             }
     planeFree(nullptr, &region);
     beautyFaceDestroy(face);
+}
+
+namespace {
+
+// The band levels walked plainly, one step after another: the lift of the
+// coarse luma level, then per plane and level (coarsest first) a weight map
+// filled afresh from the coarse luma level as it is at that moment, the detail
+// gain, the rebuild from the coarser level and the block filter. Sets
+// `mapChanged` when a later fill gave another map than the first one.
+void referenceBand(EngineImage* img, const MaskPlane& band, int32_t s, const SmoothSettings& st, bool* mapChanged)
+{
+    PyramidSet* set = nullptr;
+    ASSERT_EQ(smoothBandPyramid(nullptr, img, &band, s, st.levelCount, st.chromaLevelCount, &set), 0);
+    ASSERT_EQ(pyrBuildAll(nullptr, set), 0);
+    PlanePyramid& luma = set->planes[0];
+    SamplePlane& G = luma.levels[st.levelCount - 1];
+    const int32_t sc = s >> (st.levelCount - 1);
+    if (st.liftGain)
+        smoothCoarseLift(nullptr, &G, &band, sc, uint32_t(st.liftGain), &G);
+    const int boxW = band.right - band.left, boxH = band.bottom - band.top;
+    const int mapW = boxW + 8, mapH = boxH + 8, mapStride = (mapW + 3) & ~3;
+    std::vector<uint8_t> map(size_t(mapStride) * mapH, 0), firstMap;
+    const int lw = luma.levels[0].width - luma.levels[0].marginLeft - luma.levels[0].marginRight;
+    const int lh = luma.levels[0].height - luma.levels[0].marginTop - luma.levels[0].marginBottom;
+    *mapChanged = false;
+    for (int p = 0; p < set->planeCount; ++p) {
+        PlanePyramid& pp = set->planes[p];
+        const SmoothPlaneGains& g = p == 0 ? st.luma : st.chroma;
+        const int top = pp.levelCount - 1;
+        for (int L = top; L >= 0; --L) {
+            LevelFilterRequest rq{};
+            rq.mix = g.smoothWeight[L] >= 256 ? 0u : uint32_t(256 - g.smoothWeight[L]);
+            rq.plane = uint32_t(p);
+            rq.level = uint32_t(L);
+            rq.flags = (g.levelFlags >> (8 * std::min(L, 3))) & 0xFFu;
+            const int pw = pp.levels[0].width - pp.levels[0].marginLeft - pp.levels[0].marginRight;
+            const int ph = pp.levels[0].height - pp.levels[0].marginTop - pp.levels[0].marginBottom;
+            SmoothWeightMap wm{map.data(), mapW, mapH, mapStride, {4, 4, 4, 4}, (s * pw / lw) >> L, (s * ph / lh) >> L};
+            if (rq.flags) {
+                const int gl = std::min({4, band.left, G.marginLeft / sc});
+                const int gt = std::min({4, band.top, G.marginTop / sc});
+                const int gr = std::min({4, band.width - band.right, G.marginRight / sc});
+                const int gb = std::min({4, band.height - band.bottom, G.marginBottom / sc});
+                for (int my = band.top - gt; my < band.bottom + gb; ++my)
+                    for (int mx = band.left - gl; mx < band.right + gr; ++mx) {
+                        const int m = band.data[my * band.stride + mx];
+                        const int gv = G.data[((my - band.top) * sc + G.marginTop) * G.stride +
+                                              (mx - band.left) * sc + G.marginLeft];
+                        const int v = (m * smoothToneWeights[gv] * g.weightScale[L]) >> 16;
+                        map[size_t(my - band.top + 4) * mapStride + (mx - band.left + 4)] = uint8_t(std::min(v, 255));
+                    }
+                if (firstMap.empty())
+                    firstMap = map;
+                else if (map != firstMap)
+                    *mapChanged = true;
+            }
+            if (L < top && g.detailGain[L] != 256) {
+                SamplePlane& d = pp.details[L];
+                ASSERT_EQ(planeGain(d.data, d.stride, SAMPLE_S8, d.data, d.stride, SAMPLE_S8, d.width, d.height,
+                                    g.detailGain[L]),
+                          0);
+            }
+            if (p == 0 || L == top) {
+                if (L < top) {
+                    ASSERT_EQ(pyrLevelAt(nullptr, &pp.levels[L], &pp.details[L], &pp.levels[L + 1]), 0);
+                    rq.guide = &pp.levels[L + 1];
+                }
+                ASSERT_EQ(smoothLevelBlocks(nullptr, &pp.levels[L], &wm, &rq, &pp.levels[L]), 0);
+            } else {
+                ASSERT_EQ(smoothLevelBlocks(nullptr, &pp.details[L], &wm, &rq, &pp.details[L]), 0);
+                ASSERT_EQ(pyrLevelAt(nullptr, &pp.levels[L], &pp.details[L], &pp.levels[L + 1]), 0);
+            }
+        }
+    }
+    ASSERT_EQ(pyrImageTransfer(set, img, 0), 0);
+    pyrFree(nullptr, set);
+    memFree(nullptr, set);
+}
+
+} // namespace
+
+// Filtering the luma top level changes the coarse level the weight maps come
+// from, so every later level fills its map afresh; run with its planes on
+// threads or one after another, a band gives the bytes of the plain walk.
+TEST(SkinSmooth, BandRefillsTheWeightMapFromTheCoarseLevelAsItIs)
+{
+    const struct {
+        int s, levels, strength, lift;
+    } cases[] = {{2, 2, 50, 50}, {2, 2, 80, 0}, {4, 3, 50, 50}, {4, 3, 30, 0}};
+    for (const auto& c : cases) {
+        // Darker skin keeps the coarse luma where the tone weights climb.
+        Yuy2 im(64, 64, 5 + c.s + c.lift);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                uint8_t& v = im.buf[size_t(y) * im.pitch + 2 * x];
+                v = uint8_t(v - 40 - ((x + 3 * y) % 17 < 4 ? 30 : 0));
+            }
+        const int mw = 64 / c.s;
+        MaskPlane band{};
+        ASSERT_EQ(planeCreate(nullptr, &band, mw, mw), 0);
+        for (int y = 0; y < mw; ++y)
+            for (int x = 0; x < mw; ++x)
+                band.data[y * band.stride + x] = uint8_t(x < 1 || y < 1 ? 0 : 120 + (x * 13 + y * 7) % 136);
+        band.left = 8 / c.s;
+        band.top = 4 / c.s;
+        band.right = mw - band.left;
+        band.bottom = mw - band.top;
+        SmoothSettings st{};
+        st.levelCount = c.levels;
+        st.chromaLevelCount = c.levels - 1;
+        SmoothPlaneGains g[2];
+        smoothStrengthSet(g, c.levels, c.strength, 259);
+        st.luma = g[0];
+        st.chroma = g[1];
+        st.liftGain = smoothLiftGain(c.lift);
+        Yuy2 ref = im;
+        ref.img.data = ref.buf.data();
+        bool mapChanged = false;
+        referenceBand(&ref.img, band, c.s, st, &mapChanged);
+        EXPECT_TRUE(mapChanged) << "case s " << c.s << " strength " << c.strength;
+        EXPECT_NE(ref.buf, im.buf);
+        for (int32_t threads : {1, 0}) {
+            Yuy2 got = im;
+            got.img.data = got.buf.data();
+            smoothSetBandThreads(threads);
+            EXPECT_EQ(smoothBand(nullptr, &got.img, &got.img, &band, c.s, 0, &st), 0);
+            smoothSetBandThreads(0);
+            EXPECT_EQ(got.buf, ref.buf) << "case s " << c.s << " strength " << c.strength << " threads " << threads;
+        }
+        planeFree(nullptr, &band);
+    }
 }
