@@ -13,6 +13,9 @@
 //   facetrain_boost mirror IN.bin OUT.bin
 //       writes the left-right mirror image of a trained cascade (for the
 //       mirror partner that shares its tables)
+//   facetrain_boost tighten IN.bin DELTA OUT.bin
+//       writes the cascade with every stage's threshold raised by DELTA
+//       (score units): fewer windows pass, faces and face-free alike
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -43,7 +46,8 @@ int usage()
                  "                       [--faces N] [--per-face N] [--negatives N] [--per-canvas N] [--candidates N]\n"
                  "                       [--variants N] [--photo-candidates N] [--pool N] [--features N] [--seed N]\n"
                  "                       [--threads N] [--resume]\n"
-                 "       facetrain_boost mirror IN.bin OUT.bin\n");
+                 "       facetrain_boost mirror IN.bin OUT.bin\n"
+                 "       facetrain_boost tighten IN.bin DELTA OUT.bin\n");
     return 2;
 }
 
@@ -687,6 +691,42 @@ int runMirror(const std::string& in, const std::string& out)
     return 0;
 }
 
+// Every stage's threshold raised by `delta`. The verification passes a
+// candidate when two neighbouring windows of its canvas pass, so a face,
+// which gives many good windows, keeps passing a stricter cascade longer
+// than a face-free candidate that gives few; checked through the program's
+// loader.
+int runTighten(const std::string& in, const std::string& deltaText, const std::string& out)
+{
+    std::vector<uint8_t> bytes;
+    BoostModel m;
+    char* end = nullptr;
+    const long delta = std::strtol(deltaText.c_str(), &end, 10);
+    if (!end || *end || delta < -30000 || delta > 30000) {
+        std::fprintf(stderr, "DELTA must be a whole number of score units\n");
+        return 2;
+    }
+    if (!readBytes(in, &bytes) || !boostFromBytes(bytes, &m)) {
+        std::fprintf(stderr, "cannot read a boosted model from %s\n", in.c_str());
+        return 1;
+    }
+    for (BoostStage& s : m.stages)
+        s.threshold = static_cast<int32_t>(static_cast<uint32_t>(s.threshold) + static_cast<uint32_t>(delta));
+    const std::vector<uint8_t> image = exportBoost(m);
+    BoostCascade* c = fdCascadeBuild(nullptr, nullptr, image.data(), static_cast<int64_t>(image.size()),
+                                     facemodel::kScaleCount);
+    if (!c) {
+        std::fprintf(stderr, "the tightened model does not load\n");
+        return 1;
+    }
+    fdCascadeFree(&c);
+    if (!writeBytes(out, image)) {
+        std::fprintf(stderr, "cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -695,5 +735,7 @@ int main(int argc, char** argv)
         return runTrain(argc, argv);
     if (argc == 4 && !std::strcmp(argv[1], "mirror"))
         return runMirror(argv[2], argv[3]);
+    if (argc == 5 && !std::strcmp(argv[1], "tighten"))
+        return runTighten(argv[2], argv[3], argv[4]);
     return usage();
 }
