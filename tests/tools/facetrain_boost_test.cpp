@@ -76,6 +76,33 @@ Canvas mirrored(const Canvas& c)
 
 }  // namespace
 
+// The feature generator keeps every rectangle inside the 20 x 20 window
+// (the detector reads a rectangle's corners without bounds checks), and
+// never draws the two equal rectangles of group 6 at one place.
+TEST(BoostTrainerFeatures, RandomFeaturesLieInsideTheWindow)
+{
+    constexpr int M = facemodel::kWindow;
+    auto inside = [](const Rect8& r) { return r.w >= 1 && r.h >= 1 && r.x + r.w <= M && r.y + r.h <= M; };
+    int groups[12] = {};
+    for (uint32_t seed : {1u, 77u, 4242u}) {
+        TrainRng rng(seed);
+        for (int i = 0; i < 100000; ++i) {
+            const BoostFeature f = randomBoostFeature(rng);
+            ASSERT_GE(f.group, 1);
+            ASSERT_LE(f.group, 11);
+            ++groups[f.group];
+            ASSERT_TRUE(inside(f.a) && inside(f.b) && (f.group != 5 || inside(f.c)))
+                << "group " << f.group << " A " << +f.a.x << "," << +f.a.y << " " << +f.a.w << "x" << +f.a.h << " B "
+                << +f.b.x << "," << +f.b.y << " " << +f.b.w << "x" << +f.b.h;
+            if (f.group == 6) {
+                ASSERT_FALSE(f.a.x == f.b.x && f.a.y == f.b.y);
+            }
+        }
+    }
+    for (int g = 1; g <= 11; ++g)
+        EXPECT_GT(groups[g], 1000) << g;
+}
+
 // Every window the verification may try (every scale index, every position
 // on the canvas) scores in the trainer exactly as in the detector's boosted
 // classifier: inverse deviation, each stage's score, the result and margin.

@@ -52,6 +52,23 @@ PairModel randomPairModel(uint32_t seed, int stages, int perGroup)
     return m;
 }
 
+// A cascade of one random stage at threshold 0 and two stages that pass
+// every window: some windows of a photo pass, others not.
+PairModel halfPassingModel()
+{
+    PairModel m = randomPairModel(21, 1, 1);
+    m.stages[0].threshold = 0;
+    while (m.stages.size() < 3) {
+        facetrain::PairStage pass;
+        PairFeature f;
+        f.pairs.push_back({point(0, 0, 0), point(1, 0, 0)});
+        pass.features.push_back(f);
+        pass.threshold = -1;
+        m.stages.push_back(pass);
+    }
+    return m;
+}
+
 // Level planes, 16-bit sums and squared sums of an image, laid out as the
 // scan lays out one level (contiguous planes, rows of DET_ROW sums).
 struct Level {
@@ -392,16 +409,7 @@ TEST(DetectorTrainerNegatives, ScannedWindowsPassTheCascadeForAnyThreadCount)
     }
     ScanMiner miner;
     ASSERT_TRUE(miner.load(dir));
-    PairModel m = randomPairModel(21, 1, 1);
-    m.stages[0].threshold = 0;
-    while (m.stages.size() < 3) {
-        facetrain::PairStage pass;
-        PairFeature f;
-        f.pairs.push_back({point(0, 0, 0), point(1, 0, 0)});
-        pass.features.push_back(f);
-        pass.threshold = -1;
-        m.stages.push_back(pass);
-    }
+    const PairModel m = halfPassingModel();
     const std::vector<uint8_t> bytes = exportPair(m);
     MineReport r1, r3;
     std::vector<std::array<uint8_t, 400>> px1, px3;
@@ -418,4 +426,35 @@ TEST(DetectorTrainerNegatives, ScannedWindowsPassTheCascadeForAnyThreadCount)
         EXPECT_GT(pairClassify(w, m, 0, 3, &margin), 0);
     }
     std::system(("rm -rf " + dir).c_str());
+}
+
+// A narrow photo's small levels: the level resize steps both axes by the
+// rounded-down width's ratio and so reads rows past the photo; the scan gives
+// it the photo's edge there (the sanitizer build catches a read past the
+// photo's integral). Every passed square lies on the photo.
+TEST(DetectorTrainerNegatives, NarrowPhotoLevelsStayOnThePhoto)
+{
+    const std::vector<uint8_t> bytes = exportPair(halfPassingModel());
+    testimg::Rng rng(3);
+    int64_t passed = 0;
+    for (int w = 20; w <= 40; ++w)
+        for (double first : {1.0, 1.05, 1.1, 1.19}) {
+            GreyImage g, skin;
+            g.width = skin.width = w;
+            g.height = skin.height = 63;
+            for (int i = 0; i < w * 63; ++i)
+                g.px.push_back(static_cast<uint8_t>(rng.uniform(0, 255)));
+            skin.px.assign(g.px.size(), 255);
+            MineReport r;
+            for (const PassedSquare& q : passedSquaresOf(bytes, g, skin, first, &r)) {
+                ASSERT_GE(q.x, 0);
+                ASSERT_GE(q.y, 0);
+                ASSERT_LE(q.x + q.side, w + 1e-9);
+                ASSERT_LE(q.y + q.side, 63 + 1e-9);
+            }
+            if (w * 1.0 / first >= 20)
+                EXPECT_GT(r.windows, 0) << w << " " << first;
+            passed += r.passed;
+        }
+    EXPECT_GT(passed, 0);
 }

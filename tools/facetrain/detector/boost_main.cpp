@@ -1,15 +1,21 @@
 // The trainer of the boosted verification cascades.
 //   facetrain_boost train DATA_DIR WORK_DIR --pair PAIR.bin [--cascade C] [--kind K] [--stages N]
 //                   [--faces N] [--per-face N] [--negatives N] [--per-canvas N] [--candidates N]
-//                   [--variants N] [--pool N] [--features N] [--seed N] [--threads N] [--resume]
+//                   [--variants N] [--photo-candidates N] [--pool N] [--features N] [--seed N] [--threads N]
+//                   [--resume]
 //       trains boosted cascade C (default 6) for the candidates of pixel-pair
 //       kind K (default 0): positives are the canvas windows about labelled
 //       faces, negatives the canvas windows of the candidates the pixel-pair
-//       model PAIR.bin finds on the face-free photos, bootstrapped stage by
-//       stage; writes WORK_DIR/boost_CC.bin after every stage
+//       model PAIR.bin finds on the face-free photos (and, with
+//       --photo-candidates, on the training photos away from their faces),
+//       bootstrapped stage by stage; writes WORK_DIR/boost_CC.bin after every
+//       stage
 //   facetrain_boost mirror IN.bin OUT.bin
 //       writes the left-right mirror image of a trained cascade (for the
 //       mirror partner that shares its tables)
+//   facetrain_boost tighten IN.bin DELTA OUT.bin
+//       writes the cascade with every stage's threshold raised by DELTA
+//       (score units): fewer windows pass, faces and face-free alike
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -38,8 +44,10 @@ int usage()
     std::fprintf(stderr,
                  "usage: facetrain_boost train DATA_DIR WORK_DIR --pair PAIR.bin [--cascade C] [--kind K] [--stages N]\n"
                  "                       [--faces N] [--per-face N] [--negatives N] [--per-canvas N] [--candidates N]\n"
-                 "                       [--variants N] [--pool N] [--features N] [--seed N] [--threads N] [--resume]\n"
-                 "       facetrain_boost mirror IN.bin OUT.bin\n");
+                 "                       [--variants N] [--photo-candidates N] [--pool N] [--features N] [--seed N]\n"
+                 "                       [--threads N] [--resume]\n"
+                 "       facetrain_boost mirror IN.bin OUT.bin\n"
+                 "       facetrain_boost tighten IN.bin DELTA OUT.bin\n");
     return 2;
 }
 
@@ -88,7 +96,7 @@ private:
 
 struct Options {
     int kind = 0, cascade = 6, stages = 10, faces = 4000, perFace = 3, negatives = 10000, perCanvas = 4;
-    int candidates = 20000, variants = 100000, pool = 300, features = 60, threads = 3;
+    int candidates = 20000, variants = 100000, photoCandidates = 0, pool = 300, features = 60, threads = 3;
     int hitPermille = 995, falsePermille = 400, rowScale = 1024;
     uint32_t seed = 1;
     bool resume = false;
@@ -120,6 +128,7 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
         else if (k == "--per-canvas") o->perCanvas = static_cast<int>(v);
         else if (k == "--candidates") o->candidates = static_cast<int>(v);
         else if (k == "--variants") o->variants = static_cast<int>(v);
+        else if (k == "--photo-candidates") o->photoCandidates = static_cast<int>(v);
         else if (k == "--pool") o->pool = static_cast<int>(v);
         else if (k == "--features") o->features = static_cast<int>(v);
         else if (k == "--seed") o->seed = static_cast<uint32_t>(v);
@@ -132,7 +141,7 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
     return !o->pair.empty() && o->kind >= 0 && o->kind < facemodel::kPairKinds && o->cascade >= 0 &&
            o->cascade < facemodel::kBoostCascades && facemodel::kBoostPartner[o->cascade] < 0 && o->stages >= 1 &&
            o->faces >= 10 && o->perFace >= 1 && o->negatives >= 10 && o->perCanvas >= 1 && o->candidates >= 10 &&
-           o->variants >= 1 && o->pool >= 1 && o->features >= 1 && o->threads >= 1 && o->threads <= 64 &&
+           o->variants >= 1 && o->photoCandidates >= 0 && o->pool >= 1 && o->features >= 1 && o->threads >= 1 && o->threads <= 64 &&
            o->hitPermille > 500 && o->hitPermille <= 1000 && o->falsePermille > 0 && o->falsePermille < 1000 &&
            o->rowScale >= 16 && o->rowScale <= 16384;
 }
@@ -148,6 +157,35 @@ double squareIou(double ax, double ay, double as, double bx, double by, double b
     const double iy = std::max(0.0, std::min(ay + as, by + bs) - std::max(ay, by));
     const double inter = ix * iy;
     return inter / (as * as + bs * bs - inter);
+}
+
+// A training photo as the kind's scan meets it: mirrored or not, turned like
+// the kind's faces, at the detector's working size; its labels (boxes and
+// ignore regions) follow.
+void kindView(const GreyImage& img, const LabelledPhoto& p, int kind, bool mirror, GreyImage* out, LabelledPhoto* labels)
+{
+    GreyImage g = img;
+    LabelledPhoto L = p;
+    if (mirror)
+        mirrorPhoto(img, p, &g, &L);
+    if (kindTurn(kind) != 0) {
+        LabelledPhoto turned;
+        GreyImage tg;
+        rotatePhoto(g, L, kindTurn(kind), &tg, &turned);
+        g = std::move(tg);
+        L = std::move(turned);
+    }
+    *out = resizeLongSide(g, 640);
+    const double sx = static_cast<double>(out->width) / g.width;
+    for (LabelledFace& f : L.faces) {
+        f.x *= sx;
+        f.y *= sx;
+        f.w *= sx;
+        f.h *= sx;
+    }
+    for (IgnoreBox& b : L.ignore)
+        b = IgnoreBox{b.x * sx, b.y * sx, b.w * sx, b.h * sx};
+    *labels = std::move(L);
 }
 
 // Positive canvases: each labelled face (and its mirror) as a jittered
@@ -180,28 +218,13 @@ bool collectPositives(const std::string& dir, const Options& o, std::vector<Canv
             return false;
         }
         for (int m = 0; m < 2; ++m) {
-            GreyImage g = img;
-            LabelledPhoto L = p;
-            if (m)
-                mirrorPhoto(img, p, &g, &L);
-            if (kindTurn(o.kind) != 0) {
-                LabelledPhoto turned;
-                GreyImage tg;
-                rotatePhoto(g, L, kindTurn(o.kind), &tg, &turned);
-                g = std::move(tg);
-                L = std::move(turned);
-            }
-            // The detector's working size; labels follow.
-            const GreyImage w = resizeLongSide(g, 640);
-            const double sx = static_cast<double>(w.width) / g.width;
+            GreyImage w;
+            LabelledPhoto L;
+            kindView(img, p, o.kind, m != 0, &w, &L);
             const CanvasCutter cutter(w);
-            for (LabelledFace f : L.faces) {
+            for (const LabelledFace& f : L.faces) {
                 if (!kindTakesFace(o.kind, f))
                     continue;
-                f.x *= sx;
-                f.y *= sx;
-                f.w *= sx;
-                f.h *= sx;
                 const WindowSquare sq = windowOfBox(f);
                 const double slack = 0.05 * sq.side;
                 if (sq.side < facemodel::kWindow || sq.cx - sq.side / 2 < -slack || sq.cy - sq.side / 2 < -slack ||
@@ -306,12 +329,155 @@ uint32_t mixKey(uint32_t h)
     return h;
 }
 
+// Windows of a candidate canvas cut from a labelled photo that are no
+// negatives: those covering a labelled face's window (IoU >= 0.3; `face`,
+// a square) and those centred in an ignore region (where the labels'
+// teachers disagreed). In canvas pixels.
+struct KeepOut {
+    double x = 0, y = 0, w = 0, h = 0;
+    bool face = false;
+};
+
+bool keptOut(const std::vector<KeepOut>& keep, int32_t x, int32_t y, int32_t n)
+{
+    const double cx = x + n / 2.0, cy = y + n / 2.0;
+    for (const KeepOut& k : keep)
+        if (k.face ? squareIou(x, y, n, k.x, k.y, k.w) >= 0.3
+                   : cx >= k.x && cx <= k.x + k.w && cy >= k.y && cy <= k.y + k.h)
+            return true;
+    return false;
+}
+
+// Negative canvases from the training photos: the candidates the pixel-pair
+// model finds on them (as photographed and mirrored, turned like the kind's
+// faces) that match no labelled face (IoU < 0.5 with every face's window),
+// up to `photoCandidates` chosen evenly with a seeded hash, cut like the
+// detector cuts them. Faces seen up close give the candidates on their parts
+// and beside them that face-free photos cannot give. Each canvas comes with
+// its keep-out windows (labelled faces and ignore regions).
+bool collectPhotoCandidates(const std::string& dir, const std::vector<uint8_t>& pairBytes, const Options& o,
+                            std::vector<Canvas>* canvases, std::vector<std::vector<KeepOut>>* keepOut)
+{
+    std::vector<LabelledPhoto> photos;
+    std::string error;
+    if (!readLabels(dir + "/labels.jsonl", &photos, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    std::vector<size_t> train;
+    for (size_t i = 0; i < photos.size(); ++i)
+        if (!isValidationIdentity(photoIdentity(photos[i].file)))
+            train.push_back(i);
+    struct Found {
+        uint32_t key;
+        int32_t view;  // 2 x photo + mirrored
+        PassedSquare sq;
+    };
+    auto views = [&](size_t t, bool mirror, GreyImage* g, GreyImage* skinOut, LabelledPhoto* L) {
+        GreyImage grey, skin;
+        if (!loadGreyAndSkin(dir + "/" + photos[train[t]].file, &grey, &skin))
+            return false;
+        kindView(grey, photos[train[t]], o.kind, mirror, g, L);
+        LabelledPhoto unused;
+        kindView(skin, photos[train[t]], o.kind, mirror, skinOut, &unused);
+        return true;
+    };
+    const uint32_t seed = o.seed * 40503u + 29u;
+    std::vector<std::vector<Found>> found(static_cast<size_t>(o.threads));
+    std::vector<MineReport> reps(found.size());
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto scan = [&](size_t th) {
+        for (size_t t; (t = next++) < train.size() && !failed;) {
+            for (int m = 0; m < 2; ++m) {
+                GreyImage g, skin;
+                LabelledPhoto L;
+                if (!views(t, m != 0, &g, &skin, &L)) {
+                    std::fprintf(stderr, "cannot read %s\n", photos[train[t]].file.c_str());
+                    failed = true;
+                    return;
+                }
+                const int32_t view = static_cast<int32_t>(2 * t) + m;
+                const double first = 1.0 + 0.2 * ((mixKey(static_cast<uint32_t>(view) ^ seed) % 1000u) / 1000.0);
+                MineReport r;
+                uint32_t serial = 0;
+                for (const PassedSquare& q : passedSquaresOf(pairBytes, g, skin, first, &r)) {
+                    bool onFace = false;
+                    for (const LabelledFace& f : L.faces) {
+                        const WindowSquare w = windowOfBox(f);
+                        onFace = onFace || squareIou(q.x, q.y, q.side, w.cx - w.side / 2, w.cy - w.side / 2, w.side) >= 0.5;
+                    }
+                    if (!onFace)
+                        found[th].push_back({mixKey(mixKey(static_cast<uint32_t>(view) ^ seed) + serial++), view, q});
+                }
+                reps[th].windows += r.windows;
+                reps[th].passed += r.passed;
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < found.size(); ++t)
+        pool.emplace_back(scan, t);
+    scan(0);
+    for (std::thread& th : pool)
+        th.join();
+    if (failed)
+        return false;
+    std::vector<Found> all;
+    MineReport rep;
+    for (size_t t = 0; t < found.size(); ++t) {
+        all.insert(all.end(), found[t].begin(), found[t].end());
+        rep.windows += reps[t].windows;
+        rep.passed += reps[t].passed;
+    }
+    const size_t total = all.size();
+    std::sort(all.begin(), all.end(), [](const Found& a, const Found& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        if (a.view != b.view)
+            return a.view < b.view;
+        return a.sq.side != b.sq.side ? a.sq.side < b.sq.side : (a.sq.y != b.sq.y ? a.sq.y < b.sq.y : a.sq.x < b.sq.x);
+    });
+    if (all.size() > static_cast<size_t>(o.photoCandidates))
+        all.resize(static_cast<size_t>(o.photoCandidates));
+    std::stable_sort(all.begin(), all.end(), [](const Found& a, const Found& b) { return a.view < b.view; });
+    const int32_t canvasWidth = facemodel::kVerifyFirst[o.kind].canvas;
+    for (size_t i = 0; i < all.size();) {
+        const int32_t view = all[i].view;
+        GreyImage g, skin;
+        LabelledPhoto L;
+        if (!views(static_cast<size_t>(view / 2), (view & 1) != 0, &g, &skin, &L))
+            return false;
+        const CanvasCutter cutter(g);
+        for (; i < all.size() && all[i].view == view; ++i) {
+            const PassedSquare& q = all[i].sq;
+            Canvas cv;
+            double x0, y0, f;
+            cutter.cut(static_cast<int32_t>(q.x), static_cast<int32_t>(q.y), static_cast<int32_t>(q.side), canvasWidth, &cv,
+                       &x0, &y0, &f);
+            std::vector<KeepOut> keep;
+            for (const LabelledFace& face : L.faces) {
+                const WindowSquare w = windowOfBox(face);
+                keep.push_back({(w.cx - w.side / 2 - x0) / f, (w.cy - w.side / 2 - y0) / f, w.side / f, w.side / f, true});
+            }
+            for (const IgnoreBox& b : L.ignore)
+                keep.push_back({(b.x - x0) / f, (b.y - y0) / f, b.w / f, b.h / f, false});
+            canvases->push_back(cv);
+            keepOut->push_back(std::move(keep));
+        }
+    }
+    std::printf("photo candidates: the pixel-pair model passes %lld of %lld windows of %zu training photos (and mirrors); "
+                "%zu match no face, %zu kept\n",
+                static_cast<long long>(rep.passed), static_cast<long long>(rep.windows), train.size(), total, all.size());
+    return true;
+}
+
 // Negative windows the model so far passes: canvases in a seeded order, at
 // most perCanvas windows of each (a seeded choice among those passed),
 // until `want` are found. Batches run in parallel; the result does not
 // depend on the thread count.
-void mineNegatives(const std::vector<Canvas>& canvases, const BoostModel& model, const BoostBank& bank, const Options& o,
-                   uint32_t seed, std::vector<CanvasIntegral>* integrals, std::vector<BoostSample>* out,
+void mineNegatives(const std::vector<Canvas>& canvases, const std::vector<std::vector<KeepOut>>& keepOut,
+                   const BoostModel& model, const BoostBank& bank, const Options& o, uint32_t seed, std::vector<CanvasIntegral>* integrals, std::vector<BoostSample>* out,
                    int64_t* tried, int64_t* passed)
 {
     std::vector<std::pair<uint32_t, size_t>> order;
@@ -338,6 +504,8 @@ void mineNegatives(const std::vector<Canvas>& canvases, const BoostModel& model,
                     const int32_t n = boostWindowSide(k);
                     for (int32_t y = 1; y <= boostLastPosition(n); ++y)
                         for (int32_t x = 1; x <= boostLastPosition(n); ++x) {
+                            if (!keepOut[c].empty() && keptOut(keepOut[c], x, y, n))
+                                continue;
                             BoostSample s;
                             s.x = static_cast<uint8_t>(x);
                             s.y = static_cast<uint8_t>(y);
@@ -437,7 +605,10 @@ int runTrain(int argc, char** argv)
         std::fprintf(stderr, "no face-free photos in %s/negatives\n", dir.c_str());
         return 1;
     }
-    const std::vector<Canvas> negCanvases = collectNegativeCanvases(miner, pairBytes, o);
+    std::vector<Canvas> negCanvases = collectNegativeCanvases(miner, pairBytes, o);
+    std::vector<std::vector<KeepOut>> keepOut(negCanvases.size());
+    if (o.photoCandidates > 0 && !collectPhotoCandidates(dir, pairBytes, o, &negCanvases, &keepOut))
+        return 1;
     std::printf("cascade %d for kind %d: %zu positive windows on %zu face canvases, %zu candidate canvases\n", o.cascade,
                 o.kind, posAll.size(), posCanvases.size(), negCanvases.size());
     std::fflush(stdout);
@@ -477,7 +648,7 @@ int runTrain(int argc, char** argv)
         integrals.resize(posIntegrals);
         std::vector<BoostSample> neg;
         int64_t tried = 0, passed = 0;
-        mineNegatives(negCanvases, model, bank, o, o.seed * 1000003u + static_cast<uint32_t>(s), &integrals, &neg, &tried,
+        mineNegatives(negCanvases, keepOut, model, bank, o, o.seed * 1000003u + static_cast<uint32_t>(s), &integrals, &neg, &tried,
                       &passed);
         std::printf("stage %d: %zu of %zu positives pass; %zu negatives (the stages so far pass %lld of %lld windows tried, %.3g)\n",
                     s, pos.size(), posAll.size(), neg.size(), static_cast<long long>(passed), static_cast<long long>(tried),
@@ -520,6 +691,42 @@ int runMirror(const std::string& in, const std::string& out)
     return 0;
 }
 
+// Every stage's threshold raised by `delta`. The verification passes a
+// candidate when two neighbouring windows of its canvas pass, so a face,
+// which gives many good windows, keeps passing a stricter cascade longer
+// than a face-free candidate that gives few; checked through the program's
+// loader.
+int runTighten(const std::string& in, const std::string& deltaText, const std::string& out)
+{
+    std::vector<uint8_t> bytes;
+    BoostModel m;
+    char* end = nullptr;
+    const long delta = std::strtol(deltaText.c_str(), &end, 10);
+    if (!end || *end || delta < -30000 || delta > 30000) {
+        std::fprintf(stderr, "DELTA must be a whole number of score units\n");
+        return 2;
+    }
+    if (!readBytes(in, &bytes) || !boostFromBytes(bytes, &m)) {
+        std::fprintf(stderr, "cannot read a boosted model from %s\n", in.c_str());
+        return 1;
+    }
+    for (BoostStage& s : m.stages)
+        s.threshold = static_cast<int32_t>(static_cast<uint32_t>(s.threshold) + static_cast<uint32_t>(delta));
+    const std::vector<uint8_t> image = exportBoost(m);
+    BoostCascade* c = fdCascadeBuild(nullptr, nullptr, image.data(), static_cast<int64_t>(image.size()),
+                                     facemodel::kScaleCount);
+    if (!c) {
+        std::fprintf(stderr, "the tightened model does not load\n");
+        return 1;
+    }
+    fdCascadeFree(&c);
+    if (!writeBytes(out, image)) {
+        std::fprintf(stderr, "cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -528,5 +735,7 @@ int main(int argc, char** argv)
         return runTrain(argc, argv);
     if (argc == 4 && !std::strcmp(argv[1], "mirror"))
         return runMirror(argv[2], argv[3]);
+    if (argc == 5 && !std::strcmp(argv[1], "tighten"))
+        return runTighten(argv[2], argv[3], argv[4]);
     return usage();
 }

@@ -288,8 +288,10 @@ BoostFeature randomBoostFeature(TrainRng& rng)
             const int32_t w = rng.uniform(1, M / 2), h = rng.uniform(1, M);
             const int32_t y = rng.uniform(0, M - h);
             int32_t x0 = rng.uniform(0, M - w), x1 = rng.uniform(0, M - w);
+            // Equal positions: B beside A, on the side where it still fits
+            // (a wide A in the middle fits on neither: B at the left edge).
             if (x0 == x1)
-                x1 = x0 + w <= M - w ? x0 + w : x0 - w;
+                x1 = x0 + w <= M - w ? x0 + w : std::max(0, x0 - w);
             f.a = R(x0, y, w, h);
             f.b = R(x1, y, w, h);
         } else if (kind == 1) {
@@ -297,7 +299,7 @@ BoostFeature randomBoostFeature(TrainRng& rng)
             const int32_t x = rng.uniform(0, M - w);
             int32_t y0 = rng.uniform(0, M - h), y1 = rng.uniform(0, M - h);
             if (y0 == y1)
-                y1 = y0 + h <= M - h ? y0 + h : y0 - h;
+                y1 = y0 + h <= M - h ? y0 + h : std::max(0, y0 - h);
             f.a = R(x, y0, w, h);
             f.b = R(x, y1, w, h);
         } else {

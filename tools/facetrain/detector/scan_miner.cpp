@@ -43,8 +43,18 @@ public:
     {
         const int32_t W = img.width, H = img.height;
         // The resize reads up to two columns and rows past the photo (its
-        // sampling ends round up): repeat the photo's edge there.
-        const int32_t pw = W + 3, ph = H + 3;
+        // sampling ends round up), and it steps both axes by W / levelW: on a
+        // small level of a tall photo, whose width was rounded down, the rows
+        // read run further past the photo. Repeat the photo's edge there.
+        int32_t pw = W + 3, ph = H + 3;
+        for (double s = firstScale;; s *= 1.2) {
+            const int32_t lw = static_cast<int32_t>(W / s), lh = static_cast<int32_t>(H / s);
+            if (lw < facemodel::kWindow || lh < facemodel::kWindow)
+                break;
+            const float f = static_cast<float>(W) / static_cast<float>(lw);
+            pw = std::max(pw, static_cast<int32_t>(static_cast<float>(lw) * f) + 3);
+            ph = std::max(ph, static_cast<int32_t>(static_cast<float>(lh) * f) + 3);
+        }
         std::vector<uint8_t> padded(static_cast<size_t>(pw) * static_cast<size_t>(ph));
         for (int32_t y = 0; y < ph; ++y)
             for (int32_t x = 0; x < pw; ++x)
@@ -126,6 +136,24 @@ private:
 };
 
 }  // namespace
+
+std::vector<PassedSquare> passedSquaresOf(const std::vector<uint8_t>& modelBytes, const GreyImage& img,
+                                          const GreyImage& skin, double firstScale, MineReport* report)
+{
+    std::vector<PassedSquare> out;
+    LevelScanner scanner(modelBytes);
+    if (!scanner.ok())
+        return out;
+    MineReport rep;
+    scanner.scan(img, skin, firstScale, &rep.windows, &rep.passed,
+                 [&](const uint8_t*, int32_t, int32_t x, int32_t y, double s) {
+                     out.push_back(PassedSquare{0, x * s, y * s, facemodel::kWindow * s});
+                 });
+    rep.scanned = rep.variants = 1;
+    if (report)
+        *report = rep;
+    return out;
+}
 
 GreyImage turnVariant(const GreyImage& src, int32_t quarter, bool mirror)
 {

@@ -65,6 +65,12 @@ private:
     std::vector<GreyImage> skin_;    // their skin-chroma masks (255: skin)
 };
 
+// Every window the cascade `modelBytes` passes on one photo, whose mask of
+// skin-like chroma (255: skin) is `skin`, levels from `firstScale` up, as
+// squares of the photo (variant 0). Empty when the model does not load.
+std::vector<PassedSquare> passedSquaresOf(const std::vector<uint8_t>& modelBytes, const GreyImage& img,
+                                          const GreyImage& skin, double firstScale, MineReport* report);
+
 // One photo variant: quarter turns clockwise (0..3), then mirrored.
 GreyImage turnVariant(const GreyImage& src, int32_t quarter, bool mirror);
 
