@@ -193,6 +193,62 @@ bool ScanMiner::load(const std::string& dir)
     return !images_.empty();
 }
 
+// The variants in a seeded order of all of them (the same for any thread count).
+static std::vector<std::pair<uint32_t, int32_t>> seededVariantOrder(int32_t total, uint32_t seed)
+{
+    std::vector<std::pair<uint32_t, int32_t>> order;
+    for (int32_t v = 0; v < total; ++v)
+        order.push_back({mix(static_cast<uint32_t>(v) * 0x85ebca6bu ^ seed), v});
+    std::sort(order.begin(), order.end());
+    return order;
+}
+
+// Scans the first `scanned` variants of `order` with the model on `threads`
+// threads; each variant's passed windows go to visit(thread, variant, level,
+// levelWidth, x, y, scale). Fills the report with the windows tried and
+// passed; false when the model cannot be loaded.
+template <class Visit>
+bool ScanMiner::scanVariants(const std::vector<uint8_t>& modelBytes, const std::vector<std::pair<uint32_t, int32_t>>& order,
+                             int32_t scanned, size_t threads, uint32_t seed, MineReport* report, Visit visit) const
+{
+    std::vector<MineReport> reps(threads);
+    std::atomic<int32_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&](size_t t) {
+        LevelScanner scanner(modelBytes);
+        if (!scanner.ok()) {
+            failed = true;
+            return;
+        }
+        for (int32_t i; (i = next++) < scanned;) {
+            const int32_t v = order[static_cast<size_t>(i)].second;
+            const GreyImage g = variant(v);
+            const GreyImage m = turnVariant(skin_[static_cast<size_t>(v / 8)], (v % 8) >> 1, v & 1);
+            const double first = 1.0 + 0.2 * ((mix(static_cast<uint32_t>(v) * 2654435761u + seed) % 1000u) / 1000.0);
+            scanner.scan(g, m, first, &reps[t].windows, &reps[t].passed,
+                         [&](const uint8_t* level, int32_t lw, int32_t x, int32_t y, double s) {
+                             visit(t, v, level, lw, x, y, s);
+                         });
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work, t);
+    work(0);
+    for (std::thread& th : pool)
+        th.join();
+    MineReport rep;
+    rep.scanned = scanned;
+    rep.variants = variantCount();
+    for (const MineReport& r : reps) {
+        rep.windows += r.windows;
+        rep.passed += r.passed;
+    }
+    if (report)
+        *report = rep;
+    return !failed;
+}
+
 std::vector<WindowPlanes> ScanMiner::mine(const std::vector<uint8_t>& modelBytes, int32_t want, double expectedPasses,
                                           uint32_t seed, int32_t threads, MineReport* report,
                                           std::vector<std::array<uint8_t, 400>>* pixels) const
@@ -209,69 +265,42 @@ std::vector<WindowPlanes> ScanMiner::mine(const std::vector<uint8_t>& modelBytes
         scanned = static_cast<int32_t>(std::min<double>(total, std::max(256.0, total * 50.0 * want / expectedPasses)));
     scanned = std::min(scanned, total);
     // The variants scanned: a seeded order of all of them, cut.
-    std::vector<std::pair<uint32_t, int32_t>> order;
-    for (int32_t v = 0; v < total; ++v)
-        order.push_back({mix(static_cast<uint32_t>(v) * 0x85ebca6bu ^ seed), v});
-    std::sort(order.begin(), order.end());
+    const std::vector<std::pair<uint32_t, int32_t>> order = seededVariantOrder(total, seed);
     const double share = static_cast<double>(scanned) / total;
     const double rate = expectedPasses > 0 ? std::min(1.0, 2.0 * want / (expectedPasses * share)) : 1.0;
     const uint32_t cut = rate >= 1.0 ? 0xffffffffu : static_cast<uint32_t>(rate * 4294967295.0);
-    std::vector<std::vector<Found>> found(static_cast<size_t>(std::max(1, threads)));
-    std::vector<MineReport> reps(found.size());
-    std::atomic<int32_t> next{0};
-    std::atomic<bool> failed{false};
-    auto work = [&](size_t t) {
-        LevelScanner scanner(modelBytes);
-        if (!scanner.ok()) {
-            failed = true;
-            return;
-        }
-        for (int32_t i; (i = next++) < scanned;) {
-            const int32_t v = order[static_cast<size_t>(i)].second;
-            const GreyImage g = turnVariant(images_[static_cast<size_t>(v / 8)], (v % 8) >> 1, v & 1);
-            const GreyImage m = turnVariant(skin_[static_cast<size_t>(v / 8)], (v % 8) >> 1, v & 1);
-            const double first = 1.0 + 0.2 * ((mix(static_cast<uint32_t>(v) * 2654435761u + seed) % 1000u) / 1000.0);
-            uint32_t serial = 0;
-            std::vector<Found>& out = found[t];
-            scanner.scan(g, m, first, &reps[t].windows, &reps[t].passed,
-                         [&](const uint8_t* level, int32_t lw, int32_t x, int32_t y, double) {
-                             const uint32_t key = mix(mix(static_cast<uint32_t>(v) ^ seed * 0x9E3779B9u) + serial++);
-                             if (key > cut)
-                                 return;
-                             Found f;
-                             f.key = key;
-                             for (int32_t r = 0; r < facemodel::kWindow; ++r)
-                                 std::memcpy(f.px.data() + r * facemodel::kWindow,
-                                             level + static_cast<size_t>(y + r) * lw + x, facemodel::kWindow);
-                             out.push_back(f);
-                             // Bound the memory of an early stage that passes nearly everything.
-                             if (out.size() > static_cast<size_t>(8 * want + 1000)) {
-                                 std::nth_element(out.begin(), out.begin() + 4 * want, out.end(),
-                                                  [](const Found& a, const Found& b) { return a.key < b.key; });
-                                 out.resize(static_cast<size_t>(4 * want));
-                             }
-                         });
-        }
-    };
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < found.size(); ++t)
-        pool.emplace_back(work, t);
-    work(0);
-    for (std::thread& th : pool)
-        th.join();
-    MineReport rep;
-    rep.scanned = scanned;
-    rep.variants = total;
-    std::vector<Found> all;
-    for (size_t t = 0; t < found.size(); ++t) {
-        rep.windows += reps[t].windows;
-        rep.passed += reps[t].passed;
-        all.insert(all.end(), found[t].begin(), found[t].end());
-    }
-    if (report)
-        *report = rep;
-    if (failed)
+    const size_t threadCount = static_cast<size_t>(std::max(1, threads));
+    std::vector<std::vector<Found>> found(threadCount);
+    // Windows of a variant are numbered in scan order, for the seeded key.
+    std::vector<std::pair<int32_t, uint32_t>> serial(threadCount, {-1, 0u});
+    const bool ok = scanVariants(modelBytes, order, scanned, threadCount, seed, report,
+                                 [&](size_t t, int32_t v, const uint8_t* level, int32_t lw, int32_t x, int32_t y,
+                                     double) {
+                                     if (serial[t].first != v)
+                                         serial[t] = {v, 0u};
+                                     const uint32_t key =
+                                         mix(mix(static_cast<uint32_t>(v) ^ seed * 0x9E3779B9u) + serial[t].second++);
+                                     if (key > cut)
+                                         return;
+                                     std::vector<Found>& out = found[t];
+                                     Found f;
+                                     f.key = key;
+                                     for (int32_t r = 0; r < facemodel::kWindow; ++r)
+                                         std::memcpy(f.px.data() + r * facemodel::kWindow,
+                                                     level + static_cast<size_t>(y + r) * lw + x, facemodel::kWindow);
+                                     out.push_back(f);
+                                     // Bound the memory of an early stage that passes nearly everything.
+                                     if (out.size() > static_cast<size_t>(8 * want + 1000)) {
+                                         std::nth_element(out.begin(), out.begin() + 4 * want, out.end(),
+                                                          [](const Found& a, const Found& b) { return a.key < b.key; });
+                                         out.resize(static_cast<size_t>(4 * want));
+                                     }
+                                 });
+    if (!ok)
         return {};
+    std::vector<Found> all;
+    for (const std::vector<Found>& f : found)
+        all.insert(all.end(), f.begin(), f.end());
     std::sort(all.begin(), all.end(), [](const Found& a, const Found& b) {
         return a.key != b.key ? a.key < b.key : std::memcmp(a.px.data(), b.px.data(), 400) < 0;
     });
@@ -303,60 +332,30 @@ std::vector<PassedSquare> ScanMiner::passedSquares(const std::vector<uint8_t>& m
     };
     const int32_t total = variantCount();
     const int32_t scanned = std::max(0, std::min(total, maxVariants));
-    std::vector<std::pair<uint32_t, int32_t>> order;
-    for (int32_t v = 0; v < total; ++v)
-        order.push_back({mix(static_cast<uint32_t>(v) * 0x85ebca6bu ^ seed), v});
-    std::sort(order.begin(), order.end());
-    std::vector<std::vector<Found>> found(static_cast<size_t>(std::max(1, threads)));
-    std::vector<MineReport> reps(found.size());
-    std::atomic<int32_t> next{0};
-    std::atomic<bool> failed{false};
-    auto work = [&](size_t t) {
-        LevelScanner scanner(modelBytes);
-        if (!scanner.ok()) {
-            failed = true;
-            return;
-        }
-        for (int32_t i; (i = next++) < scanned;) {
-            const int32_t v = order[static_cast<size_t>(i)].second;
-            const GreyImage g = variant(v);
-            const GreyImage m = turnVariant(skin_[static_cast<size_t>(v / 8)], (v % 8) >> 1, v & 1);
-            const double first = 1.0 + 0.2 * ((mix(static_cast<uint32_t>(v) * 2654435761u + seed) % 1000u) / 1000.0);
-            uint32_t serial = 0;
-            std::vector<Found>& out = found[t];
-            scanner.scan(g, m, first, &reps[t].windows, &reps[t].passed,
-                         [&](const uint8_t*, int32_t, int32_t x, int32_t y, double s) {
-                             Found f;
-                             f.key = mix(mix(static_cast<uint32_t>(v) ^ seed * 0x9E3779B9u) + serial++);
-                             f.sq = PassedSquare{v, x * s, y * s, facemodel::kWindow * s};
-                             out.push_back(f);
-                             if (out.size() > static_cast<size_t>(4 * cap + 1000)) {
-                                 std::nth_element(out.begin(), out.begin() + 2 * cap, out.end(),
-                                                  [](const Found& a, const Found& b) { return a.key < b.key; });
-                                 out.resize(static_cast<size_t>(2 * cap));
-                             }
-                         });
-        }
-    };
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < found.size(); ++t)
-        pool.emplace_back(work, t);
-    work(0);
-    for (std::thread& th : pool)
-        th.join();
-    MineReport rep;
-    rep.scanned = scanned;
-    rep.variants = total;
-    std::vector<Found> all;
-    for (size_t t = 0; t < found.size(); ++t) {
-        rep.windows += reps[t].windows;
-        rep.passed += reps[t].passed;
-        all.insert(all.end(), found[t].begin(), found[t].end());
-    }
-    if (report)
-        *report = rep;
-    if (failed)
+    const std::vector<std::pair<uint32_t, int32_t>> order = seededVariantOrder(total, seed);
+    const size_t threadCount = static_cast<size_t>(std::max(1, threads));
+    std::vector<std::vector<Found>> found(threadCount);
+    std::vector<std::pair<int32_t, uint32_t>> serial(threadCount, {-1, 0u});
+    const bool ok = scanVariants(modelBytes, order, scanned, threadCount, seed, report,
+                                 [&](size_t t, int32_t v, const uint8_t*, int32_t, int32_t x, int32_t y, double s) {
+                                     if (serial[t].first != v)
+                                         serial[t] = {v, 0u};
+                                     std::vector<Found>& out = found[t];
+                                     Found f;
+                                     f.key = mix(mix(static_cast<uint32_t>(v) ^ seed * 0x9E3779B9u) + serial[t].second++);
+                                     f.sq = PassedSquare{v, x * s, y * s, facemodel::kWindow * s};
+                                     out.push_back(f);
+                                     if (out.size() > static_cast<size_t>(4 * cap + 1000)) {
+                                         std::nth_element(out.begin(), out.begin() + 2 * cap, out.end(),
+                                                          [](const Found& a, const Found& b) { return a.key < b.key; });
+                                         out.resize(static_cast<size_t>(2 * cap));
+                                     }
+                                 });
+    if (!ok)
         return {};
+    std::vector<Found> all;
+    for (const std::vector<Found>& f : found)
+        all.insert(all.end(), f.begin(), f.end());
     std::sort(all.begin(), all.end(), [](const Found& a, const Found& b) {
         if (a.key != b.key)
             return a.key < b.key;

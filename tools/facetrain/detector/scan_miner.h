@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "train_data.h"
@@ -61,6 +62,11 @@ public:
     GreyImage variant(int32_t v) const;
 
 private:
+    // The thread-pool scan both choices above share (defined in scan_miner.cpp).
+    template <class Visit>
+    bool scanVariants(const std::vector<uint8_t>& modelBytes, const std::vector<std::pair<uint32_t, int32_t>>& order,
+                      int32_t scanned, size_t threads, uint32_t seed, MineReport* report, Visit visit) const;
+
     std::vector<GreyImage> images_;  // two sizes per photo
     std::vector<GreyImage> skin_;    // their skin-chroma masks (255: skin)
 };
