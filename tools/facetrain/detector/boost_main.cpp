@@ -310,12 +310,7 @@ std::vector<Canvas> collectNegativeCanvases(const ScanMiner& miner, const std::v
             }
         }
     };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < o.threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& th : pool)
-        th.join();
+    runOnThreads(o.threads, [&](size_t) { work(); });
     return out;
 }
 
@@ -415,12 +410,7 @@ bool collectPhotoCandidates(const std::string& dir, const std::vector<uint8_t>& 
             }
         }
     };
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < found.size(); ++t)
-        pool.emplace_back(scan, t);
-    scan(0);
-    for (std::thread& th : pool)
-        th.join();
+    runOnThreads(static_cast<int32_t>(found.size()), scan);
     if (failed)
         return false;
     std::vector<Found> all;
@@ -525,12 +515,7 @@ void mineNegatives(const std::vector<Canvas>& canvases, const std::vector<std::v
                     r.kept.push_back(ok[j].second);
             }
         };
-        std::vector<std::thread> pool;
-        for (int t = 1; t < o.threads; ++t)
-            pool.emplace_back(work);
-        work();
-        for (std::thread& th : pool)
-            th.join();
+        runOnThreads(o.threads, [&](size_t) { work(); });
         for (Result& r : res) {
             *tried += r.tried;
             *passed += r.passed;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "det_internal.h"
+#include "train_data.h"
 
 namespace facetrain {
 
@@ -421,12 +421,7 @@ BoostStage trainBoostStage(const std::vector<CanvasIntegral>& canvases, const st
             }
         };
         const size_t nt = static_cast<size_t>(std::max(1, cfg.threads));
-        std::vector<std::thread> threads;
-        for (size_t t = 1; t < nt; ++t)
-            threads.emplace_back(work, t, nt);
-        work(0, nt);
-        for (std::thread& th : threads)
-            th.join();
+        runOnThreads(static_cast<int32_t>(nt), [&](size_t t) { work(t, nt); });
         const size_t bi = static_cast<size_t>(std::min_element(zs.begin(), zs.end()) - zs.begin());
         BoostFeature best = cands[bi];
         std::vector<int32_t> values(n);

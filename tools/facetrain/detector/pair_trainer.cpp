@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
+
+#include "train_data.h"
 
 namespace facetrain {
 
@@ -141,12 +142,7 @@ PairStage trainPairStage(const std::vector<WindowPlanes>& pos, const std::vector
             }
         };
         const size_t nt = static_cast<size_t>(std::max(1, cfg.threads));
-        std::vector<std::thread> pool;
-        for (size_t t = 1; t < nt; ++t)
-            pool.emplace_back(work, t, nt);
-        work(0, nt);
-        for (std::thread& th : pool)
-            th.join();
+        runOnThreads(static_cast<int32_t>(nt), [&](size_t t) { work(t, nt); });
         const size_t bi = static_cast<size_t>(std::min_element(zs.begin(), zs.end()) - zs.begin());
         PairFeature best = cands[bi];
         BinSums s;

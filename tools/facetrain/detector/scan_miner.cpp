@@ -193,6 +193,30 @@ bool ScanMiner::load(const std::string& dir)
     return !images_.empty();
 }
 
+// Appends f to a thread's list; past `limit` entries the list keeps only its
+// `keep` lowest keys, which bounds the memory of a stage that passes nearly
+// every window without changing the final choice of the lowest keys.
+template <class Found>
+static void pushKeepingLowestKeys(std::vector<Found>* out, const Found& f, size_t limit, size_t keep)
+{
+    out->push_back(f);
+    if (out->size() > limit) {
+        std::nth_element(out->begin(), out->begin() + static_cast<std::ptrdiff_t>(keep), out->end(),
+                         [](const Found& a, const Found& b) { return a.key < b.key; });
+        out->resize(keep);
+    }
+}
+
+// The lists of every thread, in thread order.
+template <class Found>
+static std::vector<Found> gatherLists(const std::vector<std::vector<Found>>& found)
+{
+    std::vector<Found> all;
+    for (const std::vector<Found>& f : found)
+        all.insert(all.end(), f.begin(), f.end());
+    return all;
+}
+
 // The variants in a seeded order of all of them (the same for any thread count).
 static std::vector<std::pair<uint32_t, int32_t>> seededVariantOrder(int32_t total, uint32_t seed)
 {
@@ -231,12 +255,7 @@ bool ScanMiner::scanVariants(const std::vector<uint8_t>& modelBytes, const std::
                          });
         }
     };
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t)
-        pool.emplace_back(work, t);
-    work(0);
-    for (std::thread& th : pool)
-        th.join();
+    runOnThreads(static_cast<int32_t>(threads), work);
     MineReport rep;
     rep.scanned = scanned;
     rep.variants = variantCount();
@@ -282,25 +301,17 @@ std::vector<WindowPlanes> ScanMiner::mine(const std::vector<uint8_t>& modelBytes
                                          mix(mix(static_cast<uint32_t>(v) ^ seed * 0x9E3779B9u) + serial[t].second++);
                                      if (key > cut)
                                          return;
-                                     std::vector<Found>& out = found[t];
                                      Found f;
                                      f.key = key;
                                      for (int32_t r = 0; r < facemodel::kWindow; ++r)
                                          std::memcpy(f.px.data() + r * facemodel::kWindow,
                                                      level + static_cast<size_t>(y + r) * lw + x, facemodel::kWindow);
-                                     out.push_back(f);
-                                     // Bound the memory of an early stage that passes nearly everything.
-                                     if (out.size() > static_cast<size_t>(8 * want + 1000)) {
-                                         std::nth_element(out.begin(), out.begin() + 4 * want, out.end(),
-                                                          [](const Found& a, const Found& b) { return a.key < b.key; });
-                                         out.resize(static_cast<size_t>(4 * want));
-                                     }
+                                     pushKeepingLowestKeys(&found[t], f, static_cast<size_t>(8 * want + 1000),
+                                                           static_cast<size_t>(4 * want));
                                  });
     if (!ok)
         return {};
-    std::vector<Found> all;
-    for (const std::vector<Found>& f : found)
-        all.insert(all.end(), f.begin(), f.end());
+    std::vector<Found> all = gatherLists(found);
     std::sort(all.begin(), all.end(), [](const Found& a, const Found& b) {
         return a.key != b.key ? a.key < b.key : std::memcmp(a.px.data(), b.px.data(), 400) < 0;
     });
@@ -340,22 +351,15 @@ std::vector<PassedSquare> ScanMiner::passedSquares(const std::vector<uint8_t>& m
                                  [&](size_t t, int32_t v, const uint8_t*, int32_t, int32_t x, int32_t y, double s) {
                                      if (serial[t].first != v)
                                          serial[t] = {v, 0u};
-                                     std::vector<Found>& out = found[t];
                                      Found f;
                                      f.key = mix(mix(static_cast<uint32_t>(v) ^ seed * 0x9E3779B9u) + serial[t].second++);
                                      f.sq = PassedSquare{v, x * s, y * s, facemodel::kWindow * s};
-                                     out.push_back(f);
-                                     if (out.size() > static_cast<size_t>(4 * cap + 1000)) {
-                                         std::nth_element(out.begin(), out.begin() + 2 * cap, out.end(),
-                                                          [](const Found& a, const Found& b) { return a.key < b.key; });
-                                         out.resize(static_cast<size_t>(2 * cap));
-                                     }
+                                     pushKeepingLowestKeys(&found[t], f, static_cast<size_t>(4 * cap + 1000),
+                                                           static_cast<size_t>(2 * cap));
                                  });
     if (!ok)
         return {};
-    std::vector<Found> all;
-    for (const std::vector<Found>& f : found)
-        all.insert(all.end(), f.begin(), f.end());
+    std::vector<Found> all = gatherLists(found);
     std::sort(all.begin(), all.end(), [](const Found& a, const Found& b) {
         if (a.key != b.key)
             return a.key < b.key;

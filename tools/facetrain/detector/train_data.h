@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace facetrain {
@@ -99,5 +100,19 @@ bool cropWindow(const GreyImage& img, const WindowSquare& sq, std::array<uint8_t
 
 // Face-free photos: the .jpg/.png files of a folder, sorted by name.
 std::vector<std::string> listImages(const std::string& folder);
+
+// Runs work(t) for t = 0 .. threads - 1 (at least one), t = 0 on the calling
+// thread, and returns when every call has finished.
+template <class Work>
+void runOnThreads(int32_t threads, Work work)
+{
+    const int32_t n = threads < 1 ? 1 : threads;
+    std::vector<std::thread> pool;
+    for (int32_t t = 1; t < n; ++t)
+        pool.emplace_back(work, static_cast<size_t>(t));
+    work(size_t(0));
+    for (std::thread& th : pool)
+        th.join();
+}
 
 }  // namespace facetrain
