@@ -354,6 +354,15 @@ void workPoolRunAlias(WorkPool* pool, EngineTaskFn fn, void** args, int32_t coun
 // further task of the batch.
 void workPoolRunTable(WorkPool* pool, const EngineTaskFn* table, int32_t stride, void** args, int32_t count);
 void workPoolRunEach(WorkPool* pool, const EngineTaskFn* table, void** args, int32_t count);
+// Rows in bands: cuts [0, rows) into up to `bands` (at most kWorkPoolMaxBands)
+// consecutive bands, every boundary but the last a multiple of `align` rows,
+// and runs fn(ctx, band, r0, r1) for each, numbered from 0 in row order. The
+// bands run on the pool, or one after another on the calling thread for a
+// null pool; a single band always runs on the calling thread. Nothing for
+// rows below 1 or a null fn.
+constexpr int32_t kWorkPoolMaxBands = 16;
+typedef void (*EngineRowsFn)(void* ctx, int32_t band, int32_t r0, int32_t r1);
+void workPoolRunRows(WorkPool* pool, int32_t rows, int32_t bands, int32_t align, EngineRowsFn fn, void* ctx);
 // Fills every slot, wakes every worker and waits until all are idle again
 // (the run operations reset the task counter first).
 void workPoolDispatch(WorkPool* pool, const EngineTaskFn* table, int32_t stride, void** args, int32_t count);

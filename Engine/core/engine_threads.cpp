@@ -366,6 +366,54 @@ void workPoolRunEach(WorkPool* pool, const EngineTaskFn* table, void** args, int
     workPoolRunTable(pool, table, 1, args, count);
 }
 
+namespace {
+
+struct RowBand {
+    EngineRowsFn fn;
+    void* ctx;
+    int32_t band, r0, r1;
+};
+
+} // namespace
+
+static void runRowBand(void* arg)
+{
+    const RowBand* b = static_cast<const RowBand*>(arg);
+    b->fn(b->ctx, b->band, b->r0, b->r1);
+}
+
+void workPoolRunRows(WorkPool* pool, int32_t rows, int32_t bands, int32_t align, EngineRowsFn fn, void* ctx)
+{
+    if (rows < 1 || !fn)
+        return;
+    if (align < 1)
+        align = 1;
+    // Bands in units of `align` rows; the last takes what is left over.
+    const int32_t units = rows / align;
+    int32_t count = bands < units ? bands : units;
+    if (count > kWorkPoolMaxBands)
+        count = kWorkPoolMaxBands;
+    if (count <= 1) {
+        fn(ctx, 0, 0, rows);
+        return;
+    }
+    RowBand table[kWorkPoolMaxBands];
+    void* args[kWorkPoolMaxBands];
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t r0 = static_cast<int32_t>(static_cast<int64_t>(units) * i / count) * align;
+        const int32_t r1 =
+            i + 1 == count ? rows : static_cast<int32_t>(static_cast<int64_t>(units) * (i + 1) / count) * align;
+        table[i] = RowBand{fn, ctx, i, r0, r1};
+        args[i] = &table[i];
+    }
+    if (pool) {
+        workPoolRun(pool, runRowBand, args, count);
+    } else {
+        for (int32_t i = 0; i < count; ++i)
+            runRowBand(args[i]);
+    }
+}
+
 void workPoolDestroy(WorkPool* pool)
 {
     if (!pool)

@@ -2,6 +2,7 @@
 #include "film_alloc.h"
 #include "film_private.h"
 
+#include "engine_core.h"
 #include "engine_size.h"
 
 #include <algorithm>
@@ -132,7 +133,7 @@ int filmSetSource(FilmImage* img, const uint8_t* pixels, int width, int height, 
     if (!copy)
         return FILM_ERR_NO_MEMORY;
     SourceCopy job{copy, pixels, height, stride, noFlip};
-    filmRunRowBands(pool, height, pool ? kFilmMaxBands : 1, copySourceRows, &job);
+    workPoolRunRows(pool, height, pool ? kFilmMaxBands : 1, 1, copySourceRows, &job);
     filmFree(st->source);
     st->source = copy;
     st->width = img->width = width;

@@ -430,40 +430,7 @@ int filmBuildWeightCurve(uint16_t* curve, int shape)
 // ---------------------------------------------------------------------------
 // Render
 
-namespace {
-
-struct RowBand {
-    void (*job)(void*, int, int, int);
-    void* ctx;
-    int band, r0, r1;
-};
-
-void runRowBand(void* arg)
-{
-    const RowBand* b = static_cast<const RowBand*>(arg);
-    b->job(b->ctx, b->band, b->r0, b->r1);
-}
-
-} // namespace
-
-void filmRunRowBands(WorkPool* pool, int rows, int bandCount, void (*job)(void*, int, int, int), void* ctx)
-{
-    const int count = std::max(1, std::min({bandCount, rows, kFilmMaxBands}));
-    RowBand bands[kFilmMaxBands];
-    void* args[kFilmMaxBands];
-    for (int i = 0; i < count; ++i) {
-        const int r0 = static_cast<int>(static_cast<int64_t>(rows) * i / count);
-        const int r1 = static_cast<int>(static_cast<int64_t>(rows) * (i + 1) / count);
-        bands[i] = RowBand{job, ctx, i, r0, r1};
-        args[i] = &bands[i];
-    }
-    if (pool && count > 1) {
-        workPoolRun(pool, runRowBand, args, count);
-    } else {
-        for (int i = 0; i < count; ++i)
-            runRowBand(args[i]);
-    }
-}
+static_assert(kFilmMaxBands == kWorkPoolMaxBands, "a render's bands are the pool's bands");
 
 namespace {
 
@@ -574,7 +541,7 @@ int filmRender(FilmImage* img, WorkPool* pool)
         st->outputBytes = bytes;
     }
     RenderJob job{st, packed, grain, out};
-    filmRunRowBands(pool, height, count, renderRows, &job);
+    workPoolRunRows(pool, height, count, 1, renderRows, &job);
     release();
     return FILM_OK;
 }

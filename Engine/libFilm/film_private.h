@@ -97,13 +97,9 @@ void filmPackLut(const uint8_t* lut, FilmPackedLut* packed);
 void filmApplyPackedRow(const FilmPackedLut* packed, const uint8_t* src, uint8_t* dst, int width);
 void filmApplyPackedRowPlain(const FilmPackedLut* packed, const uint8_t* src, uint8_t* dst, int width);
 
-// Bands of rows for a worker pool: up to kFilmMaxBands bands cut [0, rows)
-// in order; job(ctx, band, r0, r1) runs for each, on the pool's workers when
-// there is a pool and more than one band, else in turn on the calling thread.
+// Most bands a render or source copy is cut into on a worker pool (the
+// pool's own band limit; every band has its own grain stream).
 constexpr int kFilmMaxBands = 16;
-struct WorkPool;
-void filmRunRowBands(WorkPool* pool, int rows, int bandCount, void (*job)(void* ctx, int band, int r0, int r1),
-                     void* ctx);
 
 // Grain.
 // The grain's own generator: the classic 15-bit linear congruential sequence

@@ -107,6 +107,62 @@ TEST(WorkPool, RunsEveryTaskExactlyOnce)
     workPoolFree(nullptr);
 }
 
+namespace {
+
+struct SeenBand {
+    int32_t r0 = -1, r1 = -1;
+    std::thread::id thread;
+};
+
+void noteBand(void* ctx, int32_t band, int32_t r0, int32_t r1)
+{
+    SeenBand& b = static_cast<SeenBand*>(ctx)[band];
+    b.r0 = r0;
+    b.r1 = r1;
+    b.thread = std::this_thread::get_id();
+}
+
+} // namespace
+
+// Bands cover the rows in order without gaps, start on multiples of the
+// alignment, never outnumber the rows or the limit, and a single band runs on
+// the calling thread.
+TEST(WorkPool, RunRowsCutsAlignedBandsInOrder)
+{
+    WorkPool* pool = nullptr;
+    ASSERT_EQ(workPoolCreate(nullptr, &pool), ENGINE_OK);
+    struct Case {
+        int32_t rows, bands, align, count;
+    } cases[] = {
+        {1, 16, 1, 1}, {1, 16, 2, 1}, {3, 16, 2, 1},   {5, 16, 2, 2},   {7, 4, 1, 4},
+        {17, 16, 1, 16}, {100, 40, 1, 16}, {101, 16, 2, 16}, {9, 0, 1, 1}, {9, 3, 0, 3},
+    };
+    for (WorkPool* p : {pool, static_cast<WorkPool*>(nullptr)}) {
+        for (const Case& c : cases) {
+            SeenBand seen[kWorkPoolMaxBands + 1];
+            workPoolRunRows(p, c.rows, c.bands, c.align, noteBand, seen);
+            const int32_t align = c.align < 1 ? 1 : c.align;
+            int32_t next = 0, count = 0;
+            while (count <= kWorkPoolMaxBands && seen[count].r0 >= 0) {
+                EXPECT_EQ(seen[count].r0, next) << c.rows << " band " << count;
+                EXPECT_GT(seen[count].r1, seen[count].r0);
+                EXPECT_EQ(seen[count].r0 % align, 0);
+                next = seen[count].r1;
+                ++count;
+            }
+            EXPECT_EQ(next, c.rows) << c.rows;
+            EXPECT_EQ(count, c.count) << c.rows << " / " << c.bands;
+            if (count == 1 || !p)
+                EXPECT_EQ(seen[0].thread, std::this_thread::get_id());
+        }
+    }
+    SeenBand none[1];
+    workPoolRunRows(pool, 0, 4, 1, noteBand, none);
+    EXPECT_EQ(none[0].r0, -1);
+    workPoolRunRows(pool, 8, 4, 1, nullptr, none);
+    workPoolFree(pool);
+}
+
 // A pool whose start fails part-way stops the workers it started and hands
 // nothing out; no allocation is left behind and nothing hangs.
 TEST(WorkPool, StartFailureStopsStartedWorkers)
