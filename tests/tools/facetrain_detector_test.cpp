@@ -389,6 +389,69 @@ TEST(DetectorTrainerNegatives, QuarterTurnsAndMirrorsComposeToTheIdentity)
     EXPECT_EQ(turnVariant(turnVariant(g, 3, false), 1, false).px, g.px);
 }
 
+// A point of a turned or mirrored variant maps back to the photo pixel the
+// variant took: every pixel's centre, every turn, mirrored or not, on a photo
+// of distinct pixel values and odd sides.
+TEST(DetectorTrainerNegatives, VariantPointsMapBackToThePixelsTheyShow)
+{
+    GreyImage g;
+    g.width = 7;
+    g.height = 5;
+    for (int i = 0; i < 35; ++i)
+        g.px.push_back(static_cast<uint8_t>(3 * i + 1));
+    for (int q = 0; q < 4; ++q)
+        for (bool mirror : {false, true}) {
+            const GreyImage v = turnVariant(g, q, mirror);
+            for (int y = 0; y < v.height; ++y)
+                for (int x = 0; x < v.width; ++x) {
+                    double px = -1, py = -1;
+                    variantPointOnPhoto(x + 0.5, y + 0.5, q, mirror, g.width, g.height, &px, &py);
+                    ASSERT_EQ(px - std::floor(px), 0.5);
+                    ASSERT_EQ(py - std::floor(py), 0.5);
+                    ASSERT_EQ(v.at(x, y), g.at(static_cast<int>(px), static_cast<int>(py)))
+                        << "turn " << q << " mirror " << mirror << " at " << x << "," << y;
+                }
+        }
+}
+
+// The level pixels a photo scan hands back with its passed squares are the
+// windows it classified: one per square, each passed by the trainer's own
+// classifier, and on the full-size level (the photo itself) the photo's
+// pixels under the square.
+TEST(DetectorTrainerNegatives, PassedWindowPixelsAreTheScannedWindows)
+{
+    const PairModel m = halfPassingModel();
+    const std::vector<uint8_t> bytes = exportPair(m);
+    testimg::Rng rng(17);
+    GreyImage g, skin;
+    g.width = skin.width = 53;
+    g.height = skin.height = 41;
+    for (int i = 0; i < g.width * g.height; ++i)
+        g.px.push_back(static_cast<uint8_t>(((i % g.width) * 5 + rng.uniform(0, 120)) & 255));
+    skin.px.assign(g.px.size(), 255);
+    MineReport r;
+    std::vector<std::array<uint8_t, 400>> px;
+    const std::vector<PassedSquare> sq = passedSquaresOf(bytes, g, skin, 1.0, &r, &px);
+    ASSERT_EQ(px.size(), sq.size());
+    ASSERT_GT(r.passed, 0);
+    int fullSize = 0;
+    WindowEncoder enc;
+    for (size_t i = 0; i < sq.size(); ++i) {
+        WindowPlanes w;
+        enc.encode(px[i].data(), 20, &w);
+        uint32_t margin = 0;
+        EXPECT_GT(pairClassify(w, m, 0, 3, &margin), 0) << i;
+        if (sq[i].side != 20)
+            continue;
+        ++fullSize;
+        const int x0 = static_cast<int>(sq[i].x), y0 = static_cast<int>(sq[i].y);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(px[i][static_cast<size_t>(y * 20 + x)], g.at(x0 + x, y0 + y)) << i;
+    }
+    EXPECT_GT(fullSize, 0);
+}
+
 // Windows found by scanning whole photos level by level are ones the
 // trainer's own classifier passes, and the choice among them does not depend
 // on the thread count.

@@ -9,9 +9,12 @@ DATA=${1:-../shared/data/faces}
 WORK=${2:-build-rel/facetrain-work}
 THREADS=${FACETRAIN_THREADS:-4}
 STAGES=${FACETRAIN_STAGES:-24}
-# Kind 0 ships its first 21 stages: its last three cost more recall than
-# the false faces they remove (see the README).
+# Kind 0 keeps its first 21 stages: its last three cost more recall than
+# the false faces they remove (see the README). Two more stages then train
+# on windows of the training photos away from their faces as well (parts of
+# close-up faces, boxes off a face), which face-free photos cannot give.
 KIND0_STAGES=${FACETRAIN_KIND0_STAGES:-21}
+KIND0_PHOTO_STAGES=${FACETRAIN_KIND0_PHOTO_STAGES:-2}
 cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DLUSTREL_BUILD_TESTS=OFF >/dev/null
 cmake --build build-rel -j"$THREADS" --target facetrain_detect
 TOOL=build-rel/tools/facetrain/detector/facetrain_detect
@@ -29,7 +32,15 @@ for kind in 0 3; do
     tail -n 1 "$WORK/kind$kind/train.log"
     "$TOOL" validate "$DATA" "$WORK/kind$kind/pair_0$kind.bin" "$kind"
 done
-"$TOOL" truncate "$WORK/kind0/pair_00.bin" 0 "$KIND0_STAGES" Engine/face/models/pair_00.bin
+mkdir -p "$WORK/kind0photo"
+if [ ! -f "$WORK/kind0photo/pair_00.bin" ]; then
+    "$TOOL" truncate "$WORK/kind0/pair_00.bin" 0 "$KIND0_STAGES" "$WORK/kind0photo/pair_00.bin"
+fi
+"$TOOL" train "$DATA" "$WORK/kind0photo" --kind 0 --stages $((KIND0_STAGES + KIND0_PHOTO_STAGES)) --faces 100000 \
+    --negatives 10000 --pool 300 --features 150 --threads "$THREADS" --jitter 2 --row-scale 8192 --hit-permille 998 \
+    --false-permille 400 --photo-negatives 20000 --resume >"$WORK/kind0photo/train.log" 2>&1
+tail -n 1 "$WORK/kind0photo/train.log"
+cp "$WORK/kind0photo/pair_00.bin" Engine/face/models/
 cp "$WORK/kind3/pair_03.bin" Engine/face/models/
 # Kind 4 is kind 3's mirror image.
 "$TOOL" mirror "$DATA" Engine/face/models/pair_03.bin 3 Engine/face/models/pair_04.bin

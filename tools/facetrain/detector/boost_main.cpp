@@ -151,14 +151,6 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
 double kindTurn(int kind) { return kind == 3 ? -30.0 : 0.0; }
 bool kindTakesFace(int kind, const LabelledFace& f) { return std::fabs(f.roll - kindTurn(kind)) < 15; }
 
-double squareIou(double ax, double ay, double as, double bx, double by, double bs)
-{
-    const double ix = std::max(0.0, std::min(ax + as, bx + bs) - std::max(ax, bx));
-    const double iy = std::max(0.0, std::min(ay + as, by + bs) - std::max(ay, by));
-    const double inter = ix * iy;
-    return inter / (as * as + bs * bs - inter);
-}
-
 // A training photo as the kind's scan meets it: mirrored or not, turned like
 // the kind's faces, at the detector's working size; its labels (boxes and
 // ignore regions) follow.
@@ -314,16 +306,6 @@ std::vector<Canvas> collectNegativeCanvases(const ScanMiner& miner, const std::v
     return out;
 }
 
-uint32_t mixKey(uint32_t h)
-{
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    h *= 0x846ca68bu;
-    h ^= h >> 16;
-    return h;
-}
-
 // Windows of a candidate canvas cut from a labelled photo that are no
 // negatives: those covering a labelled face's window (IoU >= 0.3; `face`,
 // a square) and those centred in an ignore region (where the labels'
@@ -359,10 +341,7 @@ bool collectPhotoCandidates(const std::string& dir, const std::vector<uint8_t>& 
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
-    std::vector<size_t> train;
-    for (size_t i = 0; i < photos.size(); ++i)
-        if (!isValidationIdentity(photoIdentity(photos[i].file)))
-            train.push_back(i);
+    const std::vector<size_t> train = trainingPhotos(photos);
     struct Found {
         uint32_t key;
         int32_t view;  // 2 x photo + mirrored

@@ -6,11 +6,12 @@
 //       (shown 3 x enlarged), to check the box-to-window convention by eye
 //   facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]
 //                    [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]
-//                    [--hit-permille N] [--false-permille N] [--jitter N] [--resume]
+//                    [--hit-permille N] [--false-permille N] [--jitter N] [--photo-negatives N] [--resume]
 //       trains pixel-pair cascade K stage by stage (negatives bootstrapped
 //       from the face-free photos with the stages so far), writes
 //       WORK_DIR/pair_KK.bin after every stage and validates it; --resume
-//       continues from the stages of that file
+//       continues from the stages of that file; --photo-negatives adds up to
+//       N windows of the training photos away from their faces
 //   facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...
 //       runs the detector with the models of MODEL_DIR (pair_KK.bin,
 //       boost_KK.bin; the built-in ones where a file is missing) on photos
@@ -26,6 +27,7 @@
 //       writes the mirror-image partner of kind KIND (kind 4 of kind 3) and
 //       checks that it scores mirrored windows as KIND scores the originals
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,7 +60,8 @@ int usage()
                  "       facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation]\n"
                  "       facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]\n"
                  "                        [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]\n"
-                 "                        [--hit-permille N] [--false-permille N] [--jitter N] [--resume]\n"
+                 "                        [--hit-permille N] [--false-permille N] [--jitter N] [--photo-negatives N]\n"
+                 "                        [--resume]\n"
                  "       facetrain_detect validate DATA_DIR MODEL.bin KIND\n"
                  "       facetrain_detect mirror DATA_DIR MODEL.bin KIND OUT.bin\n"
                  "       facetrain_detect truncate MODEL.bin KIND STAGES OUT.bin\n"
@@ -174,6 +177,7 @@ struct Options {
     int hitPermille = 995;     // positives a stage keeps
     int falsePermille = 400;   // negatives a stage may pass
     int jitter = 0;            // extra shifted/scaled copies of each positive
+    int photoNegatives = 0;    // windows of the training photos away from their faces
     uint32_t seed = 1;
     bool resume = false;
 };
@@ -201,11 +205,13 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
         else if (k == "--hit-permille") o->hitPermille = static_cast<int>(v);
         else if (k == "--false-permille") o->falsePermille = static_cast<int>(v);
         else if (k == "--jitter") o->jitter = static_cast<int>(v);
+        else if (k == "--photo-negatives") o->photoNegatives = static_cast<int>(v);
         else return false;
     }
     return o->kind >= 0 && o->kind < facemodel::kPairKinds && o->stages >= 1 && o->faces >= 10 && o->negatives >= 10 &&
            o->pool >= 1 && o->features >= 1 && o->rowScale >= 16 && o->rowScale <= 16384 && o->hitPermille > 500 &&
-           o->hitPermille <= 1000 && o->falsePermille > 0 && o->falsePermille < 1000 && o->jitter >= 0 && o->jitter <= 8;
+           o->hitPermille <= 1000 && o->falsePermille > 0 && o->falsePermille < 1000 && o->jitter >= 0 && o->jitter <= 8 &&
+           o->photoNegatives >= 0;
 }
 
 // Which faces a kind trains on and how its photos are turned; the README
@@ -359,6 +365,113 @@ struct NegativePool {
     }
 };
 
+// Hard negatives from the training photos: the windows the cascade
+// `modelBytes` passes on them that are no face. Each photo is scanned at the
+// working size (640 on the long side) as photographed and turned a quarter
+// either way (the scan's other two plans meet it so), each also mirrored. A
+// window is a negative when it overlaps every labelled face's window at
+// IoU < 0.5 (the box reported for it would match no face) and its centre
+// lies in no ignore region: parts of faces seen up close (an eye, a mouth,
+// teeth taken for a small face), boxes far too small or off a face, and
+// spots beside a face, which face-free photos cannot give. Up to `cap` of them, chosen
+// evenly with a seeded hash (the same for any thread count); the pixels are
+// the scan's own level window.
+bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& modelBytes, int32_t cap, uint32_t seed,
+                           int32_t threads, std::vector<std::array<uint8_t, 400>>* out, MineReport* report)
+{
+    std::vector<LabelledPhoto> photos;
+    if (!load(dir, &photos))
+        return false;
+    const std::vector<size_t> train = trainingPhotos(photos);
+    struct Found {
+        uint32_t key;
+        std::array<uint8_t, 400> px;
+    };
+    static const int32_t kQuarters[3] = {0, 1, 3};
+    const size_t n = static_cast<size_t>(std::max(1, threads));
+    std::vector<std::vector<Found>> found(n);
+    std::vector<MineReport> reps(n);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false}, trimmed{false};
+    auto keepLowest = [cap](std::vector<Found>* list) {
+        std::sort(list->begin(), list->end(), [](const Found& a, const Found& b) {
+            return a.key != b.key ? a.key < b.key : std::memcmp(a.px.data(), b.px.data(), 400) < 0;
+        });
+        if (list->size() > static_cast<size_t>(cap))
+            list->resize(static_cast<size_t>(cap));
+    };
+    auto scan = [&](size_t th) {
+        for (size_t t; (t = next++) < train.size() && !failed;) {
+            const LabelledPhoto& p = photos[train[t]];
+            GreyImage grey, skin;
+            if (!loadGreyAndSkin(dir + "/" + p.file, &grey, &skin)) {
+                std::fprintf(stderr, "cannot read %s\n", p.file.c_str());
+                failed = true;
+                return;
+            }
+            const GreyImage g = resizeLongSide(grey, 640), m = resizeLongSide(skin, 640);
+            const double f = static_cast<double>(g.width) / grey.width;
+            for (int32_t v = 0; v < 6; ++v) {
+                const int32_t q = kQuarters[v / 2];
+                const bool mirror = (v & 1) != 0;
+                const GreyImage gv = turnVariant(g, q, mirror), mv = turnVariant(m, q, mirror);
+                const uint32_t view = static_cast<uint32_t>(6 * t + v);
+                const double first = 1.0 + 0.2 * ((mixKey(view ^ seed) % 1000u) / 1000.0);
+                std::vector<std::array<uint8_t, 400>> px;
+                MineReport r;
+                const std::vector<PassedSquare> sq = passedSquaresOf(modelBytes, gv, mv, first, &r, &px);
+                reps[th].windows += r.windows;
+                reps[th].passed += r.passed;
+                for (size_t i = 0; i < sq.size(); ++i) {
+                    // The window's centre back on the photo (turnVariant's
+                    // mapping); a square stays a square under quarter turns.
+                    double cx = 0, cy = 0;
+                    variantPointOnPhoto(sq[i].x + sq[i].side / 2, sq[i].y + sq[i].side / 2, q, mirror, g.width, g.height,
+                                        &cx, &cy);
+                    const double side = sq[i].side, x0 = cx - side / 2, y0 = cy - side / 2;
+                    bool keep = true;
+                    for (const LabelledFace& face : p.faces) {
+                        const WindowSquare w = windowOfBox(face);
+                        keep = keep && squareIou(x0, y0, side, f * (w.cx - w.side / 2), f * (w.cy - w.side / 2),
+                                                 f * w.side) < 0.5;
+                    }
+                    for (const IgnoreBox& b : p.ignore)
+                        keep = keep && !(cx >= f * b.x && cx <= f * (b.x + b.w) && cy >= f * b.y && cy <= f * (b.y + b.h));
+                    if (keep)
+                        found[th].push_back({mixKey(mixKey(view ^ seed * 0x9E3779B9u) + static_cast<uint32_t>(i)), px[i]});
+                }
+                if (found[th].size() > static_cast<size_t>(4 * cap + 1000)) {
+                    trimmed = true;
+                    keepLowest(&found[th]);
+                }
+            }
+        }
+    };
+    runOnThreads(static_cast<int32_t>(n), scan);
+    if (failed)
+        return false;
+    std::vector<Found> all;
+    MineReport rep;
+    for (size_t t = 0; t < n; ++t) {
+        all.insert(all.end(), found[t].begin(), found[t].end());
+        rep.windows += reps[t].windows;
+        rep.passed += reps[t].passed;
+    }
+    rep.scanned = rep.variants = static_cast<int32_t>(6 * train.size());
+    const size_t away = all.size();
+    keepLowest(&all);
+    out->clear();
+    for (const Found& x : all)
+        out->push_back(x.px);
+    if (report)
+        *report = rep;
+    std::printf("photo negatives: the cascade passes %lld of %lld windows of %d training photo views; %zu%s away from "
+                "the faces, %zu kept\n",
+                static_cast<long long>(rep.passed), static_cast<long long>(rep.windows), rep.scanned, away,
+                trimmed ? " or more" : "", out->size());
+    return true;
+}
+
 // Loads the model through the program's loader in place of `kind` (every
 // other cascade the built-in one) and compares the detector's classifier
 // with the trainer's on the windows. Returns the number of disagreements,
@@ -479,6 +592,20 @@ int runTrain(int argc, char** argv)
         std::printf("resuming after %zu stages\n", model.stages.size());
     }
     std::vector<std::array<uint8_t, 400>> negKept;
+    // Training-photo negatives: collected once with the cascade as it is now,
+    // then at every stage those the stages so far still pass. Meant for a
+    // cascade that already rejects nearly every window (a resumed one): the
+    // first scan tries every window of every photo view.
+    std::vector<WindowPlanes> photoNeg;
+    if (o.photoNegatives > 0) {
+        std::vector<std::array<uint8_t, 400>> px;
+        if (!collectPhotoNegatives(dir, exportPair(exportable(model, o.kind)), o.photoNegatives,
+                                   o.seed * 2246822519u + 7u, o.threads, &px, nullptr))
+            return 1;
+        photoNeg.resize(px.size());
+        for (size_t i = 0; i < px.size(); ++i)
+            enc.encode(px[i].data(), 20, &photoNeg[i]);
+    }
     double expected = 0;
     for (int s = static_cast<int>(model.stages.size()); s < o.stages; ++s) {
         const std::vector<uint8_t> current = exportPair(exportable(model, o.kind));
@@ -501,6 +628,17 @@ int runTrain(int argc, char** argv)
         if (disagree) {
             std::fprintf(stderr, "stage %d: %ld scanned windows the trainer rejects\n", s, disagree);
             return 1;
+        }
+        if (!photoNeg.empty()) {
+            std::vector<WindowPlanes> left;
+            for (const WindowPlanes& w : photoNeg) {
+                uint32_t margin = 0;
+                if (pairClassify(w, model, 0, static_cast<int32_t>(model.stages.size()), &margin) > 0)
+                    left.push_back(w);
+            }
+            photoNeg.swap(left);
+            std::printf("stage %d: %zu training-photo negatives still pass\n", s, photoNeg.size());
+            neg.insert(neg.end(), photoNeg.begin(), photoNeg.end());
         }
         std::fflush(stdout);
         if (neg.size() < 100) {

@@ -13,16 +13,6 @@ namespace facetrain {
 
 namespace {
 
-uint32_t mix(uint32_t h)
-{
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    h *= 0x846ca68bu;
-    h ^= h >> 16;
-    return h;
-}
-
 // The scan of one photo variant: level images made like the detector's
 // (area resize from the photo's 32-bit integral, 16-bit level integral,
 // block means of the four levels), every window's inverse deviation, the
@@ -138,7 +128,8 @@ private:
 }  // namespace
 
 std::vector<PassedSquare> passedSquaresOf(const std::vector<uint8_t>& modelBytes, const GreyImage& img,
-                                          const GreyImage& skin, double firstScale, MineReport* report)
+                                          const GreyImage& skin, double firstScale, MineReport* report,
+                                          std::vector<std::array<uint8_t, 400>>* pixels)
 {
     std::vector<PassedSquare> out;
     LevelScanner scanner(modelBytes);
@@ -146,8 +137,15 @@ std::vector<PassedSquare> passedSquaresOf(const std::vector<uint8_t>& modelBytes
         return out;
     MineReport rep;
     scanner.scan(img, skin, firstScale, &rep.windows, &rep.passed,
-                 [&](const uint8_t*, int32_t, int32_t x, int32_t y, double s) {
+                 [&](const uint8_t* level, int32_t lw, int32_t x, int32_t y, double s) {
                      out.push_back(PassedSquare{0, x * s, y * s, facemodel::kWindow * s});
+                     if (!pixels)
+                         return;
+                     std::array<uint8_t, 400> px;
+                     for (int32_t r = 0; r < facemodel::kWindow; ++r)
+                         std::memcpy(px.data() + r * facemodel::kWindow, level + static_cast<size_t>(y + r) * lw + x,
+                                     facemodel::kWindow);
+                     pixels->push_back(px);
                  });
     rep.scanned = rep.variants = 1;
     if (report)
@@ -175,6 +173,18 @@ GreyImage turnVariant(const GreyImage& src, int32_t quarter, bool mirror)
             g.px[static_cast<size_t>(y) * g.width + x] = src.at(sx, sy);
         }
     return g;
+}
+
+void variantPointOnPhoto(double x, double y, int32_t quarter, bool mirror, int32_t W, int32_t H, double* px, double* py)
+{
+    const int32_t vw = (quarter & 1) ? H : W;
+    const double mx = mirror ? vw - x : x;
+    switch (quarter & 3) {
+    case 0: *px = mx; *py = y; break;
+    case 1: *px = y; *py = H - mx; break;
+    case 2: *px = W - mx; *py = H - y; break;
+    default: *px = W - y; *py = mx; break;
+    }
 }
 
 bool ScanMiner::load(const std::string& dir)
@@ -222,7 +232,7 @@ static std::vector<std::pair<uint32_t, int32_t>> seededVariantOrder(int32_t tota
 {
     std::vector<std::pair<uint32_t, int32_t>> order;
     for (int32_t v = 0; v < total; ++v)
-        order.push_back({mix(static_cast<uint32_t>(v) * 0x85ebca6bu ^ seed), v});
+        order.push_back({mixKey(static_cast<uint32_t>(v) * 0x85ebca6bu ^ seed), v});
     std::sort(order.begin(), order.end());
     return order;
 }
@@ -248,7 +258,7 @@ bool ScanMiner::scanVariants(const std::vector<uint8_t>& modelBytes, const std::
             const int32_t v = order[static_cast<size_t>(i)].second;
             const GreyImage g = variant(v);
             const GreyImage m = turnVariant(skin_[static_cast<size_t>(v / 8)], (v % 8) >> 1, v & 1);
-            const double first = 1.0 + 0.2 * ((mix(static_cast<uint32_t>(v) * 2654435761u + seed) % 1000u) / 1000.0);
+            const double first = 1.0 + 0.2 * ((mixKey(static_cast<uint32_t>(v) * 2654435761u + seed) % 1000u) / 1000.0);
             scanner.scan(g, m, first, &reps[t].windows, &reps[t].passed,
                          [&](const uint8_t* level, int32_t lw, int32_t x, int32_t y, double s) {
                              visit(t, v, level, lw, x, y, s);
@@ -298,7 +308,7 @@ std::vector<WindowPlanes> ScanMiner::mine(const std::vector<uint8_t>& modelBytes
                                      if (serial[t].first != v)
                                          serial[t] = {v, 0u};
                                      const uint32_t key =
-                                         mix(mix(static_cast<uint32_t>(v) ^ seed * 0x9E3779B9u) + serial[t].second++);
+                                         mixKey(mixKey(static_cast<uint32_t>(v) ^ seed * 0x9E3779B9u) + serial[t].second++);
                                      if (key > cut)
                                          return;
                                      Found f;
@@ -352,7 +362,7 @@ std::vector<PassedSquare> ScanMiner::passedSquares(const std::vector<uint8_t>& m
                                      if (serial[t].first != v)
                                          serial[t] = {v, 0u};
                                      Found f;
-                                     f.key = mix(mix(static_cast<uint32_t>(v) ^ seed * 0x9E3779B9u) + serial[t].second++);
+                                     f.key = mixKey(mixKey(static_cast<uint32_t>(v) ^ seed * 0x9E3779B9u) + serial[t].second++);
                                      f.sq = PassedSquare{v, x * s, y * s, facemodel::kWindow * s};
                                      pushKeepingLowestKeys(&found[t], f, static_cast<size_t>(4 * cap + 1000),
                                                            static_cast<size_t>(2 * cap));

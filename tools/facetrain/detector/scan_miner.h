@@ -74,10 +74,17 @@ private:
 // Every window the cascade `modelBytes` passes on one photo, whose mask of
 // skin-like chroma (255: skin) is `skin`, levels from `firstScale` up, as
 // squares of the photo (variant 0). Empty when the model does not load.
+// `pixels`, when given, receives each window's 20 x 20 level pixels as the
+// scan classified them, in the same order.
 std::vector<PassedSquare> passedSquaresOf(const std::vector<uint8_t>& modelBytes, const GreyImage& img,
-                                          const GreyImage& skin, double firstScale, MineReport* report);
+                                          const GreyImage& skin, double firstScale, MineReport* report,
+                                          std::vector<std::array<uint8_t, 400>>* pixels = nullptr);
 
 // One photo variant: quarter turns clockwise (0..3), then mirrored.
 GreyImage turnVariant(const GreyImage& src, int32_t quarter, bool mirror);
+// Where the point (x, y) of turnVariant(src, quarter, mirror) lies on src
+// (width W, height H): a pixel's centre maps to the centre of the pixel
+// turnVariant reads for it.
+void variantPointOnPhoto(double x, double y, int32_t quarter, bool mirror, int32_t W, int32_t H, double* px, double* py);
 
 }  // namespace facetrain

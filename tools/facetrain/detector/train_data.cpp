@@ -189,6 +189,33 @@ bool loadGreyAndSkin(const std::string& path, GreyImage* grey, GreyImage* skin)
     return true;
 }
 
+std::vector<size_t> trainingPhotos(const std::vector<LabelledPhoto>& photos)
+{
+    std::vector<size_t> train;
+    for (size_t i = 0; i < photos.size(); ++i)
+        if (!isValidationIdentity(photoIdentity(photos[i].file)))
+            train.push_back(i);
+    return train;
+}
+
+uint32_t mixKey(uint32_t h)
+{
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return h;
+}
+
+double squareIou(double ax, double ay, double as, double bx, double by, double bs)
+{
+    const double ix = std::max(0.0, std::min(ax + as, bx + bs) - std::max(ax, bx));
+    const double iy = std::max(0.0, std::min(ay + as, by + bs) - std::max(ay, by));
+    const double inter = ix * iy;
+    return inter / (as * as + bs * bs - inter);
+}
+
 GreyImage resizeLongSide(const GreyImage& g, int32_t longSide)
 {
     const int32_t have = std::max(g.width, g.height);

@@ -45,6 +45,8 @@ std::string photoIdentity(const std::string& file);
 // Whether an identity belongs to the validation split: FNV-1a (32-bit) of the
 // identity's bytes, modulo 10, equals 0 (about a tenth of the identities).
 bool isValidationIdentity(const std::string& identity);
+// Indices of the photos of the training split (the others validate), in order.
+std::vector<size_t> trainingPhotos(const std::vector<LabelledPhoto>& photos);
 
 // An 8-bit grey image, rows packed.
 struct GreyImage {
@@ -97,6 +99,12 @@ WindowSquare windowOfBox(const LabelledFace& f);
 // resize (pixels outside the photo repeat its edge). False when the square
 // is smaller than the window.
 bool cropWindow(const GreyImage& img, const WindowSquare& sq, std::array<uint8_t, 400>* out);
+
+// A 32-bit integer hash: the keys of the trainers' seeded choices, which
+// make the same choice for any thread count.
+uint32_t mixKey(uint32_t h);
+// IoU of two squares given by their top-left corners and sides.
+double squareIou(double ax, double ay, double as, double bx, double by, double bs);
 
 // Face-free photos: the .jpg/.png files of a folder, sorted by name.
 std::vector<std::string> listImages(const std::string& folder);
