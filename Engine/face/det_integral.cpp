@@ -101,8 +101,12 @@ void fdResizeBilinear(int32_t* table, const DetImageHeader* src, DetImageHeader*
     const int32_t K = static_cast<int32_t>(static_cast<double>(65536.0f / (f * f)) + 0.5);
     const int32_t L = integralRow;
     const uint32_t* S = reinterpret_cast<const uint32_t*>(srcIntegral);
+    // The steps come from the widths, so on a level whose width was rounded
+    // down the rows run past the photo's last integral row (by several rows
+    // on small levels): read them as that row repeated, like the one row past
+    // it the caller provides, never as whatever the buffer held before.
     for (int32_t y = 0; y < dstH; ++y) {
-        const int32_t r0 = I[y] * L, r1 = I[y + 1] * L;
+        const int32_t r0 = (I[y] < srcH ? I[y] : srcH) * L, r1 = (I[y + 1] < srcH ? I[y + 1] : srcH) * L;
         const int32_t fy0 = F[y], fy1 = F[y + 1];
         uint8_t* out = dst->data + static_cast<size_t>(y) * dst->rowStep;
         for (int32_t x = 0; x < dstW; ++x) {

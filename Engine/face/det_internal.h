@@ -214,10 +214,12 @@ void detSleep(int32_t seconds);
 
 void fdIntegralFromHeaders(void* src, void* sum, void* sq);
 void fdIntegralFromHeadersAlt(void* src, void* sum, void* sq);
-// Area resize of the level pipeline (table: 2 * (max(dstW, dstH) + 1) i32).
-// srcIntegral: 32-bit integral of the source with rows of `integralRow` elements.
 // Whether a chroma pair is skin-like: windows centred elsewhere are not scanned.
 bool detSkinChroma(int32_t U, int32_t V);
+// Area resize of the level pipeline (table: 2 * (max(dstW, dstH) + 1) i32).
+// srcIntegral: 32-bit integral of the source with rows of `integralRow` elements;
+// reads its rows 0..srcH + 1 and columns 0..srcW + 1 (rows past srcH + 1 are
+// read as row srcH).
 void fdResizeBilinear(int32_t* table, const DetImageHeader* src, DetImageHeader* dst, const int32_t* srcIntegral,
                       int32_t integralRow, int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH);
 // 16-bit sum and (optional) 32-bit squared-sum integrals; steps in bytes.

@@ -249,4 +249,40 @@ TEST(DetIntegral, BlockMeansAndAreaResize)
         EXPECT_EQ(std::memcmp(same.data() + y * img.stride, img.row(y), 20), 0);
 }
 
+// A level whose width was rounded down steps the rows by more than H / levelH,
+// so the last rows sample past the photo. What the integral buffer held there
+// before (a previous, larger photo) must not reach the level: a reused
+// detector gave another photo's leftovers a say in the faces it found.
+TEST(DetIntegral, AreaResizeIgnoresRowsPastThePhoto)
+{
+    const int32_t W = 29, H = 40, L = 32, rows = H + 12;
+    const testimg::Image img = testimg::random(W, H, 1, 17);
+    DetImageHeader src{DET_IMAGE_HEADER, W, H, DET_DEPTH_U8, 1, img.stride, const_cast<uint8_t*>(img.data.data())};
+    std::vector<uint8_t> levels[2];
+    for (int fill = 0; fill < 2; ++fill) {
+        // Leftovers: zeros, or seeded noise as large as a photo's sums.
+        std::vector<int32_t> integral(static_cast<size_t>(L) * rows, 0);
+        uint32_t seed = 12345u;
+        if (fill)
+            for (int32_t& v : integral) {
+                seed = seed * 1664525u + 1013904223u;
+                v = static_cast<int32_t>(seed >> 8);
+            }
+        DetImageHeader ih{DET_IMAGE_HEADER, L, H + 1, DET_DEPTH_S32, 1, L * 4,
+                          reinterpret_cast<uint8_t*>(integral.data())};
+        fdIntegralFromHeaders(&src, &ih, nullptr);
+        // The caller's one repeated row and column past the photo.
+        for (int y = 0; y <= H; ++y)
+            integral[static_cast<size_t>(y * L + W + 1)] = integral[static_cast<size_t>(y * L + W)];
+        std::memcpy(&integral[static_cast<size_t>((H + 1) * L)], &integral[static_cast<size_t>(H * L)], (W + 2) * 4);
+        // 29 x 40 at scale 5: a 5 x 8 level stepped by 5.8, whose last row
+        // ends 46.4 rows down.
+        levels[fill].assign(5 * 8, 0);
+        DetImageHeader lh{DET_IMAGE_HEADER, 5, 8, DET_DEPTH_U8, 1, 5, levels[fill].data()};
+        std::vector<int32_t> table(2 * 9);
+        fdResizeBilinear(table.data(), &src, &lh, integral.data(), L, W, H, 5, 8);
+    }
+    EXPECT_EQ(levels[0], levels[1]);
+}
+
 }  // namespace
