@@ -99,7 +99,14 @@ void loadWindow(const Plane& p, int32_t x0, int32_t y0, int32_t cols, int32_t ro
             if (bias == 0) {
                 std::memcpy(w->u[r], src, size_t(cols));
             } else {
-                for (int32_t c = 0; c < cols; ++c)
+                int32_t c = 0;
+#if defined(__SSE2__)
+                const __m128i flip = _mm_set1_epi8(char(0x80));
+                for (; c + 16 <= cols; c += 16)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w->u[r] + c),
+                                     _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c)), flip));
+#endif
+                for (; c < cols; ++c)
                     w->u[r][c] = uint8_t(src[c] ^ bias);
             }
         } else {
@@ -113,6 +120,37 @@ struct Candidate {
     int32_t dx, dy;
     uint32_t cost;
 };
+
+// The displacements a search of radius R tries, in search order, with their
+// offsets in the working copy and whether they lie on the radius's ring.
+struct SearchShape {
+    int32_t count;
+    int32_t dx[kMaxCandidates], dy[kMaxCandidates], offset[kMaxCandidates];
+    bool ring[kMaxCandidates];
+    constexpr explicit SearchShape(int32_t R) : count(0), dx(), dy(), offset(), ring()
+    {
+        constexpr int32_t order[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
+        if (R == 1) {
+            for (const auto& o : order)
+                add(o[0], o[1], R);
+        } else if (R > 1) {
+            for (int32_t y = -R; y <= R; ++y)
+                for (int32_t x = -R; x <= R; ++x)
+                    if (x || y)
+                        add(x, y, R);
+        }
+    }
+    constexpr void add(int32_t x, int32_t y, int32_t R)
+    {
+        dx[count] = x;
+        dy[count] = y;
+        offset[count] = y * kCopyCols + x;
+        ring[count] = x == R || x == -R || y == R || y == -R;
+        ++count;
+    }
+};
+constexpr SearchShape kSearchShapes[kMaxRadius + 1] = {SearchShape(0), SearchShape(1), SearchShape(2),
+                                                        SearchShape(3)};
 
 // Flat-block test; 1 when the block counted as flat (and was written).
 int32_t blockFlat(const Plane& in, const Plane& out, int32_t bx, int32_t by, int32_t bs, const Plane* guide,
@@ -177,29 +215,17 @@ void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const
     // Candidate displacements in search order; their block distances are
     // computed together against the test window.
     Candidate cand[kMaxCandidates];
-    int32_t offsets[kMaxCandidates];
+    int32_t offsets[3];
     uint32_t costs[kMaxCandidates];
     int32_t n = 0;
     cand[n++] = {0, 0, 0};
-    int32_t searched = 0;
-    if (R == 1) {
-        static const int32_t order[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
-        for (const auto& o : order)
-            cand[n + searched++] = {o[0], o[1], 0};
-    } else if (R > 1) {
-        for (int32_t dy = -R; dy <= R; ++dy)
-            for (int32_t dx = -R; dx <= R; ++dx)
-                if (dx || dy)
-                    cand[n + searched++] = {dx, dy, 0};
-    }
-    for (int32_t i = 0; i < searched; ++i)
-        offsets[i] = cand[n + i].dy * kCopyCols + cand[n + i].dx;
-    smoothWindowCostsBytes(test, kCopyCols, offsets, searched, costs);
+    const SearchShape& shape = kSearchShapes[R >= 0 && R <= kMaxRadius ? R : 0];
+    smoothWindowCostsBytes(test, kCopyCols, shape.offset, shape.count, costs);
     Candidate ring = {0, 0, uint32_t(INT_MAX)};
-    for (int32_t i = 0; i < searched; ++i) {
-        Candidate& c = cand[n++];
-        c.cost = costs[i];
-        if ((c.dx == R || c.dx == -R || c.dy == R || c.dy == -R) && c.cost < ring.cost)
+    for (int32_t i = 0; i < shape.count; ++i) {
+        const Candidate c = {shape.dx[i], shape.dy[i], costs[i]};
+        cand[n++] = c;
+        if (shape.ring[i] && c.cost < ring.cost)
             ring = c;
     }
     int32_t cx = ring.dx, cy = ring.dy;
@@ -235,17 +261,20 @@ void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const
         cy = pos[bi][1];
     }
 
-    // Weights of the candidates by their distance.
+    // Weights of the candidates by their distance; the kept ones' blocks in
+    // the working copy.
     const uint32_t m = (uint32_t(prm.matchScale) * 256u + uint32_t(w) / 2u) / uint32_t(w);
+    const uint8_t* own = &win.u[ay + off][ax + off];
     int32_t wt[kMaxCandidates];
+    const uint8_t* blocks[kMaxCandidates];
     int32_t kept = 0;
     int64_t W = 0;
     for (int32_t i = 0; i < n; ++i) {
         const uint64_t index = (uint64_t(cand[i].cost) * m + 8192u) >> 14;
         if (index >= 64 || blockMatchWeights[index] == 0)
             continue;
-        cand[kept] = cand[i];
         wt[kept] = blockMatchWeights[index];
+        blocks[kept] = own + cand[i].dy * kCopyCols + cand[i].dx;
         W += wt[kept];
         ++kept;
     }
@@ -253,17 +282,14 @@ void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const
     const int32_t bias = in.sign ? 128 : 0;
     // Weighted sums candidate by candidate (at most 64 x 16 x 255 each: 32 bits hold them).
     int32_t sums[64];
-    const uint8_t* blocks[kMaxCandidates];
-    for (int32_t i = 0; i < kept; ++i)
-        blocks[i] = &win.u[ay + off + cand[i].dy][ax + off + cand[i].dx];
     smoothAccumulateBytes(blocks, wt, kept, bs, kCopyCols, bias, sums);
     // The block's own samples as the mix takes them.
-    int16_t own[64];
+    int16_t ownWide[64];
     for (int32_t y = 0; y < bs; ++y)
         for (int32_t x = 0; x < bs; ++x)
-            own[y * bs + x] = int16_t(int32_t(win.u[ay + off + y][ax + off + x]) - bias);
+            ownWide[y * bs + x] = int16_t(int32_t(own[y * kCopyCols + x]) - bias);
     uint8_t result[64];
-    smoothBlockMeanMix(sums, bs, int32_t(W), kept, in.sign, mix, own, bs, result);
+    smoothBlockMeanMix(sums, bs, int32_t(W), kept, in.sign, mix, ownWide, bs, result);
     if (inside(out, bx, by) && inside(out, bx + bs - 1, by + bs - 1)) {
         for (int32_t y = 0; y < bs; ++y)
             std::memcpy(out.data + int64_t(by + y + out.oy) * out.stride + bx + out.ox, result + y * bs, size_t(bs));
