@@ -417,8 +417,9 @@ bool laterLevelFiltered(const PyramidSet* set, const SmoothSettings* st)
 
 } // namespace
 
-static EngineStatus smoothBandLevels(memCtx ctx, const MaskPlane* band, int32_t s, SmoothSettings* st,
-                                     PyramidSet* set, EngineImage* out)
+// Builds, lifts and filters a band's pyramid; touches nothing but the set.
+static EngineStatus smoothBandFilter(memCtx ctx, const MaskPlane* band, int32_t s, SmoothSettings* st,
+                                     PyramidSet* set)
 {
     EngineStatus status = pyrBuildAll(ctx, set);
     if (status != ENGINE_OK)
@@ -488,6 +489,14 @@ static EngineStatus smoothBandLevels(memCtx ctx, const MaskPlane* band, int32_t 
         }
     }
     memFree(ctx, map);
+    return status;
+}
+
+// Filters a band's pyramid and writes its level 0 back into out.
+static EngineStatus smoothBandLevels(memCtx ctx, const MaskPlane* band, int32_t s, SmoothSettings* st,
+                                     PyramidSet* set, EngineImage* out)
+{
+    const EngineStatus status = smoothBandFilter(ctx, band, s, st, set);
     if (status != ENGINE_OK)
         return status;
     return pyrImageTransfer(set, out, 0);
@@ -528,6 +537,7 @@ struct SmoothBandJob {
     SmoothSettings* settings;
     EngineStatus status;
     PyramidSet* set;
+    EngineStatus buildStatus;  // overlapped runs: the pyramid's own status
 };
 
 void jobBuild(void* arg)
@@ -545,6 +555,27 @@ void jobFilter(void* arg)
     } else {
         j->status = smoothBandLevels(j->ctx, &j->band, j->maskScale, j->settings, j->set, j->out);
     }
+    freeSet(j->ctx, j->set);
+    j->set = nullptr;
+}
+
+// Overlapped runs: the pyramid is built and filtered at once; nothing is
+// written to the image yet.
+void jobBuildFilter(void* arg)
+{
+    SmoothBandJob* j = static_cast<SmoothBandJob*>(arg);
+    jobBuild(arg);
+    j->buildStatus = j->status;
+    if (j->status == ENGINE_OK && j->set && j->set->planeCount > 0)
+        j->status = smoothBandFilter(j->ctx, &j->band, j->maskScale, j->settings, j->set);
+}
+
+// Overlapped runs: writes a filtered band back and frees its pyramid.
+void jobWriteBack(void* arg)
+{
+    SmoothBandJob* j = static_cast<SmoothBandJob*>(arg);
+    if (j->status == ENGINE_OK && j->set && j->set->planeCount > 0)
+        j->status = pyrImageTransfer(j->set, j->out, 0);
     freeSet(j->ctx, j->set);
     j->set = nullptr;
 }
@@ -673,7 +704,22 @@ EngineStatus smoothBandsRunThreaded(memCtx ctx, const EngineImage* in, const Mas
                 return jobs[i].status;
         return ENGINE_OK;
     };
-    if (count == n || settings->liftGain != 0) {
+    if ((count == n || settings->liftGain != 0) && s_bandThreads.load() != 1 && count >= 2) {
+        // Two phases as below, with each band's filtering moved into the
+        // first: filtering works in the band's own pyramid only, so a band
+        // filters as soon as its pyramid is built while others still read
+        // the image, and the writes all come after every build. The statuses
+        // are those of the phases below: a failed build fails the call before
+        // anything is written, else the bands that filtered are written and
+        // the first failure is returned.
+        runPhase(runner, jobBuildFilter, ptrs, count);
+        for (int32_t i = 0; i < count && status == ENGINE_OK; ++i)
+            status = jobs[i].buildStatus;
+        if (status == ENGINE_OK) {
+            runPhase(runner, jobWriteBack, ptrs, count);
+            status = firstFailure();
+        }
+    } else if (count == n || settings->liftGain != 0) {
         // Two phases: every pyramid is built before any band writes, so the
         // jobs of each phase are independent and may run at once.
         runPhase(runner, jobBuild, ptrs, count);
