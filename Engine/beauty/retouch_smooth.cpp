@@ -322,6 +322,8 @@ struct PlaneWork {
     int32_t* mapFilledWith;  // weight scale the map holds (-1: none, or the coarse level changed since)
     int32_t firstLevel, lastLevel;  // levels to run, coarsest first (INT32_MAX, 0: the whole plane)
     EngineStatus status;
+    bool buildFirst;                // the plane's pyramid is still to be built
+    EngineStatus buildStatus;
 };
 
 void filterPlane(PlaneWork& w)
@@ -387,7 +389,13 @@ void filterPlane(PlaneWork& w)
 
 void planeJob(void* arg)
 {
-    filterPlane(*static_cast<PlaneWork*>(arg));
+    PlaneWork& w = *static_cast<PlaneWork*>(arg);
+    if (w.buildFirst) {
+        w.buildStatus = pyrBuild(w.ctx, &w.set->planes[w.plane], nullptr);
+        if (w.buildStatus != ENGINE_OK)
+            return;
+    }
+    filterPlane(w);
 }
 
 constexpr int32_t kMaxPlanes = 4;
@@ -421,7 +429,12 @@ bool laterLevelFiltered(const PyramidSet* set, const SmoothSettings* st)
 static EngineStatus smoothBandFilter(memCtx ctx, const MaskPlane* band, int32_t s, SmoothSettings* st,
                                      PyramidSet* set)
 {
-    EngineStatus status = pyrBuildAll(ctx, set);
+    // With the planes on threads of their own, each chroma plane builds its
+    // pyramid on its thread: until its filtering it is needed by no one else.
+    const int32_t planes = std::min(set->planeCount, kMaxPlanes);
+    const bool planeThreads =
+        planes > 1 && set->planeCount <= kMaxPlanes && s_bandThreads.load() != 1 && oneWeightScale(st);
+    EngineStatus status = planeThreads ? pyrBuild(ctx, &set->planes[0], nullptr) : pyrBuildAll(ctx, set);
     if (status != ENGINE_OK)
         return status;
     const int32_t L = st->levelCount;
@@ -445,11 +458,11 @@ static EngineStatus smoothBandFilter(memCtx ctx, const MaskPlane* band, int32_t 
         return ENGINE_ERR_NO_MEMORY;
     std::memset(map, 0, size_t(mapBytes));
     int32_t mapFilledWith = -1;
-    const int32_t planes = std::min(set->planeCount, kMaxPlanes);
     PlaneWork work[kMaxPlanes];
     for (int32_t p = 0; p < planes; ++p)
-        work[p] = {ctx, set, p, st, band, s, sc, map, mapW, mapH, mapStride, &mapFilledWith, INT32_MAX, 0, ENGINE_OK};
-    if (planes > 1 && set->planeCount <= kMaxPlanes && s_bandThreads.load() != 1 && oneWeightScale(st)) {
+        work[p] = {ctx,      set, p,         st,   band, s, sc, map, mapW, mapH, mapStride, &mapFilledWith,
+                   INT32_MAX, 0,  ENGINE_OK, planeThreads && p > 0, ENGINE_OK};
+    if (planeThreads) {
         // The luma top level goes first: filtering it changes the coarse level
         // the maps are made from. From then on that level stays as it is and
         // every later level fills the same map, so it is filled here once and
@@ -473,6 +486,10 @@ static EngineStatus smoothBandFilter(memCtx ctx, const MaskPlane* band, int32_t 
             work[0].firstLevel = lumaTop - 1;
             work[0].lastLevel = 0;
             runAtOnce(planeJob, jobs, planes);
+            // A failed build counts before any filtering failure, as when
+            // every plane is built first.
+            for (int32_t p = 0; p < planes && status == ENGINE_OK; ++p)
+                status = work[p].buildStatus;
             for (int32_t p = 0; p < planes && status == ENGINE_OK; ++p)
                 status = work[p].status;
         }
