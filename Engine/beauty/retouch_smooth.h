@@ -82,8 +82,8 @@ void smoothWindowCostsBytes(const uint8_t* a, int32_t stride, const int32_t* off
 void smoothWindowCostsBytesRef(const uint8_t* a, int32_t stride, const int32_t* offsets, int32_t n, uint32_t* costs);
 // Weighted sums of the block matcher: for every i < n, weights[i] times the
 // bs x bs samples at blocks[i] (rows `stride` samples apart) is added to sums
-// (bs x bs, rows bs apart); bs is 4 or 8. The SSE2 form the filter uses and
-// its plain reference give the same sums.
+// (bs x bs, rows bs apart); bs is 4 or 8. The SSE2 form and its plain
+// reference give the same sums (the filter takes the byte form below).
 void smoothAccumulate(const int16_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs, int32_t stride,
                       int32_t* sums);
 void smoothAccumulateRef(const int16_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs, int32_t stride,
