@@ -322,6 +322,8 @@ struct PlaneWork {
     int32_t* mapFilledWith;  // weight scale the map holds (-1: none, or the coarse level changed since)
     int32_t firstLevel, lastLevel;  // levels to run, coarsest first (INT32_MAX, 0: the whole plane)
     EngineStatus status;
+    bool buildFirst;                // the plane's pyramid is still to be built
+    EngineStatus buildStatus;
 };
 
 void filterPlane(PlaneWork& w)
@@ -387,7 +389,13 @@ void filterPlane(PlaneWork& w)
 
 void planeJob(void* arg)
 {
-    filterPlane(*static_cast<PlaneWork*>(arg));
+    PlaneWork& w = *static_cast<PlaneWork*>(arg);
+    if (w.buildFirst) {
+        w.buildStatus = pyrBuild(w.ctx, &w.set->planes[w.plane], nullptr);
+        if (w.buildStatus != ENGINE_OK)
+            return;
+    }
+    filterPlane(w);
 }
 
 constexpr int32_t kMaxPlanes = 4;
@@ -417,10 +425,16 @@ bool laterLevelFiltered(const PyramidSet* set, const SmoothSettings* st)
 
 } // namespace
 
-static EngineStatus smoothBandLevels(memCtx ctx, const MaskPlane* band, int32_t s, SmoothSettings* st,
-                                     PyramidSet* set, EngineImage* out)
+// Builds, lifts and filters a band's pyramid; touches nothing but the set.
+static EngineStatus smoothBandFilter(memCtx ctx, const MaskPlane* band, int32_t s, SmoothSettings* st,
+                                     PyramidSet* set)
 {
-    EngineStatus status = pyrBuildAll(ctx, set);
+    // With the planes on threads of their own, each chroma plane builds its
+    // pyramid on its thread: until its filtering it is needed by no one else.
+    const int32_t planes = std::min(set->planeCount, kMaxPlanes);
+    const bool planeThreads =
+        planes > 1 && set->planeCount <= kMaxPlanes && s_bandThreads.load() != 1 && oneWeightScale(st);
+    EngineStatus status = planeThreads ? pyrBuild(ctx, &set->planes[0], nullptr) : pyrBuildAll(ctx, set);
     if (status != ENGINE_OK)
         return status;
     const int32_t L = st->levelCount;
@@ -444,11 +458,11 @@ static EngineStatus smoothBandLevels(memCtx ctx, const MaskPlane* band, int32_t 
         return ENGINE_ERR_NO_MEMORY;
     std::memset(map, 0, size_t(mapBytes));
     int32_t mapFilledWith = -1;
-    const int32_t planes = std::min(set->planeCount, kMaxPlanes);
     PlaneWork work[kMaxPlanes];
     for (int32_t p = 0; p < planes; ++p)
-        work[p] = {ctx, set, p, st, band, s, sc, map, mapW, mapH, mapStride, &mapFilledWith, INT32_MAX, 0, ENGINE_OK};
-    if (planes > 1 && set->planeCount <= kMaxPlanes && s_bandThreads.load() != 1 && oneWeightScale(st)) {
+        work[p] = {ctx,      set, p,         st,   band, s, sc, map, mapW, mapH, mapStride, &mapFilledWith,
+                   INT32_MAX, 0,  ENGINE_OK, planeThreads && p > 0, ENGINE_OK};
+    if (planeThreads) {
         // The luma top level goes first: filtering it changes the coarse level
         // the maps are made from. From then on that level stays as it is and
         // every later level fills the same map, so it is filled here once and
@@ -472,6 +486,10 @@ static EngineStatus smoothBandLevels(memCtx ctx, const MaskPlane* band, int32_t 
             work[0].firstLevel = lumaTop - 1;
             work[0].lastLevel = 0;
             runAtOnce(planeJob, jobs, planes);
+            // A failed build counts before any filtering failure, as when
+            // every plane is built first.
+            for (int32_t p = 0; p < planes && status == ENGINE_OK; ++p)
+                status = work[p].buildStatus;
             for (int32_t p = 0; p < planes && status == ENGINE_OK; ++p)
                 status = work[p].status;
         }
@@ -488,6 +506,14 @@ static EngineStatus smoothBandLevels(memCtx ctx, const MaskPlane* band, int32_t 
         }
     }
     memFree(ctx, map);
+    return status;
+}
+
+// Filters a band's pyramid and writes its level 0 back into out.
+static EngineStatus smoothBandLevels(memCtx ctx, const MaskPlane* band, int32_t s, SmoothSettings* st,
+                                     PyramidSet* set, EngineImage* out)
+{
+    const EngineStatus status = smoothBandFilter(ctx, band, s, st, set);
     if (status != ENGINE_OK)
         return status;
     return pyrImageTransfer(set, out, 0);
@@ -528,6 +554,7 @@ struct SmoothBandJob {
     SmoothSettings* settings;
     EngineStatus status;
     PyramidSet* set;
+    EngineStatus buildStatus;  // overlapped runs: the pyramid's own status
 };
 
 void jobBuild(void* arg)
@@ -545,6 +572,27 @@ void jobFilter(void* arg)
     } else {
         j->status = smoothBandLevels(j->ctx, &j->band, j->maskScale, j->settings, j->set, j->out);
     }
+    freeSet(j->ctx, j->set);
+    j->set = nullptr;
+}
+
+// Overlapped runs: the pyramid is built and filtered at once; nothing is
+// written to the image yet.
+void jobBuildFilter(void* arg)
+{
+    SmoothBandJob* j = static_cast<SmoothBandJob*>(arg);
+    jobBuild(arg);
+    j->buildStatus = j->status;
+    if (j->status == ENGINE_OK && j->set && j->set->planeCount > 0)
+        j->status = smoothBandFilter(j->ctx, &j->band, j->maskScale, j->settings, j->set);
+}
+
+// Overlapped runs: writes a filtered band back and frees its pyramid.
+void jobWriteBack(void* arg)
+{
+    SmoothBandJob* j = static_cast<SmoothBandJob*>(arg);
+    if (j->status == ENGINE_OK && j->set && j->set->planeCount > 0)
+        j->status = pyrImageTransfer(j->set, j->out, 0);
     freeSet(j->ctx, j->set);
     j->set = nullptr;
 }
@@ -673,7 +721,22 @@ EngineStatus smoothBandsRunThreaded(memCtx ctx, const EngineImage* in, const Mas
                 return jobs[i].status;
         return ENGINE_OK;
     };
-    if (count == n || settings->liftGain != 0) {
+    if ((count == n || settings->liftGain != 0) && s_bandThreads.load() != 1 && count >= 2) {
+        // Two phases as below, with each band's filtering moved into the
+        // first: filtering works in the band's own pyramid only, so a band
+        // filters as soon as its pyramid is built while others still read
+        // the image, and the writes all come after every build. The statuses
+        // are those of the phases below: a failed build fails the call before
+        // anything is written, else the bands that filtered are written and
+        // the first failure is returned.
+        runPhase(runner, jobBuildFilter, ptrs, count);
+        for (int32_t i = 0; i < count && status == ENGINE_OK; ++i)
+            status = jobs[i].buildStatus;
+        if (status == ENGINE_OK) {
+            runPhase(runner, jobWriteBack, ptrs, count);
+            status = firstFailure();
+        }
+    } else if (count == n || settings->liftGain != 0) {
         // Two phases: every pyramid is built before any band writes, so the
         // jobs of each phase are independent and may run at once.
         runPhase(runner, jobBuild, ptrs, count);

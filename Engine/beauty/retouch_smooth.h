@@ -75,14 +75,26 @@ uint32_t smoothWindowCostRef(const int16_t* a, const int16_t* b, int32_t stride)
 // the SSE2 form the filter uses and its plain reference.
 uint32_t smoothWindowCostBytes(const uint8_t* a, const uint8_t* b, int32_t stride);
 uint32_t smoothWindowCostBytesRef(const uint8_t* a, const uint8_t* b, int32_t stride);
+// The same distance from one 8 x 8 window `a` to n others, the i-th at
+// a + offsets[i] (rows `stride` apart): the SSE2 form the filter uses and its
+// plain reference.
+void smoothWindowCostsBytes(const uint8_t* a, int32_t stride, const int32_t* offsets, int32_t n, uint32_t* costs);
+void smoothWindowCostsBytesRef(const uint8_t* a, int32_t stride, const int32_t* offsets, int32_t n, uint32_t* costs);
 // Weighted sums of the block matcher: for every i < n, weights[i] times the
 // bs x bs samples at blocks[i] (rows `stride` samples apart) is added to sums
-// (bs x bs, rows bs apart); bs is 4 or 8. The SSE2 form the filter uses and
-// its plain reference give the same sums.
+// (bs x bs, rows bs apart); bs is 4 or 8. The SSE2 form and its plain
+// reference give the same sums (the filter takes the byte form below).
 void smoothAccumulate(const int16_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs, int32_t stride,
                       int32_t* sums);
 void smoothAccumulateRef(const int16_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs, int32_t stride,
                          int32_t* sums);
+// The same sums from byte samples less `bias` (0 for unsigned samples, 128
+// for signed ones stored offset by 128): the SSE2 form the filter uses and
+// its plain reference.
+void smoothAccumulateBytes(const uint8_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs,
+                           int32_t stride, int32_t bias, int32_t* sums);
+void smoothAccumulateBytesRef(const uint8_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs,
+                              int32_t stride, int32_t bias, int32_t* sums);
 // The block matcher's result: per sample of a bs x bs block (bs 4 or 8) the
 // weighted mean of `sums` (W the weight total; up to 16 kept candidates of
 // unsigned samples take the reciprocal form) mixed with the block's own sample

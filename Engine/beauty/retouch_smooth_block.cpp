@@ -78,11 +78,11 @@ inline void writeAt(const Plane& p, int32_t x, int32_t y, int32_t v)
     p.data[int64_t(y + p.oy) * p.stride + x + p.ox] = uint8_t(v);
 }
 
-// Working copy: rows x cols samples whose sample (0, 0) is plane position (x0, y0).
+// Working copy: rows x cols samples whose sample (0, 0) is plane position
+// (x0, y0), as bytes: unsigned samples as they are, signed ones offset by 128
+// (the differences and so the block distances stay the same; the weighted
+// sums take the offset back out).
 struct Window {
-    int16_t v[kCopyRows][kCopyCols];
-    // The same samples as bytes for the block distances: unsigned samples as
-    // they are, signed ones offset by 128 (the differences stay the same).
     uint8_t u[kCopyRows][kCopyCols];
     int32_t x0, y0;
 };
@@ -96,32 +96,61 @@ void loadWindow(const Plane& p, int32_t x0, int32_t y0, int32_t cols, int32_t ro
     for (int32_t r = 0; r < rows; ++r) {
         if (fits) {
             const uint8_t* src = p.data + int64_t(y0 + r + p.oy) * p.stride + x0 + p.ox;
-            smoothWidenRow(src, w->v[r], cols, p.sign);
             if (bias == 0) {
                 std::memcpy(w->u[r], src, size_t(cols));
             } else {
-                for (int32_t c = 0; c < cols; ++c)
+                int32_t c = 0;
+#if defined(__SSE2__)
+                const __m128i flip = _mm_set1_epi8(char(0x80));
+                for (; c + 16 <= cols; c += 16)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w->u[r] + c),
+                                     _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c)), flip));
+#endif
+                for (; c < cols; ++c)
                     w->u[r][c] = uint8_t(src[c] ^ bias);
             }
         } else {
-            for (int32_t c = 0; c < cols; ++c) {
-                w->v[r][c] = int16_t(readAt(p, x0 + c, y0 + r));
-                w->u[r][c] = uint8_t(w->v[r][c] + (p.sign ? 128 : 0));
-            }
+            for (int32_t c = 0; c < cols; ++c)
+                w->u[r][c] = uint8_t(readAt(p, x0 + c, y0 + r) + (p.sign ? 128 : 0));
         }
     }
-}
-
-// SAD^2 >> 6 of the 8 x 8 window at (ax, ay) and at (ax + dx, ay + dy) of a copy.
-inline uint32_t windowCost(const Window& w, int32_t ax, int32_t ay, int32_t dx, int32_t dy)
-{
-    return smoothWindowCostBytes(&w.u[ay][ax], &w.u[ay + dy][ax + dx], kCopyCols);
 }
 
 struct Candidate {
     int32_t dx, dy;
     uint32_t cost;
 };
+
+// The displacements a search of radius R tries, in search order, with their
+// offsets in the working copy and whether they lie on the radius's ring.
+struct SearchShape {
+    int32_t count;
+    int32_t dx[kMaxCandidates], dy[kMaxCandidates], offset[kMaxCandidates];
+    bool ring[kMaxCandidates];
+    constexpr explicit SearchShape(int32_t R) : count(0), dx(), dy(), offset(), ring()
+    {
+        constexpr int32_t order[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
+        if (R == 1) {
+            for (const auto& o : order)
+                add(o[0], o[1], R);
+        } else if (R > 1) {
+            for (int32_t y = -R; y <= R; ++y)
+                for (int32_t x = -R; x <= R; ++x)
+                    if (x || y)
+                        add(x, y, R);
+        }
+    }
+    constexpr void add(int32_t x, int32_t y, int32_t R)
+    {
+        dx[count] = x;
+        dy[count] = y;
+        offset[count] = y * kCopyCols + x;
+        ring[count] = x == R || x == -R || y == R || y == -R;
+        ++count;
+    }
+};
+constexpr SearchShape kSearchShapes[kMaxRadius + 1] = {SearchShape(0), SearchShape(1), SearchShape(2),
+                                                        SearchShape(3)};
 
 // Flat-block test; 1 when the block counted as flat (and was written).
 int32_t blockFlat(const Plane& in, const Plane& out, int32_t bx, int32_t by, int32_t bs, const Plane* guide,
@@ -181,26 +210,23 @@ void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const
     Window win;
     loadWindow(in, bx - off - rc, by - off - r, 8 + 2 * rc, 8 + 2 * r, &win);
     const int32_t ax = rc, ay = r;  // test window origin inside the copy
+    const uint8_t* test = &win.u[ay][ax];
 
+    // Candidate displacements in search order; their block distances are
+    // computed together against the test window.
     Candidate cand[kMaxCandidates];
+    int32_t offsets[3];
+    uint32_t costs[kMaxCandidates];
     int32_t n = 0;
     cand[n++] = {0, 0, 0};
+    const SearchShape& shape = kSearchShapes[R >= 0 && R <= kMaxRadius ? R : 0];
+    smoothWindowCostsBytes(test, kCopyCols, shape.offset, shape.count, costs);
     Candidate ring = {0, 0, uint32_t(INT_MAX)};
-    auto cost = [&](int32_t dx, int32_t dy) {
-        const uint32_t c = windowCost(win, ax, ay, dx, dy);
-        cand[n++] = {dx, dy, c};
-        if ((dx == R || dx == -R || dy == R || dy == -R) && c < ring.cost)
-            ring = {dx, dy, c};
-    };
-    if (R == 1) {
-        static const int32_t order[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
-        for (const auto& o : order)
-            cost(o[0], o[1]);
-    } else if (R > 1) {
-        for (int32_t dy = -R; dy <= R; ++dy)
-            for (int32_t dx = -R; dx <= R; ++dx)
-                if (dx || dy)
-                    cost(dx, dy);
+    for (int32_t i = 0; i < shape.count; ++i) {
+        const Candidate c = {shape.dx[i], shape.dy[i], costs[i]};
+        cand[n++] = c;
+        if (shape.ring[i] && c.cost < ring.cost)
+            ring = c;
     }
     int32_t cx = ring.dx, cy = ring.dy;
     for (int32_t step = 0; step < prm.extendSteps; ++step) {
@@ -218,10 +244,13 @@ void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const
             pos[1][0] = cx >= 0 ? cx - 1 : cx + 1; pos[1][1] = cy;
             pos[2][0] = cx; pos[2][1] = cy >= 0 ? cy - 1 : cy + 1;
         }
+        for (int32_t k = 0; k < 3; ++k)
+            offsets[k] = pos[k][1] * kCopyCols + pos[k][0];
+        smoothWindowCostsBytes(test, kCopyCols, offsets, 3, costs);
         uint32_t best = 0;
         int32_t bi = -1;
         for (int32_t k = 0; k < 3; ++k) {
-            const uint32_t c = windowCost(win, ax, ay, pos[k][0], pos[k][1]);
+            const uint32_t c = costs[k];
             cand[n++] = {pos[k][0], pos[k][1], c};
             if (bi < 0 || c < best) {
                 best = c;
@@ -232,29 +261,35 @@ void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const
         cy = pos[bi][1];
     }
 
-    // Weights of the candidates by their distance.
+    // Weights of the candidates by their distance; the kept ones' blocks in
+    // the working copy.
     const uint32_t m = (uint32_t(prm.matchScale) * 256u + uint32_t(w) / 2u) / uint32_t(w);
+    const uint8_t* own = &win.u[ay + off][ax + off];
     int32_t wt[kMaxCandidates];
+    const uint8_t* blocks[kMaxCandidates];
     int32_t kept = 0;
     int64_t W = 0;
     for (int32_t i = 0; i < n; ++i) {
         const uint64_t index = (uint64_t(cand[i].cost) * m + 8192u) >> 14;
         if (index >= 64 || blockMatchWeights[index] == 0)
             continue;
-        cand[kept] = cand[i];
         wt[kept] = blockMatchWeights[index];
+        blocks[kept] = own + cand[i].dy * kCopyCols + cand[i].dx;
         W += wt[kept];
         ++kept;
     }
     const int32_t mix = prm.mix;
+    const int32_t bias = in.sign ? 128 : 0;
     // Weighted sums candidate by candidate (at most 64 x 16 x 255 each: 32 bits hold them).
     int32_t sums[64];
-    const int16_t* blocks[kMaxCandidates];
-    for (int32_t i = 0; i < kept; ++i)
-        blocks[i] = &win.v[ay + off + cand[i].dy][ax + off + cand[i].dx];
-    smoothAccumulate(blocks, wt, kept, bs, kCopyCols, sums);
+    smoothAccumulateBytes(blocks, wt, kept, bs, kCopyCols, bias, sums);
+    // The block's own samples as the mix takes them.
+    int16_t ownWide[64];
+    for (int32_t y = 0; y < bs; ++y)
+        for (int32_t x = 0; x < bs; ++x)
+            ownWide[y * bs + x] = int16_t(int32_t(own[y * kCopyCols + x]) - bias);
     uint8_t result[64];
-    smoothBlockMeanMix(sums, bs, int32_t(W), kept, in.sign, mix, &win.v[ay + off][ax + off], kCopyCols, result);
+    smoothBlockMeanMix(sums, bs, int32_t(W), kept, in.sign, mix, ownWide, bs, result);
     if (inside(out, bx, by) && inside(out, bx + bs - 1, by + bs - 1)) {
         for (int32_t y = 0; y < bs; ++y)
             std::memcpy(out.data + int64_t(by + y + out.oy) * out.stride + bx + out.ox, result + y * bs, size_t(bs));
@@ -476,6 +511,100 @@ uint32_t smoothWindowCostBytes(const uint8_t* a, const uint8_t* b, int32_t strid
     return (sad * sad) >> 6;
 #else
     return smoothWindowCostBytesRef(a, b, stride);
+#endif
+}
+
+void smoothWindowCostsBytesRef(const uint8_t* a, int32_t stride, const int32_t* offsets, int32_t n, uint32_t* costs)
+{
+    for (int32_t i = 0; i < n; ++i)
+        costs[i] = smoothWindowCostBytesRef(a, a + offsets[i], stride);
+}
+
+void smoothWindowCostsBytes(const uint8_t* a, int32_t stride, const int32_t* offsets, int32_t n, uint32_t* costs)
+{
+#if defined(__SSE2__)
+    // The test window's rows stay in registers, two rows per psadbw, for
+    // every candidate.
+    __m128i rows[4];
+    for (int32_t k = 0; k < 4; ++k) {
+        const int64_t o0 = int64_t(2 * k) * stride, o1 = o0 + stride;
+        rows[k] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + o0)),
+                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + o1)));
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* b = a + offsets[i];
+        __m128i total = _mm_setzero_si128();
+        for (int32_t k = 0; k < 4; ++k) {
+            const int64_t o0 = int64_t(2 * k) * stride, o1 = o0 + stride;
+            const __m128i vb = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + o0)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + o1)));
+            total = _mm_add_epi64(total, _mm_sad_epu8(rows[k], vb));
+        }
+        const uint32_t sad =
+            uint32_t(_mm_cvtsi128_si32(total)) + uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(total, 8)));
+        costs[i] = (sad * sad) >> 6;
+    }
+#else
+    smoothWindowCostsBytesRef(a, stride, offsets, n, costs);
+#endif
+}
+
+void smoothAccumulateBytesRef(const uint8_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs,
+                              int32_t stride, int32_t bias, int32_t* sums)
+{
+    for (int32_t k = 0; k < bs * bs; ++k)
+        sums[k] = 0;
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t y = 0; y < bs; ++y)
+            for (int32_t x = 0; x < bs; ++x)
+                sums[y * bs + x] += weights[i] * (int32_t(blocks[i][int64_t(y) * stride + x]) - bias);
+}
+
+void smoothAccumulateBytes(const uint8_t* const* blocks, const int32_t* weights, int32_t n, int32_t bs,
+                           int32_t stride, int32_t bias, int32_t* sums)
+{
+#if defined(__SSE2__)
+    if (bs != 4 && bs != 8) {
+        smoothAccumulateBytesRef(blocks, weights, n, bs, stride, bias, sums);
+        return;
+    }
+    // Two candidates per step: their bytes interleaved, widened to 16-bit
+    // pairs and multiplied by the weight pair with pmaddwd, which sums each
+    // pair into a 32-bit lane exactly. The offset comes out once at the end,
+    // as bias times the weight total.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc[16];
+    for (__m128i& a : acc)
+        a = zero;
+    int32_t total = 0;
+    for (int32_t i = 0; i < n; i += 2) {
+        const bool pair = i + 1 < n;
+        const uint8_t* a = blocks[i];
+        const uint8_t* b = pair ? blocks[i + 1] : blocks[i];
+        const uint32_t wa = uint32_t(weights[i]) & 0xFFFFu, wb = pair ? uint32_t(weights[i + 1]) & 0xFFFFu : 0u;
+        total += weights[i] + (pair ? weights[i + 1] : 0);
+        const __m128i w = _mm_set1_epi32(int32_t(wa | wb << 16));
+        for (int32_t y = 0; y < bs; ++y) {
+            if (bs == 8) {
+                const __m128i ra = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + int64_t(y) * stride));
+                const __m128i rb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + int64_t(y) * stride));
+                const __m128i ab = _mm_unpacklo_epi8(ra, rb);
+                acc[2 * y] = _mm_add_epi32(acc[2 * y], _mm_madd_epi16(_mm_unpacklo_epi8(ab, zero), w));
+                acc[2 * y + 1] = _mm_add_epi32(acc[2 * y + 1], _mm_madd_epi16(_mm_unpackhi_epi8(ab, zero), w));
+            } else {
+                int32_t la, lb;
+                std::memcpy(&la, a + int64_t(y) * stride, 4);
+                std::memcpy(&lb, b + int64_t(y) * stride, 4);
+                const __m128i ab = _mm_unpacklo_epi8(_mm_cvtsi32_si128(la), _mm_cvtsi32_si128(lb));
+                acc[y] = _mm_add_epi32(acc[y], _mm_madd_epi16(_mm_unpacklo_epi8(ab, zero), w));
+            }
+        }
+    }
+    const __m128i offset = _mm_set1_epi32(int32_t(uint32_t(bias) * uint32_t(total)));
+    for (int32_t k = 0; k < bs * bs / 4; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * k), _mm_sub_epi32(acc[k], offset));
+#else
+    smoothAccumulateBytesRef(blocks, weights, n, bs, stride, bias, sums);
 #endif
 }
 

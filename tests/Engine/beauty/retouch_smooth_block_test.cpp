@@ -204,6 +204,47 @@ TEST(BlockSmooth, SmoothsNoiseAndStaysInsideNarrowMargins)
     ASSERT_EQ(smoothLevelBlocks(nullptr, &s.p, &map.m, &r, &s.p), 0);
 }
 
+TEST(BlockSmooth, FilteredBytesOfSeededPlanesArePinned)
+{
+    // Seeded planes (gentle noise with sharp steps, so blocks keep anywhere
+    // from one to every candidate) filtered in place; the FNV-1a hash of the
+    // whole buffer pins every byte the filter writes for each search shape,
+    // block size and sample kind, so a faster path must give the same bytes.
+    struct {
+        uint32_t code, plane, level, flags, mix;
+        int innerW, innerH, margin;
+        uint8_t mapValue;
+        int mapScale;
+        uint64_t hash;
+    } cases[] = {
+        {SAMPLE_U8, 0, 0, 0x14, 128, 37, 29, 8, 255, 1, 0xbd1341bdedcac803ull},  // extended search, 8 x 8
+        {SAMPLE_U8, 0, 1, 0x10, 77, 35, 27, 12, 200, 1, 0x0d267f4eda20e97dull},  // radius 3, 8 x 8
+        {SAMPLE_U8, 0, 2, 0x10, 77, 33, 21, 8, 90, 2, 0x75cbdc8df77951f9ull},    // radius 3, 4 x 4
+        {SAMPLE_U8, 0, 3, 0x12, 100, 19, 23, 8, 255, 1, 0x5c5bde72458de1f9ull},  // small search
+        {SAMPLE_U8, 0, 2, 0x14, 0, 21, 17, 8, 255, 1, 0xcd20f9abf193a6a3ull},    // extended search, 4 x 4
+        {SAMPLE_S8, 1, 1, 0x10, 52, 31, 25, 8, 255, 1, 0x8e1f9aa4a4d6fce6ull},   // signed band, radius 3
+        {SAMPLE_S8, 1, 2, 0x14, 0, 27, 19, 8, 160, 2, 0xfcab40df51b31567ull},    // signed band, extended, 4 x 4
+    };
+    for (const auto& c : cases) {
+        TestPlane t(c.innerW, c.innerH, c.margin, c.code);
+        testimg::Rng rng(17 + c.level * 5 + c.flags);
+        for (size_t i = 0; i < t.buf.size(); ++i) {
+            const int step = (i / 7) % 5 == 0 ? 60 : 0;
+            t.buf[i] = c.code == SAMPLE_S8 ? uint8_t(int8_t(rng.uniform(-12, 12) + step - 30))
+                                           : uint8_t(90 + rng.uniform(0, 24) + step);
+        }
+        const std::vector<uint8_t> before = t.buf;
+        TestMap map(c.innerW, c.innerH, c.mapValue, c.mapScale);
+        const LevelFilterRequest r = request(c.mix, c.flags, c.level, c.plane);
+        ASSERT_EQ(smoothLevelBlocks(nullptr, &t.p, &map.m, &r, &t.p), 0);
+        uint64_t h = 1469598103934665603ull;
+        for (uint8_t v : t.buf)
+            h = (h ^ v) * 1099511628211ull;
+        EXPECT_NE(t.buf, before) << "level " << c.level << " flags " << c.flags;
+        EXPECT_EQ(h, c.hash) << "level " << c.level << " flags " << c.flags << " code " << c.code;
+    }
+}
+
 TEST(BlockSmooth, BlockSadOfTwoWindows)
 {
     uint8_t a[8 * 10], b[8 * 12];
@@ -253,6 +294,25 @@ TEST(BlockSmooth, WindowCostAgreesWithItsReference)
             ASSERT_EQ(fast, smoothWindowCostRef(wide.data() + offA, wide.data() + offB, stride));
         }
     }
+    // One window against many: each distance as the single-window reference
+    // gives it, for candidates above, below and beside the window.
+    for (int stride : {16, 17, 23}) {
+        std::vector<uint8_t> bytes(size_t(stride) * 16 + 8);
+        for (uint8_t& b : bytes)
+            b = uint8_t(rng.uniform(0, 255));
+        const uint8_t* a = bytes.data() + 3 * stride + 4;
+        for (int n : {0, 1, 3, 8, 48}) {
+            std::vector<int32_t> offsets;
+            for (int i = 0; i < n; ++i)
+                offsets.push_back(rng.uniform(-3, 3) * stride + rng.uniform(-3, 3));
+            std::vector<uint32_t> fast(size_t(n) + 1, 7u), ref(size_t(n) + 1, 7u);
+            smoothWindowCostsBytes(a, stride, offsets.data(), n, fast.data());
+            smoothWindowCostsBytesRef(a, stride, offsets.data(), n, ref.data());
+            ASSERT_EQ(fast, ref) << "stride " << stride << " n " << n;
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(fast[size_t(i)], smoothWindowCostBytesRef(a, a + offsets[size_t(i)], stride));
+        }
+    }
     // Identical windows cost 0; a constant difference of d costs (64 d)^2 >> 6.
     std::vector<int16_t> x(64, 7), y(64, 10);
     EXPECT_EQ(smoothWindowCost(x.data(), x.data(), 8), 0u);
@@ -285,6 +345,39 @@ TEST(BlockSmooth, AccumulateAndWidenAgreeWithTheirReferences)
                     ASSERT_EQ(fast[k], ref[k]) << "bs " << bs << " stride " << stride << " n " << n << " k " << k;
             }
         }
+    // The byte form: unsigned samples and signed ones stored offset by 128
+    // give the sums of the 16-bit form of the same samples.
+    for (int bias : {0, 128})
+        for (int bs : {4, 8})
+            for (int stride : {8, 11, 16, 23}) {
+                std::vector<uint8_t> bytes(size_t(stride) * 16 + 40);
+                for (uint8_t& b : bytes)
+                    b = uint8_t(rng.uniform(0, 255));
+                std::vector<int16_t> wide(bytes.size());
+                for (size_t i = 0; i < bytes.size(); ++i)
+                    wide[i] = int16_t(bytes[i] - bias);
+                for (int n : {0, 1, 2, 17, 49}) {
+                    std::vector<const uint8_t*> blocks;
+                    std::vector<const int16_t*> wideBlocks;
+                    std::vector<int32_t> weights;
+                    for (int i = 0; i < n; ++i) {
+                        const size_t at = size_t(rng.uniform(0, 7) * stride + rng.uniform(0, 7) + (i % 3));
+                        blocks.push_back(bytes.data() + at);
+                        wideBlocks.push_back(wide.data() + at);
+                        weights.push_back(rng.uniform(0, 16));
+                    }
+                    int32_t fast[64], ref[64], wideRef[64];
+                    std::memset(fast, 0x5A, sizeof fast);
+                    smoothAccumulateBytes(blocks.data(), weights.data(), n, bs, stride, bias, fast);
+                    smoothAccumulateBytesRef(blocks.data(), weights.data(), n, bs, stride, bias, ref);
+                    smoothAccumulateRef(wideBlocks.data(), weights.data(), n, bs, stride, wideRef);
+                    for (int k = 0; k < bs * bs; ++k) {
+                        ASSERT_EQ(fast[k], ref[k]) << "bias " << bias << " bs " << bs << " n " << n << " k " << k;
+                        ASSERT_EQ(ref[k], wideRef[k]) << "bias " << bias << " bs " << bs << " n " << n << " k " << k;
+                    }
+                }
+            }
+
     // A lone candidate of weight 16 gives 16 times its samples.
     std::vector<int16_t> one(64, -3);
     const int16_t* lone = one.data();
