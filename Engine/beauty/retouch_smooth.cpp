@@ -263,15 +263,12 @@ EngineStatus smoothBandPyramid(memCtx ctx, const EngineImage* in, const MaskPlan
     const int32_t margins[4] = {m0, m0, m0, m0};
     const int32_t inner[4] = {8, 8, 8, 8};
     const int32_t size[2] = {int32_t(x1 - x0), int32_t(y1 - y0)};
-    EngineStatus st = pyrSetInitLevels(ctx, set, in->layout, in->width, in->height, size, margins, inner, levelCount,
-                                       chroma ? chromaLevelCount : 0, 1);
+    // The set is fresh, so every level gets a buffer of its own; zeroed at
+    // allocation, its pages are written once instead of cleared then written.
+    EngineStatus st = pyrSetInitLevelsZeroed(ctx, set, in->layout, in->width, in->height, size, margins, inner,
+                                             levelCount, chroma ? chromaLevelCount : 0, 1);
     if (st != ENGINE_OK)
         return st;
-    for (int32_t p = 0; p < set->planeCount; ++p) {
-        const PlanePyramid& pp = set->planes[p];
-        for (int32_t i = 0; i < pp.levelCount; ++i)
-            memFill(pp.levels[i].data, 0, pp.levels[i].stride * pp.levels[i].height);
-    }
     pyrLevelGeometry(set, int32_t(x0), int32_t(y0), size[0], size[1], in->width, in->height);
     return pyrImageTransfer(set, const_cast<EngineImage*>(in), 1);
 }

@@ -75,6 +75,9 @@ typedef int (*EngineProgressCallback)(int percent, int reserved, void* user);
 // size bytes from the heap (contents undefined), or null; a negative size gives
 // null. A size of 0 gives a valid block that must still be freed.
 void* memAlloc(memCtx ctx, int32_t size);
+// memAlloc with every byte of the block 0; a large block is mapped in whole
+// at once rather than page by page on first use.
+void* memAllocZeroed(memCtx ctx, int32_t size);
 // Returns a block from memAlloc; null does nothing.
 void memFree(memCtx ctx, void* block);
 // (n + 3) with the two low bits cleared: the row-padding rule of every plane.
@@ -450,6 +453,9 @@ EngineStatus samplePlaneAlloc(memCtx ctx, SamplePlane* p, uint32_t code, int32_t
 // samplePlaneAlloc with the band size plus margins.
 EngineStatus samplePlaneAllocPadded(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
                                     const int32_t size[2], int32_t extentWidth, int32_t extentHeight);
+// samplePlaneAllocPadded whose newly allocated buffer is all zeros.
+EngineStatus samplePlaneAllocPaddedZeroed(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
+                                          const int32_t size[2], int32_t extentWidth, int32_t extentHeight);
 // samplePlaneAllocPadded with the band size as two integers, origin and extent left as they are.
 EngineStatus samplePlaneAllocMargins(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
                                      int32_t bandWidth, int32_t bandHeight);
@@ -557,6 +563,10 @@ struct PyramidSet {
 EngineStatus pyrSetInitLevels(memCtx ctx, PyramidSet* set, LayoutCode layout, int32_t width, int32_t height,
                               const int32_t size[2], const int32_t margins[4], const int32_t detailMargins[4],
                               int32_t lumaLevels, int32_t chromaLevels, int32_t share);
+// pyrSetInitLevels whose newly allocated level and band buffers are all zeros.
+EngineStatus pyrSetInitLevelsZeroed(memCtx ctx, PyramidSet* set, LayoutCode layout, int32_t width, int32_t height,
+                                    const int32_t size[2], const int32_t margins[4], const int32_t detailMargins[4],
+                                    int32_t lumaLevels, int32_t chromaLevels, int32_t share);
 // The same, except that the counts of a set that already has a plane array are kept.
 EngineStatus pyrSetAllocLevels(memCtx ctx, PyramidSet* set, LayoutCode layout, int32_t width, int32_t height,
                                const int32_t size[2], const int32_t margins[4], const int32_t detailMargins[4],

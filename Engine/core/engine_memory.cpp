@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 static std::atomic<int32_t> s_failAfter{-1};
 static std::atomic<int64_t> s_outstanding{0};
@@ -42,6 +45,31 @@ void* memAlloc(memCtx, int32_t size)
     void* p = std::malloc(size > 0 ? static_cast<size_t>(size) : 1u);
     if (p)
         s_outstanding.fetch_add(1);
+    return p;
+}
+
+void* memAllocZeroed(memCtx, int32_t size)
+{
+    if (size < 0)
+        return nullptr;
+    if (injectedFailure(s_failAfter))
+        return nullptr;
+    // calloc maps large blocks as fresh zero pages, so they are not written twice.
+    void* p = std::calloc(size > 0 ? static_cast<size_t>(size) : 1u, 1u);
+    if (!p)
+        return nullptr;
+    s_outstanding.fetch_add(1);
+#ifdef MADV_POPULATE_WRITE
+    // Such a block would otherwise fault in page by page on first use; one
+    // call maps its whole pages at once. A refusal changes nothing.
+    if (size >= (1 << 20)) {
+        const uintptr_t page = 4096u;
+        const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+        const uintptr_t b = (reinterpret_cast<uintptr_t>(p) + uintptr_t(size)) & ~(page - 1);
+        if (b > a)
+            madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+    }
+#endif
     return p;
 }
 

@@ -11,7 +11,7 @@
 // Sample planes
 // ---------------------------------------------------------------------------
 
-EngineStatus samplePlaneAlloc(memCtx ctx, SamplePlane* p, uint32_t code, int32_t width, int32_t height)
+static EngineStatus planeAlloc(memCtx ctx, SamplePlane* p, uint32_t code, int32_t width, int32_t height, bool zeroed)
 {
     if (!p || width < 0 || height < 0)
         return ENGINE_ERR_NULL_ARG;
@@ -28,12 +28,18 @@ EngineStatus samplePlaneAlloc(memCtx ctx, SamplePlane* p, uint32_t code, int32_t
     if (!engineSizeMul3(&bytes, bps, stride, height))
         return ENGINE_ERR_NO_MEMORY;
     p->stride = static_cast<int32_t>(stride);
-    p->data = static_cast<uint8_t*>(memAlloc(ctx, static_cast<int32_t>(bytes)));
+    const int32_t n = static_cast<int32_t>(bytes);
+    p->data = static_cast<uint8_t*>(zeroed ? memAllocZeroed(ctx, n) : memAlloc(ctx, n));
     return p->data ? ENGINE_OK : ENGINE_ERR_NO_MEMORY;
 }
 
+EngineStatus samplePlaneAlloc(memCtx ctx, SamplePlane* p, uint32_t code, int32_t width, int32_t height)
+{
+    return planeAlloc(ctx, p, code, width, height, false);
+}
+
 static EngineStatus allocWithMargins(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
-                                     int32_t bandWidth, int32_t bandHeight)
+                                     int32_t bandWidth, int32_t bandHeight, bool zeroed = false)
 {
     const int32_t m[4] = {margins ? margins[0] : 0, margins ? margins[1] : 0, margins ? margins[2] : 0,
                           margins ? margins[3] : 0};
@@ -47,11 +53,11 @@ static EngineStatus allocWithMargins(memCtx ctx, SamplePlane* p, uint32_t code, 
     p->marginTop = m[1];
     p->marginRight = m[2];
     p->marginBottom = m[3];
-    return samplePlaneAlloc(ctx, p, code, int32_t(w), int32_t(h));
+    return planeAlloc(ctx, p, code, int32_t(w), int32_t(h), zeroed);
 }
 
-EngineStatus samplePlaneAllocPadded(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
-                                    const int32_t size[2], int32_t extentWidth, int32_t extentHeight)
+static EngineStatus allocPadded(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
+                                const int32_t size[2], int32_t extentWidth, int32_t extentHeight, bool zeroed)
 {
     if (!p || !size)
         return ENGINE_ERR_NULL_ARG;
@@ -59,7 +65,19 @@ EngineStatus samplePlaneAllocPadded(memCtx ctx, SamplePlane* p, uint32_t code, c
     p->extentHeight = extentHeight;
     p->originX = 0;
     p->originY = 0;
-    return allocWithMargins(ctx, p, code, margins, size[0], size[1]);
+    return allocWithMargins(ctx, p, code, margins, size[0], size[1], zeroed);
+}
+
+EngineStatus samplePlaneAllocPadded(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
+                                    const int32_t size[2], int32_t extentWidth, int32_t extentHeight)
+{
+    return allocPadded(ctx, p, code, margins, size, extentWidth, extentHeight, false);
+}
+
+EngineStatus samplePlaneAllocPaddedZeroed(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
+                                          const int32_t size[2], int32_t extentWidth, int32_t extentHeight)
+{
+    return allocPadded(ctx, p, code, margins, size, extentWidth, extentHeight, true);
 }
 
 EngineStatus samplePlaneAllocMargins(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],

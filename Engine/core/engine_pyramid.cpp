@@ -78,10 +78,11 @@ static bool sharesBuffer(const SamplePlane& detail, const SamplePlane& level)
     return detail.data && innerAddress(detail) == innerAddress(level);
 }
 
-EngineStatus pyrLevelsAlloc(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t extentWidth, int32_t extentHeight,
-                            const int32_t size[2], const int32_t margins[4], const int32_t detailMargins[4],
-                            int32_t levelCount, int32_t share)
+static EngineStatus levelsAlloc(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t extentWidth, int32_t extentHeight,
+                                const int32_t size[2], const int32_t margins[4], const int32_t detailMargins[4],
+                                int32_t levelCount, int32_t share, bool zeroed)
 {
+    auto alloc = zeroed ? samplePlaneAllocPaddedZeroed : samplePlaneAllocPadded;
     if (!pp)
         return ENGINE_ERR_NULL_ARG;
     if (levelCount < 1)
@@ -114,7 +115,7 @@ EngineStatus pyrLevelsAlloc(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t
         // before the level moves whether the band was a view into it, so that
         // a view is never taken for a buffer of its own (or the reverse).
         const bool wasShared = sharesBuffer(band, level);
-        EngineStatus st = samplePlaneAllocPadded(ctx, &level, code, M, s, E[0], E[1]);
+        EngineStatus st = alloc(ctx, &level, code, M, s, E[0], E[1]);
         if (st != ENGINE_OK)
             return st == ENGINE_ERR_NULL_ARG ? ENGINE_ERR_NULL_ARG : ENGINE_ERR_NO_MEMORY;
         if (share) {
@@ -125,7 +126,7 @@ EngineStatus pyrLevelsAlloc(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t
         } else if (wasShared) {
             band.data = nullptr;
         }
-        st = samplePlaneAllocPadded(ctx, &band, detailCode, d, s, E[0], E[1]);
+        st = alloc(ctx, &band, detailCode, d, s, E[0], E[1]);
         if (st != ENGINE_OK)
             return st == ENGINE_ERR_NULL_ARG ? ENGINE_ERR_NULL_ARG : ENGINE_ERR_NO_MEMORY;
         m[0] = M[0] / 2;
@@ -146,15 +147,24 @@ EngineStatus pyrLevelsAlloc(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t
     // since the level's margins may change below.
     if (levelCount < levelsHeld(*pp) && sharesBuffer(pp->details[levelCount - 1], top))
         pp->details[levelCount - 1].data = nullptr;
-    const EngineStatus st = samplePlaneAllocPadded(ctx, &top, code, M, s, E[0], E[1]);
+    const EngineStatus st = alloc(ctx, &top, code, M, s, E[0], E[1]);
     if (st != ENGINE_OK)
         return st == ENGINE_ERR_NULL_ARG ? ENGINE_ERR_NULL_ARG : ENGINE_ERR_NO_MEMORY;
     return ENGINE_OK;
 }
 
+EngineStatus pyrLevelsAlloc(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t extentWidth, int32_t extentHeight,
+                            const int32_t size[2], const int32_t margins[4], const int32_t detailMargins[4],
+                            int32_t levelCount, int32_t share)
+{
+    return levelsAlloc(ctx, pp, code, extentWidth, extentHeight, size, margins, detailMargins, levelCount, share,
+                       false);
+}
+
 static EngineStatus setLevels(memCtx ctx, PyramidSet* set, LayoutCode layout, int32_t width, int32_t height,
                               const int32_t size[2], const int32_t margins[4], const int32_t detailMargins[4],
-                              int32_t lumaLevels, int32_t chromaLevels, int32_t share, bool resetCounts)
+                              int32_t lumaLevels, int32_t chromaLevels, int32_t share, bool resetCounts,
+                              bool zeroed = false)
 {
     if (!set)
         return ENGINE_ERR_NULL_ARG;
@@ -186,7 +196,8 @@ static EngineStatus setLevels(memCtx ctx, PyramidSet* set, LayoutCode layout, in
             return st;
     }
     const uint32_t code = layout & 0xFFF0u;
-    st = pyrLevelsAlloc(ctx, &set->planes[0], code, width, height, size, margins, detailMargins, lumaLevels, share);
+    st = levelsAlloc(ctx, &set->planes[0], code, width, height, size, margins, detailMargins, lumaLevels, share,
+                     zeroed);
     if (st != ENGINE_OK)
         return st;
     const bool halfX = sub != 0, halfY = sub == 0x40000000u;
@@ -203,8 +214,8 @@ static EngineStatus setLevels(memCtx ctx, PyramidSet* set, LayoutCode layout, in
     }
     const int32_t cw = halfX ? width / 2 : width, ch = halfY ? height / 2 : height;
     for (int32_t p = 1; p < n && p < set->planeCount; ++p) {
-        st = pyrLevelsAlloc(ctx, &set->planes[p], code, cw, ch, size ? cs : nullptr, margins ? cm : nullptr,
-                            detailMargins, chromaLevels, share);
+        st = levelsAlloc(ctx, &set->planes[p], code, cw, ch, size ? cs : nullptr, margins ? cm : nullptr,
+                         detailMargins, chromaLevels, share, zeroed);
         if (st != ENGINE_OK)
             return st;
     }
@@ -217,6 +228,14 @@ EngineStatus pyrSetInitLevels(memCtx ctx, PyramidSet* set, LayoutCode layout, in
 {
     return setLevels(ctx, set, layout, width, height, size, margins, detailMargins, lumaLevels, chromaLevels, share,
                      true);
+}
+
+EngineStatus pyrSetInitLevelsZeroed(memCtx ctx, PyramidSet* set, LayoutCode layout, int32_t width, int32_t height,
+                                    const int32_t size[2], const int32_t margins[4], const int32_t detailMargins[4],
+                                    int32_t lumaLevels, int32_t chromaLevels, int32_t share)
+{
+    return setLevels(ctx, set, layout, width, height, size, margins, detailMargins, lumaLevels, chromaLevels, share,
+                     true, true);
 }
 
 EngineStatus pyrSetAllocLevels(memCtx ctx, PyramidSet* set, LayoutCode layout, int32_t width, int32_t height,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,31 @@ TEST(Memory, AllocFreeAndInjectedFailure)
     memFree(nullptr, a);
     memFree(nullptr, c);
     memTestFailAfter(-1);
+}
+
+// Zeroed blocks: all zeros even where the heap returns a dirtied block, the
+// same size rules and injected failures as memAlloc, freed by memFree.
+TEST(Memory, AllocZeroed)
+{
+    const int64_t before = memTestOutstanding();
+    EXPECT_EQ(memAllocZeroed(nullptr, -1), nullptr);
+    void* zero = memAllocZeroed(nullptr, 0);
+    EXPECT_NE(zero, nullptr);
+    memFree(nullptr, zero);
+    for (int32_t n : {1, 37, 4096, 300000, 3 << 20}) {
+        void* dirty = memAlloc(nullptr, n);
+        ASSERT_NE(dirty, nullptr);
+        std::memset(dirty, 0x5A, size_t(n));
+        memFree(nullptr, dirty);
+        const uint8_t* p = static_cast<const uint8_t*>(memAllocZeroed(nullptr, n));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(std::count(p, p + n, uint8_t(0)), n) << n;
+        memFree(nullptr, const_cast<uint8_t*>(p));
+    }
+    memTestFailAfter(0);
+    EXPECT_EQ(memAllocZeroed(nullptr, 16), nullptr);
+    memTestFailAfter(-1);
+    EXPECT_EQ(memTestOutstanding(), before);
 }
 
 TEST(Memory, Align4)

@@ -348,3 +348,48 @@ TEST(Pyramid, OriginPlacementAndConditionalForms)
     pyrFree(nullptr, &empty);
     EXPECT_EQ(memTestOutstanding(), before);
 }
+
+// The zeroed preparation hands out all-zero buffers even where the heap gives
+// back blocks that a previous set dirtied, and frees like the plain one when an
+// allocation is refused part-way.
+TEST(Pyramid, ZeroedSetsStartAllZero)
+{
+    const int32_t size[2] = {40, 24}, m[4] = {16, 16, 16, 16}, d[4] = {4, 4, 4, 4};
+    auto each = [](PyramidSet& set, auto fn) {
+        for (int32_t p = 0; p < set.planeCount; ++p) {
+            const PlanePyramid& pp = set.planes[p];
+            for (int32_t i = 0; i < pp.levelCount; ++i) {
+                fn(pp.levels[i]);
+                if (i + 1 < pp.levelCount)
+                    fn(pp.details[i]);
+            }
+        }
+    };
+    auto bytes = [](const SamplePlane& s) { return size_t(s.stride) * size_t(s.height) * size_t(sampleBytes(s.code)); };
+    for (int32_t share = 0; share <= 1; ++share) {
+        {
+            SetGuard dirty;
+            ASSERT_EQ(pyrSetInitLevels(nullptr, &dirty.set, LAYOUT_YUY2, 96, 64, size, m, d, 3, 2, share), ENGINE_OK);
+            each(dirty.set, [&](const SamplePlane& s) { std::memset(s.data, 0xA5, bytes(s)); });
+        }
+        SetGuard g;
+        ASSERT_EQ(pyrSetInitLevelsZeroed(nullptr, &g.set, LAYOUT_YUY2, 96, 64, size, m, d, 3, 2, share), ENGINE_OK);
+        ASSERT_EQ(g.set.planeCount, 3);
+        size_t nonZero = 0;
+        each(g.set, [&](const SamplePlane& s) {
+            for (size_t k = 0; k < bytes(s); ++k)
+                nonZero += s.data[k] != 0;
+        });
+        EXPECT_EQ(nonZero, 0u) << "share " << share;
+    }
+    const int64_t before = memTestOutstanding();
+    for (int fail = 0; fail < 12; ++fail) {
+        PyramidSet set{};
+        memTestFailAfter(fail);
+        const EngineStatus st = pyrSetInitLevelsZeroed(nullptr, &set, LAYOUT_YUY2, 96, 64, size, m, d, 3, 2, 0);
+        memTestFailAfter(-1);
+        EXPECT_TRUE(st == ENGINE_ERR_NO_MEMORY || st == ENGINE_OK) << st;
+        pyrFree(nullptr, &set);
+        EXPECT_EQ(memTestOutstanding(), before) << "fail at " << fail;
+    }
+}
