@@ -81,8 +81,9 @@ static void detLumaMaskPlanar(DetState* st, int32_t t, int32_t chromaRowShift)
 {
     const OffscreenImage& in = st->input;
     const int64_t start = (t >> 1) - 32768;
-    const int32_t cw = (in.width + 1) / 2, ch = (in.height + (1 << chromaRowShift) - 1) >> chromaRowShift;
     const bool chroma = chromaRowShift >= 0 && in.plane[1] && in.plane[2];
+    // Luma-only input (a shift of -1) has no chroma rows to count.
+    const int32_t cw = (in.width + 1) / 2, ch = chroma ? (in.height + (1 << chromaRowShift) - 1) >> chromaRowShift : 0;
     for (int32_t y = 0; y < st->H; ++y) {
         const int64_t py = start + static_cast<int64_t>(y) * t;
         int32_t j, fy;
