@@ -253,27 +253,9 @@ static int32_t faceDetectorRun(DetState* st)
     if (st->orientationMode == 6)
         st->plan = 1;
     detPrepareInput(st, 1);
-    DetImageHeader view = *st->plane;
-    view.width = st->W;
-    view.height = st->H;
-    fdIntegralFromHeaders(&view, st->workSumH, nullptr);
-    // Repeat the last integral column and row once, for reads just past the image.
-    int32_t* S = reinterpret_cast<int32_t*>(st->workSumH->data);
-    for (int32_t y = 0; y <= st->H; ++y)
-        S[static_cast<int64_t>(y) * DET_ROW + st->W + 1] = S[static_cast<int64_t>(y) * DET_ROW + st->W];
-    std::memcpy(S + static_cast<int64_t>(st->H + 1) * DET_ROW, S + static_cast<int64_t>(st->H) * DET_ROW,
-                static_cast<size_t>(st->W + 2) * 4);
-    if (st->secondBuilt) {
-        DetImageHeader sv = *st->second;
-        sv.width = st->W;
-        sv.height = st->H;
-        fdIntegralFromHeaders(&sv, st->secondSumH, nullptr);
-        int32_t* S2 = reinterpret_cast<int32_t*>(st->secondSumH->data);
-        for (int32_t y = 0; y <= st->H; ++y)
-            S2[static_cast<int64_t>(y) * DET_ROW + st->W + 1] = S2[static_cast<int64_t>(y) * DET_ROW + st->W];
-        std::memcpy(S2 + static_cast<int64_t>(st->H + 1) * DET_ROW, S2 + static_cast<int64_t>(st->H) * DET_ROW,
-                    static_cast<size_t>(st->W + 2) * 4);
-    }
+    fdIntegralWithEdge(st->plane, st->W, st->H, st->workSumH);
+    if (st->secondBuilt)
+        fdIntegralWithEdge(st->second, st->W, st->H, st->secondSumH);
     const int32_t status = faceDetectorScan(st);
     if (status != 0) {
         st->outCount = 0;

@@ -77,6 +77,20 @@ void fdIntegralFromHeadersAlt(void* src, void* sum, void* sq)
     }
 }
 
+void fdIntegralWithEdge(const DetImageHeader* plane, int32_t W, int32_t H, DetImageHeader* sum)
+{
+    DetImageHeader view = *plane;
+    view.width = W;
+    view.height = H;
+    fdIntegralFromHeaders(&view, sum, nullptr);
+    // Repeat the last integral column and row once, for reads just past the image.
+    int32_t* S = reinterpret_cast<int32_t*>(sum->data);
+    const int64_t row = sum->rowStep / 4;
+    for (int32_t y = 0; y <= H; ++y)
+        S[y * row + W + 1] = S[y * row + W];
+    std::memcpy(S + (H + 1) * row, S + H * row, static_cast<size_t>(W + 2) * 4);
+}
+
 void fdResizeBilinear(int32_t* table, const DetImageHeader* src, DetImageHeader* dst, const int32_t* srcIntegral,
                       int32_t integralRow, int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH)
 {

@@ -216,6 +216,11 @@ void fdIntegralFromHeaders(void* src, void* sum, void* sq);
 void fdIntegralFromHeadersAlt(void* src, void* sum, void* sq);
 // Whether a chroma pair is skin-like: windows centred elsewhere are not scanned.
 bool detSkinChroma(int32_t U, int32_t V);
+// The photo integral the level resize reads: the 32-bit integral of the
+// plane's first W x H pixels (rows of sum->rowStep bytes, H + 2 of them, at
+// least W + 2 elements each) with its last column and row repeated once
+// past it, so the resize reads the photo as ending in black.
+void fdIntegralWithEdge(const DetImageHeader* plane, int32_t W, int32_t H, DetImageHeader* sum);
 // Area resize of the level pipeline (table: 2 * (max(dstW, dstH) + 1) i32).
 // srcIntegral: 32-bit integral of the source with rows of `integralRow` elements;
 // reads its rows 0..srcH + 1 and columns 0..srcW + 1 (rows past srcH + 1 are

@@ -3,6 +3,7 @@
 // turned and mirrored photos and window crops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "det_internal.h"
+#include "det_state.h"
+#include "face.h"
 #include "test_images.h"
 #include "pair_trainer.h"
 #include "scan_miner.h"
@@ -489,6 +492,69 @@ TEST(DetectorTrainerNegatives, ScannedWindowsPassTheCascadeForAnyThreadCount)
         EXPECT_GT(pairClassify(w, m, 0, 3, &margin), 0);
     }
     std::system(("rm -rf " + dir).c_str());
+}
+
+// The scan's level pixels are the detector's, at the photo's edge too: the
+// detector's resize reads its photo integral past the bottom and right edge
+// as the last integral row and column repeated (black past the photo), so a
+// scan that repeated the photo's edge pixels there trained on windows the
+// detector never sees. A narrow photo's small levels run past its bottom.
+TEST(DetectorTrainerNegatives, ScanLevelsAreTheDetectorsAtThePhotoEdge)
+{
+    testimg::Rng rng(29);
+    std::vector<uint8_t> photo(30 * 62);
+    for (uint8_t& v : photo)
+        v = static_cast<uint8_t>(rng.uniform(60, 255));
+    FaceDetector* det = nullptr;
+    ASSERT_EQ(faceDetectorCreate(nullptr, &det, 2, 32, 8), 0);
+    OffscreenImage im{0x701, 30, 62, {photo.data(), nullptr, nullptr, nullptr}, {30, 0, 0, 0}};
+    FaceBox boxes[8];
+    int32_t codes[8];
+    FaceBoxList list{boxes, 0, codes};
+    ASSERT_EQ(faceDetectorDetect(nullptr, det, &im, 0, &list, nullptr, nullptr, nullptr, nullptr), 0);
+    // The detector's working plane and the integral its levels are resized from.
+    const DetState* st = detStateOf(det);
+    GreyImage g, skin;
+    g.width = skin.width = st->W;
+    g.height = skin.height = st->H;
+    for (int y = 0; y < st->H; ++y)
+        g.px.insert(g.px.end(), st->plane->data + y * st->plane->rowStep, st->plane->data + y * st->plane->rowStep + st->W);
+    skin.px.assign(g.px.size(), 255);
+
+    // Every window passes: three stages of zero rows under a threshold of -1.
+    PairModel all;
+    for (int s = 0; s < 3; ++s) {
+        facetrain::PairStage pass;
+        PairFeature f;
+        f.pairs.push_back({point(0, 0, 0), point(1, 0, 0)});
+        pass.features.push_back(f);
+        pass.threshold = -1;
+        all.stages.push_back(pass);
+    }
+    MineReport r;
+    std::vector<std::array<uint8_t, 400>> px;
+    const std::vector<PassedSquare> sq = passedSquaresOf(exportPair(all), g, skin, 1.0, &r, &px);
+    ASSERT_EQ(sq.size(), px.size());
+    int pastBottom = 0;
+    for (size_t i = 0; i < sq.size(); ++i) {
+        const double s = sq[i].side / 20;
+        const int lw = static_cast<int>(st->W / s), lh = static_cast<int>(st->H / s);
+        std::vector<uint8_t> level(static_cast<size_t>(lw) * lh);
+        DetImageHeader dl{DET_IMAGE_HEADER, lw, lh, DET_DEPTH_U8, 1, lw, level.data()};
+        std::vector<int32_t> table(2 * (std::max(lw, lh) + 1) + 2);
+        fdResizeBilinear(table.data(), st->plane, &dl, reinterpret_cast<const int32_t*>(st->workSumH->data), DET_ROW,
+                         st->W, st->H, lw, lh);
+        const int x0 = static_cast<int>(std::lround(sq[i].x / s)), y0 = static_cast<int>(std::lround(sq[i].y / s));
+        // The level's last row samples past the photo's last row.
+        if (y0 + 20 == lh && lh * (static_cast<float>(st->W) / lw) > st->H)
+            ++pastBottom;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(px[i][static_cast<size_t>(y * 20 + x)], level[static_cast<size_t>((y0 + y) * lw + x0 + x)])
+                    << "window " << i << " at " << x0 << "," << y0 << " of " << lw << " x " << lh;
+    }
+    EXPECT_GT(pastBottom, 0);
+    faceDetectorDestroy(nullptr, det);
 }
 
 // A narrow photo's small levels: the level resize steps both axes by the

@@ -32,28 +32,17 @@ public:
     void scan(const GreyImage& img, const GreyImage& skin, double firstScale, int64_t* tried, int64_t* passed, Take take)
     {
         const int32_t W = img.width, H = img.height;
-        // The resize reads up to two columns and rows past the photo (its
-        // sampling ends round up), and it steps both axes by W / levelW: on a
-        // small level of a tall photo, whose width was rounded down, the rows
-        // read run further past the photo. Repeat the photo's edge there.
-        int32_t pw = W + 3, ph = H + 3;
-        for (double s = firstScale;; s *= 1.2) {
-            const int32_t lw = static_cast<int32_t>(W / s), lh = static_cast<int32_t>(H / s);
-            if (lw < facemodel::kWindow || lh < facemodel::kWindow)
-                break;
-            const float f = static_cast<float>(W) / static_cast<float>(lw);
-            pw = std::max(pw, static_cast<int32_t>(static_cast<float>(lw) * f) + 3);
-            ph = std::max(ph, static_cast<int32_t>(static_cast<float>(lh) * f) + 3);
-        }
-        std::vector<uint8_t> padded(static_cast<size_t>(pw) * static_cast<size_t>(ph));
-        for (int32_t y = 0; y < ph; ++y)
-            for (int32_t x = 0; x < pw; ++x)
-                padded[static_cast<size_t>(y) * pw + x] = img.at(std::min(x, W - 1), std::min(y, H - 1));
-        std::vector<int32_t> isum(static_cast<size_t>(pw + 1) * static_cast<size_t>(ph + 1));
-        DetImageHeader src{DET_IMAGE_HEADER, pw, ph, DET_DEPTH_U8, 1, pw, padded.data()};
-        DetImageHeader hsrc{DET_IMAGE_HEADER, pw + 1, ph + 1, DET_DEPTH_S32, 1, 4 * (pw + 1),
+        // The photo's integral as the detector builds it: the resize reads up
+        // to two columns and rows past the photo (its sampling ends round
+        // up), and on a small level of a tall photo, whose width was rounded
+        // down, its rows run further past; the detector reads all of them as
+        // its last integral row and column repeated, i.e. black past the
+        // photo, and so does the scan.
+        DetImageHeader src{DET_IMAGE_HEADER, W, H, DET_DEPTH_U8, 1, W, const_cast<uint8_t*>(img.px.data())};
+        std::vector<int32_t> isum(static_cast<size_t>(W + 2) * static_cast<size_t>(H + 2));
+        DetImageHeader hsrc{DET_IMAGE_HEADER, W + 2, H + 2, DET_DEPTH_S32, 1, 4 * (W + 2),
                             reinterpret_cast<uint8_t*>(isum.data())};
-        fdIntegralFromHeadersAlt(&src, &hsrc, nullptr);
+        fdIntegralWithEdge(&src, W, H, &hsrc);
         for (double s = firstScale;; s *= 1.2) {
             const int32_t lw = static_cast<int32_t>(W / s), lh = static_cast<int32_t>(H / s);
             if (lw < facemodel::kWindow || lh < facemodel::kWindow)
@@ -64,7 +53,7 @@ public:
             level_.assign(static_cast<size_t>(lw) * static_cast<size_t>(lh), 0);
             DetImageHeader dl{DET_IMAGE_HEADER, lw, lh, DET_DEPTH_U8, 1, lw, level_.data()};
             table_.assign(static_cast<size_t>(2 * (std::max(lw, lh) + 1) + 2), 0);
-            fdResizeBilinear(table_.data(), &src, &dl, isum.data(), pw + 1, W, H, lw, lh);
+            fdResizeBilinear(table_.data(), &src, &dl, isum.data(), W + 2, W, H, lw, lh);
             planes_.assign(static_cast<size_t>(4) * lw * (lh + 8), 0);
             const size_t planeSize = static_cast<size_t>(lw) * static_cast<size_t>(lh + 8);
             for (int32_t y = 0; y < lh; ++y)
