@@ -218,9 +218,7 @@ bool collectPositives(const std::string& dir, const Options& o, std::vector<Canv
                 if (!kindTakesFace(o.kind, f))
                     continue;
                 const WindowSquare sq = windowOfBox(f);
-                const double slack = 0.05 * sq.side;
-                if (sq.side < facemodel::kWindow || sq.cx - sq.side / 2 < -slack || sq.cy - sq.side / 2 < -slack ||
-                    sq.cx + sq.side / 2 > w.width + slack || sq.cy + sq.side / 2 > w.height + slack)
+                if (sq.side < facemodel::kWindow || !windowOnPhoto(sq, w.width, w.height))
                     continue;
                 // The candidate the scan would report: shifted by up to 8%
                 // of the side and scaled by up to 10%.

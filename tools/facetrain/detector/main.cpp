@@ -296,13 +296,9 @@ bool collectPositives(const std::string& dir, const Options& o, std::vector<std:
                 if (!kindTakesFace(o.kind, f))
                     continue;
                 const WindowSquare sq = windowOfBox(f);
-                // Faces whose window runs well past the photo (tight crops)
-                // would teach repeated edge pixels or the canvas as part of
-                // a face.
-                const double slack = 0.05 * sq.side;
-                if (sq.cx - sq.side / 2 < -slack || sq.cy - sq.side / 2 < -slack || sq.cx + sq.side / 2 > g.width + slack ||
-                    sq.cy + sq.side / 2 > g.height + slack)
+                if (!windowOnPhoto(sq, g.width, g.height))
                     continue;
+                const double slack = 0.05 * sq.side;
                 if (!cover.px.empty()) {
                     bool covered = true;
                     const double h = sq.side / 2 - slack;

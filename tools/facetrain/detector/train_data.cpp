@@ -359,6 +359,13 @@ WindowSquare windowOfBox(const LabelledFace& f)
     return WindowSquare{f.x + f.w / 2, f.y + f.h / 2, std::sqrt(f.w * f.h) * kBoxToWindow};
 }
 
+bool windowOnPhoto(const WindowSquare& sq, int32_t width, int32_t height)
+{
+    const double slack = 0.05 * sq.side;
+    return sq.cx - sq.side / 2 >= -slack && sq.cy - sq.side / 2 >= -slack && sq.cx + sq.side / 2 <= width + slack &&
+           sq.cy + sq.side / 2 <= height + slack;
+}
+
 bool cropWindow(const GreyImage& img, const WindowSquare& sq, std::array<uint8_t, 400>* out)
 {
     const int32_t n = static_cast<int32_t>(std::lround(sq.side));

@@ -94,6 +94,11 @@ struct WindowSquare {
 };
 WindowSquare windowOfBox(const LabelledFace& f);
 
+// Whether a face's window lies on a width x height photo, at most 5% of its
+// side outside: windows that run well past the photo (tight crops) would
+// teach the pixels past its edge as part of a face.
+bool windowOnPhoto(const WindowSquare& sq, int32_t width, int32_t height);
+
 // The 20 x 20 window of a square in the photo, made as the scan makes its
 // level images: the square's pixels area-resized by the detector's own
 // resize (pixels outside the photo repeat its edge). False when the square

@@ -86,14 +86,8 @@ bool photoSamples(const std::string& dir, const LabelledPhoto& p, double tilt, s
         for (size_t f = 0; f < L.faces.size(); ++f) {
             if (std::fabs(p.faces[f].roll) > kMaxRoll)
                 continue;
-            // Windows that run well past the photo (tight crops) would
-            // teach repeated edge pixels as part of a face.
-            const WindowSquare sq = windowOfBox(L.faces[f]);
-            const double slack = 0.05 * sq.side;
-            if (sq.cx - sq.side / 2 < -slack || sq.cy - sq.side / 2 < -slack || sq.cx + sq.side / 2 > g.width + slack ||
-                sq.cy + sq.side / 2 > g.height + slack)
-                continue;
-            faces.push_back(&L.faces[f]);
+            if (windowOnPhoto(windowOfBox(L.faces[f]), g.width, g.height))
+                faces.push_back(&L.faces[f]);
         }
         if (faces.empty())
             continue;
