@@ -282,35 +282,14 @@ bool collectPositives(const std::string& dir, const Options& o, std::vector<std:
             // white photo turned the same way shows which canvas pixels the
             // photo covers.
             GreyImage cover;
-            if (kindTurn(o.kind) != 0) {
-                GreyImage white = g;
-                std::fill(white.px.begin(), white.px.end(), static_cast<uint8_t>(255));
-                LabelledPhoto turned, unused;
-                GreyImage tg;
-                rotatePhoto(g, L, kindTurn(o.kind), &tg, &turned);
-                rotatePhoto(white, L, kindTurn(o.kind), &cover, &unused);
-                g = std::move(tg);
-                L = std::move(turned);
-            }
+            if (kindTurn(o.kind) != 0)
+                turnPhotoWithCover(&g, &L, kindTurn(o.kind), &cover);
             for (const LabelledFace& f : L.faces) {
                 if (!kindTakesFace(o.kind, f))
                     continue;
                 const WindowSquare sq = windowOfBox(f);
-                if (!windowOnPhoto(sq, g.width, g.height))
+                if (!windowOnPhoto(sq, g.width, g.height) || (!cover.px.empty() && !windowCovered(cover, sq)))
                     continue;
-                const double slack = 0.05 * sq.side;
-                if (!cover.px.empty()) {
-                    bool covered = true;
-                    const double h = sq.side / 2 - slack;
-                    for (int c = 0; c < 4; ++c) {
-                        const int32_t cx = static_cast<int32_t>(sq.cx + (c & 1 ? h : -h));
-                        const int32_t cy = static_cast<int32_t>(sq.cy + (c & 2 ? h : -h));
-                        covered = covered && cx >= 0 && cy >= 0 && cx < cover.width && cy < cover.height &&
-                                  cover.at(cx, cy) >= 250;
-                    }
-                    if (!covered)
-                        continue;
-                }
                 std::array<uint8_t, 400> w{};
                 if (cropWindow(g, sq, &w))
                     out->push_back(w);

@@ -366,6 +366,30 @@ bool windowOnPhoto(const WindowSquare& sq, int32_t width, int32_t height)
            sq.cy + sq.side / 2 <= height + slack;
 }
 
+void turnPhotoWithCover(GreyImage* g, LabelledPhoto* labels, double degrees, GreyImage* cover)
+{
+    GreyImage white = *g;
+    std::fill(white.px.begin(), white.px.end(), static_cast<uint8_t>(255));
+    LabelledPhoto turned, unused;
+    GreyImage tg;
+    rotatePhoto(*g, *labels, degrees, &tg, &turned);
+    rotatePhoto(white, *labels, degrees, cover, &unused);
+    *g = std::move(tg);
+    *labels = std::move(turned);
+}
+
+bool windowCovered(const GreyImage& cover, const WindowSquare& sq)
+{
+    const double h = sq.side / 2 - 0.05 * sq.side;
+    for (int c = 0; c < 4; ++c) {
+        const int32_t cx = static_cast<int32_t>(sq.cx + (c & 1 ? h : -h));
+        const int32_t cy = static_cast<int32_t>(sq.cy + (c & 2 ? h : -h));
+        if (cx < 0 || cy < 0 || cx >= cover.width || cy >= cover.height || cover.at(cx, cy) < 250)
+            return false;
+    }
+    return true;
+}
+
 bool cropWindow(const GreyImage& img, const WindowSquare& sq, std::array<uint8_t, 400>* out)
 {
     const int32_t n = static_cast<int32_t>(std::lround(sq.side));

@@ -99,6 +99,14 @@ WindowSquare windowOfBox(const LabelledFace& f);
 // teach the pixels past its edge as part of a face.
 bool windowOnPhoto(const WindowSquare& sq, int32_t width, int32_t height);
 
+// A photo (with its labels) turned in place by rotatePhoto, and a white photo
+// turned the same way into *cover, which shows the canvas pixels the photo
+// covers (255) and the mid-grey ones around it.
+void turnPhotoWithCover(GreyImage* g, LabelledPhoto* labels, double degrees, GreyImage* cover);
+// Whether a window's corners, 5% of its side inside, lie on the photo part
+// of a turned photo's canvas (`cover` as above).
+bool windowCovered(const GreyImage& cover, const WindowSquare& sq);
+
 // The 20 x 20 window of a square in the photo, made as the scan makes its
 // level images: the square's pixels area-resized by the detector's own
 // resize (pixels outside the photo repeat its edge). False when the square

@@ -1,12 +1,13 @@
 // The orientation-table trainer's command line.
-//   facetrain_orient train DATA_DIR OUT.bin [--pool N] [--seed N] [--threads N] [--tilt DEG]
+//   facetrain_orient train DATA_DIR OUT.bin [--tilts DEG,DEG...] [--pool N] [--seed N] [--threads N]
 //       makes the 20 x 20 windows of the training faces as photographed and
-//       mirrored, each turned by 0, 90, 180 and 270 degrees; trains classes
-//       1..4, writes the tables and validates them
-//   facetrain_orient validate DATA_DIR TABLES.bin [--tilt DEG] [--threads N]
+//       mirrored, on the photos turned by each of the tilts (default 0),
+//       each turned by 0, 90, 180 and 270 degrees; trains classes 1..4,
+//       writes the tables and validates them
+//   facetrain_orient validate DATA_DIR TABLES.bin [--tilts DEG,DEG...] [--threads N]
 //       loads the tables, checks that the program's classifier decides every
 //       validation window as the trainer's evaluation does, and prints the
-//       accuracy per class (--tilt: on the photos turned by DEG degrees first)
+//       accuracy per class for each tilt
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "det_internal.h"
@@ -28,7 +30,7 @@ struct Options {
     int32_t pool = 20000;
     uint32_t seed = 1;
     int32_t threads = 3;
-    double tilt = 0;
+    std::vector<double> tilts{0.0};
 };
 
 bool parseOptions(int argc, char** argv, int first, Options* o)
@@ -46,8 +48,16 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
             o->seed = static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
         else if (k == "--threads")
             o->threads = std::max(1, std::atoi(v));
-        else if (k == "--tilt")
-            o->tilt = std::atof(v);
+        else if (k == "--tilts") {
+            o->tilts.clear();
+            for (const char* c = v; *c;) {
+                char* end = nullptr;
+                o->tilts.push_back(std::strtod(c, &end));
+                if (end == c)
+                    return false;
+                c = *end == ',' ? end + 1 : end;
+            }
+        }
         else {
             std::fprintf(stderr, "unknown option %s\n", k.c_str());
             return false;
@@ -56,13 +66,14 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
     return true;
 }
 
-// Faces leaning more than this are left out: their quarter turn would not
-// say which way they stand.
-constexpr double kMaxRoll = 40;
+// A face's class is the quarter turn nearest to the way it stands; faces
+// more than this many degrees from it are left out (at 45 either class would do).
+constexpr double kMaxLean = 40;
 
-// The windows of one photo's faces, as photographed and mirrored, each
-// turned by 0..3 quarters (the photo turned pixel for pixel, then the
-// window cut from it as the detector's scan cuts its level windows).
+// The windows of one photo's faces, as photographed and mirrored (and turned
+// by `tilt` degrees clockwise onto a mid-grey canvas), each turned by 0..3
+// quarters: the photo turned pixel for pixel, then the window cut from it as
+// the detector's scan cuts its level windows.
 bool photoSamples(const std::string& dir, const LabelledPhoto& p, double tilt, std::vector<OrientSample>* out)
 {
     GreyImage img;
@@ -71,31 +82,29 @@ bool photoSamples(const std::string& dir, const LabelledPhoto& p, double tilt, s
         return false;
     }
     for (int m = 0; m < 2; ++m) {
-        GreyImage g = img;
+        GreyImage g = img, cover;
         LabelledPhoto L = p;
         if (m)
             mirrorPhoto(img, p, &g, &L);
-        if (tilt != 0) {
-            GreyImage tg;
-            LabelledPhoto tl;
-            rotatePhoto(g, L, tilt, &tg, &tl);
-            g = std::move(tg);
-            L = std::move(tl);
-        }
-        std::vector<const LabelledFace*> faces;
-        for (size_t f = 0; f < L.faces.size(); ++f) {
-            if (std::fabs(p.faces[f].roll) > kMaxRoll)
+        if (tilt != 0)
+            turnPhotoWithCover(&g, &L, tilt, &cover);
+        std::vector<std::pair<const LabelledFace*, int32_t>> faces;  // face, its quarter turn
+        for (const LabelledFace& f : L.faces) {
+            // A positive roll leans clockwise; quarters count counterclockwise.
+            const int32_t k = static_cast<int32_t>(std::lround(-f.roll / 90));
+            if (std::fabs(-f.roll - 90.0 * k) > kMaxLean)
                 continue;
-            if (windowOnPhoto(windowOfBox(L.faces[f]), g.width, g.height))
-                faces.push_back(&L.faces[f]);
+            const WindowSquare sq = windowOfBox(f);
+            if (windowOnPhoto(sq, g.width, g.height) && (cover.px.empty() || windowCovered(cover, sq)))
+                faces.emplace_back(&f, k);
         }
         if (faces.empty())
             continue;
         for (int32_t q = 0; q < 4; ++q) {
             const GreyImage t = turnQuarters(g, q);
-            for (const LabelledFace* f : faces) {
+            for (const auto& [f, k] : faces) {
                 OrientSample s;
-                s.cls = orientClassOfQuarters(q);
+                s.cls = orientClassOfQuarters(k + q);
                 if (cropWindow(t, windowOfBox(turnFaceQuarters(*f, g.width, g.height, q)), &s.px))
                     out->push_back(s);
             }
@@ -182,16 +191,43 @@ double secondsSince(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Windows of every tilt: training split, and the validation split one tilt
+// after another.
+bool collectAll(const std::string& dir, const Options& o, std::vector<OrientSample>* train,
+                std::vector<std::vector<OrientSample>>* valid)
+{
+    std::vector<LabelledPhoto> photos;
+    if (!loadLabels(dir, &photos))
+        return false;
+    valid->assign(o.tilts.size(), {});
+    for (size_t t = 0; t < o.tilts.size(); ++t)
+        if ((train && !collect(dir, photos, false, o.tilts[t], o.threads, train)) ||
+            !collect(dir, photos, true, o.tilts[t], o.threads, &(*valid)[t]))
+            return false;
+    return true;
+}
+
+// Checks the tables on every validation tilt (and the training windows when given).
+bool checkAll(const std::vector<uint8_t>& bytes, const OrientModel& m, const Options& o,
+              const std::vector<OrientSample>* train, const std::vector<std::vector<OrientSample>>& valid)
+{
+    bool same = !train || check(bytes, m, *train, "training split, all tilts");
+    for (size_t t = 0; t < valid.size(); ++t) {
+        char title[64];
+        std::snprintf(title, sizeof title, "validation split, tilt %g", o.tilts[t]);
+        same = check(bytes, m, valid[t], title) && same;
+    }
+    return same;
+}
+
 int runTrain(const std::string& dir, const std::string& outPath, const Options& o)
 {
     const auto t0 = std::chrono::steady_clock::now();
-    std::vector<LabelledPhoto> photos;
-    if (!loadLabels(dir, &photos))
+    std::vector<OrientSample> train;
+    std::vector<std::vector<OrientSample>> valid;
+    if (!collectAll(dir, o, &train, &valid))
         return 1;
-    std::vector<OrientSample> train, valid;
-    if (!collect(dir, photos, false, o.tilt, o.threads, &train) || !collect(dir, photos, true, o.tilt, o.threads, &valid))
-        return 1;
-    std::printf("%zu training and %zu validation windows (%.0f s)\n", train.size(), valid.size(), secondsSince(t0));
+    std::printf("%zu training windows (%.0f s)\n", train.size(), secondsSince(t0));
     std::fflush(stdout);
     OrientConfig cfg;
     cfg.pool = o.pool;
@@ -209,7 +245,7 @@ int runTrain(const std::string& dir, const std::string& outPath, const Options& 
         std::fprintf(stderr, "the written tables do not read back\n");
         return 1;
     }
-    const bool same = check(bytes, back, train, "training split") & check(bytes, back, valid, "validation split");
+    const bool same = checkAll(bytes, back, o, &train, valid);
     std::printf("done (%.0f s)\n", secondsSince(t0));
     return same ? 0 : 1;
 }
@@ -222,13 +258,10 @@ int runValidate(const std::string& dir, const std::string& path, const Options& 
         std::fprintf(stderr, "cannot read orientation tables %s\n", path.c_str());
         return 1;
     }
-    std::vector<LabelledPhoto> photos;
-    std::vector<OrientSample> valid;
-    if (!loadLabels(dir, &photos) || !collect(dir, photos, true, o.tilt, o.threads, &valid))
+    std::vector<std::vector<OrientSample>> valid;
+    if (!collectAll(dir, o, nullptr, &valid))
         return 1;
-    char title[64];
-    std::snprintf(title, sizeof title, "validation split, turned by %g degrees", o.tilt);
-    return check(bytes, m, valid, title) ? 0 : 1;
+    return checkAll(bytes, m, o, nullptr, valid) ? 0 : 1;
 }
 
 }  // namespace
@@ -241,7 +274,7 @@ int main(int argc, char** argv)
     if (argc >= 4 && std::strcmp(argv[1], "validate") == 0 && parseOptions(argc, argv, 4, &o))
         return runValidate(argv[2], argv[3], o);
     std::fprintf(stderr,
-                 "usage: facetrain_orient train DATA_DIR OUT.bin [--pool N] [--seed N] [--threads N] [--tilt DEG]\n"
-                 "       facetrain_orient validate DATA_DIR TABLES.bin [--tilt DEG] [--threads N]\n");
+                 "usage: facetrain_orient train DATA_DIR OUT.bin [--tilts DEG,DEG...] [--pool N] [--seed N] [--threads N]\n"
+                 "       facetrain_orient validate DATA_DIR TABLES.bin [--tilts DEG,DEG...] [--threads N]\n");
     return 2;
 }
