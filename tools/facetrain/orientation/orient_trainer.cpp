@@ -1,5 +1,6 @@
 #include "orient_trainer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
