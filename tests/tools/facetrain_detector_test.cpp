@@ -245,6 +245,48 @@ TEST(DetectorTrainerData, TurnedAndMirroredLabelsFollowThePixels)
     EXPECT_EQ(ml.faces[0].roll, -2);
 }
 
+// The faces each kind trains on, as the trainers meet them: the photo as
+// photographed and mirrored, each turned by the kind's turn. A half-turned
+// kind takes a face turned its way as photographed and one turned the other
+// way through its mirror image, never a frontal or rolled one.
+TEST(DetectorTrainerData, KindsTakeTheirFacesAsPhotographedOrMirrored)
+{
+    const struct {
+        int kind;
+        double roll, yaw;
+        bool photographed, mirrored;
+    } cases[] = {
+        {0, 5, 25, true, true},     {0, 20, 0, false, false},   {1, 3, 14, true, false},
+        {1, 3, -14, false, true},   {1, 3, 5, false, false},    {1, 3, -5, false, false},
+        {1, 20, 14, false, false},  {3, 2, 0, true, true},      {3, 20, 0, false, false},
+        {3, -2, 30, true, true},    {5, 0, 12, true, false},    {5, 0, -12, false, true},
+        {7, 4, -12, false, true},   {7, 4, 3, false, false},    {9, 0, 15, false, false},
+        {9, 0, -25, false, true},
+    };
+    GreyImage img;
+    img.width = img.height = 16;
+    img.px.assign(16 * 16, 128);
+    for (const auto& c : cases) {
+        LabelledPhoto L;
+        L.width = L.height = 16;
+        LabelledFace f;
+        f.x = f.y = 4;
+        f.w = f.h = 8;
+        f.roll = c.roll;
+        f.yaw = c.yaw;
+        L.faces.push_back(f);
+        for (int m = 0; m < 2; ++m) {
+            GreyImage g = img, t;
+            LabelledPhoto ml = L, tl;
+            if (m)
+                mirrorPhoto(img, L, &g, &ml);
+            rotatePhoto(g, ml, kindTurn(c.kind), &t, &tl);
+            EXPECT_EQ(kindTakesFace(c.kind, tl.faces[0]), m ? c.mirrored : c.photographed)
+                << "kind " << c.kind << " roll " << c.roll << " yaw " << c.yaw << (m ? " mirrored" : "");
+        }
+    }
+}
+
 // A box whose window side is exactly 20 pixels crops those pixels unchanged;
 // a window twice that size averages 2 x 2 blocks; too small a box gives none.
 TEST(DetectorTrainerData, WindowCropOfABox)

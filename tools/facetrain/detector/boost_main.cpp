@@ -146,11 +146,6 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
            o->rowScale >= 16 && o->rowScale <= 16384;
 }
 
-// How the photos of a kind are turned (degrees, as the pixel-pair trainer),
-// and which faces it takes.
-double kindTurn(int kind) { return kind == 3 ? -30.0 : 0.0; }
-bool kindTakesFace(int kind, const LabelledFace& f) { return std::fabs(f.roll - kindTurn(kind)) < 15; }
-
 // A training photo as the kind's scan meets it: mirrored or not, turned like
 // the kind's faces, at the detector's working size; its labels (boxes and
 // ignore regions) follow.

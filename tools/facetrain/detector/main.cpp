@@ -214,20 +214,6 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
            o->photoNegatives >= 0;
 }
 
-// Which faces a kind trains on and how its photos are turned; the README
-// says what each kind stands for. Kind 0: upright faces, any yaw. Kind 3:
-// photos turned 30 degrees counterclockwise (their faces then lean that way;
-// kind 4 is its mirror image and needs no training of its own).
-double kindTurn(int kind)
-{
-    return kind == 3 ? -30.0 : 0.0;
-}
-
-bool kindTakesFace(int kind, const LabelledFace& f)
-{
-    return std::fabs(f.roll - kindTurn(kind)) < 15;
-}
-
 // A stage that passes every window (score 0 above threshold -1): pads a
 // cascade to the stage count the scan needs.
 facetrain::PairStage passStage()

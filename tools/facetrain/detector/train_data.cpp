@@ -390,6 +390,17 @@ bool windowCovered(const GreyImage& cover, const WindowSquare& sq)
     return true;
 }
 
+double kindTurn(int kind)
+{
+    return kind == 3 || kind == 7 ? -30.0 : kind == 5 ? 30.0 : 0.0;
+}
+
+bool kindTakesFace(int kind, const LabelledFace& f)
+{
+    const double minYaw = kind == 1 || kind == 5 || kind == 7 ? 10.0 : kind == 9 ? 20.0 : -1000.0;
+    return std::fabs(f.roll - kindTurn(kind)) < 15 && f.yaw > minYaw;
+}
+
 bool cropWindow(const GreyImage& img, const WindowSquare& sq, std::array<uint8_t, 400>* out)
 {
     const int32_t n = static_cast<int32_t>(std::lround(sq.side));

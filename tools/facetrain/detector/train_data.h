@@ -107,6 +107,18 @@ void turnPhotoWithCover(GreyImage* g, LabelledPhoto* labels, double degrees, Gre
 // of a turned photo's canvas (`cover` as above).
 bool windowCovered(const GreyImage& cover, const WindowSquare& sq);
 
+// Which labelled faces a pixel-pair kind trains on, and how its photos are
+// turned first (degrees clockwise as displayed, as rotatePhoto turns them);
+// the tool's README says what each kind stands for. A kind takes the faces
+// whose roll on the turned photo lies within 15 degrees of the turn and, for
+// the half-turned kinds (1, 5, 7), whose yaw exceeds 10 degrees (nose towards
+// the image's left), for the strongly turned kind 9 20 degrees. Mirror kinds
+// (2, 4, 6, 8, 10) are written from their partner and need no faces of their
+// own; since every photo is also trained mirrored, a face turned the other
+// way trains its partner's kind through its mirror image.
+double kindTurn(int kind);
+bool kindTakesFace(int kind, const LabelledFace& f);
+
 // The 20 x 20 window of a square in the photo, made as the scan makes its
 // level images: the square's pixels area-resized by the detector's own
 // resize (pixels outside the photo repeat its edge). False when the square
