@@ -3,6 +3,7 @@
 #include "beauty_engine.h"
 
 #include "reshape.h"
+#include "retouch_smooth.h"
 #include "skin.h"
 
 #include <algorithm>
@@ -33,6 +34,19 @@ bool copyPlane(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPi
         return false;
     copyRows(dst, dstPitch, src, srcPitch, rowBytes, rows);
     return true;
+}
+
+struct RowCopy {
+    uint8_t* dst;
+    int32_t dstPitch;
+    const uint8_t* src;
+    int32_t srcPitch, rowBytes, rows;
+};
+
+void copyJob(void* arg)
+{
+    const RowCopy* c = static_cast<const RowCopy*>(arg);
+    copyPlane(c->dst, c->dstPitch, c->src, c->srcPitch, c->rowBytes, c->rows);
 }
 
 // Copies the pixels row by row, each plane with its own record's pitch.
@@ -85,11 +99,30 @@ EngineStatus copyImage(const OffscreenImage* src, OffscreenImage* dst)
             dst->pitch[p.plane] < p.rowBytes)
             return ENGINE_ERR_SIZE;
     }
+    // A large photo is copied in four row ranges per plane at once (unless the
+    // retouch is held to one thread): a single thread's copy of a 12 MP photo
+    // is a noticeable share of a whole retouch.
+    int64_t bytes = 0;
+    for (int k = 0; k < count; ++k)
+        bytes += int64_t(parts[k].rowBytes) * parts[k].rows;
+    const int32_t split = bytes >= (int64_t(8) << 20) && smoothBandThreads() != 1 ? 4 : 1;
+    RowCopy jobs[12];
+    void* ptrs[12];
+    int32_t n = 0;
     for (int k = 0; k < count; ++k) {
         const Part& p = parts[k];
-        copyPlane(dst->plane[p.plane], dst->pitch[p.plane], src->plane[p.plane], src->pitch[p.plane], p.rowBytes,
-                  p.rows);
+        for (int32_t i = 0; i < split; ++i) {
+            const int32_t r0 = int32_t(int64_t(p.rows) * i / split), r1 = int32_t(int64_t(p.rows) * (i + 1) / split);
+            jobs[n] = {dst->plane[p.plane] + int64_t(r0) * dst->pitch[p.plane], dst->pitch[p.plane],
+                       src->plane[p.plane] + int64_t(r0) * src->pitch[p.plane], src->pitch[p.plane], p.rowBytes,
+                       r1 - r0};
+            ptrs[n] = &jobs[n];
+            ++n;
+        }
     }
+    if (split == 1 || !smoothRunAtOnce(copyJob, ptrs, n))
+        for (int32_t i = 0; i < n; ++i)
+            copyJob(ptrs[i]);
     return ENGINE_OK;
 }
 

@@ -53,30 +53,6 @@ void* threadJob(void* arg)
 
 constexpr int32_t kMaxThreadJobs = 16;
 
-// Runs independent jobs at once: the first on the calling thread, each further
-// one on a thread of its own, all joined before returning; a job whose thread
-// cannot be started runs on the calling thread. False (nothing run) for fewer
-// than two jobs or more than kMaxThreadJobs.
-bool runAtOnce(EngineTaskFn fn, void** jobs, int32_t count)
-{
-    if (count < 2 || count > kMaxThreadJobs)
-        return false;
-    ThreadJob args[kMaxThreadJobs];
-    EngineThread threads[kMaxThreadJobs] = {};
-    for (int32_t i = 1; i < count; ++i) {
-        args[i] = {fn, jobs[i]};
-        threads[i] = threadStart(threadJob, &args[i]);
-    }
-    fn(jobs[0]);
-    for (int32_t i = 1; i < count; ++i) {
-        if (threads[i])
-            threadJoin(threads[i]);
-        else
-            fn(jobs[i]);
-    }
-    return true;
-}
-
 inline int32_t innerW(const SamplePlane& p) { return p.width - p.marginLeft - p.marginRight; }
 inline int32_t innerH(const SamplePlane& p) { return p.height - p.marginTop - p.marginBottom; }
 
@@ -482,7 +458,7 @@ static EngineStatus smoothBandFilter(memCtx ctx, const MaskPlane* band, int32_t 
             }
             work[0].firstLevel = lumaTop - 1;
             work[0].lastLevel = 0;
-            runAtOnce(planeJob, jobs, planes);
+            smoothRunAtOnce(planeJob, jobs, planes);
             // A failed build counts before any filtering failure, as when
             // every plane is built first.
             for (int32_t p = 0; p < planes && status == ENGINE_OK; ++p)
@@ -623,11 +599,31 @@ int64_t budgetFor(const EngineImage* img)
 // running them at once does not change the result.
 void runPhase(BandRunner runner, EngineTaskFn fn, void** jobs, int32_t count)
 {
-    if (s_bandThreads.load() == 1 || !runAtOnce(fn, jobs, count))
+    if (s_bandThreads.load() == 1 || !smoothRunAtOnce(fn, jobs, count))
         parallelRunBands(runner, fn, jobs, count);
 }
 
 } // namespace
+
+bool smoothRunAtOnce(EngineTaskFn fn, void** jobs, int32_t count)
+{
+    if (count < 2 || count > kMaxThreadJobs)
+        return false;
+    ThreadJob args[kMaxThreadJobs];
+    EngineThread threads[kMaxThreadJobs] = {};
+    for (int32_t i = 1; i < count; ++i) {
+        args[i] = {fn, jobs[i]};
+        threads[i] = threadStart(threadJob, &args[i]);
+    }
+    fn(jobs[0]);
+    for (int32_t i = 1; i < count; ++i) {
+        if (threads[i])
+            threadJoin(threads[i]);
+        else
+            fn(jobs[i]);
+    }
+    return true;
+}
 
 void smoothSetBandThreads(int32_t threads)
 {

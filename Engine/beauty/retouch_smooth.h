@@ -179,6 +179,11 @@ EngineStatus smoothBand(memCtx ctx, EngineImage* out, const EngineImage* in, con
 // bytes.
 void smoothSetBandThreads(int32_t threads);
 int32_t smoothBandThreads();
+// Runs independent jobs at once: the first on the calling thread, each further
+// one on a thread of its own, all joined before returning; a job whose thread
+// cannot be started runs on the calling thread. False (nothing run) for fewer
+// than two jobs or more than 16.
+bool smoothRunAtOnce(EngineTaskFn fn, void** jobs, int32_t count);
 // Cuts a region into at most four bands of equal skin count and smooths them.
 EngineStatus smoothBandsRunThreaded(memCtx ctx, const EngineImage* in, const MaskPlane* regionView, int32_t maskScale,
                                     SmoothSettings* settings, EngineImage* out);

@@ -95,20 +95,17 @@ void loadWindow(const Plane& p, int32_t x0, int32_t y0, int32_t cols, int32_t ro
     const uint8_t bias = p.sign ? 0x80 : 0;
     for (int32_t r = 0; r < rows; ++r) {
         if (fits) {
+            // Rows are a few bytes long: copied in registers, not by a call.
             const uint8_t* src = p.data + int64_t(y0 + r + p.oy) * p.stride + x0 + p.ox;
-            if (bias == 0) {
-                std::memcpy(w->u[r], src, size_t(cols));
-            } else {
-                int32_t c = 0;
+            int32_t c = 0;
 #if defined(__SSE2__)
-                const __m128i flip = _mm_set1_epi8(char(0x80));
-                for (; c + 16 <= cols; c += 16)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w->u[r] + c),
-                                     _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c)), flip));
+            const __m128i flip = _mm_set1_epi8(char(bias));
+            for (; c + 16 <= cols; c += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(w->u[r] + c),
+                                 _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c)), flip));
 #endif
-                for (; c < cols; ++c)
-                    w->u[r][c] = uint8_t(src[c] ^ bias);
-            }
+            for (; c < cols; ++c)
+                w->u[r][c] = uint8_t(src[c] ^ bias);
         } else {
             for (int32_t c = 0; c < cols; ++c)
                 w->u[r][c] = uint8_t(readAt(p, x0 + c, y0 + r) + (p.sign ? 128 : 0));
@@ -291,8 +288,14 @@ void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const
     uint8_t result[64];
     smoothBlockMeanMix(sums, bs, int32_t(W), kept, in.sign, mix, ownWide, bs, result);
     if (inside(out, bx, by) && inside(out, bx + bs - 1, by + bs - 1)) {
-        for (int32_t y = 0; y < bs; ++y)
-            std::memcpy(out.data + int64_t(by + y + out.oy) * out.stride + bx + out.ox, result + y * bs, size_t(bs));
+        // Constant-size copies (blocks are 8 or 4 wide), inlined rather than called.
+        for (int32_t y = 0; y < bs; ++y) {
+            uint8_t* dst = out.data + int64_t(by + y + out.oy) * out.stride + bx + out.ox;
+            if (bs == 8)
+                std::memcpy(dst, result + y * 8, 8);
+            else
+                std::memcpy(dst, result + y * 4, 4);
+        }
     } else {
         for (int32_t y = 0; y < bs; ++y)
             for (int32_t x = 0; x < bs; ++x)

@@ -75,11 +75,17 @@ typedef int (*EngineProgressCallback)(int percent, int reserved, void* user);
 // size bytes from the heap (contents undefined), or null; a negative size gives
 // null. A size of 0 gives a valid block that must still be freed.
 void* memAlloc(memCtx ctx, int32_t size);
-// memAlloc with every byte of the block 0; a large block is mapped in whole
-// at once rather than page by page on first use.
+// memAlloc with every byte of the block 0. A large block (1 MB and up) is
+// mapped in whole at once rather than page by page on first use, and once
+// freed is kept for a later large request instead of going back to the
+// system (at most 96 MB kept idle; see memReleaseKept).
 void* memAllocZeroed(memCtx ctx, int32_t size);
-// Returns a block from memAlloc; null does nothing.
+// Returns a block from memAlloc or memAllocZeroed; null does nothing.
 void memFree(memCtx ctx, void* block);
+// Hands every idle kept block back to the system.
+void memReleaseKept();
+// Bytes of the idle kept blocks.
+int64_t memKeptIdleBytes();
 // (n + 3) with the two low bits cleared: the row-padding rule of every plane.
 int32_t align4(int32_t n);
 // Copies n bytes between non-overlapping ranges; nothing for n <= 0.

@@ -16,3 +16,6 @@ void pyrExpandFamilyRef(int mode, uint8_t* dst, int32_t dstStride, int32_t x0, i
 void convPair422Planar(const int order[4], uint8_t* packed, int32_t packedStride, uint8_t* y, int32_t yStride,
                        uint8_t* u, int32_t uStride, uint8_t* v, int32_t vStride, int32_t width, int32_t height,
                        int32_t direction);
+void convPair422PlanarRef(const int order[4], uint8_t* packed, int32_t packedStride, uint8_t* y, int32_t yStride,
+                          uint8_t* u, int32_t uStride, uint8_t* v, int32_t vStride, int32_t width, int32_t height,
+                          int32_t direction);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
@@ -48,28 +49,145 @@ void* memAlloc(memCtx, int32_t size)
     return p;
 }
 
+// Large zeroed blocks (the pyramid levels of a portrait retouch: tens of MB
+// per run, on several threads) are kept for reuse once freed. Handing them
+// back to the system and mapping fresh ones costs a page fault per page and a
+// TLB flush on every thread at each run, which is dearer than clearing a kept
+// block. A fixed table tracks the large blocks in use and the idle kept ones;
+// at most kKeptIdleBytes stay idle, the longest idle going first.
+namespace {
+
+constexpr int32_t kKeptMinBytes = 1 << 20;
+constexpr int32_t kKeptSlots = 64;
+constexpr int64_t kKeptIdleBytes = int64_t(96) << 20;
+
+struct KeptBlock {
+    void* block;        // null: a free slot
+    int64_t capacity;   // bytes the block holds
+    bool live;          // handed out and not freed yet
+    uint64_t idleSince; // order in which idle blocks were freed
+};
+
+std::mutex s_keptMutex;
+KeptBlock s_kept[kKeptSlots];
+int64_t s_keptIdle = 0;
+uint64_t s_keptClock = 0;
+// Slots marked live; memFree looks in the table only while one is.
+std::atomic<int32_t> s_keptLive{0};
+
+// An idle kept block of at least size bytes and at most twice that, the
+// smallest such, marked live; null when there is none. Caller holds the lock.
+void* takeKept(int32_t size)
+{
+    int32_t best = -1;
+    for (int32_t i = 0; i < kKeptSlots; ++i) {
+        const KeptBlock& k = s_kept[i];
+        if (k.block && !k.live && k.capacity >= size && k.capacity <= 2 * int64_t(size) &&
+            (best < 0 || k.capacity < s_kept[best].capacity))
+            best = i;
+    }
+    if (best < 0)
+        return nullptr;
+    s_kept[best].live = true;
+    s_keptIdle -= s_kept[best].capacity;
+    s_keptLive.fetch_add(1);
+    return s_kept[best].block;
+}
+
+// Frees the longest-idle kept block; false when none is idle. Caller holds
+// the lock.
+bool dropOldestIdle()
+{
+    int32_t oldest = -1;
+    for (int32_t i = 0; i < kKeptSlots; ++i)
+        if (s_kept[i].block && !s_kept[i].live &&
+            (oldest < 0 || s_kept[i].idleSince < s_kept[oldest].idleSince))
+            oldest = i;
+    if (oldest < 0)
+        return false;
+    std::free(s_kept[oldest].block);
+    s_keptIdle -= s_kept[oldest].capacity;
+    s_kept[oldest] = KeptBlock{};
+    return true;
+}
+
+// Records a fresh large block as live, making room by dropping an idle one
+// when the table is full; unrecorded (an ordinary block) when every slot is
+// live. Caller holds the lock.
+void recordKept(void* block, int32_t size)
+{
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        for (int32_t i = 0; i < kKeptSlots; ++i) {
+            if (!s_kept[i].block) {
+                s_kept[i] = KeptBlock{block, size, true, 0};
+                s_keptLive.fetch_add(1);
+                return;
+            }
+        }
+        if (!dropOldestIdle())
+            return;
+    }
+}
+
+// Marks a recorded live block idle; false when block is not one.
+bool keepOnFree(void* block)
+{
+    if (s_keptLive.load() == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(s_keptMutex);
+    for (int32_t i = 0; i < kKeptSlots; ++i) {
+        KeptBlock& k = s_kept[i];
+        if (k.block == block && k.live) {
+            k.live = false;
+            k.idleSince = ++s_keptClock;
+            s_keptIdle += k.capacity;
+            s_keptLive.fetch_sub(1);
+            while (s_keptIdle > kKeptIdleBytes && dropOldestIdle()) {
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void* memAllocZeroed(memCtx, int32_t size)
 {
     if (size < 0)
         return nullptr;
     if (injectedFailure(s_failAfter))
         return nullptr;
+    if (size >= kKeptMinBytes) {
+        void* kept;
+        {
+            std::lock_guard<std::mutex> lock(s_keptMutex);
+            kept = takeKept(size);
+        }
+        if (kept) {
+            std::memset(kept, 0, static_cast<size_t>(size));
+            s_outstanding.fetch_add(1);
+            return kept;
+        }
+    }
     // calloc maps large blocks as fresh zero pages, so they are not written twice.
     void* p = std::calloc(size > 0 ? static_cast<size_t>(size) : 1u, 1u);
     if (!p)
         return nullptr;
     s_outstanding.fetch_add(1);
+    if (size < kKeptMinBytes)
+        return p;
 #ifdef MADV_POPULATE_WRITE
     // Such a block would otherwise fault in page by page on first use; one
     // call maps its whole pages at once. A refusal changes nothing.
-    if (size >= (1 << 20)) {
-        const uintptr_t page = 4096u;
-        const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-        const uintptr_t b = (reinterpret_cast<uintptr_t>(p) + uintptr_t(size)) & ~(page - 1);
-        if (b > a)
-            madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
-    }
+    const uintptr_t page = 4096u;
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const uintptr_t b = (reinterpret_cast<uintptr_t>(p) + uintptr_t(size)) & ~(page - 1);
+    if (b > a)
+        madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
 #endif
+    std::lock_guard<std::mutex> lock(s_keptMutex);
+    recordKept(p, size);
     return p;
 }
 
@@ -78,7 +196,22 @@ void memFree(memCtx, void* block)
     if (!block)
         return;
     s_outstanding.fetch_sub(1);
+    if (keepOnFree(block))
+        return;
     std::free(block);
+}
+
+void memReleaseKept()
+{
+    std::lock_guard<std::mutex> lock(s_keptMutex);
+    while (dropOldestIdle()) {
+    }
+}
+
+int64_t memKeptIdleBytes()
+{
+    std::lock_guard<std::mutex> lock(s_keptMutex);
+    return s_keptIdle;
 }
 
 int32_t align4(int32_t n)

@@ -5,6 +5,9 @@
 #include "engine_size.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 
 // ---------------------------------------------------------------------------
@@ -566,7 +569,7 @@ EngineStatus pyrReconstruct8(memCtx, uint8_t* level, int32_t stride, int32_t x0,
 // Row converters
 // ---------------------------------------------------------------------------
 
-void convPair422Planar(const int order[4], uint8_t* packed, int32_t packedStride, uint8_t* y, int32_t yStride,
+void convPair422PlanarRef(const int order[4], uint8_t* packed, int32_t packedStride, uint8_t* y, int32_t yStride,
                        uint8_t* u, int32_t uStride, uint8_t* v, int32_t vStride, int32_t width, int32_t height,
                        int32_t direction)
 {
@@ -597,6 +600,75 @@ void convPair422Planar(const int order[4], uint8_t* packed, int32_t packedStride
             }
         }
     }
+}
+
+#if defined(__SSE2__)
+// Sixteen pixels (32 packed bytes) per step. The even bytes of each pair hold
+// one of luma or chroma and the odd bytes the other; order says which, and
+// whether the two luma samples or the two chroma samples are swapped.
+static void pair422RowSse2(const int order[4], uint8_t* s, uint8_t* ry, uint8_t* ru, uint8_t* rv, int32_t groups,
+                           int32_t direction)
+{
+    const bool lumaOdd = (order[0] & 1) != 0;
+    const bool lumaSwap = order[0] > order[2];
+    const bool uSecond = (order[1] >> 1) != 0;
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    for (int32_t g = 0; g < groups; ++g) {
+        uint8_t* q = s + 32 * g;
+        if (direction) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
+            const __m128i even = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+            const __m128i odd = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+            __m128i luma = lumaOdd ? odd : even;
+            const __m128i chroma = lumaOdd ? even : odd;
+            if (lumaSwap)
+                luma = _mm_or_si128(_mm_slli_epi16(luma, 8), _mm_srli_epi16(luma, 8));
+            const __m128i first = _mm_packus_epi16(_mm_and_si128(chroma, low), _mm_setzero_si128());
+            const __m128i second = _mm_packus_epi16(_mm_srli_epi16(chroma, 8), _mm_setzero_si128());
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(ry + 16 * g), luma);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(ru + 8 * g), uSecond ? second : first);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(rv + 8 * g), uSecond ? first : second);
+        } else {
+            __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ry + 16 * g));
+            const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ru + 8 * g));
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rv + 8 * g));
+            if (lumaSwap)
+                luma = _mm_or_si128(_mm_slli_epi16(luma, 8), _mm_srli_epi16(luma, 8));
+            const __m128i chroma = uSecond ? _mm_unpacklo_epi8(v, u) : _mm_unpacklo_epi8(u, v);
+            const __m128i evenBytes = lumaOdd ? chroma : luma;
+            const __m128i oddBytes = lumaOdd ? luma : chroma;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_unpacklo_epi8(evenBytes, oddBytes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 16), _mm_unpackhi_epi8(evenBytes, oddBytes));
+        }
+    }
+}
+#endif
+
+void convPair422Planar(const int order[4], uint8_t* packed, int32_t packedStride, uint8_t* y, int32_t yStride,
+                       uint8_t* u, int32_t uStride, uint8_t* v, int32_t vStride, int32_t width, int32_t height,
+                       int32_t direction)
+{
+    if (!packed || !y || !u || !v || width < 2 || height < 1)
+        return;
+#if defined(__SSE2__)
+    // Luma and chroma must sit on opposite byte parities, as in every 4:2:2
+    // order the engine knows; any other order takes the reference.
+    const bool split = ((order[0] ^ order[2]) & 1) == 0 && ((order[1] ^ order[3]) & 1) == 0 &&
+                       ((order[0] ^ order[1]) & 1) == 1 && order[0] != order[2] && order[1] != order[3];
+    const int32_t groups = split ? (width / 2) / 8 : 0;
+    if (groups > 0) {
+        for (int32_t r = 0; r < height; ++r)
+            pair422RowSse2(order, packed + int64_t(r) * packedStride, y + int64_t(r) * yStride,
+                           u + int64_t(r) * uStride, v + int64_t(r) * vStride, groups, direction);
+        const int32_t done = 16 * groups;
+        if (width - done >= 2)
+            convPair422PlanarRef(order, packed + 2 * done, packedStride, y + done, yStride, u + done / 2, uStride,
+                                 v + done / 2, vStride, width - done, height, direction);
+        return;
+    }
+#endif
+    convPair422PlanarRef(order, packed, packedStride, y, yStride, u, uStride, v, vStride, width, height, direction);
 }
 
 void convYuyvPlanar(uint8_t* packed, int32_t packedStride, uint8_t* y, int32_t yStride, uint8_t* u, int32_t uStride,

@@ -235,6 +235,44 @@ TEST(BeautyProcess, ChecksCopyAndProgress)
     EXPECT_EQ(g_reports.size(), 1u);
 }
 
+// A photo large enough to be copied in row ranges on several threads: every
+// plane's rows arrive whole (odd heights, chroma planes with their own row
+// counts) and the padding of the destination's rows stays.
+TEST(BeautyProcess, LargeCopyInRowRanges)
+{
+    Engine en;
+    const int w = 4001, h = 1501, cw = (w + 1) / 2, ch = (h + 1) / 2;
+    const int pitch[3] = {w + 3, cw + 5, cw + 1};
+    const int rows[3] = {h, ch, ch}, bytes[3] = {w, cw, cw};
+    std::vector<uint8_t> in[3], out[3];
+    OffscreenImage src{}, dst{};
+    src.format = dst.format = FORMAT_I420;
+    src.width = dst.width = w;
+    src.height = dst.height = h;
+    uint32_t seed = 12345;
+    for (int p = 0; p < 3; ++p) {
+        in[p].resize(size_t(pitch[p]) * rows[p]);
+        for (auto& b : in[p]) {
+            seed = seed * 1664525u + 1013904223u;
+            b = uint8_t(seed >> 24);
+        }
+        out[p].assign(size_t(pitch[p] + 2) * rows[p], 0xEE);
+        src.plane[p] = in[p].data();
+        src.pitch[p] = pitch[p];
+        dst.plane[p] = out[p].data();
+        dst.pitch[p] = pitch[p] + 2;
+    }
+    ASSERT_EQ(beautyProcess(en.e, &src, nullptr, nullptr, nullptr, &dst, nullptr, nullptr), 0);
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < rows[p]; ++y) {
+            const uint8_t* a = in[p].data() + size_t(y) * pitch[p];
+            const uint8_t* b = out[p].data() + size_t(y) * (pitch[p] + 2);
+            ASSERT_EQ(std::memcmp(a, b, size_t(bytes[p])), 0) << "plane " << p << " row " << y;
+            for (int x = bytes[p]; x < pitch[p] + 2; ++x)
+                ASSERT_EQ(b[x], 0xEE) << "plane " << p << " row " << y;
+        }
+}
+
 TEST(BeautyProcess, MergesSwitchesAndAmounts)
 {
     Engine en;

@@ -52,6 +52,44 @@ TEST(Memory, AllocZeroed)
     EXPECT_EQ(memTestOutstanding(), before);
 }
 
+// Freed large zeroed blocks are kept: a later request of up to their size
+// (and at least half of it) gets one back cleared; at most 96 MB stay idle,
+// the most recently freed; memReleaseKept hands them all back.
+TEST(Memory, LargeZeroedBlocksAreKept)
+{
+    memReleaseKept();
+    const int64_t before = memTestOutstanding();
+    const int32_t mb = 1 << 20;
+    uint8_t* p = static_cast<uint8_t*>(memAllocZeroed(nullptr, 3 * mb));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0x5A, size_t(3 * mb));
+    memFree(nullptr, p);
+    EXPECT_EQ(memKeptIdleBytes(), 3 * mb);
+
+    uint8_t* small = static_cast<uint8_t*>(memAllocZeroed(nullptr, mb));
+    EXPECT_NE(small, p) << "a block more than twice the request is not handed out";
+    uint8_t* q = static_cast<uint8_t*>(memAllocZeroed(nullptr, 2 * mb + 5));
+    ASSERT_EQ(q, p);
+    EXPECT_EQ(std::count(q, q + 2 * mb + 5, uint8_t(0)), 2 * mb + 5);
+    EXPECT_EQ(memKeptIdleBytes(), 0);
+    memFree(nullptr, q);
+    memFree(nullptr, small);
+
+    std::vector<uint8_t*> many;
+    for (int i = 0; i < 30; ++i)
+        many.push_back(static_cast<uint8_t*>(memAllocZeroed(nullptr, 4 * mb)));
+    for (uint8_t* b : many)
+        memFree(nullptr, b);
+    EXPECT_EQ(memKeptIdleBytes(), int64_t(96) * mb) << "24 of the 4 MB blocks stay";
+    uint8_t* again = static_cast<uint8_t*>(memAllocZeroed(nullptr, 4 * mb));
+    EXPECT_NE(std::find(many.begin() + 6, many.end(), again), many.end()) << "the most recently freed blocks stay";
+    memFree(nullptr, again);
+
+    memReleaseKept();
+    EXPECT_EQ(memKeptIdleBytes(), 0);
+    EXPECT_EQ(memTestOutstanding(), before);
+}
+
 TEST(Memory, Align4)
 {
     const int32_t in[] = {0, 1, 4, 5, 7, 8};

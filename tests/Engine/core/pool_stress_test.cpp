@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -125,4 +126,31 @@ TEST(PoolStress, EventAsBinaryLock)
     eventWait(lock, -1);
     EXPECT_EQ(shared, 8000);
     eventDestroy(lock);
+}
+
+// Large zeroed blocks taken, dirtied and freed on several threads at once:
+// every block handed out reads as zeros, kept blocks included.
+TEST(PoolStress, KeptLargeBlocksAcrossThreads)
+{
+    std::atomic<int> dirty{0};
+    auto worker = [&](int seed) {
+        for (int i = 0; i < 40; ++i) {
+            const int32_t n = (1 << 20) + ((seed * 7919 + i * 104729) % (1 << 20));
+            uint8_t* p = static_cast<uint8_t*>(memAllocZeroed(nullptr, n));
+            ASSERT_NE(p, nullptr);
+            for (int32_t at : {0, n / 3, n / 2, n - 1})
+                if (p[at] != 0)
+                    dirty.fetch_add(1);
+            std::memset(p, 0xA5, size_t(n));
+            memFree(nullptr, p);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(worker, t);
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(dirty.load(), 0);
+    memReleaseKept();
+    EXPECT_EQ(memKeptIdleBytes(), 0);
 }

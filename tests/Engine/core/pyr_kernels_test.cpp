@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 using testimg::GuardedBuffer;
@@ -348,6 +349,35 @@ TEST(ChannelInterleave, PairPathEqualsLoopAndRejectsDepth)
         }
     EXPECT_EQ(channelInterleave(packed.data(), 20, a.data(), 12, 9, 3, 2, 0, 0x40, 1), ENGINE_ERR_DEPTH);
     EXPECT_EQ(channelInterleave(nullptr, 20, a.data(), 12, 9, 3, 2, 0, SAMPLE_U8, 1), ENGINE_ERR_NULL_ARG);
+}
+
+// The vector 4:2:2 splitter and joiner against the per-pixel reference, for
+// every pair order, odd widths, unaligned rows and strides wider than a row.
+TEST(RowConverters, Pair422MatchesReference)
+{
+    static const int orders[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {2, 3, 0, 1}, {0, 3, 2, 1}};
+    Rng rng(23);
+    for (const auto& order : orders)
+        for (int w : {2, 3, 15, 16, 17, 33, 35, 67})
+            for (int direction : {1, 0}) {
+                const int h = 3, ps = 2 * w + 7, ys = w + 5, cs = w / 2 + 3;
+                std::vector<uint8_t> packed(size_t(ps) * h + 1), y(size_t(ys) * h + 1), u(size_t(cs) * h + 1),
+                    v(size_t(cs) * h + 1);
+                for (auto* buf : {&packed, &y, &u, &v})
+                    for (auto& b : *buf)
+                        b = uint8_t(rng.next());
+                auto p2 = packed, y2 = y, u2 = u, v2 = v;
+                convPair422Planar(order, packed.data() + 1, ps, y.data() + 1, ys, u.data() + 1, cs, v.data() + 1, cs,
+                                  w, h, direction);
+                convPair422PlanarRef(order, p2.data() + 1, ps, y2.data() + 1, ys, u2.data() + 1, cs, v2.data() + 1,
+                                     cs, w, h, direction);
+                const std::string at = "order " + std::to_string(order[0]) + std::to_string(order[1]) +
+                                       " width " + std::to_string(w) + " direction " + std::to_string(direction);
+                EXPECT_EQ(packed, p2) << at;
+                EXPECT_EQ(y, y2) << at;
+                EXPECT_EQ(u, u2) << at;
+                EXPECT_EQ(v, v2) << at;
+            }
 }
 
 TEST(RowConverters, SplitAndJoinRoundTrip)
