@@ -57,23 +57,12 @@ PairModel randomPairModel(uint32_t seed, int stages, int perGroup)
 
 // A cascade of one random stage at threshold 0 and two stages that pass
 // every window: some windows of a photo pass, others not.
-// A stage every window passes: one feature of zero rows under a threshold of -1.
-facetrain::PairStage passingStage()
-{
-    facetrain::PairStage pass;
-    PairFeature f;
-    f.pairs.push_back({point(0, 0, 0), point(1, 0, 0)});
-    pass.features.push_back(f);
-    pass.threshold = -1;
-    return pass;
-}
-
 PairModel halfPassingModel()
 {
     PairModel m = randomPairModel(21, 1, 1);
     m.stages[0].threshold = 0;
     while (m.stages.size() < 3)
-        m.stages.push_back(passingStage());
+        m.stages.push_back(facetrain::passingStage());
     return m;
 }
 
@@ -569,7 +558,7 @@ TEST(DetectorTrainerNegatives, ScanLevelsAreTheDetectorsAtThePhotoEdge)
     skin.px.assign(g.px.size(), 255);
 
     PairModel all;
-    all.stages.assign(3, passingStage());
+    all.stages.assign(3, facetrain::passingStage());
     MineReport r;
     std::vector<std::array<uint8_t, 400>> px;
     const std::vector<PassedSquare> sq = passedSquaresOf(exportPair(all), g, skin, 1.0, &r, &px);

@@ -214,25 +214,13 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
            o->photoNegatives >= 0;
 }
 
-// A stage that passes every window (score 0 above threshold -1): pads a
-// cascade to the stage count the scan needs.
-facetrain::PairStage passStage()
-{
-    facetrain::PairStage s;
-    PairFeature f;
-    f.pairs.push_back({point(0, 0, 0), point(1, 0, 0)});
-    s.features.push_back(f);
-    s.threshold = -1;
-    return s;
-}
-
 PairModel exportable(const PairModel& trained, int kind)
 {
     PairModel m = trained;
     while (static_cast<int32_t>(m.stages.size()) < facemodel::kPairMinStages)
-        m.stages.push_back(passStage());
+        m.stages.push_back(facetrain::passingStage());
     if (facemodel::pairKindHasSpareStage(kind))
-        m.stages.push_back(passStage());
+        m.stages.push_back(facetrain::passingStage());
     return m;
 }
 

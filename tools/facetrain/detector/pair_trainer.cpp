@@ -158,4 +158,14 @@ PairStage trainPairStage(const std::vector<WindowPlanes>& pos, const std::vector
     return stage;
 }
 
+PairStage passingStage()
+{
+    PairStage s;
+    PairFeature f;
+    f.pairs.push_back({point(0, 0, 0), point(1, 0, 0)});
+    s.features.push_back(f);
+    s.threshold = -1;
+    return s;
+}
+
 }  // namespace facetrain

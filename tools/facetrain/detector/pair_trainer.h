@@ -66,5 +66,8 @@ void finishBoostRound(const double posSums[facemodel::kLookupBins], const double
 // negatives through, or maxFeatures is reached.
 PairStage trainPairStage(const std::vector<WindowPlanes>& pos, const std::vector<WindowPlanes>& neg,
                          const StageConfig& cfg, TrainRng& rng, StageReport* report);
+// A stage every window passes (one feature of zero rows, score 0 above
+// threshold -1): pads a cascade to the stage count the detector needs.
+PairStage passingStage();
 
 }  // namespace facetrain
