@@ -39,20 +39,6 @@ constexpr ToneWeights kToneWeights;
 // How band and plane jobs run: 1 = all on the calling thread, else on threads.
 std::atomic<int32_t> s_bandThreads{0};
 
-struct ThreadJob {
-    EngineTaskFn fn;
-    void* job;
-};
-
-void* threadJob(void* arg)
-{
-    ThreadJob* j = static_cast<ThreadJob*>(arg);
-    j->fn(j->job);
-    return nullptr;
-}
-
-constexpr int32_t kMaxThreadJobs = 16;
-
 inline int32_t innerW(const SamplePlane& p) { return p.width - p.marginLeft - p.marginRight; }
 inline int32_t innerH(const SamplePlane& p) { return p.height - p.marginTop - p.marginBottom; }
 
@@ -604,26 +590,6 @@ void runPhase(BandRunner runner, EngineTaskFn fn, void** jobs, int32_t count)
 }
 
 } // namespace
-
-bool smoothRunAtOnce(EngineTaskFn fn, void** jobs, int32_t count)
-{
-    if (count < 2 || count > kMaxThreadJobs)
-        return false;
-    ThreadJob args[kMaxThreadJobs];
-    EngineThread threads[kMaxThreadJobs] = {};
-    for (int32_t i = 1; i < count; ++i) {
-        args[i] = {fn, jobs[i]};
-        threads[i] = threadStart(threadJob, &args[i]);
-    }
-    fn(jobs[0]);
-    for (int32_t i = 1; i < count; ++i) {
-        if (threads[i])
-            threadJoin(threads[i]);
-        else
-            fn(jobs[i]);
-    }
-    return true;
-}
 
 void smoothSetBandThreads(int32_t threads)
 {

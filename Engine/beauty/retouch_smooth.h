@@ -179,10 +179,12 @@ EngineStatus smoothBand(memCtx ctx, EngineImage* out, const EngineImage* in, con
 // bytes.
 void smoothSetBandThreads(int32_t threads);
 int32_t smoothBandThreads();
-// Runs independent jobs at once: the first on the calling thread, each further
-// one on a thread of its own, all joined before returning; a job whose thread
-// cannot be started runs on the calling thread. False (nothing run) for fewer
-// than two jobs or more than 16.
+// Runs independent jobs at once: the first on the calling thread, the others
+// on the process's helper threads (started at first use, one fewer than the
+// processors), and returns when all have finished; a job no helper has taken
+// when the caller is done with its own runs on the calling thread. Jobs may
+// run jobs of their own this way. False (nothing run) for a null function or
+// jobs, fewer than two jobs, more than 16, or when there are no helpers.
 bool smoothRunAtOnce(EngineTaskFn fn, void** jobs, int32_t count);
 // Cuts a region into at most four bands of equal skin count and smooths them.
 EngineStatus smoothBandsRunThreaded(memCtx ctx, const EngineImage* in, const MaskPlane* regionView, int32_t maskScale,

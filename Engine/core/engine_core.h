@@ -75,7 +75,7 @@ typedef int (*EngineProgressCallback)(int percent, int reserved, void* user);
 // size bytes from the heap (contents undefined), or null; a negative size gives
 // null. A size of 0 gives a valid block that must still be freed.
 void* memAlloc(memCtx ctx, int32_t size);
-// memAlloc with every byte of the block 0. A large block (1 MB and up) is
+// memAlloc with every byte of the block 0. A large block (128 KB and up) is
 // mapped in whole at once rather than page by page on first use, and once
 // freed is kept for a later large request instead of going back to the
 // system (at most 96 MB kept idle; see memReleaseKept).

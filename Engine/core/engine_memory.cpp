@@ -54,11 +54,14 @@ void* memAlloc(memCtx, int32_t size)
 // back to the system and mapping fresh ones costs a page fault per page and a
 // TLB flush on every thread at each run, which is dearer than clearing a kept
 // block. A fixed table tracks the large blocks in use and the idle kept ones;
-// at most kKeptIdleBytes stay idle, the longest idle going first.
+// at most kKeptIdleBytes stay idle, the longest idle going first. "Large"
+// starts where the C library itself starts mapping blocks afresh (128 KB), so
+// the smaller pyramid levels are kept too: on threads other than the one that
+// freed them they would otherwise come back as fresh pages.
 namespace {
 
-constexpr int32_t kKeptMinBytes = 1 << 20;
-constexpr int32_t kKeptSlots = 64;
+constexpr int32_t kKeptMinBytes = 1 << 17;
+constexpr int32_t kKeptSlots = 256;
 constexpr int64_t kKeptIdleBytes = int64_t(96) << 20;
 
 struct KeptBlock {

@@ -95,3 +95,66 @@ TEST(SkinSmoothThreads, BandJobsOnThreadsGiveTheSameBytes)
         }
     }
 }
+
+namespace {
+
+// An outer job that runs inner jobs of its own, as a band runs its planes.
+struct Outer {
+    int32_t runs = 0;
+    int32_t inner[5] = {};
+    int32_t innerCount = 0;
+};
+
+void innerJob(void* arg)
+{
+    ++*static_cast<int32_t*>(arg);
+}
+
+void outerJob(void* arg)
+{
+    Outer* o = static_cast<Outer*>(arg);
+    ++o->runs;
+    void* jobs[5];
+    for (int32_t i = 0; i < o->innerCount; ++i)
+        jobs[i] = &o->inner[i];
+    if (!smoothRunAtOnce(innerJob, jobs, o->innerCount))
+        for (int32_t i = 0; i < o->innerCount; ++i)
+            innerJob(jobs[i]);
+}
+
+} // namespace
+
+TEST(SkinSmoothThreads, JobsRunningJobsEachRunOnce)
+{
+    int32_t unused = 0;
+    void* one[1] = {&unused};
+    EXPECT_FALSE(smoothRunAtOnce(innerJob, one, 1));
+    EXPECT_FALSE(smoothRunAtOnce(innerJob, nullptr, 4));
+    EXPECT_FALSE(smoothRunAtOnce(nullptr, one, 2));
+    std::vector<int32_t> many(17, 0);
+    std::vector<void*> manyJobs;
+    for (int32_t& m : many)
+        manyJobs.push_back(&m);
+    EXPECT_FALSE(smoothRunAtOnce(innerJob, manyJobs.data(), 17));
+    EXPECT_EQ(unused, 0);
+
+    // More jobs than helpers, each queuing more: every job runs exactly once
+    // and the call returns only when all have finished.
+    for (int32_t round = 0; round < 50; ++round) {
+        Outer outer[16];
+        void* jobs[16];
+        const int32_t count = 2 + round % 15;
+        for (int32_t i = 0; i < count; ++i) {
+            outer[i].innerCount = 2 + (i + round) % 4;
+            jobs[i] = &outer[i];
+        }
+        if (!smoothRunAtOnce(outerJob, jobs, count))
+            for (int32_t i = 0; i < count; ++i)
+                outerJob(jobs[i]);
+        for (int32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(outer[i].runs, 1) << "round " << round << " job " << i;
+            for (int32_t k = 0; k < outer[i].innerCount; ++k)
+                EXPECT_EQ(outer[i].inner[k], 1) << "round " << round << " job " << i << " inner " << k;
+        }
+    }
+}

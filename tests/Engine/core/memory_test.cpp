@@ -74,6 +74,14 @@ TEST(Memory, LargeZeroedBlocksAreKept)
     EXPECT_EQ(memKeptIdleBytes(), 0);
     memFree(nullptr, q);
     memFree(nullptr, small);
+    memReleaseKept();
+
+    // The size rule: from 128 KB up a block is kept, below it is not.
+    memFree(nullptr, memAllocZeroed(nullptr, 128 * 1024));
+    EXPECT_EQ(memKeptIdleBytes(), 128 * 1024);
+    memFree(nullptr, memAllocZeroed(nullptr, 128 * 1024 - 1));
+    EXPECT_EQ(memKeptIdleBytes(), 128 * 1024) << "a block one byte short of 128 KB goes back";
+    memReleaseKept();
 
     std::vector<uint8_t*> many;
     for (int i = 0; i < 30; ++i)
