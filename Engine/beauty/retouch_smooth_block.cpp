@@ -113,11 +113,6 @@ void loadWindow(const Plane& p, int32_t x0, int32_t y0, int32_t cols, int32_t ro
     }
 }
 
-struct Candidate {
-    int32_t dx, dy;
-    uint32_t cost;
-};
-
 // The displacements a search of radius R tries, in search order, with their
 // offsets in the working copy and whether they lie on the radius's ring.
 struct SearchShape {
@@ -198,93 +193,129 @@ int32_t blockFlat(const Plane& in, const Plane& out, int32_t bx, int32_t by, int
     return 1;
 }
 
-void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const BlockFilterParams& prm, int32_t w)
+// The search's displacements as offsets in a plane of a given stride, made
+// once per filtered plane: the working copy's own offsets are for its stride.
+struct PlaneOffsets {
+    int32_t offset[kMaxCandidates];
+};
+
+void planeOffsetsFor(const SearchShape& shape, int32_t stride, PlaneOffsets* o)
+{
+    for (int32_t i = 0; i < shape.count; ++i)
+        o->offset[i] = shape.dy[i] * stride + shape.dx[i];
+}
+
+void blockMatch(const Plane& in, const Plane& out, int32_t bx, int32_t by, const BlockFilterParams& prm, int32_t w,
+                const PlaneOffsets& direct)
 {
     const int32_t bs = prm.blockSize;
     const int32_t off = (8 - bs) / 2;
     const int32_t R = prm.searchRadius, r = prm.searchRadius + prm.extendSteps;
     const int32_t rc = (r + 3) & ~3;
-    Window win;
-    loadWindow(in, bx - off - rc, by - off - r, 8 + 2 * rc, 8 + 2 * r, &win);
-    const int32_t ax = rc, ay = r;  // test window origin inside the copy
-    const uint8_t* test = &win.u[ay][ax];
-
-    // Candidate displacements in search order; their block distances are
-    // computed together against the test window.
-    Candidate cand[kMaxCandidates];
-    int32_t offsets[3];
-    uint32_t costs[kMaxCandidates];
-    int32_t n = 0;
-    cand[n++] = {0, 0, 0};
     const SearchShape& shape = kSearchShapes[R >= 0 && R <= kMaxRadius ? R : 0];
-    smoothWindowCostsBytes(test, kCopyCols, shape.offset, shape.count, costs);
-    Candidate ring = {0, 0, uint32_t(INT_MAX)};
-    for (int32_t i = 0; i < shape.count; ++i) {
-        const Candidate c = {shape.dx[i], shape.dy[i], costs[i]};
-        cand[n++] = c;
-        if (shape.ring[i] && c.cost < ring.cost)
-            ring = c;
+    // Unsigned samples whose whole search area lies in the buffer are read
+    // where they are; anything else goes through the working copy. Either
+    // way every read comes before the block's write, as with the copy.
+    const int32_t x0 = bx - off - rc, y0 = by - off - r, cols = 8 + 2 * rc, rows = 8 + 2 * r;
+    const bool inPlace = !in.sign && x0 + in.ox >= 0 && y0 + in.oy >= 0 && x0 + in.ox + cols <= in.width &&
+                         y0 + in.oy + rows <= in.height;
+    Window win;
+    const uint8_t* base;
+    int32_t stride;
+    const int32_t* shapeOffsets;
+    if (inPlace) {
+        stride = in.stride;
+        base = in.data + int64_t(y0 + in.oy) * stride + x0 + in.ox;
+        shapeOffsets = direct.offset;
+    } else {
+        loadWindow(in, x0, y0, cols, rows, &win);
+        stride = kCopyCols;
+        base = &win.u[0][0];
+        shapeOffsets = shape.offset;
     }
-    int32_t cx = ring.dx, cy = ring.dy;
-    for (int32_t step = 0; step < prm.extendSteps; ++step) {
-        cx += (cx > 0) - (cx < 0);
-        cy += (cy > 0) - (cy < 0);
-        const int32_t adx = cx < 0 ? -cx : cx, ady = cy < 0 ? -cy : cy;
-        int32_t pos[3][2] = {{cx, cy}, {0, 0}, {0, 0}};
-        if (ady < adx) {
-            pos[1][0] = cx; pos[1][1] = cy - 1;
-            pos[2][0] = cx; pos[2][1] = cy + 1;
-        } else if (adx < ady) {
-            pos[1][0] = cx - 1; pos[1][1] = cy;
-            pos[2][0] = cx + 1; pos[2][1] = cy;
-        } else {
-            pos[1][0] = cx >= 0 ? cx - 1 : cx + 1; pos[1][1] = cy;
-            pos[2][0] = cx; pos[2][1] = cy >= 0 ? cy - 1 : cy + 1;
-        }
-        for (int32_t k = 0; k < 3; ++k)
-            offsets[k] = pos[k][1] * kCopyCols + pos[k][0];
-        smoothWindowCostsBytes(test, kCopyCols, offsets, 3, costs);
-        uint32_t best = 0;
-        int32_t bi = -1;
-        for (int32_t k = 0; k < 3; ++k) {
-            const uint32_t c = costs[k];
-            cand[n++] = {pos[k][0], pos[k][1], c};
-            if (bi < 0 || c < best) {
-                best = c;
-                bi = k;
-            }
-        }
-        cx = pos[bi][0];
-        cy = pos[bi][1];
-    }
+    const int32_t ax = rc, ay = r;  // test window origin inside the search area
+    const uint8_t* test = base + int64_t(ay) * stride + ax;
 
-    // Weights of the candidates by their distance; the kept ones' blocks in
-    // the working copy.
+    // Weights by block distance: index (cost * m + 8192) >> 14 into the
+    // table, whose entries are 0 from 56 on and not before. So a candidate
+    // counts exactly when cost * m + 8192 stays below 56 << 14, that is when
+    // its cost is below `limit`, and then the product fits 32 bits.
     const uint32_t m = (uint32_t(prm.matchScale) * 256u + uint32_t(w) / 2u) / uint32_t(w);
-    const uint8_t* own = &win.u[ay + off][ax + off];
+    constexpr uint32_t kZeroFrom = (56u << 14) - 8192u;
+    const uint32_t limit = m == 0 ? UINT32_MAX : (kZeroFrom + m - 1u) / m;
+    const uint8_t* own = test + int64_t(off) * stride + off;
     int32_t wt[kMaxCandidates];
     const uint8_t* blocks[kMaxCandidates];
     int32_t kept = 0;
-    int64_t W = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const uint64_t index = (uint64_t(cand[i].cost) * m + 8192u) >> 14;
-        if (index >= 64 || blockMatchWeights[index] == 0)
-            continue;
-        wt[kept] = blockMatchWeights[index];
-        blocks[kept] = own + cand[i].dy * kCopyCols + cand[i].dx;
-        W += wt[kept];
+    int32_t W = 0;
+    auto consider = [&](uint32_t cost, int32_t offset) {
+        if (cost >= limit)
+            return;
+        const int32_t weight = blockMatchWeights[(cost * m + 8192u) >> 14];
+        wt[kept] = weight;
+        blocks[kept] = own + offset;
+        W += weight;
         ++kept;
+    };
+
+    // Candidates in search order: the block itself, the search shape, then
+    // the extension steps. The shape's distances are computed together
+    // against the test window.
+    uint32_t costs[kMaxCandidates];
+    consider(0, 0);
+    smoothWindowCostsBytes(test, stride, shapeOffsets, shape.count, costs);
+    for (int32_t i = 0; i < shape.count; ++i)
+        consider(costs[i], shapeOffsets[i]);
+    if (prm.extendSteps > 0) {
+        // The extension starts from the cheapest displacement on the ring.
+        int32_t cx = 0, cy = 0;
+        uint32_t ringCost = uint32_t(INT_MAX);
+        for (int32_t i = 0; i < shape.count; ++i)
+            if (shape.ring[i] && costs[i] < ringCost) {
+                ringCost = costs[i];
+                cx = shape.dx[i];
+                cy = shape.dy[i];
+            }
+        int32_t offsets[3];
+        for (int32_t step = 0; step < prm.extendSteps; ++step) {
+            cx += (cx > 0) - (cx < 0);
+            cy += (cy > 0) - (cy < 0);
+            const int32_t adx = cx < 0 ? -cx : cx, ady = cy < 0 ? -cy : cy;
+            int32_t pos[3][2] = {{cx, cy}, {0, 0}, {0, 0}};
+            if (ady < adx) {
+                pos[1][0] = cx; pos[1][1] = cy - 1;
+                pos[2][0] = cx; pos[2][1] = cy + 1;
+            } else if (adx < ady) {
+                pos[1][0] = cx - 1; pos[1][1] = cy;
+                pos[2][0] = cx + 1; pos[2][1] = cy;
+            } else {
+                pos[1][0] = cx >= 0 ? cx - 1 : cx + 1; pos[1][1] = cy;
+                pos[2][0] = cx; pos[2][1] = cy >= 0 ? cy - 1 : cy + 1;
+            }
+            for (int32_t k = 0; k < 3; ++k)
+                offsets[k] = pos[k][1] * stride + pos[k][0];
+            uint32_t stepCosts[3];
+            smoothWindowCostsBytes(test, stride, offsets, 3, stepCosts);
+            int32_t bi = 0;
+            for (int32_t k = 0; k < 3; ++k) {
+                consider(stepCosts[k], offsets[k]);
+                if (stepCosts[k] < stepCosts[bi])
+                    bi = k;
+            }
+            cx = pos[bi][0];
+            cy = pos[bi][1];
+        }
     }
     const int32_t mix = prm.mix;
     const int32_t bias = in.sign ? 128 : 0;
     // Weighted sums candidate by candidate (at most 64 x 16 x 255 each: 32 bits hold them).
     int32_t sums[64];
-    smoothAccumulateBytes(blocks, wt, kept, bs, kCopyCols, bias, sums);
+    smoothAccumulateBytes(blocks, wt, kept, bs, stride, bias, sums);
     // The block's own samples as the mix takes them.
     int16_t ownWide[64];
     for (int32_t y = 0; y < bs; ++y)
         for (int32_t x = 0; x < bs; ++x)
-            ownWide[y * bs + x] = int16_t(int32_t(own[y * kCopyCols + x]) - bias);
+            ownWide[y * bs + x] = int16_t(int32_t(own[int64_t(y) * stride + x]) - bias);
     uint8_t result[64];
     smoothBlockMeanMix(sums, bs, int32_t(W), kept, in.sign, mix, ownWide, bs, result);
     if (inside(out, bx, by) && inside(out, bx + bs - 1, by + bs - 1)) {
@@ -690,6 +721,50 @@ static int32_t floorLog2(int32_t v)
     return s;
 }
 
+namespace {
+
+// One filtering pass over a plane's blocks, cut into block rows.
+struct TileRows {
+    const Plane* in;
+    const Plane* out;
+    const SmoothWeightMap* map;
+    const BlockFilterParams* p;
+    const Plane* guide;
+    PlaneOffsets direct;
+    int32_t sx, sy, hx, hy;  // map scale (log2) and its rounding
+    int32_t x0, y0;          // first block's position
+    int32_t bs;
+};
+
+inline int32_t mapWeight(const TileRows& t, int32_t bx, int32_t by)
+{
+    const SmoothWeightMap* map = t.map;
+    const int32_t my = clampi(((by + t.hy) >> t.sy) + map->border[1], 0, map->height - 1);
+    const int32_t mx = clampi(((bx + t.hx) >> t.sx) + map->border[0], 0, map->width - 1);
+    return map->data[int64_t(my) * map->stride + mx];
+}
+
+// Filters block columns [c0, c1) of block row `row`, left to right.
+void tileRow(const TileRows& t, int32_t row, int32_t c0, int32_t c1)
+{
+    const BlockFilterParams& p = *t.p;
+    const int32_t by = t.y0 + row * t.bs;
+    for (int32_t c = c0; c < c1; ++c) {
+        const int32_t bx = t.x0 + c * t.bs;
+        const int32_t w = mapWeight(t, bx, by);
+        if (w == 0)
+            continue;
+        if (p.flatFactor > 0) {
+            if (blockFlat(*t.in, *t.out, bx, by, t.bs, t.guide, bx / 2, by / 2, p.mix, int64_t(p.flatFactor) * w))
+                continue;
+        }
+        if (p.searchRadius + p.extendSteps > 0)
+            blockMatch(*t.in, *t.out, bx, by, p, w, t.direct);
+    }
+}
+
+} // namespace
+
 EngineStatus smoothTiles(memCtx ctx, const SamplePlane* inPlane, const SmoothWeightMap* map,
                          const BlockFilterParams* prm, SamplePlane* outPlane)
 {
@@ -730,22 +805,24 @@ EngineStatus smoothTiles(memCtx ctx, const SamplePlane* inPlane, const SmoothWei
         p.extendSteps = std::max(0, std::min(p.extendSteps, kMaxRadius - std::min(p.searchRadius, kMaxRadius)));
         p.searchRadius = std::min(p.searchRadius, kMaxRadius);
     }
-    for (int32_t by = -shiftY; by <= innerH; by += bs) {
-        const int32_t my = clampi(((by + hy) >> sy) + map->border[1], 0, map->height - 1);
-        for (int32_t bx = -shiftX; bx <= innerW; bx += bs) {
-            const int32_t mx = clampi(((bx + hx) >> sx) + map->border[0], 0, map->width - 1);
-            const int32_t w = map->data[int64_t(my) * map->stride + mx];
-            if (w == 0)
-                continue;
-            if (p.flatFactor > 0) {
-                if (blockFlat(in, out, bx, by, bs, haveGuide ? &guide : nullptr, bx / 2, by / 2, p.mix,
-                              int64_t(p.flatFactor) * w))
-                    continue;
-            }
-            if (p.searchRadius + p.extendSteps > 0)
-                blockMatch(in, out, bx, by, p, w);
-        }
-    }
+    TileRows t;
+    t.in = &in;
+    t.out = &out;
+    t.map = map;
+    t.p = &p;
+    t.guide = haveGuide ? &guide : nullptr;
+    planeOffsetsFor(kSearchShapes[p.searchRadius >= 0 && p.searchRadius <= kMaxRadius ? p.searchRadius : 0], in.stride,
+                    &t.direct);
+    t.sx = sx;
+    t.sy = sy;
+    t.hx = hx;
+    t.hy = hy;
+    t.x0 = -shiftX;
+    t.y0 = -shiftY;
+    t.bs = bs;
+    const int32_t rows = (innerH + shiftY) / bs + 1, cols = (innerW + shiftX) / bs + 1;
+    for (int32_t row = 0; row < rows; ++row)
+        tileRow(t, row, 0, cols);
     memFree(ctx, scratch);
     return ENGINE_OK;
 }

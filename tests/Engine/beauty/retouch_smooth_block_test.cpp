@@ -68,8 +68,12 @@ void fillRandom(TestPlane& t, uint32_t seed)
 
 TEST(BlockSmooth, WeightTableFollowsItsFormula)
 {
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 64; ++i) {
         EXPECT_EQ(blockMatchWeights[i], int(std::lround(16.0 * std::exp(-i / 16.0)))) << i;
+        // The matcher counts a candidate by its index alone: weights stay
+        // above 0 up to index 55 and are 0 from 56 on.
+        EXPECT_EQ(blockMatchWeights[i] != 0, i < 56) << i;
+    }
 }
 
 TEST(BlockSmooth, ParametersPerLevelAndFlags)
