@@ -9,6 +9,8 @@
 #include "retouch_smooth.h"
 
 #include <algorithm>
+#include <atomic>
+#include <sched.h>
 #include <climits>
 #include <cstring>
 
@@ -744,26 +746,171 @@ inline int32_t mapWeight(const TileRows& t, int32_t bx, int32_t by)
     return map->data[int64_t(my) * map->stride + mx];
 }
 
+inline void tileBlock(const TileRows& t, int32_t row, int32_t c)
+{
+    const BlockFilterParams& p = *t.p;
+    const int32_t by = t.y0 + row * t.bs, bx = t.x0 + c * t.bs;
+    const int32_t w = mapWeight(t, bx, by);
+    if (w == 0)
+        return;
+    if (p.flatFactor > 0) {
+        if (blockFlat(*t.in, *t.out, bx, by, t.bs, t.guide, bx / 2, by / 2, p.mix, int64_t(p.flatFactor) * w))
+            return;
+    }
+    if (p.searchRadius + p.extendSteps > 0)
+        blockMatch(*t.in, *t.out, bx, by, p, w, t.direct);
+}
+
 // Filters block columns [c0, c1) of block row `row`, left to right.
 void tileRow(const TileRows& t, int32_t row, int32_t c0, int32_t c1)
 {
-    const BlockFilterParams& p = *t.p;
-    const int32_t by = t.y0 + row * t.bs;
-    for (int32_t c = c0; c < c1; ++c) {
-        const int32_t bx = t.x0 + c * t.bs;
-        const int32_t w = mapWeight(t, bx, by);
-        if (w == 0)
-            continue;
-        if (p.flatFactor > 0) {
-            if (blockFlat(*t.in, *t.out, bx, by, t.bs, t.guide, bx / 2, by / 2, p.mix, int64_t(p.flatFactor) * w))
-                continue;
-        }
-        if (p.searchRadius + p.extendSteps > 0)
-            blockMatch(*t.in, *t.out, bx, by, p, w, t.direct);
+    for (int32_t c = c0; c < c1; ++c)
+        tileBlock(t, row, c);
+}
+
+// Two threads on one plane. The pass works in place and a block reads up to
+// two blocks around itself, so every block must see the writes of the blocks
+// before it in raster order and none of those after it. With the plane cut
+// into a left and a right strip, each at least two blocks wide, that holds
+// when
+// - left row i starts once right row i - 1 has done its first two blocks
+//   (the only right blocks left row i reads that come before it), and
+// - right row i starts once left row i is done and right row i - 1 is done.
+// The left strip runs on the caller; the right strip's rows are taken one at
+// a time, in order, by whoever needs them first: a helper that joins runs
+// them a row behind the left strip, and the caller runs them itself when no
+// helper has taken the row it is waiting for. Either way the bytes are those
+// of the single pass.
+struct StripShare {
+    const TileRows* t;
+    int32_t rows, split, cols, reach;
+    std::atomic<int32_t> leftDone{0};    // left rows done
+    std::atomic<int32_t> rightNext{0};   // next right row nobody has taken
+    std::atomic<int64_t> rightBlocks{0}; // right blocks done, row by row
+};
+
+void cpuPause()
+{
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+}
+
+template <typename T>
+void waitAtLeast(const std::atomic<T>& counter, T n)
+{
+    for (int32_t spins = 0; counter.load(std::memory_order_acquire) < n; ++spins) {
+        if (spins < 64)
+            cpuPause();
+        else
+            sched_yield();
     }
 }
 
+// Takes right row k when nobody has; runs it once left row k and right row
+// k - 1 are done, publishing each block.
+bool runRightRow(StripShare& s, int32_t k)
+{
+    int32_t expected = k;
+    if (!s.rightNext.compare_exchange_strong(expected, k + 1))
+        return false;
+    const int64_t width = s.cols - s.split;
+    waitAtLeast(s.leftDone, k + 1);
+    waitAtLeast(s.rightBlocks, int64_t(k) * width);
+    for (int32_t c = s.split; c < s.cols; ++c) {
+        tileBlock(*s.t, k, c);
+        s.rightBlocks.store(int64_t(k) * width + (c - s.split) + 1, std::memory_order_release);
+    }
+    return true;
+}
+
+void rightStrip(StripShare& s)
+{
+    for (;;) {
+        const int32_t k = s.rightNext.load(std::memory_order_acquire);
+        if (k >= s.rows)
+            return;
+        runRightRow(s, k);
+    }
+}
+
+void leftStrip(StripShare& s)
+{
+    const int64_t width = s.cols - s.split;
+    for (int32_t row = 0; row < s.rows; ++row) {
+        if (row > 0) {
+            const int64_t need = int64_t(row - 1) * width + s.reach;
+            // Right row - 1 untaken: run it here rather than wait.
+            if (s.rightBlocks.load(std::memory_order_acquire) < need)
+                runRightRow(s, row - 1);
+            waitAtLeast(s.rightBlocks, need);
+        }
+        tileRow(*s.t, row, 0, s.split);
+        s.leftDone.store(row + 1, std::memory_order_release);
+    }
+    // What no helper has taken of the right strip.
+    for (int32_t k = s.rightNext.load(std::memory_order_acquire); k < s.rows;
+         k = s.rightNext.load(std::memory_order_acquire))
+        runRightRow(s, k);
+    waitAtLeast(s.rightBlocks, int64_t(s.rows) * width);
+}
+
+struct StripPart {
+    StripShare* share;
+    bool right;
+};
+
+void stripJob(void* arg)
+{
+    const StripPart& part = *static_cast<const StripPart*>(arg);
+    if (part.right)
+        rightStrip(*part.share);
+    else
+        leftStrip(*part.share);
+}
+
+// Below this many blocks to filter a plane stays on one thread.
+std::atomic<int32_t> s_minStripBlocks{kDefaultStripBlocks};
+
+// Runs the pass as two strips when the plane is worth it and jobs may run on
+// threads; false (nothing done) otherwise. The cut balances the blocks the
+// map leaves to filter.
+bool filterInStrips(const TileRows& t, int32_t rows, int32_t cols)
+{
+    constexpr int32_t kMaxCols = 2048;
+    if (smoothBandThreads() == 1 || rows < 2 || cols < 4 || cols > kMaxCols)
+        return false;
+    int32_t perCol[kMaxCols];
+    int32_t total = 0;
+    for (int32_t c = 0; c < cols; ++c) {
+        int32_t n = 0;
+        for (int32_t row = 0; row < rows; ++row)
+            n += mapWeight(t, t.x0 + c * t.bs, t.y0 + row * t.bs) != 0;
+        perCol[c] = n;
+        total += n;
+    }
+    if (total < s_minStripBlocks.load())
+        return false;
+    int32_t split = 0, left = 0;
+    while (split < cols && 2 * (left + perCol[split]) <= total)
+        left += perCol[split++];
+    StripShare share;
+    share.t = &t;
+    share.rows = rows;
+    share.split = clampi(split, 2, cols - 2);
+    share.cols = cols;
+    share.reach = 2;
+    StripPart parts[2] = {{&share, false}, {&share, true}};
+    void* jobs[2] = {&parts[0], &parts[1]};
+    return smoothRunAtOnce(stripJob, jobs, 2);
+}
+
 } // namespace
+
+void smoothSetStripMinimum(int32_t blocks)
+{
+    s_minStripBlocks.store(blocks < 1 ? kDefaultStripBlocks : blocks);
+}
 
 EngineStatus smoothTiles(memCtx ctx, const SamplePlane* inPlane, const SmoothWeightMap* map,
                          const BlockFilterParams* prm, SamplePlane* outPlane)
@@ -821,8 +968,10 @@ EngineStatus smoothTiles(memCtx ctx, const SamplePlane* inPlane, const SmoothWei
     t.y0 = -shiftY;
     t.bs = bs;
     const int32_t rows = (innerH + shiftY) / bs + 1, cols = (innerW + shiftX) / bs + 1;
-    for (int32_t row = 0; row < rows; ++row)
-        tileRow(t, row, 0, cols);
+    if (!filterInStrips(t, rows, cols)) {
+        for (int32_t row = 0; row < rows; ++row)
+            tileRow(t, row, 0, cols);
+    }
     memFree(ctx, scratch);
     return ENGINE_OK;
 }

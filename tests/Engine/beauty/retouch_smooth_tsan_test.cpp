@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -157,4 +158,74 @@ TEST(SkinSmoothThreads, JobsRunningJobsEachRunOnce)
                 EXPECT_EQ(outer[i].inner[k], 1) << "round " << round << " job " << i << " inner " << k;
         }
     }
+}
+
+TEST(SkinSmoothThreads, PlanesFilteredAsTwoStripsGiveTheBytesOfOnePass)
+{
+    // Seeded planes with sharp steps filtered in place for every block size
+    // and search shape, signed and unsigned, once in a single pass and once
+    // cut into two strips on two threads (repeated, so that a helper often
+    // takes part). A map of zeros on the left half moves the cut, a map with
+    // a hole leaves blocks alone inside the strips.
+    struct Case {
+        uint32_t code, plane, level, flags, mix;
+        int innerW, innerH;
+        bool leftHalfOff;
+    } cases[] = {
+        {SAMPLE_U8, 0, 0, 0x14, 128, 61, 53, false},  // extended search, 8 x 8
+        {SAMPLE_U8, 0, 1, 0x10, 77, 64, 47, true},    // radius 3, 8 x 8
+        {SAMPLE_U8, 0, 2, 0x10, 77, 57, 64, false},   // radius 3, 4 x 4: reaches two blocks
+        {SAMPLE_U8, 0, 2, 0x11, 77, 40, 33, true},    // flat test with radius 3, 4 x 4
+        {SAMPLE_S8, 1, 1, 0x10, 52, 63, 41, false},   // signed band, radius 3
+        {SAMPLE_S8, 1, 2, 0x14, 0, 50, 62, true},     // signed band, extended, 4 x 4
+    };
+    smoothSetStripMinimum(1);
+    for (const Case& c : cases) {
+        const int margin = 8, W = c.innerW + 2 * margin, H = c.innerH + 2 * margin;
+        std::vector<uint8_t> seeded(size_t(W) * H);
+        testimg::Rng rng(31 + c.level * 7 + c.flags);
+        for (size_t i = 0; i < seeded.size(); ++i) {
+            const int step = (i / 5) % 7 == 0 ? 70 : 0;
+            seeded[i] = c.code == SAMPLE_S8 ? uint8_t(int8_t(rng.uniform(-12, 12) + step - 35))
+                                            : uint8_t(80 + rng.uniform(0, 30) + step);
+        }
+        std::vector<uint8_t> map(size_t(c.innerW + 8) * (c.innerH + 8), 220);
+        for (int y = 0; y < c.innerH + 8; ++y)
+            for (int x = 0; x < c.innerW + 8; ++x)
+                if ((c.leftHalfOff && x < (c.innerW + 8) / 2) || (std::abs(x - 30) < 5 && std::abs(y - 20) < 4))
+                    map[size_t(y) * (c.innerW + 8) + x] = 0;
+        SmoothWeightMap m{};
+        m.data = map.data();
+        m.width = m.stride = c.innerW + 8;
+        m.height = c.innerH + 8;
+        for (int& b : m.border)
+            b = 4;
+        m.scaleX = m.scaleY = 1;
+        LevelFilterRequest r{};
+        r.mix = c.mix;
+        r.flags = c.flags;
+        r.level = c.level;
+        r.plane = c.plane;
+        auto filtered = [&](int32_t threads) {
+            std::vector<uint8_t> buf = seeded;
+            SamplePlane p{};
+            p.code = c.code;
+            p.marginLeft = p.marginTop = p.marginRight = p.marginBottom = margin;
+            p.width = p.stride = W;
+            p.height = H;
+            p.data = buf.data();
+            p.extentWidth = c.innerW;
+            p.extentHeight = c.innerH;
+            smoothSetBandThreads(threads);
+            EXPECT_EQ(smoothLevelBlocks(nullptr, &p, &m, &r, &p), 0);
+            smoothSetBandThreads(0);
+            return buf;
+        };
+        const std::vector<uint8_t> one = filtered(1);
+        EXPECT_NE(one, seeded) << "level " << c.level << " flags " << c.flags;
+        for (int round = 0; round < 20; ++round)
+            ASSERT_EQ(filtered(0), one) << "level " << c.level << " flags " << c.flags << " code " << c.code
+                                        << " round " << round;
+    }
+    smoothSetStripMinimum(0);
 }
