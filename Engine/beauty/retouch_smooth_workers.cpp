@@ -7,8 +7,8 @@
 // yet, and only then waits for the ones a helper is running. A job that
 // queues jobs of its own (a band running its planes) therefore never waits on
 // a job that nobody runs, and the processors are never asked to run more
-// jobs than they have: starting threads per call, as before, put up to twelve
-// on eight processors and cost milliseconds in thread creation alone.
+// jobs at once than they have. (A thread per job and call would put up to
+// twelve on eight processors and cost milliseconds in thread creation.)
 #include "retouch_smooth.h"
 
 #include <condition_variable>
