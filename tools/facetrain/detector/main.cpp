@@ -70,20 +70,10 @@ int usage()
     return 2;
 }
 
-bool load(const std::string& dir, std::vector<LabelledPhoto>* photos)
-{
-    std::string error;
-    if (!readLabels(dir + "/labels.jsonl", photos, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return false;
-    }
-    return true;
-}
-
 int runSplit(const std::string& dir)
 {
     std::vector<LabelledPhoto> photos;
-    if (!load(dir, &photos))
+    if (!loadDataLabels(dir, &photos))
         return 1;
     std::set<std::string> ids[2];
     size_t nPhotos[2] = {0, 0}, nFaces[2] = {0, 0};
@@ -121,7 +111,7 @@ int runSheet(int argc, char** argv)
     if (count < 1 || count > 4096)
         return usage();
     std::vector<LabelledPhoto> photos;
-    if (!load(dir, &photos))
+    if (!loadDataLabels(dir, &photos))
         return 1;
     constexpr int kZoom = 3, kCell = 20 * kZoom + 2;
     const int cols = 16, rows = (count + cols - 1) / cols;
@@ -229,7 +219,7 @@ PairModel exportable(const PairModel& trained, int kind)
 bool collectPositives(const std::string& dir, const Options& o, std::vector<std::array<uint8_t, 400>>* out)
 {
     std::vector<LabelledPhoto> photos;
-    if (!load(dir, &photos))
+    if (!loadDataLabels(dir, &photos))
         return false;
     TrainRng rng(o.seed * 7919u + 1u);
     for (size_t i = 0; i < photos.size() && static_cast<int>(out->size()) < o.faces; ++i) {
@@ -329,7 +319,7 @@ bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& m
                            int32_t threads, std::vector<std::array<uint8_t, 400>>* out, MineReport* report)
 {
     std::vector<LabelledPhoto> photos;
-    if (!load(dir, &photos))
+    if (!loadDataLabels(dir, &photos))
         return false;
     const std::vector<size_t> train = trainingPhotos(photos);
     struct Found {
@@ -844,7 +834,7 @@ int runEvaluate(int argc, char** argv)
     }
     const int limit = argc > 4 ? std::atoi(argv[4]) : 1000000;
     std::vector<LabelledPhoto> photos;
-    if (!load(dir, &photos))
+    if (!loadDataLabels(dir, &photos))
         return 1;
     long faces = 0, found = 0, extra = 0, photosRun = 0;
     for (const LabelledPhoto& p : photos) {

@@ -42,6 +42,16 @@ bool readBox(const QJsonValue& v, double* x, double* y, double* w, double* h)
 
 }  // namespace
 
+bool loadDataLabels(const std::string& dir, std::vector<LabelledPhoto>* photos)
+{
+    std::string error;
+    if (!readLabels(dir + "/labels.jsonl", photos, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool readLabels(const std::string& path, std::vector<LabelledPhoto>* out, std::string* error)
 {
     QFile f(QString::fromStdString(path));

@@ -37,6 +37,9 @@ struct LabelledPhoto {
 // Reads labels.jsonl of a data folder. False (and a message in *error) when
 // the file cannot be read or a line is not a label record.
 bool readLabels(const std::string& path, std::vector<LabelledPhoto>* out, std::string* error);
+// readLabels of DIR/labels.jsonl for a command-line tool: the message goes to
+// standard error.
+bool loadDataLabels(const std::string& dir, std::vector<LabelledPhoto>* photos);
 
 // The identity a photo belongs to, from its file name: "lfw_NAME_0001.jpg"
 // -> NAME; "wm_A_B_NAME_0001.jpg" -> NAME; any other "wm_" photo (numeric or

@@ -176,16 +176,6 @@ bool check(const std::vector<uint8_t>& bytes, const OrientModel& m, const std::v
     return differ == 0;
 }
 
-bool loadLabels(const std::string& dir, std::vector<LabelledPhoto>* photos)
-{
-    std::string error;
-    if (!readLabels(dir + "/labels.jsonl", photos, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return false;
-    }
-    return true;
-}
-
 double secondsSince(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -197,7 +187,7 @@ bool collectAll(const std::string& dir, const Options& o, std::vector<OrientSamp
                 std::vector<std::vector<OrientSample>>* valid)
 {
     std::vector<LabelledPhoto> photos;
-    if (!loadLabels(dir, &photos))
+    if (!loadDataLabels(dir, &photos))
         return false;
     valid->assign(o.tilts.size(), {});
     for (size_t t = 0; t < o.tilts.size(); ++t)
