@@ -357,6 +357,14 @@ void planeJob(void* arg)
     filterPlane(w);
 }
 
+// Runs jobs at once where helpers can take them, else one after another here.
+void runJobs(EngineTaskFn fn, void** jobs, int32_t count)
+{
+    if (!smoothRunAtOnce(fn, jobs, count))
+        for (int32_t i = 0; i < count; ++i)
+            fn(jobs[i]);
+}
+
 constexpr int32_t kMaxPlanes = 4;
 
 // True when every level of both planes scales the weight map alike: once the
@@ -444,7 +452,7 @@ static EngineStatus smoothBandFilter(memCtx ctx, const MaskPlane* band, int32_t 
             }
             work[0].firstLevel = lumaTop - 1;
             work[0].lastLevel = 0;
-            smoothRunAtOnce(planeJob, jobs, planes);
+            runJobs(planeJob, jobs, planes);
             // A failed build counts before any filtering failure, as when
             // every plane is built first.
             for (int32_t p = 0; p < planes && status == ENGINE_OK; ++p)

@@ -191,6 +191,9 @@ int32_t smoothBandThreads();
 // run jobs of their own this way. False (nothing run) for a null function or
 // jobs, fewer than two jobs, more than 16, or when there are no helpers.
 bool smoothRunAtOnce(EngineTaskFn fn, void** jobs, int32_t count);
+// Tests: with `off`, smoothRunAtOnce refuses as it does on a one-processor
+// machine, where the callers run their jobs one after another themselves.
+void smoothSetHelpersOff(bool off);
 // Cuts a region into at most four bands of equal skin count and smooths them.
 EngineStatus smoothBandsRunThreaded(memCtx ctx, const EngineImage* in, const MaskPlane* regionView, int32_t maskScale,
                                     SmoothSettings* settings, EngineImage* out);

@@ -11,6 +11,7 @@
 // twelve on eight processors and cost milliseconds in thread creation.)
 #include "retouch_smooth.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <pthread.h>
@@ -20,6 +21,9 @@ namespace {
 
 constexpr int32_t kMaxHelpers = 15;
 constexpr int32_t kMaxGroupJobs = 16;
+
+// Set by tests: the pool acts as on a one-processor machine (no helpers).
+std::atomic<bool> s_helpersOff{false};
 
 struct JobGroup;
 
@@ -45,7 +49,7 @@ public:
 
     bool run(EngineTaskFn fn, void** jobs, int32_t count)
     {
-        if (count < 2 || count > kMaxGroupJobs || helpers_ == 0)
+        if (count < 2 || count > kMaxGroupJobs || helpers_ == 0 || s_helpersOff.load())
             return false;
         QueuedJob queued[kMaxGroupJobs];
         JobGroup group;
@@ -169,4 +173,9 @@ bool smoothRunAtOnce(EngineTaskFn fn, void** jobs, int32_t count)
     if (!fn || !jobs)
         return false;
     return HelperPool::instance().run(fn, jobs, count);
+}
+
+void smoothSetHelpersOff(bool off)
+{
+    s_helpersOff.store(off);
 }

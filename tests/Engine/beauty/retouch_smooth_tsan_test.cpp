@@ -87,12 +87,18 @@ TEST(SkinSmoothThreads, BandJobsOnThreadsGiveTheSameBytes)
 {
     for (uint32_t seed : {3u, 11u, 29u}) {
         for (int32_t lift : {50, 0}) {
-            Fixture a(seed), b(seed);
-            a.face->coarseLift = b.face->coarseLift = lift;
+            Fixture a(seed), b(seed), c(seed);
+            a.face->coarseLift = b.face->coarseLift = c.face->coarseLift = lift;
             const std::vector<uint8_t> before = a.buf;
             const std::vector<uint8_t> one = a.run(1), many = b.run(0);
+            // Threads asked for on a machine without helpers: every job still
+            // runs, on the calling thread.
+            smoothSetHelpersOff(true);
+            const std::vector<uint8_t> alone = c.run(0);
+            smoothSetHelpersOff(false);
             EXPECT_NE(one, before) << "seed " << seed << " lift " << lift;
             EXPECT_EQ(one, many) << "seed " << seed << " lift " << lift;
+            EXPECT_EQ(one, alone) << "seed " << seed << " lift " << lift;
         }
     }
 }
