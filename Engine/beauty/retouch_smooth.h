@@ -63,11 +63,12 @@ EngineStatus smoothLevelBlocks(memCtx ctx, const SamplePlane* in, const SmoothWe
                                const LevelFilterRequest* request, SamplePlane* out);
 EngineStatus smoothTiles(memCtx ctx, const SamplePlane* in, const SmoothWeightMap* map,
                          const BlockFilterParams* params, SamplePlane* out);
-// A pass with at least this many blocks to filter runs as two strips at once
-// (a wavefront that gives the bytes of the single pass) when band threads are
-// on; the default suits photos. Tests lower it; 0 or less restores it.
-constexpr int32_t kDefaultStripBlocks = 256;
-void smoothSetStripMinimum(int32_t blocks);
+// A pass with at least this many blocks to filter runs its block rows on
+// several threads at once (a wavefront that gives the bytes of the single
+// pass) when band threads are on; the default suits photos. Tests lower it;
+// 0 or less restores it.
+constexpr int32_t kDefaultWaveBlocks = 256;
+void smoothSetWaveMinimum(int32_t blocks);
 // The block distance of two 8 x 8 windows: SAD^2 >> 6 (signed samples for
 // code 272); 0 for other codes.
 uint32_t smoothBlockSad(const uint8_t* a, int32_t strideA, const uint8_t* b, int32_t strideB, uint32_t code);

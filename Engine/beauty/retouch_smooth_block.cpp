@@ -8,11 +8,14 @@
 // reach into narrow margins never leave the plane.
 #include "retouch_smooth.h"
 
+#include "engine_size.h"
+
 #include <algorithm>
 #include <atomic>
 #include <sched.h>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -768,25 +771,29 @@ void tileRow(const TileRows& t, int32_t row, int32_t c0, int32_t c1)
         tileBlock(t, row, c);
 }
 
-// Two threads on one plane. The pass works in place and a block reads up to
-// two blocks around itself, so every block must see the writes of the blocks
-// before it in raster order and none of those after it. With the plane cut
-// into a left and a right strip, each at least two blocks wide, that holds
-// when
-// - left row i starts once right row i - 1 has done its first two blocks
-//   (the only right blocks left row i reads that come before it), and
-// - right row i starts once left row i is done and right row i - 1 is done.
-// The left strip runs on the caller; the right strip's rows are taken one at
-// a time, in order, by whoever needs them first: a helper that joins runs
-// them a row behind the left strip, and the caller runs them itself when no
-// helper has taken the row it is waiting for. Either way the bytes are those
-// of the single pass.
-struct StripShare {
+// Several threads on one plane. The pass works in place and a block reads up
+// to two blocks around itself, across and down, and writes only itself. So a
+// block must see the writes of the blocks before it in raster order that it
+// reads, and none of those after it. With each block row run left to right by
+// one thread, that holds when block c of row i starts only once row i - 1 has
+// done its blocks up to c + 2 (or all of them):
+// - what it reads of rows i - 1 and i - 2 is then written, as row i - 1 waited
+//   likewise on row i - 2;
+// - what it reads of rows i + 1 and i + 2 is not yet written, as row i + 1
+//   can be at most at block c - 3 while row i is at block c.
+// Rows are taken one at a time, in order, by whichever thread asks next: the
+// caller and any helper that joins, so idle helpers join a pass as they come
+// free and leave it when no row is left. Every order gives the bytes of the
+// single pass.
+struct alignas(64) RowProgress {
+    std::atomic<int32_t> done;  // blocks of the row done, left to right
+};
+
+struct WaveShare {
     const TileRows* t;
-    int32_t rows, split, cols, reach;
-    std::atomic<int32_t> leftDone{0};    // left rows done
-    std::atomic<int32_t> rightNext{0};   // next right row nobody has taken
-    std::atomic<int64_t> rightBlocks{0}; // right blocks done, row by row
+    int32_t rows, cols, lead;  // lead: blocks the row above must be ahead
+    RowProgress* progress;
+    alignas(64) std::atomic<int32_t> nextRow{0};
 };
 
 void cpuPause()
@@ -796,120 +803,98 @@ void cpuPause()
 #endif
 }
 
-template <typename T>
-void waitAtLeast(const std::atomic<T>& counter, T n)
+// Waits until row `row`'s progress reaches `need`; returns what it saw.
+int32_t waitForRow(const WaveShare& s, int32_t row, int32_t need)
 {
-    for (int32_t spins = 0; counter.load(std::memory_order_acquire) < n; ++spins) {
+    const std::atomic<int32_t>& done = s.progress[row].done;
+    int32_t seen = done.load(std::memory_order_acquire);
+    for (int32_t spins = 0; seen < need; ++spins) {
         if (spins < 64)
             cpuPause();
         else
             sched_yield();
+        seen = done.load(std::memory_order_acquire);
+    }
+    return seen;
+}
+
+void runWaveRow(const WaveShare& s, int32_t row)
+{
+    std::atomic<int32_t>& done = s.progress[row].done;
+    int32_t above = row > 0 ? 0 : s.cols;  // progress of the row above as last seen
+    for (int32_t c = 0; c < s.cols; ++c) {
+        const int32_t need = std::min(c + s.lead, s.cols);
+        if (above < need)
+            above = waitForRow(s, row - 1, need);
+        tileBlock(*s.t, row, c);
+        done.store(c + 1, std::memory_order_release);
     }
 }
 
-// Takes right row k when nobody has; runs it once left row k and right row
-// k - 1 are done, publishing each block.
-bool runRightRow(StripShare& s, int32_t k)
+// One thread's share: rows until none is left.
+void waveJob(void* arg)
 {
-    int32_t expected = k;
-    if (!s.rightNext.compare_exchange_strong(expected, k + 1))
-        return false;
-    const int64_t width = s.cols - s.split;
-    waitAtLeast(s.leftDone, k + 1);
-    waitAtLeast(s.rightBlocks, int64_t(k) * width);
-    for (int32_t c = s.split; c < s.cols; ++c) {
-        tileBlock(*s.t, k, c);
-        s.rightBlocks.store(int64_t(k) * width + (c - s.split) + 1, std::memory_order_release);
-    }
-    return true;
-}
-
-void rightStrip(StripShare& s)
-{
+    WaveShare& s = *static_cast<WaveShare*>(arg);
     for (;;) {
-        const int32_t k = s.rightNext.load(std::memory_order_acquire);
-        if (k >= s.rows)
+        const int32_t row = s.nextRow.fetch_add(1, std::memory_order_relaxed);
+        if (row >= s.rows)
             return;
-        runRightRow(s, k);
+        runWaveRow(s, row);
     }
-}
-
-void leftStrip(StripShare& s)
-{
-    const int64_t width = s.cols - s.split;
-    for (int32_t row = 0; row < s.rows; ++row) {
-        if (row > 0) {
-            const int64_t need = int64_t(row - 1) * width + s.reach;
-            // Right row - 1 untaken: run it here rather than wait.
-            if (s.rightBlocks.load(std::memory_order_acquire) < need)
-                runRightRow(s, row - 1);
-            waitAtLeast(s.rightBlocks, need);
-        }
-        tileRow(*s.t, row, 0, s.split);
-        s.leftDone.store(row + 1, std::memory_order_release);
-    }
-    // What no helper has taken of the right strip.
-    for (int32_t k = s.rightNext.load(std::memory_order_acquire); k < s.rows;
-         k = s.rightNext.load(std::memory_order_acquire))
-        runRightRow(s, k);
-    waitAtLeast(s.rightBlocks, int64_t(s.rows) * width);
-}
-
-struct StripPart {
-    StripShare* share;
-    bool right;
-};
-
-void stripJob(void* arg)
-{
-    const StripPart& part = *static_cast<const StripPart*>(arg);
-    if (part.right)
-        rightStrip(*part.share);
-    else
-        leftStrip(*part.share);
 }
 
 // Below this many blocks to filter a plane stays on one thread.
-std::atomic<int32_t> s_minStripBlocks{kDefaultStripBlocks};
+std::atomic<int32_t> s_minWaveBlocks{kDefaultWaveBlocks};
 
-// Runs the pass as two strips when the plane is worth it and jobs may run on
-// threads; false (nothing done) otherwise. The cut balances the blocks the
-// map leaves to filter.
-bool filterInStrips(const TileRows& t, int32_t rows, int32_t cols)
+// Runs the pass as a wavefront of rows when the plane is worth it and jobs may
+// run on threads; false (nothing done) otherwise.
+bool filterAsWave(memCtx ctx, const TileRows& t, int32_t rows, int32_t cols)
 {
-    constexpr int32_t kMaxCols = 2048;
-    if (smoothBandThreads() == 1 || rows < 2 || cols < 4 || cols > kMaxCols)
+    constexpr int32_t kReach = 2;
+    constexpr int32_t kMaxJoin = 8;
+    if (smoothBandThreads() == 1 || rows < 2 || cols < kReach + 2)
         return false;
-    int32_t perCol[kMaxCols];
-    int32_t total = 0;
-    for (int32_t c = 0; c < cols; ++c) {
-        int32_t n = 0;
-        for (int32_t row = 0; row < rows; ++row)
-            n += mapWeight(t, t.x0 + c * t.bs, t.y0 + row * t.bs) != 0;
-        perCol[c] = n;
-        total += n;
-    }
-    if (total < s_minStripBlocks.load())
+    int64_t total = 0;
+    const int32_t threshold = s_minWaveBlocks.load();
+    for (int32_t row = 0; row < rows && total < threshold; ++row)
+        for (int32_t c = 0; c < cols; ++c)
+            total += mapWeight(t, t.x0 + c * t.bs, t.y0 + row * t.bs) != 0;
+    if (total < threshold)
         return false;
-    int32_t split = 0, left = 0;
-    while (split < cols && 2 * (left + perCol[split]) <= total)
-        left += perCol[split++];
-    StripShare share;
+    int64_t bytes = 0;
+    if (!engineSizeMul(&bytes, rows, int64_t(sizeof(RowProgress))) || bytes > INT32_MAX - 64)
+        return false;
+    void* raw = memAlloc(ctx, int32_t(bytes) + 64);
+    if (!raw)
+        return false;
+    RowProgress* progress =
+        reinterpret_cast<RowProgress*>((reinterpret_cast<uintptr_t>(raw) + 63) & ~uintptr_t(63));
+    for (int32_t row = 0; row < rows; ++row)
+        new (&progress[row]) RowProgress{};
+    WaveShare share;
     share.t = &t;
     share.rows = rows;
-    share.split = clampi(split, 2, cols - 2);
     share.cols = cols;
-    share.reach = 2;
-    StripPart parts[2] = {{&share, false}, {&share, true}};
-    void* jobs[2] = {&parts[0], &parts[1]};
-    return smoothRunAtOnce(stripJob, jobs, 2);
+    share.lead = kReach + 1;
+    share.progress = progress;
+    // As many threads as rows can be in flight at once, each lead blocks
+    // behind the one above.
+    const int32_t joiners = std::max(2, std::min({kMaxJoin, rows, cols / share.lead}));
+    void* jobs[kMaxJoin];
+    for (int32_t i = 0; i < joiners; ++i)
+        jobs[i] = &share;
+    const bool ran = smoothRunAtOnce(waveJob, jobs, joiners);
+    if (!ran)
+        waveJob(&share);  // no helpers: the same rows, in order, here
+    memFree(ctx, raw);
+    return true;
 }
 
 } // namespace
 
-void smoothSetStripMinimum(int32_t blocks)
+void smoothSetWaveMinimum(int32_t blocks)
 {
-    s_minStripBlocks.store(blocks < 1 ? kDefaultStripBlocks : blocks);
+    s_minWaveBlocks.store(blocks < 1 ? kDefaultWaveBlocks : blocks);
 }
 
 EngineStatus smoothTiles(memCtx ctx, const SamplePlane* inPlane, const SmoothWeightMap* map,
@@ -968,7 +953,7 @@ EngineStatus smoothTiles(memCtx ctx, const SamplePlane* inPlane, const SmoothWei
     t.y0 = -shiftY;
     t.bs = bs;
     const int32_t rows = (innerH + shiftY) / bs + 1, cols = (innerW + shiftX) / bs + 1;
-    if (!filterInStrips(t, rows, cols)) {
+    if (!filterAsWave(ctx, t, rows, cols)) {
         for (int32_t row = 0; row < rows; ++row)
             tileRow(t, row, 0, cols);
     }

@@ -166,13 +166,15 @@ TEST(SkinSmoothThreads, JobsRunningJobsEachRunOnce)
     }
 }
 
-TEST(SkinSmoothThreads, PlanesFilteredAsTwoStripsGiveTheBytesOfOnePass)
+TEST(SkinSmoothThreads, PlanesFilteredRowsAtOnceGiveTheBytesOfOnePass)
 {
     // Seeded planes with sharp steps filtered in place for every block size
     // and search shape, signed and unsigned, once in a single pass and once
-    // cut into two strips on two threads (repeated, so that a helper often
-    // takes part). A map of zeros on the left half moves the cut, a map with
-    // a hole leaves blocks alone inside the strips.
+    // with block rows on several threads at once (repeated, so that helpers
+    // often take part and rows meet at every distance), and once more with
+    // threads asked for but no helper to take them. A map of zeros on the
+    // left half leaves rows starting with idle blocks, a map with a hole
+    // leaves blocks alone inside the rows.
     struct Case {
         uint32_t code, plane, level, flags, mix;
         int innerW, innerH;
@@ -185,7 +187,7 @@ TEST(SkinSmoothThreads, PlanesFilteredAsTwoStripsGiveTheBytesOfOnePass)
         {SAMPLE_S8, 1, 1, 0x10, 52, 63, 41, false},   // signed band, radius 3
         {SAMPLE_S8, 1, 2, 0x14, 0, 50, 62, true},     // signed band, extended, 4 x 4
     };
-    smoothSetStripMinimum(1);
+    smoothSetWaveMinimum(1);
     for (const Case& c : cases) {
         const int margin = 8, W = c.innerW + 2 * margin, H = c.innerH + 2 * margin;
         std::vector<uint8_t> seeded(size_t(W) * H);
@@ -232,6 +234,9 @@ TEST(SkinSmoothThreads, PlanesFilteredAsTwoStripsGiveTheBytesOfOnePass)
         for (int round = 0; round < 20; ++round)
             ASSERT_EQ(filtered(0), one) << "level " << c.level << " flags " << c.flags << " code " << c.code
                                         << " round " << round;
+        smoothSetHelpersOff(true);
+        EXPECT_EQ(filtered(0), one) << "no helpers, level " << c.level << " flags " << c.flags;
+        smoothSetHelpersOff(false);
     }
-    smoothSetStripMinimum(0);
+    smoothSetWaveMinimum(0);
 }
