@@ -9,9 +9,17 @@
 //   portrait_untouched    share of pixels outside the face box and inside the
 //                         eyes and lips within 2 levels           target>=0.99
 //   portrait_time         beautyProcess time / bilateral time    target<=1
-//                         (both on all threads, each the better of two
-//                         runs on the photo; first runs and the one-thread
-//                         time of a third run are printed beside it)
+//                         (both on all threads; each side runs three times
+//                         in a row on the photo and counts the better of its
+//                         last two; first runs and the one-thread time of a
+//                         further run are printed beside it)
+//
+// Why a first run that does not count, on either side: on a machine whose
+// processors sleep while one thread loads and measures a photo, the first
+// tens of milliseconds of work on all threads run markedly slower (up to a
+// third for a plain arithmetic loop). Whichever side ran right after the
+// loading would be timed in that state and the other not; the ratio then
+// depends on the order of the two more than on either.
 #include "beauty.h"
 #include "portrait_photos.h"
 #include "retouch_smooth.h"
@@ -36,6 +44,10 @@ using namespace portrait;
 namespace {
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Runs per side and photo: one that does not count, then two of which the
+// better counts.
+constexpr int kRuns = 3;
 
 } // namespace
 
@@ -77,18 +89,19 @@ int main(int argc, char** argv)
         const EngineStatus analysed = beautyAnalyzeFaces(engine, &in, &faces, nullptr, nullptr, nullptr, 0x100000);
         BeautySettings settings;
         portraitSettings(&settings, 0, 50, 50);
-        // All threads (the program's default), the better of two runs (the
-        // portrait tab reruns the retouch on the same photo at every change):
-        // the goal's figure. The first run's time is printed beside it.
+        // All threads (the program's default), the better of the second and
+        // third runs (the portrait tab reruns the retouch on the same photo
+        // at every change): the goal's figure. The first run's time is
+        // printed beside it.
         EngineStatus st = ENGINE_OK;
         double ours = 0, oursFirst = 0;
-        for (int run = 0; run < 2; ++run) {
+        for (int run = 0; run < kRuns; ++run) {
             const auto t0 = std::chrono::steady_clock::now();
             const EngineStatus r = beautyProcess(engine, &in, &settings, nullptr, nullptr, &out, nullptr, nullptr);
             const double t = seconds(std::chrono::steady_clock::now() - t0);
             st = run == 0 ? r : st;
             oursFirst = run == 0 ? t : oursFirst;
-            ours = run == 0 ? t : std::min(ours, t);
+            ours = run == 1 ? t : run > 1 ? std::min(ours, t) : ours;
         }
         // One thread, on the engine's memory as the runs above left it; the
         // bytes must be the same.
@@ -103,17 +116,17 @@ int main(int argc, char** argv)
         mismatches += single != after;
         beautyDestroy(engine);
 
-        // The peer likewise: the better of two runs, the first printed too.
-        // Timing both sides warm also keeps either figure from hanging on
-        // what the other left in the process's heap.
+        // The peer likewise: the better of its second and third runs, the
+        // first printed too. Timing both sides warm also keeps either figure
+        // from hanging on what the other left in the process's heap.
         cv::Mat crop = bgr(cv::Rect(left, top, right - left + 1, bottom - top + 1)).clone(), filtered;
         double peer = 0, peerFirst = 0;
-        for (int run = 0; run < 2; ++run) {
+        for (int run = 0; run < kRuns; ++run) {
             const auto t1 = std::chrono::steady_clock::now();
             cv::bilateralFilter(crop, filtered, 9, 30.0, 30.0);
             const double t = seconds(std::chrono::steady_clock::now() - t1);
             peerFirst = run == 0 ? t : peerFirst;
-            peer = run == 0 ? t : std::min(peer, t);
+            peer = run == 1 ? t : run > 1 ? std::min(peer, t) : peer;
         }
 
         // Labelled areas: skin inside the jaw and brow outline without eyes,
@@ -173,8 +186,8 @@ int main(int argc, char** argv)
         std::printf("no photos\n");
         return 1;
     }
-    std::printf("%d photos: beautyProcess %.3f s per photo on all threads (better of two runs; first run %.3f s), "
-                "%.3f s on one thread (third run), bilateral %.3f s per photo (better of two runs; first run %.3f s); "
+    std::printf("%d photos: beautyProcess %.3f s per photo on all threads (better of runs 2 and 3; first run %.3f s), "
+                "%.3f s on one thread (fourth run), bilateral %.3f s per photo (better of runs 2 and 3; first run %.3f s); "
                 "one-thread results differing: %d\n",
                 used, ourTime / used, ourFirstTime / used, ourSingleTime / used, peerTime / used,
                 peerFirstTime / used, mismatches);
