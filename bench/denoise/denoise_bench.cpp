@@ -10,6 +10,7 @@
 // round trip of the clean photo alone is the baseline.
 //
 // Last lines: one goal per line, `goal NAME ratio=R target...`.
+#include "bench_hash.h"
 #include "denoise.h"
 
 #include <libyuv/convert_argb.h>
@@ -174,6 +175,7 @@ struct OurResult {
     double laterSeconds = 0;
     bool identical = true;
     int status = 0;
+    uint64_t hash = 0;  // of the first run's bytes
 };
 
 OurResult runOurs(const cv::Mat& noisy, const Sliders& s, int repeats)
@@ -213,6 +215,7 @@ OurResult runOurs(const cv::Mat& noisy, const Sliders& s, int repeats)
         r.identical = r.identical && dst.data == first;
     }
     denoiseDestroy(ctx);
+    r.hash = benchHashBytes(first.data(), first.size());
     r.out = fromYuy2(dst);
     return r;
 }
@@ -225,6 +228,7 @@ struct Totals {
     int cases = 0;
     int identical = 0;
     int runs = 0;
+    uint64_t hash = benchHashBytes(nullptr, 0);
 };
 
 } // namespace
@@ -302,6 +306,7 @@ int main(int argc, char** argv)
                                 r.firstSeconds, r.laterSeconds, r.identical ? "yes" : "NO", pCv, pCv - pNoisy, sCv,
                                 cvSeconds);
                     totals.runs += 1;
+                    totals.hash = benchHashBytes(reinterpret_cast<const uint8_t*>(&r.hash), sizeof r.hash, totals.hash);
                     totals.identical += r.identical ? 1 : 0;
                     if (s.name == std::string("tuned")) {
                         totals.oursGain += pOurs - pNoisy;
@@ -323,6 +328,7 @@ int main(int argc, char** argv)
                 "time ours (first run) %.2f s, OpenCV %.2f s\n",
                 totals.cases, totals.oursGain / totals.cases, totals.cvGain / totals.cases, totals.oursSeconds,
                 totals.cvSeconds);
+    std::printf("result hash %016llx\n", static_cast<unsigned long long>(totals.hash));
     std::printf("goal psnr_gain_vs_opencv ratio=%.3f target>=1\n", totals.oursGain / totals.cvGain);
     std::printf("goal time_vs_opencv ratio=%.3f target<=0.5\n", totals.oursSeconds / totals.cvSeconds);
     std::printf("goal identical_runs ratio=%.3f target>=1\n", static_cast<double>(totals.identical) / totals.runs);

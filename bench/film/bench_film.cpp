@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_hash.h"
 #include "bench_timing.h"
 
 namespace {
@@ -126,11 +127,13 @@ int main()
         return 1;
     }
     const double tLook = bestSeconds(11, [&] { filmRender(&look); });
+    uint64_t resultHash = benchHashBytes(look.data, size_t(look.stride) * size_t(look.height));
 
     // The same look with grain.
     filmSelectGrainTable(&look, 5);
     filmRender(&look);
     const double tGrain = bestSeconds(5, [&] { filmRender(&look); });
+    resultHash = benchHashBytes(look.data, size_t(look.stride) * size_t(look.height), resultHash);
     filmSelectGrainTable(&look, 0);
 
     // The physical floor: copying the buffer once.
@@ -170,6 +173,7 @@ int main()
                 kMegapixels / (tLut / frames));
     std::printf("ffmpeg lut3d, filter alone per frame:    %8.1f ms  %8.1f MP/s\n", tFilter * 1e3,
                 kMegapixels / tFilter);
+    std::printf("result hash %016llx\n", static_cast<unsigned long long>(resultHash));
     std::printf("grain costs %.1f ms on top of the look\n", (tGrain - tLook) * 1e3);
 
     std::printf("goal film_look_vs_ffmpeg_lut3d ratio=%.2f target>=1\n", tFilter / tLook);

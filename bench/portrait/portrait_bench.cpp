@@ -21,6 +21,7 @@
 // loading would be timed in that state and the other not; the ratio then
 // depends on the order of the two more than on either.
 #include "beauty.h"
+#include "bench_hash.h"
 #include "portrait_photos.h"
 #include "retouch_smooth.h"
 
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     const std::vector<Photo> photos = readPhotos(argv[1]);
     double ourTime = 0, ourFirstTime = 0, ourSingleTime = 0, peerTime = 0, peerFirstTime = 0, sumBefore = 0, sumAfter = 0;
     int mismatches = 0;
+    uint64_t resultHash = benchHashBytes(nullptr, 0);
     int64_t kept = 0, checked = 0;
     int used = 0;
     for (const Photo& p : photos) {
@@ -114,6 +116,7 @@ int main(int argc, char** argv)
         const double oursSingle = seconds(std::chrono::steady_clock::now() - t2);
         smoothSetBandThreads(0);
         mismatches += single != after;
+        resultHash = benchHashBytes(after.data(), after.size(), resultHash);
         beautyDestroy(engine);
 
         // The peer likewise: the better of its second and third runs, the
@@ -191,6 +194,7 @@ int main(int argc, char** argv)
                 "one-thread results differing: %d\n",
                 used, ourTime / used, ourFirstTime / used, ourSingleTime / used, peerTime / used,
                 peerFirstTime / used, mismatches);
+    std::printf("result hash %016llx\n", static_cast<unsigned long long>(resultHash));
     std::printf("first runs only: beautyProcess / bilateral %.3f\n", peerFirstTime > 0 ? ourFirstTime / peerFirstTime : 0.0);
     std::printf("goal portrait_skin_detail ratio=%.3f target<=0.70\n", sumBefore > 0 ? sumAfter / sumBefore : 1.0);
     std::printf("goal portrait_untouched ratio=%.4f target>=0.99\n", checked ? double(kept) / checked : 1.0);
