@@ -1,6 +1,7 @@
-// More raster and mask routines of the skin masker: cube-histogram pairs,
-// boxed statistics, masked hole filling, disc closing, dark-pixel lifting,
-// edge weights, zoom, and k-means colour clustering.
+// Skin-masker colour clustering: two- and three-class segmentation, k-means
+// colour labels and the rare-colour and likely-skin passes built on them;
+// beside them cube-histogram pairs, boxed statistics, masked hole filling,
+// disc closing, dark-pixel lifting, edge weights and zoom.
 #include "skin_masker.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
-// Further raster and mask routines of the skin masker: conversions and moves,
-// colour statistics and histograms, blob statistics, distance maps,
-// morphology, face shapes and two-class colour clustering.
+// Skin-masker morphology on rasters: distance maps, trimaps, run pruning,
+// uncertain bands and cross-shaped erosion, dilation and closing; beside them
+// the raster conversions and moves, colour statistics and histograms, blob
+// statistics, the box and parabola face shapes and two-class clustering that
+// the masker's passes run with them.
 #include "skin_masker.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
-// Further raster and mask routines of the skin masker: local deviation maps,
-// boundary fading, class filling, column ramps, row trimming, face shapes from
-// the 16-point set and the jaw contour, colour growth and deviation refining.
+// Skin-masker refinement: local deviation maps, boundary fading, class
+// filling, column ramps, row trimming, face shapes from the 16-point set and
+// the jaw contour, colour growth, deviation refining, Otsu thresholds in a box
+// and the region passes that keep, drop or add mask regions.
 #include "skin_masker.h"
 
 #include <algorithm>

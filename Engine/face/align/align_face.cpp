@@ -113,14 +113,8 @@ int32_t alignFace(const Variant& v, LandmarkModel* model, const LandmarkImage* i
 
     if (model->hasPrevious) {
         if (v.yawShift) {
-            float pts[48];
-            yawPoints(model->uprightShape, pts);
-            float s = lmYawScore(pts, 24);
-            float vv = 0.0f;
-            if (s < -15.0f) vv = std::trunc(2.0f - (s + 15.0f) / 3.0f);
-            else if (s > 10.0f) vv = std::trunc((10.0f - s) / 3.0f - 3.0f);
-            int32_t shift = static_cast<int32_t>(std::max(-6.0f, std::min(6.0f, vv)));
-            if (mode == LM_MODE_TRACK && vv != 0.0f) {
+            const int32_t shift = lmYawShift(model->uprightShape);
+            if (mode == LM_MODE_TRACK && shift != 0) {
                 int32_t w[39];
                 for (int32_t i = 0; i < 39; ++i) w[i] = i < 7 ? 0 : 1;
                 lmRefitShape(model->frameShape, model->uprightShape, K, w);
@@ -230,6 +224,16 @@ int32_t alignFace(const Variant& v, LandmarkModel* model, const LandmarkImage* i
 }
 
 }  // namespace
+
+int32_t lmYawShift(const float* upright) {
+    float pts[48];
+    yawPoints(upright, pts);
+    const float s = lmYawScore(pts, 24);
+    float vv = 0.0f;
+    if (s < -15.0f) vv = std::trunc(2.0f - (s + 15.0f) / 3.0f);
+    else if (s > 10.0f) vv = std::trunc((10.0f - s) / 3.0f - 3.0f);
+    return static_cast<int32_t>(std::max(-6.0f, std::min(6.0f, vv)));
+}
 
 int32_t lmAlign39(memCtx ctx, LandmarkModel* model, const LandmarkImage* image, const int32_t* box, int32_t code,
                   int32_t mode, LandmarkPoint* points) {

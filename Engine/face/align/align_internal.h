@@ -140,6 +140,10 @@ int32_t lmRotateImage(LandmarkPlane* dst, const LandmarkPlane* src, int32_t code
 int32_t lmRotatePoints(float* dst, const float* src, int32_t K, int32_t W, int32_t H, int32_t mode);
 int32_t lmShapeAngle(const float* shape, int32_t K, float* angle);
 float lmYawScore(const float* points, int32_t n);
+// Whole-pixel horizontal shift (-6..6) of the 39-point start shape for the yaw
+// of an upright shape, from the yaw score of points 7, 9, ..., 21 and 23..38;
+// 0 when the face looks straight on. The trainer starts its frames the same way.
+int32_t lmYawShift(const float* upright);
 // Similarity (a, b, tx, ty) mapping source onto target over points first..last:
 // x' = a*x - b*y + tx, y' = b*x + a*y + ty. weights and mask may be null.
 void lmFitSimilarity(const float* target, const float* source, const float* weights, const int32_t* mask,

@@ -46,19 +46,6 @@ struct Planes {
 
 constexpr size_t kFrameBytes = static_cast<size_t>(kAlignFrame) * kAlignFrame;
 
-// Points given to the yaw score: 7, 9, ..., 21, then 23..38 (as the aligner).
-void yawPoints(const float* upright, float out[48]) {
-    int32_t n = 0;
-    for (int32_t i = 7; i <= 21; i += 2, ++n) {
-        out[2 * n] = upright[2 * i];
-        out[2 * n + 1] = upright[2 * i + 1];
-    }
-    for (int32_t i = 23; i <= 38; ++i, ++n) {
-        out[2 * n] = upright[2 * i];
-        out[2 * n + 1] = upright[2 * i + 1];
-    }
-}
-
 int32_t toInt(double v) {
     if (!(v == v)) return 0;
     return static_cast<int32_t>(std::max(-1073741824.0, std::min(1073741824.0, v)));
@@ -138,13 +125,7 @@ bool seededFrame(const LandmarkImage& image, const int32_t boxIn[4], const Landm
 
     AlignFrame f;
     std::memcpy(f.start, kLmMean39, sizeof f.start);
-    float pts[48];
-    yawPoints(upright, pts);
-    float sc = lmYawScore(pts, 24);
-    float vv = 0.0f;
-    if (sc < -15.0f) vv = std::trunc(2.0f - (sc + 15.0f) / 3.0f);
-    else if (sc > 10.0f) vv = std::trunc((10.0f - sc) / 3.0f - 3.0f);
-    int32_t shift = static_cast<int32_t>(std::max(-6.0f, std::min(6.0f, vv)));
+    const int32_t shift = lmYawShift(upright);
     for (int32_t i = 0; i < K; ++i) f.start[2 * i] += static_cast<float>(shift);
 
     Planes p;
