@@ -9,7 +9,7 @@
 // of its own, and its allocation, copy, conversion, nearest and bilinear
 // resizing, cropping, crop-and-scale and decimation.
 //
-// Included at the end of engine_core.h; include engine_core.h.
+// Part of engine_core.h; the conventions there hold.
 #pragma once
 
 #include "engine_core.h"
