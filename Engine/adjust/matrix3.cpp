@@ -82,40 +82,4 @@ Mat3 mat3Reverse(const Mat3& m)
     return r;
 }
 
-Mat3 mat3Blend(const Mat3& p, const Mat3& q, double t)
-{
-    Mat3 r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            r.m[i][j] = t * p.m[i][j] + (1 - t) * q.m[i][j];
-    return r;
-}
-
-double mat3MaxElement(const Mat3& m)
-{
-    double x = m.m[0][0];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (m.m[i][j] > x)
-                x = m.m[i][j];
-    return x;
-}
-
-void mat3Copy(Mat3* dst, const Mat3& src)
-{
-    *dst = src;
-}
-
-Mat3 mat3NormalizeRows(const Mat3& m)
-{
-    Mat3 r = m;
-    for (int i = 0; i < 3; ++i) {
-        const double sum = m.m[i][0] + m.m[i][1] + m.m[i][2];
-        if (sum > 1e-8)
-            for (int j = 0; j < 3; ++j)
-                r.m[i][j] = m.m[i][j] / sum;
-    }
-    return r;
-}
-
 } // namespace adjust

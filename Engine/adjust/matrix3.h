@@ -22,11 +22,5 @@ Mat3 mat3Scale(const Mat3& m, double s);
 double vec3Max(const Vec3& v);
 // The nine elements in reverse order: element (i, j) moves to (2 - i, 2 - j).
 Mat3 mat3Reverse(const Mat3& m);
-// t * p + (1 - t) * q.
-Mat3 mat3Blend(const Mat3& p, const Mat3& q, double t);
-double mat3MaxElement(const Mat3& m);
-void mat3Copy(Mat3* dst, const Mat3& src);
-// Divides each row by its sum when that sum exceeds 1e-8.
-Mat3 mat3NormalizeRows(const Mat3& m);
 
 } // namespace adjust

@@ -158,11 +158,6 @@ uint32_t sketchLayoutOfFormat(uint32_t format)
     }
 }
 
-bool sketchLayoutSupported(uint32_t layout)
-{
-    return infoOf(layout).kind != Kind::None;
-}
-
 EngineStatus sketchCreate(memCtx ctx, SketchImage* image, uint32_t layout, int32_t width, int32_t height)
 {
     if (!image || width < 1 || height < 1)

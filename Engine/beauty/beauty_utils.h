@@ -98,8 +98,6 @@ struct SketchEllipse {
 
 // The kit layout of an image format (the format itself when it has none).
 uint32_t sketchLayoutOfFormat(uint32_t format);
-// True for the layouts the kit draws on.
-bool sketchLayoutSupported(uint32_t layout);
 
 // Sets the record and allocates one block for all planes (rows padded to 4
 // bytes). ENGINE_ERR_FORMAT for a layout the kit lacks, ENGINE_ERR_NULL_ARG

@@ -507,18 +507,6 @@ static void runOnPool(WorkPool* pool, EngineTaskFn fn, void* records, size_t rec
     }
 }
 
-void detPoolRunSweeps(WorkPool* pool, DetSweepTask* tasks, int32_t count)
-{
-    if (tasks && count > 0)
-        runOnPool(pool, detSweepTask, tasks, sizeof(DetSweepTask), count);
-}
-
-void detPoolRunScanWorkers(WorkPool* pool, DetSweepTask* tasks, int32_t count)
-{
-    if (tasks && count > 0)
-        runOnPool(pool, detScanWorker, tasks, sizeof(DetSweepTask), count);
-}
-
 void detPoolRunResizeBands(WorkPool* pool, DetResizeJob* jobs, int32_t count)
 {
     if (jobs && count > 0)

@@ -152,10 +152,8 @@ void detSweepTask(void* arg);
 // nothing carried), whatever the record's mode.
 void detScanWorker(void* arg);
 void detResizeBandTask(void* arg);
-// Run the records of one task kind on the pool (or, without one, in order on
-// the calling thread) and return when all are done.
-void detPoolRunSweeps(WorkPool* pool, DetSweepTask* tasks, int32_t count);
-void detPoolRunScanWorkers(WorkPool* pool, DetSweepTask* tasks, int32_t count);
+// Runs the resize jobs on the pool (or, without one, in order on the calling
+// thread) and returns when all are done.
 void detPoolRunResizeBands(WorkPool* pool, DetResizeJob* jobs, int32_t count);
 // Working-image values (x, y, size) in level pixels of the level whose scale
 // is S / 1024: v x 1024 / S, rounded; nothing is written when S < 1.

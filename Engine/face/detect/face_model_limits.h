@@ -55,9 +55,6 @@ constexpr uint32_t kBiasOrigin = 8192;
 // The preparation tells 1/2, 3/4, 8/9 and 10/11 apart by A.h == B.h, so only
 // groups 1, 3, 8 and 10 may have equal heights.
 constexpr int32_t kBoostGroups = 11;
-// Groups whose value changes sign under left-right mirroring: a mirror image
-// carries its own parameters and lookup rows for them.
-inline bool boostGroupMirrorOwn(int32_t g) { return g == 1 || g == 5; }
 
 // Pixel-pair cascades (model B): feature groups 1..4 use 1..4 point pairs; a
 // point is u16 x | y << 5 | level << 10 naming the 2^level block at (x, y),
