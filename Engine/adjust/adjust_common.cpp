@@ -2,36 +2,20 @@
 
 #include "engine_size.h"
 
-#include "adjust_testing.h"
-
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace adjust {
 
-// Allocations left before the armed failure; negative when disarmed.
-static std::atomic<int> g_failAfter{-1};
-
-static bool failThisAllocation()
-{
-    int n = g_failAfter.load(std::memory_order_relaxed);
-    while (n >= 0) {
-        if (g_failAfter.compare_exchange_weak(n, n - 1, std::memory_order_relaxed))
-            return n == 0;
-    }
-    return false;
-}
-
 void* adjustMalloc(size_t bytes)
 {
-    return failThisAllocation() ? nullptr : std::malloc(bytes);
+    return engineInjectedAllocFailure() ? nullptr : std::malloc(bytes);
 }
 
 void* adjustCalloc(size_t count, size_t size)
 {
-    return failThisAllocation() ? nullptr : std::calloc(count, size);
+    return engineInjectedAllocFailure() ? nullptr : std::calloc(count, size);
 }
 
 Geometry checkGeometry(const void* data, int width, int height, int stride, int bytesPerPixel)
@@ -126,8 +110,3 @@ void applyByteLut(uint8_t* data, int width, int height, int stride, const uint8_
 }
 
 } // namespace adjust
-
-void adjustTestFailAfter(int n)
-{
-    adjust::g_failAfter.store(n < 0 ? -1 : n, std::memory_order_relaxed);
-}

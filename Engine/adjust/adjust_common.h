@@ -4,6 +4,7 @@
 
 #include "adjust.h"
 #include "engine_core.h"
+#include "engine_kit.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,27 +42,9 @@ int layoutBytesPerPixel(uint32_t layout);
 // Samples per pixel (3 or 1) of a known layout.
 int layoutChannels(uint32_t layout);
 
-// The runtime allocator, with a failure hook for the tests (adjust_testing.h).
+// The runtime allocator; the tests' failure injection reaches it.
 void* adjustMalloc(size_t bytes);
 void* adjustCalloc(size_t count, size_t size);
-
-inline uint8_t* rowAt(uint8_t* base, int y, int stride)
-{
-    return base + static_cast<ptrdiff_t>(y) * stride;
-}
-inline const uint8_t* rowAt(const uint8_t* base, int y, int stride)
-{
-    return base + static_cast<ptrdiff_t>(y) * stride;
-}
-
-inline int clampInt(int v, int lo, int hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-inline uint8_t clampByte(int v)
-{
-    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
 
 // sRGB transfer curves with the library's thresholds (0.03928 and 0.00304).
 double srgbToLinear(double x);

@@ -262,14 +262,14 @@ static void autoApplyWalk(BrightnessContext* ctx, const Walk& w)
             for (int x = 0; x < w.width; ++x, p += 3) {
                 const int b = dec[p[0]], g = dec[p[1]], r = dec[p[2]];
                 const int f = curve[(117 * b + 601 * g + 306 * r) >> 10];
-                p[0] = enc[clampInt((b * f) >> 12, 0, 4095)];
-                p[1] = enc[clampInt((g * f) >> 12, 0, 4095)];
-                p[2] = enc[clampInt((r * f) >> 12, 0, 4095)];
+                p[0] = enc[clampI32((b * f) >> 12, 0, 4095)];
+                p[1] = enc[clampI32((g * f) >> 12, 0, 4095)];
+                p[2] = enc[clampI32((r * f) >> 12, 0, 4095)];
             }
         } else {
             for (int x = 0; x < w.width; ++x) {
                 const int v = dec[p[x]];
-                p[x] = enc[clampInt((v * curve[v]) >> 12, 0, 4095)];
+                p[x] = enc[clampI32((v * curve[v]) >> 12, 0, 4095)];
             }
         }
     }

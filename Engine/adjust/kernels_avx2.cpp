@@ -1,9 +1,7 @@
 // AVX2 kernels. Every function here carries the avx2 target and is reached
-// only through cpuHasAvx2(); the pixels a vector step cannot cover at the end
+// only through engineCpuHasAvx2(); the pixels a vector step cannot cover at the end
 // of a row go through the same per-pixel code as the references.
 #include "kernels_avx2.h"
-
-#include "adjust_testing.h"
 
 #if ADJUST_HAVE_AVX2_KERNELS
 
@@ -11,19 +9,9 @@
 #include "spatial_internal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 namespace adjust {
-
-// Cleared only by the test hook that keeps the vector kernels out.
-static std::atomic<bool> g_useVector{true};
-
-bool cpuHasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && g_useVector.load(std::memory_order_relaxed);
-}
 
 namespace {
 
@@ -424,12 +412,3 @@ ADJUST_AVX2 void warpSpanBlackAvx2(const uint8_t* src, int width, int height, in
 } // namespace adjust
 
 #endif
-
-void adjustTestUseVectorKernels(bool use)
-{
-#if ADJUST_HAVE_AVX2_KERNELS
-    adjust::g_useVector.store(use, std::memory_order_relaxed);
-#else
-    (void)use;
-#endif
-}

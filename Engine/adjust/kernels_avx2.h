@@ -17,9 +17,6 @@
 namespace adjust {
 
 #if ADJUST_HAVE_AVX2_KERNELS
-// True when the running processor has AVX2 (checked once).
-bool cpuHasAvx2();
-
 // Contrast (when non-zero) then saturation (-100..100, non-zero) in one pass;
 // `contrastTable` serves the pixels at the end of a row.
 void contrastSaturationRowsAvx2(uint8_t* bgr, int width, int height, int stride, int contrast, int saturation,

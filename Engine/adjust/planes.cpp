@@ -90,7 +90,7 @@ void planeDouble(const uint8_t* in, int width, int height, uint8_t* out, int out
 void planeAddClamped(uint8_t* out, const uint8_t* base, const int16_t* diff, int count)
 {
     for (int i = 0; i < count; ++i)
-        out[i] = clampByte(base[i] + diff[i]);
+        out[i] = clampU8(base[i] + diff[i]);
 }
 
 } // namespace adjust

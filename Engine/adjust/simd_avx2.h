@@ -1,7 +1,7 @@
 // AVX2 building blocks of the optimised kernels: moving 32 packed B,G,R pixels
 // in and out of three byte vectors, and widening them for 32-bit arithmetic.
 // Only functions carrying the avx2 target may include this header, and they
-// run only after cpuHasAvx2() said yes.
+// run only after engineCpuHasAvx2() said yes.
 #pragma once
 
 #include "kernels_avx2.h"
@@ -71,30 +71,12 @@ ADJUST_AVX2 inline void storeBgr32(uint8_t* p, const BgrMasks& m, __m256i b, __m
     }
 }
 
-// Bytes to four vectors of eight 32-bit lanes (lane order as unpack gives it;
-// pack32To8 restores the byte order).
-ADJUST_AVX2 inline void widen8To32(__m256i v, __m256i out[4])
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i lo = _mm256_unpacklo_epi8(v, zero), hi = _mm256_unpackhi_epi8(v, zero);
-    out[0] = _mm256_unpacklo_epi16(lo, zero);
-    out[1] = _mm256_unpackhi_epi16(lo, zero);
-    out[2] = _mm256_unpacklo_epi16(hi, zero);
-    out[3] = _mm256_unpackhi_epi16(hi, zero);
-}
-
-// Group g (0..3) of widen8To32, on its own.
+// Bytes to eight 32-bit lanes: group g (0..3) of the lanes unpacking with zero gives.
 ADJUST_AVX2 inline __m256i widenGroup(__m256i v, int g)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i half = g < 2 ? _mm256_unpacklo_epi8(v, zero) : _mm256_unpackhi_epi8(v, zero);
     return (g & 1) ? _mm256_unpackhi_epi16(half, zero) : _mm256_unpacklo_epi16(half, zero);
-}
-
-// Four vectors of 32-bit lanes back to bytes, clamped to 0..255.
-ADJUST_AVX2 inline __m256i pack32To8(const __m256i v[4])
-{
-    return _mm256_packus_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));
 }
 
 } // namespace avx2

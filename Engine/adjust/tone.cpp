@@ -21,7 +21,7 @@ void buildContrastTable(uint8_t table[256], int contrast)
         else
             v = i + static_cast<int>(static_cast<float>(64 - std::abs(i - 192)) * k);
         // Within -100..100 every entry stays in range; beyond it the curve clips.
-        table[i] = clampByte(v);
+        table[i] = clampU8(v);
     }
 }
 
@@ -36,7 +36,7 @@ void buildSaturationTable(uint8_t* table, int saturation)
     for (int mx = 0; mx < 256; ++mx) {
         uint8_t* row = table + mx * 256;
         for (int c = 0; c < 256; ++c)
-            row[c] = clampByte((128 * c - a[c] + a[mx]) >> 7);
+            row[c] = clampU8((128 * c - a[c] + a[mx]) >> 7);
     }
 }
 
@@ -70,7 +70,7 @@ int contrastSaturationApply(uint8_t* bgr, int width, int height, int stride, int
     }
     // The two steps are per pixel, so they run in one pass over the image.
 #if ADJUST_HAVE_AVX2_KERNELS
-    if (cpuHasAvx2()) {
+    if (engineCpuHasAvx2()) {
         contrastSaturationRowsAvx2(bgr, width, height, stride, contrast, saturation, contrastTable);
         return 1;
     }
@@ -138,7 +138,7 @@ int colorFilterApply(uint8_t* bgr, int width, int height, int stride,
     if (isBad(geo))
         return 0;
     // Opacity beyond 0..100 is taken as the nearest end.
-    const int amount = clampInt(opacity, 0, 100);
+    const int amount = clampI32(opacity, 0, 100);
     if (geo == Geometry::Empty || amount == 0)
         return 1;
     ColorFilterParams prm;

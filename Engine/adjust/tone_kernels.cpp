@@ -55,7 +55,7 @@ void contrastSaturationRowsRef(uint8_t* bgr, int width, int height, int stride, 
             if (mx == mn)
                 continue;
             for (int c = 0; c < 3; ++c)
-                p[c] = clampByte((bt[p[c]] + a[mx]) >> 7);
+                p[c] = clampU8((bt[p[c]] + a[mx]) >> 7);
         }
     }
 }
@@ -99,21 +99,12 @@ void colorFilterRowsPlainRef(uint8_t* bgr, int width, int height, int stride, co
 void colorFilterRowsLuma(uint8_t* bgr, int width, int height, int stride, const ColorFilterParams& prm)
 {
 #if ADJUST_HAVE_AVX2_KERNELS
-    if (cpuHasAvx2()) {
+    if (engineCpuHasAvx2()) {
         colorFilterRowsLumaAvx2(bgr, width, height, stride, prm);
         return;
     }
 #endif
     colorFilterRowsLumaRef(bgr, width, height, stride, prm);
-}
-
-bool haveFastKernels()
-{
-#if ADJUST_HAVE_AVX2_KERNELS
-    return cpuHasAvx2();
-#else
-    return false;
-#endif
 }
 
 } // namespace adjust

@@ -36,7 +36,7 @@ inline void saturationPixel(uint8_t* p, int saturation)
     const int mx = p[0] > p[1] ? (p[0] > p[2] ? p[0] : p[2]) : (p[1] > p[2] ? p[1] : p[2]);
     const int amx = (50 - 128 * saturation * mx) / 100;
     for (int c = 0; c < 3; ++c)
-        p[c] = clampByte((128 * p[c] - (50 - 128 * saturation * p[c]) / 100 + amx) >> 7);
+        p[c] = clampU8((128 * p[c] - (50 - 128 * saturation * p[c]) / 100 + amx) >> 7);
 }
 
 struct ColorFilterParams {
@@ -58,9 +58,9 @@ inline void toYCbCr(const uint8_t* p, int* y, int* cb, int* cr)
 
 inline void storeFromYCbCr(uint8_t* p, int yq, int cb, int cr)
 {
-    p[2] = clampByte((yq + 1437 * cr) >> 10);
-    p[1] = clampByte((yq - 352 * cb - 731 * cr) >> 10);
-    p[0] = clampByte((yq + 1812 * cb) >> 10);
+    p[2] = clampU8((yq + 1437 * cr) >> 10);
+    p[1] = clampU8((yq - 352 * cb - 731 * cr) >> 10);
+    p[0] = clampU8((yq + 1812 * cb) >> 10);
 }
 
 // One pixel of the luma-preserving colour filter.
@@ -84,9 +84,5 @@ void colorFilterRowsLuma(uint8_t* bgr, int width, int height, int stride, const 
 void colorFilterRowsLumaRef(uint8_t* bgr, int width, int height, int stride, const ColorFilterParams& prm);
 // Colour filter that multiplies the luma too (no optimised form).
 void colorFilterRowsPlainRef(uint8_t* bgr, int width, int height, int stride, const ColorFilterParams& prm);
-
-// True when the running processor has the instructions of the optimised
-// kernels; the tests use it to know which path they compare.
-bool haveFastKernels();
 
 } // namespace adjust

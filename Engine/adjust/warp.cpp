@@ -152,7 +152,7 @@ void warpRows(const uint8_t* src, int width, int height, int stride, uint8_t* ds
 #if ADJUST_HAVE_AVX2_KERNELS
     // The node rows the rows y0..y1 - 1 interpolate between.
     const bool vector =
-        outside == Outside::Black && cpuHasAvx2() && warpGridFitsAvx2(grid, y0 >> 4, ((y1 - 1) >> 4) + 1);
+        outside == Outside::Black && engineCpuHasAvx2() && warpGridFitsAvx2(grid, y0 >> 4, ((y1 - 1) >> 4) + 1);
 #endif
     for (int y = y0; y < y1; ++y) {
         uint8_t* out = rowAt(dst, y, stride);
@@ -261,7 +261,7 @@ void vignetteRows(uint8_t* bgr, int width, int height, int stride, const uint16_
 #if ADJUST_HAVE_AVX2_KERNELS
     // The vector form keeps squared distances in 32 bits.
     const int64_t cx = centreOf(width), cy = centreOf(height);
-    if (cpuHasAvx2() && cx * cx + cy * cy <= INT32_MAX) {
+    if (engineCpuHasAvx2() && cx * cx + cy * cy <= INT32_MAX) {
         vignetteRowsAvx2(bgr, width, height, stride, table, shift, y0, y1);
         return;
     }

@@ -319,7 +319,7 @@ int whiteBalanceAutoTarget(int* temperature, int* tint, const uint8_t* data, int
         return status;
     int t = 5000, tn = 10;
     whiteBalanceFromGains(&t, &tn, gr, gg, gb);
-    *temperature = clampInt(t, 3800, 8500);
+    *temperature = clampI32(t, 3800, 8500);
     *tint = tn < 0 ? 0 : tn;
     return ENGINE_OK;
 }
@@ -336,7 +336,7 @@ int whiteBalanceSetTarget(uint32_t mode, int temperature, int tint, const uint8_
         return status != ENGINE_OK ? status : whiteBalanceSetTemperature(t, tn);
     }
     case WB_MODE_CUSTOM:
-        return whiteBalanceSetTemperature(clampInt(temperature, 2000, 12000), clampInt(tint, -150, 150));
+        return whiteBalanceSetTemperature(clampI32(temperature, 2000, 12000), clampI32(tint, -150, 150));
     default:
         if (mode >= 2 && mode <= 7) {
             const Preset& p = kPresets[mode - 2];
@@ -353,7 +353,7 @@ WhiteBalanceQ10 whiteBalanceToQ10(const WhiteBalanceTransform& t)
         for (int j = 0; j < 3; ++j)
             q.q[i][j] = static_cast<int>(t.matrix[i][j] * 1024 + 0.5); // truncates toward zero
         const int c = static_cast<int>(t.levels[i] * 4095 + 0.5);
-        q.clip[i] = clampInt(c, 0, 4095);
+        q.clip[i] = clampI32(c, 0, 4095);
     }
     return q;
 }
@@ -372,7 +372,7 @@ void whiteBalanceRows(uint8_t* bgr, int width, int height, int stride, const Whi
                       const uint16_t* decodeTable, const uint8_t* encodeTable)
 {
 #if ADJUST_HAVE_AVX2_KERNELS
-    if (cpuHasAvx2() && whiteBalanceFitsAvx2(t)) {
+    if (engineCpuHasAvx2() && whiteBalanceFitsAvx2(t)) {
         whiteBalanceRowsAvx2(bgr, width, height, stride, t, decodeTable, encodeTable);
         return;
     }
@@ -392,7 +392,7 @@ void whiteBalanceRows(uint8_t* bgr, int width, int height, int stride, const Whi
             const int b = p[0], g = p[1], r = p[2];
             for (int k = 0; k < 3; ++k) {
                 const int out = (terms[k][0][b] + terms[k][1][g] + terms[k][2][r]) >> 10;
-                p[k] = encodeTable[clampInt(out, 0, 4095)];
+                p[k] = encodeTable[clampI32(out, 0, 4095)];
             }
         }
     }

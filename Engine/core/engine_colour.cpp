@@ -368,8 +368,8 @@ void bgrToYuvGroup8(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_
                 const YccQ15 b = yccForward(p[6 * k + 5], p[6 * k + 4], p[6 * k + 3]);
                 q[2 * k] = uint8_t(a.Y);
                 q[2 * k + 1] = uint8_t(b.Y);
-                q[8 + k] = uint8_t(clampByte(((a.cbq + b.cbq + 32768) >> 16) + 128));
-                q[12 + k] = uint8_t(clampByte(((a.crq + b.crq + 32768) >> 16) + 128));
+                q[8 + k] = uint8_t(clamp255(((a.cbq + b.cbq + 32768) >> 16) + 128));
+                q[12 + k] = uint8_t(clamp255(((a.crq + b.crq + 32768) >> 16) + 128));
             }
         }
     }
@@ -421,8 +421,8 @@ static void bgrTo420(int kind, const uint8_t* src, uint32_t srcPitch, uint8_t* c
                 c2[k] = uint8_t(
                     (chromaOf(a.crq) + chromaOf(b.crq) + chromaOf(c.crq) + chromaOf(d.crq) + 2) >> 2);
             } else {
-                const uint8_t u = uint8_t(clampByte(((a.cbq + b.cbq + c.cbq + d.cbq + 65536) >> 17) + 128));
-                const uint8_t v = uint8_t(clampByte(((a.crq + b.crq + c.crq + d.crq + 65536) >> 17) + 128));
+                const uint8_t u = uint8_t(clamp255(((a.cbq + b.cbq + c.cbq + d.cbq + 65536) >> 17) + 128));
+                const uint8_t v = uint8_t(clamp255(((a.crq + b.crq + c.crq + d.crq + 65536) >> 17) + 128));
                 c1[2 * k] = kind == 1 ? u : v;
                 c1[2 * k + 1] = kind == 1 ? v : u;
             }

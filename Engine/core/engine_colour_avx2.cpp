@@ -229,10 +229,4 @@ AVX2_FN void i420ToBgrAvx2(const uint8_t* y, const uint8_t* u, const uint8_t* v,
     }
 }
 
-bool colourHasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 #endif

@@ -38,7 +38,7 @@ static inline void backwardPairs(const uint8_t* Y, const uint8_t* U, const uint8
 constexpr uint32_t kBlockPairs = 16;
 static inline uint32_t avx2Pairs(uint32_t pairs)
 {
-    return colourHasAvx2() ? pairs / kBlockPairs * kBlockPairs : 0;
+    return engineCpuHasAvx2() ? pairs / kBlockPairs * kBlockPairs : 0;
 }
 
 void bgrToYuy2(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,

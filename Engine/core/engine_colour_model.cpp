@@ -3,6 +3,7 @@
 // engine_colour.cpp); hue is in whole degrees 0..359, 60 to a sector, the
 // other components in 0..255. Integer arithmetic; divisions round to nearest.
 #include "engine_core.h"
+#include "engine_kit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,11 +12,6 @@
 static inline int32_t divRound(int32_t a, int32_t b)
 {
     return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b);
-}
-
-static inline int32_t clamp255(int32_t v)
-{
-    return std::min(255, std::max(0, v));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Filters on single-sample planes passed as raw strided buffers: integral
 // images, box means, Q8 gains, signed difference bands, thresholds, resizing.
 #include "engine_core.h"
+#include "engine_kit.h"
 #include "engine_size.h"
 
 #include <algorithm>
@@ -30,11 +31,6 @@ static EngineStatus checkPlanes(const void* a, int32_t aStride, const void* b, i
     if (st == ENGINE_OK && c)
         st = checkPlane(c, cStride, width, height);
     return st;
-}
-
-static inline uint8_t clampU8(int64_t v)
-{
-    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
 static inline uint8_t clampS8(int64_t v)

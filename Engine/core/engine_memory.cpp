@@ -1,5 +1,6 @@
 // Memory wrappers: every engine allocation and release goes through these.
 #include "engine_core.h"
+#include "engine_kit.h"
 #include "engine_testing.h"
 
 #include <atomic>
@@ -34,13 +35,16 @@ static bool injectedFailure(std::atomic<int32_t>& counter)
     return false;
 }
 
-bool engineThreadInjectedFailure(); // engine_threads.cpp
+bool engineInjectedAllocFailure()
+{
+    return injectedFailure(s_failAfter);
+}
 
 void* memAlloc(memCtx, int32_t size)
 {
     if (size < 0)
         return nullptr;
-    if (injectedFailure(s_failAfter))
+    if (engineInjectedAllocFailure())
         return nullptr;
     // A zero size still gets a real block so that null always means failure.
     void* p = std::malloc(size > 0 ? static_cast<size_t>(size) : 1u);

@@ -1,6 +1,7 @@
 // Moving level 0 of a band pyramid between an EngineImage and the pyramid's
 // planes, for every layout the engine handles.
 #include "engine_core.h"
+#include "engine_kit.h"
 #include "engine_kernels.h"
 #include "engine_layout.h"
 
@@ -479,11 +480,6 @@ struct RecipTable {
 };
 constexpr RecipTable kRecip;
 } // namespace
-
-static inline int32_t clamp255(int32_t v)
-{
-    return v < 0 ? 0 : (v > 255 ? 255 : v);
-}
 
 static inline uint8_t greenRatio(int32_t Y, int32_t Cb, int32_t Cr)
 {

@@ -13,3 +13,8 @@ void memTestFailAfter(int32_t n);
 int64_t memTestOutstanding();
 // Same for thread creation in threadStart and the pools.
 void threadTestFailAfter(int32_t n);
+// false: every engine routine takes its plain path even where the processor
+// has the vector instructions, so that the tests check the plain forms there
+// too; true (the default): the vector paths are used where the processor has
+// them.
+void engineTestUseVectorKernels(bool use);

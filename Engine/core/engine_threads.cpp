@@ -7,7 +7,7 @@
 #include <new>
 #include <sched.h>
 
-bool engineThreadInjectedFailure(); // engine_memory.cpp
+#include "engine_kit.h"
 
 static void cpuYield()
 {

@@ -3,6 +3,7 @@
 #include "film_private.h"
 
 #include "engine_core.h"
+#include "engine_kit.h"
 #include "engine_size.h"
 
 #include <algorithm>
@@ -305,8 +306,7 @@ __attribute__((target("ssse3"))) static void applyRowSsse3(const FilmPackedLut* 
 void filmApplyPackedRow(const FilmPackedLut* packed, const uint8_t* src, uint8_t* dst, int width)
 {
 #if defined(FILM_HAVE_SSSE3_KERNEL)
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    if (ssse3) {
+    if (engineCpuHasSsse3()) {
         applyRowSsse3(packed, src, dst, width);
         return;
     }

@@ -3,6 +3,7 @@
 // the box of its non-zero pixels. Packed Y0 U Y1 V images only.
 #include "retouch_tone.h"
 
+#include "engine_kit.h"
 #include "engine_size.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 
 namespace {
 
-inline int32_t clamp255(int64_t v) { return v < 0 ? 0 : (v > 255 ? 255 : int32_t(v)); }
 
 
 // Mask weight of image pixel (x, y) relative to the box's first mask pixel.

@@ -3,6 +3,7 @@
 // pixel by pixel. Run directly or in bands whose seams are redone afterwards.
 #include "retouch_tone.h"
 
+#include "engine_kit.h"
 #include "engine_size.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 
 namespace {
 
-inline int32_t clamp255(int64_t v) { return v < 0 ? 0 : (v > 255 ? 255 : int32_t(v)); }
 
 // The per-pixel rule: lift, then the tint of luma (luma 0 stays); the tint
 // of chroma once per chroma sample.

@@ -2,6 +2,7 @@
 // tint, all under full-resolution bands of the skin mask, in place.
 #include "retouch_tone.h"
 
+#include "engine_kit.h"
 #include "engine_size.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 
 namespace {
 
-inline int32_t clamp255(int64_t v) { return v < 0 ? 0 : (v > 255 ? 255 : int32_t(v)); }
 
 inline bool unchangedLayout(uint32_t l)
 {

@@ -3,7 +3,7 @@
 // write outside the rows shows.
 #pragma once
 
-#include "adjust_testing.h"
+#include "engine_testing.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>
@@ -100,10 +100,10 @@ void withEachKernelPath(Fn body)
 {
     for (bool vector : {true, false}) {
         SCOPED_TRACE(vector ? "vector kernels" : "plain kernels");
-        adjustTestUseVectorKernels(vector);
+        engineTestUseVectorKernels(vector);
         body();
     }
-    adjustTestUseVectorKernels(true);
+    engineTestUseVectorKernels(true);
 }
 
 } // namespace adjtest

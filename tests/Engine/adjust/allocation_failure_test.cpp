@@ -3,7 +3,7 @@
 // outputs as they were.
 #include "adjust.h"
 #include "adjust_test_util.h"
-#include "adjust_testing.h"
+#include "engine_testing.h"
 #include "white_balance_internal.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ using adjtest::Bgr;
 namespace {
 
 struct Disarm {
-    ~Disarm() { adjustTestFailAfter(-1); }
+    ~Disarm() { memTestFailAfter(-1); }
 };
 
 // Fails allocation 0, 1, 2, ... of `call` until it succeeds; each failed run
@@ -32,9 +32,9 @@ void failEachAllocation(const std::string& name, const std::function<int(uint8_t
         src.fillRandom(11);
         dst.fillRandom(12);
         const std::vector<uint8_t> s0 = src.bytes(), d0 = dst.bytes();
-        adjustTestFailAfter(k);
+        memTestFailAfter(k);
         const int result = call(src.data(), dst.data());
-        adjustTestFailAfter(-1);
+        memTestFailAfter(-1);
         if (result == ok)
             break;
         ++failures;
@@ -52,17 +52,17 @@ TEST(AllocationFailure, ContextsAreNotHandedOut)
     Disarm disarm;
     for (int k = 0; k < 3; ++k) {
         WhiteBalanceContext* wc = nullptr;
-        adjustTestFailAfter(k);
+        memTestFailAfter(k);
         EXPECT_EQ(whiteBalanceCreate(&wc), -201) << k;
         EXPECT_EQ(wc, nullptr);
     }
     for (int k = 0; k < 14; ++k) {
         BrightnessContext* bc = nullptr;
-        adjustTestFailAfter(k);
+        memTestFailAfter(k);
         EXPECT_EQ(brightnessCreate(&bc), -201) << k;
         EXPECT_EQ(bc, nullptr);
     }
-    adjustTestFailAfter(-1);
+    memTestFailAfter(-1);
     BrightnessContext* bc = nullptr;
     ASSERT_EQ(brightnessCreate(&bc), 0);
     brightnessDestroy(bc);
@@ -86,7 +86,7 @@ TEST(AllocationFailure, AutomaticWhiteBalanceReportsIt)
     img.fillSolid(40, 90, 200);
     const WhiteBalanceSettings settings{WB_MODE_AUTO, 0, 0};
     AdjustImage view{130, 129, ADJUST_LAYOUT_BGR8, img.stride, img.data()};
-    adjustTestFailAfter(0);
+    memTestFailAfter(0);
     EXPECT_EQ(whiteBalanceApply(wc, &settings, &view), -201);
     EXPECT_EQ(std::memcmp(&before, whiteBalanceCurrentTransform(), sizeof before), 0);
     whiteBalanceDestroy(wc);
@@ -116,7 +116,7 @@ TEST(AllocationFailure, LargeZoomBlurReportsIt)
     dst.fillRandom(2);
     const std::vector<uint8_t> d0 = dst.bytes();
     for (int k = 0; k < 4; ++k) {
-        adjustTestFailAfter(k);
+        memTestFailAfter(k);
         EXPECT_EQ(zoomBlurMultiScale(src.data(), 700, 3, src.stride, dst.data(), 10, 20), 0) << k;
         EXPECT_EQ(dst.bytes(), d0);
     }
