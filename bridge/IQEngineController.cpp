@@ -1,4 +1,5 @@
 #include "IQEngineController.h"
+#include "IQEngineController_p.h"
 
 #include "IQBGRData.h"
 #include "IQDenoiseEngine.h"
@@ -23,6 +24,9 @@
 
 #include <sys/eventfd.h>
 #include <unistd.h>
+
+// The bridge's failure codes are the engines' numbers.
+static_assert(IQRunOk == ENGINE_OK && IQRunNoMemory == ENGINE_ERR_NO_MEMORY, "run status codes");
 
 namespace {
 
@@ -208,33 +212,36 @@ void IQEngineController::init(IQEngineClock* clock)
 {
     clock_.reset(clock);
     photo_.reset(new Photo);
+    handover_.reset(new Handover);
     lastStart_ = clock_->nowMs();
-    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd_ < 0) {
+    Handover& h = *handover_;
+    h.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (h.wakeFd < 0) {
         qWarning("IQEngineController: no event descriptor (%s); results arrive only when waited for",
                  std::strerror(errno));
         return;
     }
-    wakeNotifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, this);
-    connect(wakeNotifier_, &QSocketNotifier::activated, this, [this]() { drainEnded(); });
+    h.wakeNotifier = new QSocketNotifier(h.wakeFd, QSocketNotifier::Read, this);
+    connect(h.wakeNotifier, &QSocketNotifier::activated, this, [this]() { drainEnded(); });
 }
 
 void IQEngineController::drainEnded()
 {
-    if (wakeFd_ >= 0) {
+    Handover& h = *handover_;
+    if (h.wakeFd >= 0) {
         uint64_t count = 0;
-        if (::read(wakeFd_, &count, sizeof count) < 0) {
+        if (::read(h.wakeFd, &count, sizeof count) < 0) {
             // Nothing to read (another drain took it): the queue decides.
         }
     }
     for (;;) {
         std::function<void()> ended;
         {
-            std::lock_guard<std::mutex> lock(endedMutex_);
-            if (ended_.empty())
+            std::lock_guard<std::mutex> lock(h.mutex);
+            if (h.ended.empty())
                 return;
-            ended = std::move(ended_.front());
-            ended_.pop_front();
+            ended = std::move(h.ended.front());
+            h.ended.pop_front();
         }
         ended();
     }
@@ -249,15 +256,26 @@ IQEngineController::~IQEngineController()
         old->waitIdle();
     photo_->waitIdle();
     // The ends of the last tasks are not run: nobody is left to tell.
+    Handover& h = *handover_;
     {
-        std::lock_guard<std::mutex> lock(endedMutex_);
-        ended_.clear();
+        std::lock_guard<std::mutex> lock(h.mutex);
+        h.ended.clear();
     }
     retired_.clear();
     photo_.reset();
-    delete wakeNotifier_;
-    if (wakeFd_ >= 0)
-        ::close(wakeFd_);
+    delete h.wakeNotifier;
+    if (h.wakeFd >= 0)
+        ::close(h.wakeFd);
+}
+
+bool IQEngineController::hasImage() const
+{
+    return photo_->loaded;
+}
+
+const IQFaceList& IQEngineController::faces() const
+{
+    return photo_->faces;
 }
 
 // ---------------------------------------------------------------------------
@@ -395,12 +413,13 @@ void IQEngineController::queueTask(std::function<void()> task, std::function<voi
     ++p->pending;
     p->post([this, task = std::move(task), ended = std::move(ended)]() mutable {
         task();
+        Handover& h = *handover_;
         {
-            std::lock_guard<std::mutex> lock(endedMutex_);
-            ended_.push_back(std::move(ended));
+            std::lock_guard<std::mutex> lock(h.mutex);
+            h.ended.push_back(std::move(ended));
         }
         const uint64_t one = 1;
-        if (wakeFd_ >= 0 && ::write(wakeFd_, &one, sizeof one) < 0) {
+        if (h.wakeFd >= 0 && ::write(h.wakeFd, &one, sizeof one) < 0) {
             // The counter is full or the descriptor gone: the GUI thread has
             // a wake-up pending already, or the controller is going.
         }
