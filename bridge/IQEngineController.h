@@ -135,6 +135,9 @@ private:
     struct Photo;
     struct Result;
     struct Handover;
+    // One run's target, and the table of what each operation does.
+    struct Run;
+    struct Operation;
 
     void init(IQEngineClock* clock);
     QImage handOverImage(Photo& p, int width, int height, QImage::Format format,
@@ -143,7 +146,6 @@ private:
     void armTrailing(qint64 elapsed);
     void trailingDue(quint64 token);
     void cancelTrailing();
-    void ensureWrapper(int operation);
     // Queues a task on the current photo's thread; `ended` runs on the GUI
     // thread when it is over (after the task's writes are visible).
     void queueTask(std::function<void()> task, std::function<void()> ended);
@@ -170,16 +172,13 @@ private:
     static bool syncRecordSource(Photo& p);
     static bool ensureRecord(Photo& p, OwnedRecord* r);
 
-    // The wrappers of photo p, made when missing (on any thread).
+    // The wrappers of photo p, made when missing (on any thread). Adjustment
+    // and colour filter share one.
     IQFaceEngine* faceEngineOf(Photo& p);
     IQFilmEngine* filmEngineOf(Photo& p);
     IQLomoEngine* lomoEngineOf(Photo& p);
     IQDenoiseEngine* denoiseEngineOf(Photo& p);
     IQEffectEngine* effectEngineOf(Photo& p);
-    // Hands film or effects the committed photo when their copy is older.
-    // False when the photo could not be brought up to date.
-    bool bindFilm(Photo& p);
-    bool bindEffect(Photo& p);
 
     std::unique_ptr<IQEngineClock> clock_;
 

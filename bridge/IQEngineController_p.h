@@ -120,3 +120,52 @@ struct IQEngineController::Handover {
     int wakeFd = -1;
     QSocketNotifier* wakeNotifier = nullptr;
 };
+
+// What one run of an operation works with.
+struct IQEngineController::Run {
+    // What a stopped run answers (the engines pass a hook's non-zero answer on).
+    static constexpr int kStopped = 1;
+
+    IQBGRData* target = nullptr; // render target of the B,G,R operations
+    quint64 ticket = 0;          // runs with a ticket below the photo's stopBelow are superseded
+    QImage image;                // the image handed over, when the operation filled it as it went
+};
+
+// Everything the controller knows of one operation: Operation::of holds one
+// record per operation id (IQEngineOperations.cpp), and the controller goes
+// through the records instead of naming tabs. Every function runs on the
+// photo's thread with its mutex held, except make.
+struct IQEngineController::Operation {
+    // The form of the photo the operation reads and writes: the 24-bit source
+    // and buffers, or the 4:2:2 source and records.
+    enum PixelForm { Bgr, Yuv };
+
+    int id;
+    PixelForm form;
+    // Makes the operation's wrapper for the photo when missing (any thread).
+    void (*make)(IQEngineController& c, Photo& p);
+    // With a photo newly loaded while the tab is on screen: what its first
+    // run would otherwise make itself, beyond the buffers of its form. Null:
+    // nothing.
+    void (*prepare)(IQEngineController& c, Photo& p);
+    // Hands the wrapper the committed photo when its own copy is older;
+    // false when the photo could not be brought up to date (the wrapper is
+    // then left without one, so its runs fail). Null: the operation reads
+    // the controller's source.
+    bool (*bindSource)(IQEngineController& c, Photo& p);
+    // The source is bound as soon as the tab is entered, not only at a run.
+    bool bindOnEnter;
+    // True when the settings leave the photo as it is: the committed photo
+    // is then handed back without a run. Null: never.
+    bool (*isNeutral)(IQEngineController& c, Photo& p);
+    // Renders the committed photo: a B,G,R operation into run.target, a
+    // 4:2:2 one from the source record into the photo's scratch record.
+    // Returns 0, a negative status or Run::kStopped.
+    int (*run)(IQEngineController& c, Photo& p, Run& run);
+    // After a commit into another tab: frees what only this tab keeps.
+    // Null: nothing.
+    void (*release)(Photo& p);
+
+    // The record of operation id 0 .. OperationCount - 1.
+    static const Operation& of(int operation);
+};
