@@ -1,4 +1,5 @@
 #include "IQEngineController.h"
+#include "IQEngineController_p.h"
 
 #include "IQBGRData.h"
 #include "IQDenoiseEngine.h"
@@ -24,17 +25,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+// The bridge's failure codes are the engines' numbers.
+static_assert(IQRunOk == ENGINE_OK && IQRunNoMemory == ENGINE_ERR_NO_MEMORY, "run status codes");
+
 namespace {
-
-bool isBgrOperation(int op)
-{
-    return op == OperationAdjustment || op == OperationColorFilter || op == OperationFilm || op == OperationEffect;
-}
-
-bool isYuvOperation(int op)
-{
-    return op == OperationPortrait || op == OperationDenoise;
-}
 
 bool isOperation(int op)
 {
@@ -63,22 +57,6 @@ bool ensureBgr(IQBGRData*& buf, int width, int height)
     delete buf;
     buf = IQBGRData::create(width, height);
     return buf != nullptr;
-}
-
-// Progress hook of the stoppable operations: a run that has been superseded
-// stops at its next report.
-struct StopCheck {
-    const std::atomic<quint64>* stopBelow;
-    quint64 ticket;
-};
-
-// What a stopped run answers (the engines pass a hook's non-zero answer on).
-constexpr int kStopped = 1;
-
-int stopWhenSuperseded(int /*percent*/, int /*reserved*/, void* user)
-{
-    const auto* check = static_cast<const StopCheck*>(user);
-    return check->ticket < check->stopBelow->load() ? kStopped : 0;
 }
 
 } // namespace
@@ -208,33 +186,36 @@ void IQEngineController::init(IQEngineClock* clock)
 {
     clock_.reset(clock);
     photo_.reset(new Photo);
+    handover_.reset(new Handover);
     lastStart_ = clock_->nowMs();
-    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd_ < 0) {
+    Handover& h = *handover_;
+    h.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (h.wakeFd < 0) {
         qWarning("IQEngineController: no event descriptor (%s); results arrive only when waited for",
                  std::strerror(errno));
         return;
     }
-    wakeNotifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, this);
-    connect(wakeNotifier_, &QSocketNotifier::activated, this, [this]() { drainEnded(); });
+    h.wakeNotifier = new QSocketNotifier(h.wakeFd, QSocketNotifier::Read, this);
+    connect(h.wakeNotifier, &QSocketNotifier::activated, this, [this]() { drainEnded(); });
 }
 
 void IQEngineController::drainEnded()
 {
-    if (wakeFd_ >= 0) {
+    Handover& h = *handover_;
+    if (h.wakeFd >= 0) {
         uint64_t count = 0;
-        if (::read(wakeFd_, &count, sizeof count) < 0) {
+        if (::read(h.wakeFd, &count, sizeof count) < 0) {
             // Nothing to read (another drain took it): the queue decides.
         }
     }
     for (;;) {
         std::function<void()> ended;
         {
-            std::lock_guard<std::mutex> lock(endedMutex_);
-            if (ended_.empty())
+            std::lock_guard<std::mutex> lock(h.mutex);
+            if (h.ended.empty())
                 return;
-            ended = std::move(ended_.front());
-            ended_.pop_front();
+            ended = std::move(h.ended.front());
+            h.ended.pop_front();
         }
         ended();
     }
@@ -249,15 +230,26 @@ IQEngineController::~IQEngineController()
         old->waitIdle();
     photo_->waitIdle();
     // The ends of the last tasks are not run: nobody is left to tell.
+    Handover& h = *handover_;
     {
-        std::lock_guard<std::mutex> lock(endedMutex_);
-        ended_.clear();
+        std::lock_guard<std::mutex> lock(h.mutex);
+        h.ended.clear();
     }
     retired_.clear();
     photo_.reset();
-    delete wakeNotifier_;
-    if (wakeFd_ >= 0)
-        ::close(wakeFd_);
+    delete h.wakeNotifier;
+    if (h.wakeFd >= 0)
+        ::close(h.wakeFd);
+}
+
+bool IQEngineController::hasImage() const
+{
+    return photo_->loaded;
+}
+
+const IQFaceList& IQEngineController::faces() const
+{
+    return photo_->faces;
 }
 
 // ---------------------------------------------------------------------------
@@ -349,7 +341,8 @@ void IQEngineController::prepare(Photo& p, int tab, quint64 generation)
                         static_cast<size_t>(y1 - y0) * static_cast<size_t>(bytesPerLine));
         });
     };
-    if (isBgrOperation(tab)) {
+    const Operation& op = Operation::of(tab);
+    if (op.form == Operation::Bgr) {
         // A run renders into the scratch buffer and keeps it as the result,
         // the next one renders into the other: both are made.
         for (IQBGRData** buf : {&p.bgrScratch, &p.work})
@@ -359,10 +352,9 @@ void IQEngineController::prepare(Photo& p, int tab, quint64 generation)
             touch(img->bits(), img->height(), img->bytesPerLine());
             return true;
         });
-        // Its first brightness change would analyse the photo first.
-        if (tab == OperationAdjustment)
-            lomoEngineOf(p)->analyzeAhead(p.source->data, p.width, p.height, p.source->bytesPerLine);
     }
+    if (op.prepare)
+        op.prepare(*this, p);
 }
 
 void IQEngineController::reapRetired()
@@ -395,12 +387,13 @@ void IQEngineController::queueTask(std::function<void()> task, std::function<voi
     ++p->pending;
     p->post([this, task = std::move(task), ended = std::move(ended)]() mutable {
         task();
+        Handover& h = *handover_;
         {
-            std::lock_guard<std::mutex> lock(endedMutex_);
-            ended_.push_back(std::move(ended));
+            std::lock_guard<std::mutex> lock(h.mutex);
+            h.ended.push_back(std::move(ended));
         }
         const uint64_t one = 1;
-        if (wakeFd_ >= 0 && ::write(wakeFd_, &one, sizeof one) < 0) {
+        if (h.wakeFd >= 0 && ::write(h.wakeFd, &one, sizeof one) < 0) {
             // The counter is full or the descriptor gone: the GUI thread has
             // a wake-up pending already, or the controller is going.
         }
@@ -413,7 +406,7 @@ void IQEngineController::accept(int operation)
     // of the same operation pointless.
     if (trailingOperation_ == operation)
         trailingOperation_ = -1;
-    ensureWrapper(operation);
+    Operation::of(operation).make(*this, *photo_);
     if (++pending_ == 1)
         emit busyChanged(true);
     Photo* p = photo_.get();
@@ -524,29 +517,31 @@ void IQEngineController::commit(Photo& p, int to)
     }
     p.fresh = Fresh::None;
 
-    const bool bgrReady = isBgrOperation(to) && syncBgrSource(p);
-    if (isBgrOperation(to) && !bgrReady)
+    const Operation& op = Operation::of(to);
+    const bool bgrReady = op.form == Operation::Bgr && syncBgrSource(p);
+    if (op.form == Operation::Bgr && !bgrReady)
         qWarning("IQEngineController: no memory to bring the photo up to date");
-    if (isYuvOperation(to) && !syncRecordSource(p))
+    if (op.form == Operation::Yuv && !syncRecordSource(p))
         qWarning("IQEngineController: no memory to bring the photo up to date");
     ++p.commits;
     releaseUnneeded(p, to);
-    // The Effect tab shows its previews from the effects' copy of the photo:
-    // it is brought up to date now, film at its next run.
-    if (to == OperationEffect && bgrReady)
-        bindEffect(p);
+    // A tab that shows its previews from its wrapper's copy of the photo
+    // gets it brought up to date now; the others at their next run.
+    if (op.bindOnEnter && bgrReady)
+        op.bindSource(*this, p);
 }
 
 void IQEngineController::releaseUnneeded(Photo& p, int to)
 {
     // Render targets and results of the other form: nothing reads them
     // after the commit, and a later run makes them anew.
-    if (!isBgrOperation(to)) {
+    const Operation::PixelForm form = Operation::of(to).form;
+    if (form != Operation::Bgr) {
         delete p.work;
         delete p.bgrScratch;
         p.work = p.bgrScratch = nullptr;
     }
-    if (!isYuvOperation(to)) {
+    if (form != Operation::Yuv) {
         p.resultRec.release();
         p.yuvScratch.release();
     }
@@ -555,59 +550,16 @@ void IQEngineController::releaseUnneeded(Photo& p, int to)
     if (p.recordStale)
         p.sourceRec.release();
     // Hand-over images of the other form (the receivers keep theirs).
-    const QImage::Format kept = isBgrOperation(to) ? QImage::Format_RGB888 : QImage::Format_ARGB32;
+    const QImage::Format kept = form == Operation::Bgr ? QImage::Format_RGB888 : QImage::Format_ARGB32;
     p.imagePool.erase(std::remove_if(p.imagePool.begin(), p.imagePool.end(),
                                      [kept](const QImage& img) { return img.format() != kept; }),
                       p.imagePool.end());
-    // The copies film and effects keep of the committed photo serve only
-    // their own tab. Every tab change is a commit, after which film binds
-    // the photo afresh at its next run anyway (keeping only the settings
-    // made since its last render, which it queues again from now on); the
-    // Effect tab binds its copy when entered.
-    IQFilmEngine* film = p.filmEngine.load();
-    if (film && to != OperationFilm && p.filmBoundAt != ~quint64(0)) {
-        film->release();
-        film->expectSource(p.width, p.height);
-        p.filmBoundAt = ~quint64(0);
+    // What the other tabs keep for themselves alone.
+    for (int other = 0; other < OperationCount; ++other) {
+        const Operation& op = Operation::of(other);
+        if (other != to && op.release)
+            op.release(p);
     }
-    IQEffectEngine* effect = p.effectEngine.load();
-    if (effect && to != OperationEffect && p.effectBoundAt != ~quint64(0)) {
-        effect->setSourceImage(QImage());
-        p.effectBoundAt = ~quint64(0);
-    }
-}
-
-bool IQEngineController::bindFilm(Photo& p)
-{
-    IQFilmEngine* film = filmEngineOf(p);
-    if (p.filmBoundAt == p.commits)
-        return film->isBound();
-    // When the photo could not be brought up to date the copy is dropped, so
-    // the runs fail instead of rendering (and then committing) the photo as
-    // it was before the last edit.
-    if (!syncBgrSource(p)) {
-        film->release();
-        p.filmBoundAt = ~quint64(0);
-        return false;
-    }
-    film->rebind(p.source->data, p.source->width, p.source->height, p.source->bytesPerLine);
-    p.filmBoundAt = p.commits;
-    return film->isBound();
-}
-
-bool IQEngineController::bindEffect(Photo& p)
-{
-    IQEffectEngine* effect = effectEngineOf(p);
-    if (p.effectBoundAt == p.commits)
-        return true;
-    if (!syncBgrSource(p)) {
-        effect->setSourceImage(QImage());
-        p.effectBoundAt = ~quint64(0);
-        return false;
-    }
-    effect->setSource(p.source->data, p.source->width, p.source->height, p.source->bytesPerLine);
-    p.effectBoundAt = p.commits;
-    return true;
 }
 
 bool IQEngineController::syncBgrSource(Photo& p)
@@ -657,62 +609,30 @@ IQEngineController::Result IQEngineController::execute(Photo& p, int operation, 
         r.status = ENGINE_ERR_NULL_ARG;
         return r;
     }
-    r.status = isBgrOperation(operation) ? runBgr(p, operation, &r) : runYuv(p, operation, ticket, &r);
+    r.status = Operation::of(operation).form == Operation::Bgr ? runBgr(p, operation, &r)
+                                                               : runYuv(p, operation, ticket, &r);
     if (r.status != 0)
         r.image = QImage();
     // Stopped half-way for a later run: neither a result nor a failure.
-    if (r.status == kStopped)
+    if (r.status == Run::kStopped)
         r.skipped = true;
     return r;
 }
 
 int IQEngineController::runBgr(Photo& p, int operation, Result* out)
 {
+    const Operation& op = Operation::of(operation);
     if (!syncBgrSource(p) || !ensureBgr(p.bgrScratch, p.width, p.height))
         return ENGINE_ERR_NO_MEMORY;
     IQBGRData* target = p.bgrScratch;
-    QImage image;
-    int status = 0;
-    switch (operation) {
-    case OperationAdjustment:
-    case OperationColorFilter: {
-        // The image handed over is filled as the engine finishes each band
-        // of rows (its pixels are reached through the unshared image, before
-        // anyone else holds it).
-        uint8_t* rgb = nullptr;
-        int rgbPitch = 0;
-        image = handOverImage(p, p.width, p.height, QImage::Format_RGB888, [&](QImage* img) {
-            rgb = img->bits();
-            rgbPitch = img->bytesPerLine();
-            return true;
-        });
-        if (image.isNull())
-            return ENGINE_ERR_NO_MEMORY;
-        // Every run starts again from a copy of the committed photo: settings
-        // are absolute. The engine copies it band by band with its first steps.
-        const int rc = lomoEngineOf(p)->process(
-            target->data, target->width, target->height, target->bytesPerLine, p.source->data,
-            [&](int y0, int y1) { bgrRowsToRgb(target, rgb, rgbPitch, y0, y1); });
-        status = rc < 0 ? rc : 0;
-        break;
-    }
-    case OperationFilm:
-        bindFilm(p);
-        status = filmEngineOf(p)->process(target->data, target->width, target->height, target->bytesPerLine);
-        break;
-    case OperationEffect:
-        // Some effects need several photo-sized planes of their own while
-        // they render: images kept for reuse go first, and the image handed
-        // over is made after the render (which costs little beside it).
-        p.imagePool.erase(std::remove_if(p.imagePool.begin(), p.imagePool.end(),
-                                         [](const QImage& img) { return img.isDetached(); }),
-                          p.imagePool.end());
-        // A render that does not draw the whole photo (no source, an unknown
-        // effect, no memory) must not pass for a result.
-        bindEffect(p);
-        status = effectEngineOf(p)->render(target->data, target->width, target->height, target->bytesPerLine);
-        break;
-    }
+    Run run;
+    run.target = target;
+    // A wrapper with a copy of its own that could not be brought up to date
+    // has none, and its run fails.
+    if (op.bindSource)
+        op.bindSource(*this, p);
+    const int status = op.run(*this, p, run);
+    QImage& image = run.image;
     if (status != 0)
         return status;
     if (image.isNull())
@@ -749,26 +669,17 @@ int IQEngineController::runUnchanged(Photo& p, Result* out)
 
 int IQEngineController::runYuv(Photo& p, int operation, quint64 ticket, Result* out)
 {
-    // Noise reduction with every level at 0 (an untouched tab, or Restore)
-    // must give back the photo exactly: a run of the filter would still pass
-    // it through the 4:2:2 form and the filter's quietest setting, and
-    // leaving the tab would then commit that altered copy.
-    if (operation == OperationDenoise && denoiseEngineOf(p)->isNeutral())
+    const Operation& op = Operation::of(operation);
+    if (op.isNeutral && op.isNeutral(*this, p))
         return runUnchanged(p, out);
     if (!syncRecordSource(p) || !ensureRecord(p, &p.yuvScratch))
         return ENGINE_ERR_NO_MEMORY;
     // The engines may leave parts of their output unwritten (an odd last row,
     // or everything after a failure): start from a copy of the source.
     copyOffscreenImage(&p.sourceRec.rec, &p.yuvScratch.rec, &p.bands);
-    int status;
-    if (operation == OperationPortrait) {
-        IQFaceEngine* face = faceEngineOf(p);
-        face->analyzeFaces(&p.sourceRec.rec);
-        status = face->process(&p.sourceRec.rec, &p.yuvScratch.rec);
-    } else {
-        StopCheck check{&p.stopBelow, ticket};
-        status = denoiseEngineOf(p)->process(&p.sourceRec.rec, &p.yuvScratch.rec, stopWhenSuperseded, &check);
-    }
+    Run run;
+    run.ticket = ticket;
+    const int status = op.run(*this, p, run);
     if (status != 0)
         return status;
     const OffscreenImage* result = &p.yuvScratch.rec;
@@ -838,18 +749,6 @@ IQLomoEngine* IQEngineController::makeLomoEngine(int width, int height)
 IQDenoiseEngine* IQEngineController::makeDenoiseEngine()
 {
     return new IQDenoiseEngine(nullptr);
-}
-
-void IQEngineController::ensureWrapper(int operation)
-{
-    switch (operation) {
-    case OperationAdjustment:
-    case OperationColorFilter: lomoEngine(); break;
-    case OperationPortrait: faceEngine(); break;
-    case OperationDenoise: denoiseEngine(); break;
-    case OperationFilm: filmEngine(); break;
-    case OperationEffect: effectEngine(); break;
-    }
 }
 
 namespace {

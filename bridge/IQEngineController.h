@@ -5,20 +5,14 @@
 // edits made in different tabs accumulate.
 #pragma once
 
-#include "IQBandPool.h"
 #include "IQFaceEngine.h"
-#include "engine_core.h"
 
 #include <QImage>
 #include <QObject>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 class IQBGRData;
@@ -26,6 +20,7 @@ class IQDenoiseEngine;
 class IQEffectEngine;
 class IQFilmEngine;
 class IQLomoEngine;
+struct OffscreenImage;
 
 // Operation ids, also the ids of the six tabs.
 enum EngineOperation {
@@ -36,6 +31,14 @@ enum EngineOperation {
     OperationFilm = 4,
     OperationEffect = 5,
     OperationCount = 6
+};
+
+// How a run ended, as processFinished reports it: 0, or a negative code. An
+// engine's failure keeps the engine's own number; these are the codes the
+// workspace tells apart.
+enum IQRunStatus : int {
+    IQRunOk = 0,
+    IQRunNoMemory = -201, // the memory for the photo or the result was refused
 };
 
 // Time source of the start throttle. The controller asks it for the time and
@@ -70,7 +73,7 @@ public:
     // buffers, the adjustment's brightness analysis) is then made on the
     // photo's thread, ahead of that run.
     void setImage(const QImage& image);
-    bool hasImage() const { return photo_->loaded; }
+    bool hasImage() const;
 
     // Asks for one run of an operation. An unforced start less than 300 ms
     // after the last accepted start is held back; when the window ends the
@@ -103,11 +106,11 @@ public:
     IQEffectEngine* effectEngine();
 
     // One entry per face found in the current photo.
-    const IQFaceList& faces() const { return photo_->faces; }
+    const IQFaceList& faces() const;
 
 signals:
-    // A finished run: the result and 0, or a null image and the engine's
-    // negative status. The image owns its pixels.
+    // A finished run: the result and 0, or a null image and a negative
+    // IQRunStatus. The image owns its pixels.
     void processFinished(QImage image, int errorCode);
     // True when a run is accepted while none was waiting or running, false
     // when the last accepted run has ended (its result, if any, handed over).
@@ -125,94 +128,16 @@ protected:
     virtual IQFaceList findFaces(OffscreenImage* photo);
 
 private:
-    struct Result {
-        int operation = -1;
-        quint64 generation = 0;
-        int status = 0;
-        QImage image;
-        bool skipped = false;
-    };
-
-    // An OffscreenImage that owns its pixel block.
-    struct OwnedRecord {
-        OffscreenImage rec{};
-        ~OwnedRecord();
-        bool allocate(uint32_t format, int width, int height);
-        void release();
-        bool isAllocated() const { return rec.plane[0] != nullptr; }
-    };
-
-    enum class Fresh { None, Bgr, Yuv };
-
-    // Everything one photo's operations read or write, with the thread its
-    // runs take turns on. A new photo gets a new record at once; the record of
-    // the previous one lives on until the run still going on it has ended, so
-    // loading never waits for that run.
-    struct Photo {
-        Photo();
-        ~Photo();
-
-        // The engine wrappers, made on first use by either thread and never
-        // replaced while the photo lives, so a getter never waits for a run.
-        std::atomic<IQFaceEngine*> faceEngine{nullptr};
-        std::atomic<IQFilmEngine*> filmEngine{nullptr};
-        std::atomic<IQLomoEngine*> lomoEngine{nullptr};
-        std::atomic<IQDenoiseEngine*> denoiseEngine{nullptr};
-        std::atomic<IQEffectEngine*> effectEngine{nullptr};
-
-        // Guarded by mutex: everything an operation reads or writes.
-        std::mutex mutex;
-        IQBGRData* source = nullptr;     // committed photo, 24-bit, exact width
-        IQBGRData* work = nullptr;       // last successful B,G,R result
-        IQBGRData* bgrScratch = nullptr; // render target of the B,G,R operations
-        OwnedRecord sourceRec;           // committed photo, 4:2:2, width padded to 4
-        OwnedRecord resultRec;           // last successful 4:2:2 result
-        OwnedRecord yuvScratch;          // render target of the 4:2:2 operations
-        IQFaceList faces;
-        // Images handed over lately, reused once nobody else holds them.
-        std::vector<QImage> imagePool;
-        // Workers of the conversions around the runs (on the photo's thread).
-        IQBandPool bands;
-        int width = 0;
-        int height = 0;
-        Fresh fresh = Fresh::None; // which result a successful run made since the last commit
-        bool bgrStale = false;     // the 24-bit source lags behind a committed 4:2:2 result
-        bool recordStale = false;  // the 4:2:2 source lags behind a committed 24-bit result
-        // Film and effects keep their own copy of the source: the commit
-        // it was taken at, against the commits made so far.
-        quint64 commits = 0;
-        quint64 filmBoundAt = ~quint64(0);
-        quint64 effectBoundAt = ~quint64(0);
-
-        // Runs with a ticket below this are superseded: an operation with a
-        // progress hook is told to stop, and a stopped run hands nothing over.
-        std::atomic<quint64> stopBelow{0};
-
-        // GUI thread only.
-        bool loaded = false;     // holds a photo
-        quint64 nextTicket = 1;
-        int lastAcceptedOp = -1; // operation of the last run since the last commit
-        int pending = 0;         // tasks queued and not yet ended
-
-        // One thread: the runs and commits of a photo happen in the order
-        // asked. Standard primitives throughout, so that the thread checker
-        // sees every hand-over.
-        std::thread thread;
-        std::mutex queueMutex;
-        std::condition_variable queueWake; // a task or the end was queued
-        std::condition_variable queueIdle; // the queue ran dry
-        std::deque<std::function<void()>> queue;
-        bool busy = false;  // a task is running
-        bool quit = false;
-
-        void post(std::function<void()> task);
-        // Blocks until every task posted so far has run.
-        void waitIdle();
-        void workerLoop();
-
-        void releaseEngines();
-        void releaseAll();
-    };
+    // A photo's buffers, wrappers and thread, a run's result, and the
+    // hand-over of finished tasks to the GUI thread: IQEngineController_p.h.
+    struct OwnedRecord;
+    enum class Fresh;
+    struct Photo;
+    struct Result;
+    struct Handover;
+    // One run's target, and the table of what each operation does.
+    struct Run;
+    struct Operation;
 
     void init(IQEngineClock* clock);
     QImage handOverImage(Photo& p, int width, int height, QImage::Format format,
@@ -221,7 +146,6 @@ private:
     void armTrailing(qint64 elapsed);
     void trailingDue(quint64 token);
     void cancelTrailing();
-    void ensureWrapper(int operation);
     // Queues a task on the current photo's thread; `ended` runs on the GUI
     // thread when it is over (after the task's writes are visible).
     void queueTask(std::function<void()> task, std::function<void()> ended);
@@ -248,16 +172,13 @@ private:
     static bool syncRecordSource(Photo& p);
     static bool ensureRecord(Photo& p, OwnedRecord* r);
 
-    // The wrappers of photo p, made when missing (on any thread).
+    // The wrappers of photo p, made when missing (on any thread). Adjustment
+    // and colour filter share one.
     IQFaceEngine* faceEngineOf(Photo& p);
     IQFilmEngine* filmEngineOf(Photo& p);
     IQLomoEngine* lomoEngineOf(Photo& p);
     IQDenoiseEngine* denoiseEngineOf(Photo& p);
     IQEffectEngine* effectEngineOf(Photo& p);
-    // Hands film or effects the committed photo when their copy is older.
-    // False when the photo could not be brought up to date.
-    bool bindFilm(Photo& p);
-    bool bindEffect(Photo& p);
 
     std::unique_ptr<IQEngineClock> clock_;
 
@@ -277,13 +198,8 @@ private:
     // The tab on screen as the last tab change named it, GUI thread only.
     int currentTab_ = OperationAdjustment;
 
-    // Ends of finished tasks, handed to the GUI thread through a standard
-    // mutex (so the thread checker sees the hand-over, which it cannot in
-    // Qt's event queue); the event descriptor wakes the GUI thread for them.
-    std::mutex endedMutex_;
-    std::deque<std::function<void()>> ended_;
-    int wakeFd_ = -1;
-    class QSocketNotifier* wakeNotifier_ = nullptr;
+    // Ends of finished tasks on their way to the GUI thread.
+    std::unique_ptr<Handover> handover_;
 
     // Throttle, GUI thread only.
     qint64 lastStart_ = 0;

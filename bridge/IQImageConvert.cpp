@@ -2,6 +2,7 @@
 
 #include "IQBGRData.h"
 #include "IQBandPool.h"
+#include "engine_core.h"
 #include "engine_size.h"
 
 #include <libyuv/convert_argb.h>

@@ -9,14 +9,15 @@
 // its exact size.
 #pragma once
 
-#include "engine_core.h"
-
 #include <QImage>
 #include <QRect>
 #include <QSize>
 
+#include <cstdint>
+
 class IQBGRData;
 class IQBandPool;
+struct OffscreenImage;
 
 // Width of the engine record for an image `width` pixels wide: rounded up to a
 // multiple of 4; -1 when it does not fit an int or width < 1.

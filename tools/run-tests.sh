@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds every test and runs them all with ctest.
+# Builds every test (the tools and trainers too, which their tests run) and
+# runs them all with ctest.
 # LUSTREL_SANITIZE=ON builds them with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -eu
 cd "$(dirname "$0")/.."
@@ -7,7 +8,7 @@ BUILD_DIR="${LUSTREL_TEST_BUILD_DIR:-build-tests}"
 SANITIZE="${LUSTREL_SANITIZE:-OFF}"
 JOBS="${LUSTREL_JOBS:-$(nproc)}"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DLUSTREL_BUILD_TESTS=ON -DLUSTREL_SANITIZE="$SANITIZE"
+      -DLUSTREL_BUILD_TESTS=ON -DLUSTREL_BUILD_TOOLS=ON -DLUSTREL_SANITIZE="$SANITIZE"
 cmake --build "$BUILD_DIR" -j"$JOBS"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"

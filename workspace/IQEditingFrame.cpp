@@ -9,7 +9,6 @@
 #include "IQReadThreads.h"
 #include "JpegWriter.h"
 #include "IQSettings.h"
-#include "engine_core.h"
 #include "QProgressIndicator.h"
 #include "QWaitingDialog.h"
 #include "ui_IQEditingFrame.h"
@@ -310,7 +309,7 @@ void IQEditingFrame::processFinished(QImage img, int errorCode)
         // of failures, not at every step of a slider drag.
         if (!lastRunFailed) {
             lastRunFailed = true;
-            const QString reason = errorCode == ENGINE_ERR_NO_MEMORY
+            const QString reason = errorCode == IQRunNoMemory
                 ? tr("there is not enough memory")
                 : tr("the engine reported error %1").arg(errorCode);
             showMessage(tr("The edit could not be made: %1. The photo stays as it was.").arg(reason));

@@ -4,6 +4,13 @@
 #include <QDebug>
 #include <QTimer>
 
+// A frame the source could not decode is told in the message log, with the
+// source's own reason.
+static void logAdvanceFailure(const AnimationSource& source)
+{
+    qDebug().noquote() << "[Error] QMovie:" << source.lastErrorString();
+}
+
 void ImageViewerV2::setFrameCallback(FrameCallback callback, void* data)
 {
     frameCallback = callback;
@@ -100,7 +107,7 @@ void ImageViewerV2::onAnimationTimer()
         }
         animation->jumpToFrame(0);
     } else if (!animation->jumpToNextFrame()) {
-        qDebug() << "[Error] QMovie:" << animation->lastErrorString();
+        logAdvanceFailure(*animation);
         stopAnimation();
         return;
     }
@@ -121,7 +128,7 @@ bool ImageViewerV2::showAnimationFrame(int frame)
     while (ok && animation->currentFrameNumber() < frame)
         ok = animation->jumpToNextFrame();
     if (!ok)
-        qDebug() << "[Error] QMovie:" << animation->lastErrorString();
+        logAdvanceFailure(*animation);
     displayCurrentFrame(true);
     return true;
 }

@@ -1,7 +1,7 @@
 #include "raw_io_handler.h"
 #include "raw_io_handler_p.h"
 
-#include "engine_size.h"
+#include "raw_size.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -39,7 +39,7 @@ void ignoreDataError(void*, const char*, const int) {}
 bool withinPixelCap(int64_t width, int64_t height)
 {
     int64_t pixels = 0;
-    return width > 0 && height > 0 && engineSizeMul(&pixels, width, height, kMaxPixels);
+    return width > 0 && height > 0 && rawSizeMul(&pixels, width, height, kMaxPixels);
 }
 
 // Processing settings shared by the object that decodes and the one that
@@ -101,8 +101,8 @@ QImage bitmapToImage(const libraw_processed_image_t& mem)
         return QImage();
     int64_t rowBytes = 0;
     int64_t needed = 0;
-    if (!engineSizeMul(&rowBytes, mem.width, mem.colors)
-        || !engineSizeMul(&needed, rowBytes, mem.height)
+    if (!rawSizeMul(&rowBytes, mem.width, mem.colors)
+        || !rawSizeMul(&needed, rowBytes, mem.height)
         || needed > static_cast<int64_t>(mem.data_size))
         return QImage();
 

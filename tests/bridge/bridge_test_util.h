@@ -1,7 +1,10 @@
 // Helpers shared by the bridge tests: Qt images from the tiny test images and
-// pixel comparisons.
+// pixel comparisons. The tests look at the records and codes the bridge
+// exchanges with the engines, so they see the engine's core header, which the
+// bridge keeps to itself.
 #pragma once
 
+#include "engine_core.h"
 #include "test_images.h"
 
 #include <QImage>

@@ -327,6 +327,53 @@ TEST_F(ViewerTest, AnimationSeekingAndStepping)
     EXPECT_EQ(fake->current, 3);
 }
 
+// Lines written to Qt's message log while one is installed.
+QStringList* loggedLines = nullptr;
+void keepLogLine(QtMsgType, const QMessageLogContext&, const QString& line)
+{
+    if (loggedLines)
+        loggedLines->append(line);
+}
+
+struct LogCapture {
+    QStringList lines;
+    QtMessageHandler previous;
+    LogCapture() { loggedLines = &lines; previous = qInstallMessageHandler(keepLogLine); }
+    ~LogCapture() { qInstallMessageHandler(previous); loggedLines = nullptr; }
+};
+
+TEST_F(ViewerTest, AnimationFrameThatFailsIsLoggedWithTheSourcesReason)
+{
+    const QString expected = "[Error] QMovie: broken frame";
+    {
+        // Playing: the failed advance is told once and playback pauses on
+        // the frame shown before.
+        auto* fake = new FakeAnimation(5);
+        fake->failAt = 2;
+        std::unique_ptr<AnimationSource> a(fake);
+        QSignalSpy paused(v, &ImageViewerV2::animationPaused);
+        LogCapture log;
+        v->showAnimation(a);
+        spin(200);
+        EXPECT_EQ(log.lines, QStringList{expected});
+        EXPECT_EQ(fake->current, 1);
+        ASSERT_FALSE(paused.isEmpty());
+        EXPECT_TRUE(paused.last().at(0).toBool());
+    }
+    {
+        // Seeking: told once, and the frame reached is shown.
+        auto* fake = new FakeAnimation(8);
+        std::unique_ptr<AnimationSource> a(fake);
+        v->showAnimation(a);
+        v->stopAnimation();
+        fake->failAt = 4;
+        LogCapture log;
+        EXPECT_TRUE(v->showAnimationFrame(6));
+        EXPECT_EQ(log.lines, QStringList{expected});
+        EXPECT_EQ(fake->current, 3);
+    }
+}
+
 TEST_F(ViewerTest, AnimationFrameOfNewSizeIsPlacedAnew)
 {
     auto* fake = new FakeAnimation(2);

@@ -1,0 +1,171 @@
+// The controller's inside, for its own sources only: the record of one photo
+// with the thread its runs take turns on, a run's result, and the hand-over
+// of finished tasks to the GUI thread.
+#pragma once
+
+#include "IQBandPool.h"
+#include "IQEngineController.h"
+#include "engine_core.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class IQBGRData;
+class QSocketNotifier;
+
+struct IQEngineController::Result {
+    int operation = -1;
+    quint64 generation = 0;
+    int status = 0;
+    QImage image;
+    bool skipped = false;
+};
+
+// An OffscreenImage that owns its pixel block.
+struct IQEngineController::OwnedRecord {
+    OffscreenImage rec{};
+    ~OwnedRecord();
+    bool allocate(uint32_t format, int width, int height);
+    void release();
+    bool isAllocated() const { return rec.plane[0] != nullptr; }
+};
+
+// Which result a successful run made since the last commit.
+enum class IQEngineController::Fresh { None, Bgr, Yuv };
+
+// Everything one photo's operations read or write, with the thread its
+// runs take turns on. A new photo gets a new record at once; the record of
+// the previous one lives on until the run still going on it has ended, so
+// loading never waits for that run.
+struct IQEngineController::Photo {
+    Photo();
+    ~Photo();
+
+    // The engine wrappers, made on first use by either thread and never
+    // replaced while the photo lives, so a getter never waits for a run.
+    std::atomic<IQFaceEngine*> faceEngine{nullptr};
+    std::atomic<IQFilmEngine*> filmEngine{nullptr};
+    std::atomic<IQLomoEngine*> lomoEngine{nullptr};
+    std::atomic<IQDenoiseEngine*> denoiseEngine{nullptr};
+    std::atomic<IQEffectEngine*> effectEngine{nullptr};
+
+    // Guarded by mutex: everything an operation reads or writes.
+    std::mutex mutex;
+    IQBGRData* source = nullptr;     // committed photo, 24-bit, exact width
+    IQBGRData* work = nullptr;       // last successful B,G,R result
+    IQBGRData* bgrScratch = nullptr; // render target of the B,G,R operations
+    OwnedRecord sourceRec;           // committed photo, 4:2:2, width padded to 4
+    OwnedRecord resultRec;           // last successful 4:2:2 result
+    OwnedRecord yuvScratch;          // render target of the 4:2:2 operations
+    IQFaceList faces;
+    // Images handed over lately, reused once nobody else holds them.
+    std::vector<QImage> imagePool;
+    // Workers of the conversions around the runs (on the photo's thread).
+    IQBandPool bands;
+    int width = 0;
+    int height = 0;
+    Fresh fresh = Fresh::None; // which result a successful run made since the last commit
+    bool bgrStale = false;     // the 24-bit source lags behind a committed 4:2:2 result
+    bool recordStale = false;  // the 4:2:2 source lags behind a committed 24-bit result
+    // Film and effects keep their own copy of the source: the commit
+    // it was taken at, against the commits made so far.
+    quint64 commits = 0;
+    quint64 filmBoundAt = ~quint64(0);
+    quint64 effectBoundAt = ~quint64(0);
+
+    // Runs with a ticket below this are superseded: an operation with a
+    // progress hook is told to stop, and a stopped run hands nothing over.
+    std::atomic<quint64> stopBelow{0};
+
+    // GUI thread only.
+    bool loaded = false;     // holds a photo
+    quint64 nextTicket = 1;
+    int lastAcceptedOp = -1; // operation of the last run since the last commit
+    int pending = 0;         // tasks queued and not yet ended
+
+    // One thread: the runs and commits of a photo happen in the order
+    // asked. Standard primitives throughout, so that the thread checker
+    // sees every hand-over.
+    std::thread thread;
+    std::mutex queueMutex;
+    std::condition_variable queueWake; // a task or the end was queued
+    std::condition_variable queueIdle; // the queue ran dry
+    std::deque<std::function<void()>> queue;
+    bool busy = false;  // a task is running
+    bool quit = false;
+
+    void post(std::function<void()> task);
+    // Blocks until every task posted so far has run.
+    void waitIdle();
+    void workerLoop();
+
+    void releaseEngines();
+    void releaseAll();
+
+};
+
+// Ends of finished tasks, handed to the GUI thread through a standard mutex
+// (so the thread checker sees the hand-over, which it cannot in Qt's event
+// queue); the event descriptor wakes the GUI thread for them.
+struct IQEngineController::Handover {
+    std::mutex mutex;
+    std::deque<std::function<void()>> ended;
+    int wakeFd = -1;
+    QSocketNotifier* wakeNotifier = nullptr;
+};
+
+// What one run of an operation works with.
+struct IQEngineController::Run {
+    // What a stopped run answers (the engines pass a hook's non-zero answer on).
+    static constexpr int kStopped = 1;
+
+    IQBGRData* target = nullptr; // render target of the B,G,R operations
+    quint64 ticket = 0;          // runs with a ticket below the photo's stopBelow are superseded
+    QImage image;                // the image handed over, when the operation filled it as it went
+};
+
+// Everything the controller knows of one operation: Operation::of holds one
+// record per operation id (IQEngineOperations.cpp), and the controller goes
+// through the records instead of naming tabs. Every function runs on the
+// photo's thread with its mutex held, except make.
+struct IQEngineController::Operation {
+    // The form of the photo the operation reads and writes: the 24-bit source
+    // and buffers, or the 4:2:2 source and records.
+    enum PixelForm { Bgr, Yuv };
+
+    int id;
+    PixelForm form;
+    // Makes the operation's wrapper for the photo when missing (any thread).
+    void (*make)(IQEngineController& c, Photo& p);
+    // With a photo newly loaded while the tab is on screen: what its first
+    // run would otherwise make itself, beyond the buffers of its form. Null:
+    // nothing.
+    void (*prepare)(IQEngineController& c, Photo& p);
+    // Hands the wrapper the committed photo when its own copy is older;
+    // false when the photo could not be brought up to date (the wrapper is
+    // then left without one, so its runs fail). Null: the operation reads
+    // the controller's source.
+    bool (*bindSource)(IQEngineController& c, Photo& p);
+    // The source is bound as soon as the tab is entered, not only at a run.
+    bool bindOnEnter;
+    // True when the settings leave the photo as it is: the committed photo
+    // is then handed back without a run. Null: never.
+    bool (*isNeutral)(IQEngineController& c, Photo& p);
+    // Renders the committed photo: a B,G,R operation into run.target, a
+    // 4:2:2 one from the source record into the photo's scratch record.
+    // Returns 0, a negative status or Run::kStopped.
+    int (*run)(IQEngineController& c, Photo& p, Run& run);
+    // After a commit into another tab: frees what only this tab keeps.
+    // Null: nothing.
+    void (*release)(Photo& p);
+
+    // The record of operation id 0 .. OperationCount - 1.
+    static const Operation& of(int operation);
+};

@@ -1,0 +1,192 @@
+// The operation table: what the controller knows of each tab's operation, in
+// one record per operation id. A new tab adds its record here.
+#include "IQEngineController_p.h"
+
+#include "IQBGRData.h"
+#include "IQDenoiseEngine.h"
+#include "IQEffectEngine.h"
+#include "IQFaceEngine.h"
+#include "IQFilmEngine.h"
+#include "IQImageConvert.h"
+#include "IQLomoEngine.h"
+
+#include <algorithm>
+
+namespace {
+
+// Progress hook of the stoppable operations: a run that has been superseded
+// stops at its next report.
+struct StopCheck {
+    const std::atomic<quint64>* stopBelow;
+    quint64 ticket;
+};
+
+} // namespace
+
+const IQEngineController::Operation& IQEngineController::Operation::of(int operation)
+{
+    using C = IQEngineController;
+
+    // Progress hook of the stoppable operations (user: a StopCheck): a run
+    // that has been superseded stops at its next report.
+    static constexpr auto stopWhenSuperseded = [](int /*percent*/, int /*reserved*/, void* user) {
+        const auto* check = static_cast<const StopCheck*>(user);
+        return check->ticket < check->stopBelow->load() ? Run::kStopped : 0;
+    };
+
+    // Adjustment and colour filter: the adjustment wrapper renders the
+    // committed photo with the tab's settings.
+    static constexpr auto makeLomo = [](C& c, Photo& p) { c.lomoEngineOf(p); };
+    static constexpr auto runLomo = [](C& c, Photo& p, Run& run) {
+        // The image handed over is filled as the engine finishes each band
+        // of rows (its pixels are reached through the unshared image, before
+        // anyone else holds it).
+        IQBGRData* target = run.target;
+        uint8_t* rgb = nullptr;
+        int rgbPitch = 0;
+        run.image = c.handOverImage(p, p.width, p.height, QImage::Format_RGB888, [&](QImage* img) {
+            rgb = img->bits();
+            rgbPitch = img->bytesPerLine();
+            return true;
+        });
+        if (run.image.isNull())
+            return ENGINE_ERR_NO_MEMORY;
+        // Every run starts again from a copy of the committed photo: settings
+        // are absolute. The engine copies it band by band with its first steps.
+        const int rc = c.lomoEngineOf(p)->process(
+            target->data, target->width, target->height, target->bytesPerLine, p.source->data,
+            [&](int y0, int y1) { bgrRowsToRgb(target, rgb, rgbPitch, y0, y1); });
+        return rc < 0 ? rc : 0;
+    };
+
+    // Film and effects render from a copy of the committed photo of their
+    // own: the commit it was taken at, against the commits made so far. When
+    // the photo could not be brought up to date the copy is dropped, so the
+    // runs fail instead of rendering (and then committing) the photo as it
+    // was before the last edit.
+    static constexpr auto bindFilm = [](C& c, Photo& p) {
+        IQFilmEngine* film = c.filmEngineOf(p);
+        if (p.filmBoundAt == p.commits)
+            return film->isBound();
+        if (!syncBgrSource(p)) {
+            film->release();
+            p.filmBoundAt = ~quint64(0);
+            return false;
+        }
+        film->rebind(p.source->data, p.source->width, p.source->height, p.source->bytesPerLine);
+        p.filmBoundAt = p.commits;
+        return film->isBound();
+    };
+    static constexpr auto bindEffect = [](C& c, Photo& p) {
+        IQEffectEngine* effect = c.effectEngineOf(p);
+        if (p.effectBoundAt == p.commits)
+            return true;
+        if (!syncBgrSource(p)) {
+            effect->setSourceImage(QImage());
+            p.effectBoundAt = ~quint64(0);
+            return false;
+        }
+        effect->setSource(p.source->data, p.source->width, p.source->height, p.source->bytesPerLine);
+        p.effectBoundAt = p.commits;
+        return true;
+    };
+    // Their copies serve only their own tab. Every tab change is a commit,
+    // after which film binds the photo afresh at its next run anyway
+    // (keeping only the settings made since its last render, which it
+    // queues again from now on); the Effect tab binds its copy when entered.
+    static constexpr auto releaseFilm = [](Photo& p) {
+        IQFilmEngine* film = p.filmEngine.load();
+        if (film && p.filmBoundAt != ~quint64(0)) {
+            film->release();
+            film->expectSource(p.width, p.height);
+            p.filmBoundAt = ~quint64(0);
+        }
+    };
+    static constexpr auto releaseEffect = [](Photo& p) {
+        IQEffectEngine* effect = p.effectEngine.load();
+        if (effect && p.effectBoundAt != ~quint64(0)) {
+            effect->setSourceImage(QImage());
+            p.effectBoundAt = ~quint64(0);
+        }
+    };
+
+    static constexpr Operation table[] = {
+        {
+            OperationAdjustment, PixelForm::Bgr, makeLomo,
+            // Its first brightness change would analyse the photo first.
+            [](C& c, Photo& p) {
+                c.lomoEngineOf(p)->analyzeAhead(p.source->data, p.width, p.height, p.source->bytesPerLine);
+            },
+            nullptr, false, nullptr, runLomo, nullptr,
+        },
+        {
+            OperationPortrait, PixelForm::Yuv,
+            [](C& c, Photo& p) { c.faceEngineOf(p); },
+            nullptr, nullptr, false, nullptr,
+            [](C& c, Photo& p, Run&) {
+                IQFaceEngine* face = c.faceEngineOf(p);
+                face->analyzeFaces(&p.sourceRec.rec);
+                return face->process(&p.sourceRec.rec, &p.yuvScratch.rec);
+            },
+            nullptr,
+        },
+        {
+            OperationDenoise, PixelForm::Yuv,
+            [](C& c, Photo& p) { c.denoiseEngineOf(p); },
+            nullptr, nullptr, false,
+            // Every level at 0 (an untouched tab, or Restore) must give back
+            // the photo exactly: a run of the filter would still pass it
+            // through the 4:2:2 form and the filter's quietest setting, and
+            // leaving the tab would then commit that altered copy.
+            [](C& c, Photo& p) { return c.denoiseEngineOf(p)->isNeutral(); },
+            [](C& c, Photo& p, Run& run) {
+                StopCheck check{&p.stopBelow, run.ticket};
+                return c.denoiseEngineOf(p)->process(&p.sourceRec.rec, &p.yuvScratch.rec, stopWhenSuperseded,
+                                                     &check);
+            },
+            nullptr,
+        },
+        {
+            OperationColorFilter, PixelForm::Bgr, makeLomo,
+            nullptr, nullptr, false, nullptr, runLomo, nullptr,
+        },
+        {
+            OperationFilm, PixelForm::Bgr,
+            [](C& c, Photo& p) { c.filmEngineOf(p); },
+            nullptr, bindFilm, false, nullptr,
+            [](C& c, Photo& p, Run& run) {
+                IQBGRData* target = run.target;
+                return c.filmEngineOf(p)->process(target->data, target->width, target->height, target->bytesPerLine);
+            },
+            releaseFilm,
+        },
+        {
+            OperationEffect, PixelForm::Bgr,
+            [](C& c, Photo& p) { c.effectEngineOf(p); },
+            // The tab shows its previews from the effects' copy of the photo.
+            nullptr, bindEffect, true, nullptr,
+            [](C& c, Photo& p, Run& run) {
+                // Some effects need several photo-sized planes of their own
+                // while they render: images kept for reuse go first, and the
+                // image handed over is made after the render (which costs
+                // little beside it). A render that does not draw the whole
+                // photo (no source, an unknown effect, no memory) must not
+                // pass for a result.
+                p.imagePool.erase(std::remove_if(p.imagePool.begin(), p.imagePool.end(),
+                                                 [](const QImage& img) { return img.isDetached(); }),
+                                  p.imagePool.end());
+                IQBGRData* target = run.target;
+                return c.effectEngineOf(p)->render(target->data, target->width, target->height,
+                                                   target->bytesPerLine);
+            },
+            releaseEffect,
+        },
+    };
+    static_assert(sizeof table / sizeof table[0] == OperationCount, "one record per operation");
+    static_assert(table[OperationAdjustment].id == OperationAdjustment && table[OperationPortrait].id == OperationPortrait
+                      && table[OperationDenoise].id == OperationDenoise
+                      && table[OperationColorFilter].id == OperationColorFilter
+                      && table[OperationFilm].id == OperationFilm && table[OperationEffect].id == OperationEffect,
+                  "records in id order");
+    return table[operation];
+}
