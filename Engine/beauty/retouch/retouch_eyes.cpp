@@ -683,3 +683,36 @@ EngineStatus eyeSmoothCore(memCtx ctx, const EngineImage* in, const int32_t face
     planeFree(ctx, &masks[1]);
     return st;
 }
+
+EngineStatus eyeBoxesFromContours(const int32_t fb[4], const int32_t* points, int32_t box1[4], int32_t box2[4])
+{
+    if (!points)
+        return ENGINE_ERR_NO_POINTS;
+    if (!fb || !box1 || !box2)
+        return ENGINE_ERR_NULL_ARG;
+    const int64_t w = int64_t(fb[2]) - fb[0], h = int64_t(fb[3]) - fb[1];
+    const int64_t margin = std::min<int64_t>(32, (std::min(w, h) / 32 + 3) & ~int64_t(3));
+    int64_t out[2][4];
+    for (int e = 0; e < 2; ++e) {
+        const int32_t* p = points + 8 * e;
+        int64_t minx = p[0], maxx = p[0], miny = p[1], maxy = p[1];
+        for (int i = 1; i < 4; ++i) {
+            minx = std::min<int64_t>(minx, p[2 * i]);
+            maxx = std::max<int64_t>(maxx, p[2 * i]);
+            miny = std::min<int64_t>(miny, p[2 * i + 1]);
+            maxy = std::max<int64_t>(maxy, p[2 * i + 1]);
+        }
+        int64_t* b = out[e];
+        b[0] = std::max<int64_t>((minx & ~int64_t(3)) - margin, fb[0]);
+        b[1] = std::max<int64_t>((miny & ~int64_t(3)) - margin, fb[1]);
+        b[2] = std::min<int64_t>(((maxx + 3) & ~int64_t(3)) + margin, fb[2]);
+        b[3] = std::min<int64_t>(((maxy + 3) & ~int64_t(3)) + margin, fb[3]);
+        if (b[2] <= b[0] || b[3] <= b[1])
+            return ENGINE_ERR_INVALID_STATE;
+    }
+    for (int i = 0; i < 4; ++i) {
+        box1[i] = int32_t(out[0][i]);
+        box2[i] = int32_t(out[1][i]);
+    }
+    return ENGINE_OK;
+}

@@ -560,3 +560,23 @@ EngineStatus skinToneRun(BeautyFace* face, EngineImage* src, EngineImage* dst)
     planeFree(face->mem, &band);
     return st;
 }
+
+EngineStatus skinTintPlain(memCtx, uint8_t* data, int32_t pitch, const uint8_t* mask, int32_t maskStride,
+                           int32_t width, int32_t height, int32_t strength, uint32_t target)
+{
+    if (strength != 0)
+        skinTintKernel(data, pitch, mask, maskStride, width, height, strength, target);
+    return ENGINE_OK;
+}
+
+EngineStatus skinTintChecked(memCtx, const EngineImage* src, EngineImage* dst, const MaskPlane* bandMask,
+                             int32_t strength, uint32_t colour)
+{
+    if (!src || !dst)
+        return ENGINE_ERR_NULL_ARG;
+    if (dst->width != src->width || dst->height != src->height)
+        return ENGINE_ERR_NULL_ARG;
+    if (strength < 1)
+        return ENGINE_OK;
+    return skinTintApply(src, dst, bandMask, strength, colour);
+}

@@ -403,6 +403,45 @@ struct Solver {
 
 } // namespace
 
+// Labels the cut from the final residual graph rather than from the search
+// trees' bookkeeping: a node is on the sink side exactly when the sink can be
+// reached from it over arcs with residual capacity. That set's complement is
+// a minimum cut whatever order the trees grew and lost nodes in; free nodes
+// (reached by neither tree) stay on the source side.
+static EngineStatus labelSinkSide(memCtx ctx, FlowGraph* g)
+{
+    int64_t bytes = 0;
+    if (!engineSizeMul(&bytes, g->nodeCount, static_cast<int64_t>(sizeof(int32_t))))
+        return ENGINE_ERR_NO_MEMORY;
+    int32_t* queue = static_cast<int32_t*>(memAlloc(ctx, static_cast<int32_t>(bytes)));
+    if (!queue)
+        return ENGINE_ERR_NO_MEMORY;
+    int32_t tail = 0;
+    for (int32_t i = 0; i < g->nodeCount; ++i) {
+        FlowNode& n = g->nodes[i];
+        if (n.trCap < 0) {
+            n.flags |= 1;
+            queue[tail++] = i;
+        } else {
+            n.flags &= ~1;
+        }
+    }
+    for (int32_t head = 0; head < tail; ++head) {
+        const int32_t j = queue[head];
+        // Every arc k -> j with residual capacity puts k on the sink side; it
+        // is the sister of an arc j -> k.
+        for (int32_t a = g->nodes[j].first; a >= 0; a = g->arcs[a].next) {
+            const int32_t k = g->arcs[a].head;
+            if ((g->nodes[k].flags & 1) == 0 && g->arcs[g->arcs[a].sister].rCap > 0) {
+                g->nodes[k].flags |= 1;
+                queue[tail++] = k;
+            }
+        }
+    }
+    memFree(ctx, queue);
+    return ENGINE_OK;
+}
+
 EngineStatus maxFlow(memCtx ctx, FlowGraph* g)
 {
     if (!g)
@@ -460,11 +499,5 @@ EngineStatus maxFlow(memCtx ctx, FlowGraph* g)
             c = -1;
         }
     }
-    // A node that lost its tree during adoption keeps the flag of the tree it
-    // left; free nodes belong to the source side, so the labels give the
-    // minimum cut whose source side is the source tree.
-    for (int32_t i = 0; i < g->nodeCount; ++i)
-        if (g->nodes[i].parent == FLOW_NONE)
-            g->nodes[i].flags &= ~1;
-    return ENGINE_OK;
+    return labelSinkSide(ctx, g);
 }

@@ -60,8 +60,9 @@ int32_t graphAddNode(FlowGraph* g);
 EngineStatus graphAddEdge(FlowGraph* g, int32_t i, int32_t j, int32_t cap, int32_t revCap);
 // Terminal capacities of node i; the part common to both goes to the flow at once.
 EngineStatus graphAddTerminal(FlowGraph* g, int32_t i, int32_t capSource, int32_t capSink);
-// After it, a node with (flags & 1) lies on the sink side of the minimum cut
-// whose source side is the source tree (free nodes are on the source side).
+// After it, a node with (flags & 1) lies on the sink side of a minimum cut:
+// exactly the nodes from which the sink can still be reached in the residual
+// graph (free nodes are on the source side).
 EngineStatus maxFlow(memCtx ctx, FlowGraph* g);
 
 // Inline forms the graph cuts use after reserving capacities up front.

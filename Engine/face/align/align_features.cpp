@@ -233,12 +233,8 @@ int32_t lmDescriptor(float x, float y, int32_t patch, const LandmarkPlane* magni
     if (!out) return 0;
     std::memset(out, 0, 72 * sizeof(int32_t));
     if (!planeOk(magnitude, 2) || !planeOk(orientation, 2)) return 0;
-    if (!(x >= 0.0f) || !(y >= 0.0f) || !(x <= static_cast<float>(magnitude->width - 1)) ||
-        !(y <= static_cast<float>(magnitude->height - 1)))
-        return 0;
-    int32_t reach = patch / 2 - 1;
-    int32_t rect[4] = {static_cast<int32_t>(x - static_cast<float>(reach)),
-                       static_cast<int32_t>(y - static_cast<float>(reach)), patch, patch};
+    int32_t rect[4];
+    if (!lmPatchRect(x, y, patch, magnitude, rect)) return 0;
     int32_t S = 0;
     const int8_t* cells = lmCellTable(patch, &S);
     if (cells) lmHistogram(orientation, magnitude, cells, S, rect, out);

@@ -154,3 +154,63 @@ int32_t lmSmoothTemporal(const float* previous, const float* current, int32_t K,
 int32_t lmFixMouth(float* shape, int32_t K);
 int32_t lmClampPoints(LandmarkPoint* points, int32_t K, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax);
 int32_t lmPointsAny(const LandmarkPoint* points, int32_t K);
+
+// --- plane and shape tools off the alignment road ----------------------------------
+// Headers over a caller's block of w x h samples of one or four bytes; the
+// sample pointer, or null for a null header or block or sizes below 1.
+uint8_t* lmImageWrap8(LandmarkPlane* plane, int32_t w, int32_t h, void* block);
+int32_t* lmImageWrap32(LandmarkPlane* plane, int32_t w, int32_t h, void* block);
+// Frees *block and clears the pointer.
+void lmFreeClear(memCtx ctx, void** block);
+// Bilinear resize between f32 planes (positions i * src / dst, neighbours
+// clamped to the last column and row); nearest resize between byte planes
+// (positions floor(i * src / dst + 0.5)). 0, or -1 for bad planes.
+int32_t lmResizeBilinear(LandmarkPlane* dst, const LandmarkPlane* src);
+int32_t lmResizeNearest(LandmarkPlane* dst, const LandmarkPlane* src);
+// One pass of an odd integer kernel of n taps divided by its sum over a byte
+// plane into another of the same size; dst is cleared first and its (n-1)/2
+// border columns (or rows, vertical) stay 0. -1 bad kernel, -2 bad source,
+// -3 bad destination.
+int32_t lmFilter1D(LandmarkPlane* dst, const LandmarkPlane* src, const int32_t* kernel, int32_t n, int32_t vertical);
+// Horizontal then vertical pass through a temporary plane; a bad argument is
+// also reported on the console. -4 when the temporary plane cannot be had.
+int32_t lmFilter2D(memCtx ctx, LandmarkPlane* dst, const LandmarkPlane* src, const int32_t* kernel, int32_t n);
+// Mode 1 the 3x3 mean, 2 the 3x3 median, 3 the kernel 1, 8, 1 both ways;
+// border samples 0. 7 for bad planes, 1 for another mode.
+int32_t lmFilter3x3(LandmarkPlane* dst, const LandmarkPlane* src, int32_t mode);
+// Copies the dst-sized window of src at (x0, y0), 0 outside src.
+int32_t lmClipImage(LandmarkPlane* dst, const LandmarkPlane* src, int32_t x0, int32_t y0);
+// Luma (306 R + 601 G + 117 B) >> 10 of a 0x201 image into a byte plane of its
+// size; -2 for another format, -1 for bad arguments.
+int32_t lmBgrToGrey(LandmarkPlane* dst, const LandmarkImage* image);
+// The descriptor patch (x, y, patch, patch) of a point; 1, or 0 (rect
+// untouched) when the point lies outside the plane.
+int32_t lmPatchRect(float x, float y, int32_t patch, const LandmarkPlane* plane, int32_t rect[4]);
+// -2 bad input; -1 when 2v < table[0]; else i with table[i] <= 2v < table[i+1],
+// n - 1 when none.
+int32_t lmFindInterval(int32_t v, const int32_t* table, int32_t n);
+// lmRegress after checking its arguments: 0, or -1.
+int32_t lmRegressChecked(const int16_t* W, const int32_t* f, int32_t* out, int32_t rows, int32_t cols,
+                         int32_t fcols);
+// Mean point (out[0], out[1]) and x and y extents (out[2], out[3]) of K >= 4 points.
+int32_t lmShapeCentre(const float* shape, int32_t K, float out[4]);
+// The corners of box (x, y, w, h) mapped by m, written as the corners of
+// smallest y, largest x, largest y and the remaining one.
+int32_t lmBoxCorners(const int32_t box[4], const LandmarkAffine* m, float out[8]);
+// out[v] = dot(shape, basis vector v) for the 2 * pairs vectors of 2K values.
+int32_t lmProjectShape(const float* shape, int32_t K, const float* basis, int32_t pairs, float* out);
+// A 34-point shape reduced to 24 points, or a 24-point one copied; -1 otherwise.
+int32_t lmConvertShape(const float* in, int32_t K, float* out);
+// The 39 mean points mapped by the similarity that fits the five reference
+// points onto the first five points of shape; -1 for bad input or no fit.
+int32_t lmShapeFrom5(const LandmarkPoint* shape, int32_t K, LandmarkPoint out[39]);
+// Zero a 7-sample band across an i32 plane along a segment (rows y-2..y+4 for
+// flat segments, columns x-2..x+4 for steep ones, only where the band fits),
+// or along the four sides of a quadrilateral (x, y pairs).
+int32_t lmClearSegment(LandmarkPlane* plane, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+int32_t lmClearQuad(LandmarkPlane* plane, const int32_t corners[8]);
+// Zero the samples above 40 from `row` down; above 25 in columns x0..x1, or
+// in the rectangle (x, y, w, h).
+int32_t lmClearAbove40(LandmarkPlane* plane, int32_t row);
+int32_t lmClearColumns25(LandmarkPlane* plane, int32_t x0, int32_t x1);
+int32_t lmClearRect25(LandmarkPlane* plane, const int32_t rect[4]);

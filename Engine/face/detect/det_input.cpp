@@ -202,6 +202,14 @@ static void detBuildFilteredPlanes(DetState* st)
 
 void detPrepareInput(DetState* st, int32_t mode)
 {
+    if (mode == 0) {
+        // Only the level plane: the working plane resized to the current
+        // level size through its integral (built once per call).
+        fdResizeBilinear(st->resizeTable[0], st->plane, st->levelA[0],
+                         reinterpret_cast<const int32_t*>(st->workSumH->data), DET_ROW, st->W, st->H, st->levelW,
+                         st->levelH);
+        return;
+    }
     if (mode != 1)
         return;
     std::memset(st->mask, 1, static_cast<size_t>(st->maskStride) * ((st->Hs + 1) / 2));

@@ -239,3 +239,9 @@ void fdIntegralU16Alt(const uint8_t* src, int32_t srcStep, uint16_t* sum, int32_
 {
     integralU16With(src, srcStep, sum, sumStep, sq, sqStep, size, 0);
 }
+
+void fdBlockMeanIntegralJump(DetImageHeader* dst, const uint16_t* sum, int32_t sumRow, int32_t w, int32_t h, int32_t k,
+                             int32_t x0, int32_t y0)
+{
+    fdBlockMeanIntegral(dst, sum, sumRow, w, h, k, x0, y0);
+}

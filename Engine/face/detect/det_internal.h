@@ -241,6 +241,9 @@ void fdIntegralU16Alt(const uint8_t* src, int32_t srcStep, uint16_t* sum, int32_
 // Means of the 2^k x 2^k blocks read from a 16-bit integral (row `sumRow` elements).
 void fdBlockMeanIntegral(DetImageHeader* dst, const uint16_t* sum, int32_t sumRow, int32_t w, int32_t h, int32_t k,
                          int32_t x0, int32_t y0);
+// The entry the scan calls: the same arguments, forwarded unchanged.
+void fdBlockMeanIntegralJump(DetImageHeader* dst, const uint16_t* sum, int32_t sumRow, int32_t w, int32_t h, int32_t k,
+                             int32_t x0, int32_t y0);
 
 // ---------------------------------------------------------------------------
 // Boosted cascades (model A)

@@ -302,8 +302,8 @@ void levelImages(DetState* st, const DetImageHeader* src, const DetImageHeader* 
                   st->levelSumH->rowStep, withSq ? reinterpret_cast<uint32_t*>(st->levelSqH->data) : nullptr,
                   st->levelSqH->rowStep, static_cast<int64_t>(st->levelW) | static_cast<int64_t>(st->levelH) << 32);
     for (int32_t k = 1; k <= 3; ++k)
-        fdBlockMeanIntegral(st->levelA[k], reinterpret_cast<const uint16_t*>(st->levelSumH->data), DET_ROW, st->levelW,
-                            st->levelH, k, 0, 0);
+        fdBlockMeanIntegralJump(st->levelA[k], reinterpret_cast<const uint16_t*>(st->levelSumH->data), DET_ROW,
+                                st->levelW, st->levelH, k, 0, 0);
 }
 
 // One pass of the 16 (or 10) sweeps with the current plan; mode as SweepTask.

@@ -111,8 +111,10 @@ struct FaceDetector {
     FaceBoxList outputRecord;
 };
 
-// Input preparation: the working plane and the window mask (and the second
-// plane for three-plane input with the second sweep on).
+// Input preparation. Mode 1: the working plane and the window mask (and the
+// second plane for three-plane input with the second sweep on). Mode 0: only
+// the level plane, the working plane resized to the current level size (the
+// working plane's integral must be built).
 void detPrepareInput(DetState* st, int32_t mode);
 // The whole multi-scale scan. 0, or 4 when its sequences cannot be made.
 int32_t faceDetectorScan(DetState* st);

@@ -60,3 +60,12 @@ EngineStatus smoothEyeRegions(memCtx ctx, EngineImage* view, int32_t amount, con
 // orientation 1..4, eye centres (x1, y1, x2, y2), amount.
 EngineStatus eyeSmoothCore(memCtx ctx, const EngineImage* in, const int32_t faceBox[4], int32_t orientation,
                            const int32_t eyes[4], int32_t amount, EngineImage* out);
+// Eye boxes (left, top, right, bottom) from four landmark points per eye
+// (x, y pairs, the first eye's four points first): each the points' bounding
+// box with left and top rounded down and right and bottom up to multiples of
+// 4, grown by min(32, (min(w, h) / 32 + 3) rounded down to a multiple of 4)
+// for the face box's w x h, and clipped to the face box. ENGINE_ERR_NO_POINTS
+// without points, ENGINE_ERR_NULL_ARG without a face box or outputs,
+// ENGINE_ERR_INVALID_STATE when a box leaves the face box; the outputs are
+// written only on success.
+EngineStatus eyeBoxesFromContours(const int32_t faceBox[4], const int32_t* points, int32_t box1[4], int32_t box2[4]);

@@ -209,3 +209,26 @@ EngineStatus smoothSkinRegions(BeautyFace* face, EngineImage* in, EngineImage* o
 // for the spare column and its buffer for the spare row).
 EngineStatus smoothMaskRegion(BeautyFace* face, EngineImage* in, EngineImage* out, MaskPlane* region,
                               SmoothSettings* settings);
+
+// Block kernels off the filter's path (strides in bytes).
+// Copies `rows` rows of `words` 32-bit words between two strided buffers.
+void smoothCopyRows32(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t words,
+                      int32_t rows);
+// out = p + (((q - p) * k + 65536) >> 17) per sample of two 8 x 8 blocks, with
+// the ratio a / b as the Q17 factor k = (a << 17) / b (b >= 1, a >= 0).
+void smoothBlendBlocks(const uint8_t* p, int32_t pStride, const uint8_t* q, int32_t qStride, uint8_t* out,
+                       int32_t outStride, int32_t a, int32_t b);
+void smoothBlendBlocksSigned(const int8_t* p, int32_t pStride, const int8_t* q, int32_t qStride, int8_t* out,
+                             int32_t outStride, int32_t a, int32_t b);
+// Adds an 8 x 8 signed block to 64 32-bit sums.
+void smoothAccumulateSigned(const int8_t* block, int32_t stride, int32_t sums[64]);
+// Adds weight x (sample + 128) of an 8 x 8 signed block to 64 16-bit lanes, and
+// the weighted mean of such lanes over a weight total W:
+// ((acc + W/2 - 128 W) * floor(65535 / W)) >> 16.
+void smoothAccumulateOffset(const int8_t* block, int32_t stride, uint32_t weight, uint16_t lanes[64]);
+void smoothOffsetLanesMean(const uint16_t lanes[64], int32_t W, int8_t* out, int32_t stride);
+// Distance of two 8 x 8 windows from their four 4 x 4 quadrant SADs: 2^31 - 1
+// when 32 min < max, else (total^2 >> 6) (max + 1) / (2 min + 2), truncated.
+uint32_t smoothQuadrantDistance(const uint8_t* a, int32_t strideA, const uint8_t* b, int32_t strideB);
+uint32_t smoothQuadrantDistanceSigned(const int8_t* a, int32_t strideA, const int8_t* b, int32_t strideB);
+

@@ -48,6 +48,14 @@ void skinTintKernel(uint8_t* data, int32_t pitch, const uint8_t* mask, int32_t m
                     int32_t height, int32_t strength, uint32_t target);
 EngineStatus skinTintApply(const EngineImage* src, EngineImage* dst, const MaskPlane* bandMask, int32_t strength,
                            uint32_t colour);
+// Entries off the retouch path. skinTintPlain runs skinTintKernel when strength
+// is not 0 and returns 0 (ctx is not consulted). skinTintChecked: -2 when the
+// destination's size differs from the source's, 0 when strength < 1, else the
+// status of skinTintApply (the first argument is not consulted).
+EngineStatus skinTintPlain(memCtx ctx, uint8_t* data, int32_t pitch, const uint8_t* mask, int32_t maskStride,
+                           int32_t width, int32_t height, int32_t strength, uint32_t target);
+EngineStatus skinTintChecked(memCtx ctx, const EngineImage* src, EngineImage* dst, const MaskPlane* bandMask,
+                             int32_t strength, uint32_t colour);
 // Whitening, tone curve and tint under the upsampled skin mask.
 EngineStatus skinToneRun(BeautyFace* face, EngineImage* src, EngineImage* dst);
 

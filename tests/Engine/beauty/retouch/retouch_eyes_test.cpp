@@ -130,6 +130,38 @@ TEST(EyeArea, EyeBoxesInsideTheFaceOnMultiplesOfFour)
     EXPECT_EQ(eyeSmoothEyeBoxes(face, 1, nullptr, b1, b2), ENGINE_ERR_NO_POINTS);
 }
 
+// Boxes from four contour points per eye: bounding box on multiples of 4,
+// grown by min(32, (min(w, h) / 32 + 3) & ~3) and cut at the face.
+TEST(EyeArea, EyeBoxesFromContourPoints)
+{
+    const int32_t face[4] = {100, 100, 300, 340};  // 200 x 240: margin (6 + 3) & ~3 = 8
+    const int32_t pts[16] = {141, 181, 170, 175, 185, 190, 160, 199,   // first eye
+                             222, 178, 258, 182, 240, 173, 245, 195};  // second eye
+    int32_t b1[4] = {-1, -1, -1, -1}, b2[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(eyeBoxesFromContours(face, pts, b1, b2), ENGINE_OK);
+    const int32_t want1[4] = {140 - 8, 172 - 8, 188 + 8, 200 + 8};
+    const int32_t want2[4] = {220 - 8, 172 - 8, 260 + 8, 196 + 8};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(b1[k], want1[k]) << k;
+        EXPECT_EQ(b2[k], want2[k]) << k;
+    }
+    // Large faces cap the margin at 32; boxes are cut at the face box.
+    const int32_t big[4] = {0, 0, 2000, 2000};
+    const int32_t corner[16] = {3, 5, 40, 5, 40, 30, 3, 30, 900, 900, 940, 900, 940, 930, 900, 930};
+    ASSERT_EQ(eyeBoxesFromContours(big, corner, b1, b2), ENGINE_OK);
+    EXPECT_EQ(b1[0], 0);
+    EXPECT_EQ(b1[1], 0);
+    EXPECT_EQ(b1[2], 40 + 32);
+    EXPECT_EQ(b2[0], 900 - 32);
+    EXPECT_EQ(b2[3], 932 + 32);
+    // No points; an eye wholly outside the face leaves the outputs as they were.
+    EXPECT_EQ(eyeBoxesFromContours(face, nullptr, b1, b2), ENGINE_ERR_NO_POINTS);
+    int32_t keep[4] = {7, 7, 7, 7};
+    const int32_t away[16] = {10, 10, 20, 10, 20, 20, 10, 20, 222, 178, 258, 182, 240, 173, 245, 195};
+    EXPECT_EQ(eyeBoxesFromContours(face, away, keep, b2), ENGINE_ERR_INVALID_STATE);
+    EXPECT_EQ(keep[0], 7);
+}
+
 TEST(EyeArea, FloodFillAndFrameClearing)
 {
     // Two components of 255; the fill from (1, 1) takes the 2 x 3 block only.

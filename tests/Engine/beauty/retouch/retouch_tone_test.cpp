@@ -240,3 +240,27 @@ TEST(SkinWhiten, TablesApplyUnderTheBandsAndOnlyThere)
     MaskPlane band{m.data(), 64, 64, 48, 0, 0, 64, 48};
     EXPECT_EQ(skinWhitenRefKernel(nullptr, &bgr, &bgr, &band, 10, 10, 0x968064), ENGINE_ERR_FORMAT);
 }
+
+// The tint entries off the retouch path: strength 0 and mismatched sizes.
+TEST(SkinTone, TintEntriesOffThePath)
+{
+    std::vector<uint8_t> full(4, 255);
+    const uint32_t target = 128u << 16 | 100u << 8 | 128u;
+    Yuy2 a(2, 1, 0, 128, 128), b(2, 1, 0, 128, 128);
+    EXPECT_EQ(skinTintPlain(nullptr, a.buf.data(), a.pitch, full.data(), 4, 2, 1, 0, target), 0);
+    EXPECT_EQ(a.px(0, 0)[1], 128);
+    EXPECT_EQ(skinTintPlain(nullptr, a.buf.data(), a.pitch, full.data(), 4, 2, 1, 30, target), 0);
+    skinTintKernel(b.buf.data(), b.pitch, full.data(), 4, 2, 1, 30, target);
+    EXPECT_EQ(a.buf, b.buf);
+
+    Yuy2 src(4, 2, 90, 128, 128), dst(4, 2, 90, 128, 128), narrow(2, 2, 90, 128, 128);
+    std::vector<uint8_t> m8(8, 255);
+    MaskPlane m{m8.data(), 4, 4, 2, 0, 0, 4, 2};
+    EXPECT_EQ(skinTintChecked(nullptr, &src.img, &narrow.img, &m, 30, 0x806040u), -2);
+    EXPECT_EQ(skinTintChecked(nullptr, &src.img, &dst.img, &m, 0, 0x806040u), 0);
+    EXPECT_EQ(dst.buf, src.buf);
+    Yuy2 want(4, 2, 90, 128, 128);
+    ASSERT_EQ(skinTintApply(&src.img, &want.img, &m, 30, 0x806040u), 0);
+    ASSERT_EQ(skinTintChecked(nullptr, &src.img, &dst.img, &m, 30, 0x806040u), 0);
+    EXPECT_EQ(dst.buf, want.buf);
+}
