@@ -12,6 +12,7 @@
 #include "viewer_fixture.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 
 #include <cerrno>
 #include <csignal>
@@ -622,6 +624,62 @@ TEST_F(PageTest, SaveKeepsThePhotosMetadata)
         back.setAutoTransform(true);
         EXPECT_EQ(back.read().size(), QSize(24, 40));
     }
+}
+
+// The colour profile of a PNG file as libpng reads it, which drops a profile
+// chunk whose name is not valid: the name, or "<none>", and the profile.
+static std::string pngProfile(const QString& path, QByteArray* profile)
+{
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!f)
+        return "<unreadable>";
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, [](png_structp, png_const_charp) {});
+    png_infop info = png_create_info_struct(png);
+    std::string name = "<unreadable>";
+    if (!setjmp(png_jmpbuf(png))) {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        png_charp pname = nullptr;
+        int compression = -1;
+        png_bytep data = nullptr;
+        png_uint_32 length = 0;
+        if (png_get_iCCP(png, info, &pname, &compression, &data, &length) & PNG_INFO_iCCP) {
+            name = pname;
+            *profile = QByteArray(reinterpret_cast<const char*>(data), int(length));
+        } else {
+            name = "<none>";
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return name;
+}
+
+// A photo's colour profile saved into a PNG sits in a chunk with a valid
+// name, so that strict readers keep it.
+TEST_F(PageTest, SavedPngKeepsTheProfileUnderAValidName)
+{
+    const QString src = dir.filePath(QStringLiteral("profiled.jpg"));
+    ASSERT_TRUE(photo(30, 20, 2).save(src, "JPEG", 95));
+    const QByteArray srgb = QColorSpace(QColorSpace::SRgb).iccProfile();
+    ASSERT_FALSE(srgb.isEmpty());
+    {
+        auto img = Exiv2::ImageFactory::open(src.toStdString());
+        img->readMetadata();
+        Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte*>(srgb.constData()), long(srgb.size()));
+        img->setIccProfile(icc, false);
+        img->writeMetadata();
+    }
+    page->addFiles({ src });
+    edit();
+    page->savePath = dir.filePath(QStringLiteral("profiled.png"));
+    ASSERT_EQ(page->save(), 1);
+    QByteArray profile;
+    const std::string name = pngProfile(page->savePath, &profile);
+    EXPECT_FALSE(name.empty());
+    EXPECT_NE(name, "<none>");
+    EXPECT_LE(name.size(), 79u);
+    EXPECT_EQ(profile, srgb);
 }
 
 // Horizontal and vertical sampling factors of each component of a JPEG file
