@@ -702,6 +702,81 @@ static std::vector<int> jpegSamplingFactors(const QByteArray& bytes)
     return factors;
 }
 
+// The pixel density of a JPEG file's JFIF header, as libjpeg reads it:
+// { unit, x, y }, or { -1 } without a JFIF header.
+static std::vector<int> jpegDensity(const QByteArray& bytes)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    std::vector<int> density{ -1 };
+    if (cinfo.saw_JFIF_marker)
+        density = { cinfo.density_unit, cinfo.X_density, cinfo.Y_density };
+    jpeg_destroy_decompress(&cinfo);
+    return density;
+}
+
+// A photo without Exif keeps the density of its JFIF header when saved as JPEG.
+TEST_F(PageTest, JpegKeepsTheSourcesDensity)
+{
+    const std::vector<JfifDensity> cases = { { 1, 72, 72 }, { 2, 118, 118 }, { 1, 300, 150 } };
+    for (const JfifDensity& d : cases) {
+        SCOPED_TRACE(d.x);
+        QByteArray bytes;
+        QString error;
+        ASSERT_TRUE(encodeJpeg444(photo(24, 16, d.x), 90, &bytes, &error, &d));
+        const QString src = dir.filePath(QStringLiteral("dense%1.jpg").arg(d.x));
+        {
+            QFile f(src);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        ASSERT_EQ(jpegDensity(bytes), (std::vector<int>{ d.unit, d.x, d.y }));
+        page->addFiles({ src });
+        page->fileList()->setCurrentRow(page->fileList()->count() - 1);
+        edit();
+        page->savePath = dir.filePath(QStringLiteral("dense-out%1.jpg").arg(d.x));
+        ASSERT_EQ(page->save(), 1);
+        QFile saved(page->savePath);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray out = saved.readAll();
+        EXPECT_EQ(out.indexOf("Exif"), -1) << "the fixture has no Exif";
+        EXPECT_EQ(jpegDensity(out), (std::vector<int>{ d.unit, d.x, d.y }));
+    }
+}
+
+// The window goes on handling events while a photo is written, under the
+// waiting dialog, which no early close takes down; save returns only once
+// the file is whole, and then the photo counts as saved.
+TEST_F(PageTest, SaveRunsBehindTheWaitingDialog)
+{
+    page->addFiles({ a });
+    edit();
+    ASSERT_TRUE(page->modified);
+    int ticksUnderDialog = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&]() {
+        if (auto* dialog = qobject_cast<QWaitingDialog*>(QApplication::activeModalWidget())) {
+            ++ticksUnderDialog;
+            dialog->close();
+        }
+    });
+    timer.start();
+    page->savePath = dir.filePath(QStringLiteral("busy.png"));
+    ASSERT_EQ(page->save(), 1);
+    timer.stop();
+    EXPECT_GE(ticksUnderDialog, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(page->modified);
+    EXPECT_EQ(QImage(page->savePath).convertToFormat(QImage::Format_RGB32),
+              page->image().convertToFormat(QImage::Format_RGB32));
+}
+
 // Open, edit through the controller, save in each format: the saved pixels are
 // the controller's result.
 TEST_F(PageTest, EndToEndOpenEditSave)
