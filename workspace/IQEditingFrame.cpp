@@ -442,6 +442,9 @@ bool IQEditingFrame::writeImage(const QImage& img, const QString& path, QString*
 
 int IQEditingFrame::chooseSavePath(QString* path, const QString& dir)
 {
+    // The photo's own name is proposed.
+    if (loadedRow >= 0 && loadedRow < files.size())
+        *path = files.at(loadedRow);
     return saveImageDialog(this, path, dir, QString());
 }
 
