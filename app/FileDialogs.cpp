@@ -1,12 +1,15 @@
 #include "FileDialogs.h"
 
+#include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QObject>
 #include <QScreen>
@@ -49,6 +52,7 @@ public:
         , view(view)
         , nameWidth(view->header()->sectionSize(0))
     {
+        widenSizeAndDateColumns();
         view->viewport()->installEventFilter(this);
     }
 
@@ -60,6 +64,34 @@ public:
     }
 
 private:
+    // The dialog sizes the Size and Date columns for short samples ("128.88
+    // GB", a numeric date); the file list writes sizes with binary units and
+    // dates in the system's form, which are often longer and were cut. Each
+    // column takes the width of a wide value in the list's own form.
+    void widenSizeAndDateColumns()
+    {
+        QHeaderView* header = view->header();
+        if (header->count() < 4)
+            return;
+        const QDateTime date(QDate(2026, 12, 28), QTime(23, 58, 58));
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+        const QString dateText = date.toString(Qt::SystemLocaleDate);
+QT_WARNING_POP
+        const QString sizeText = QLocale::system().formattedDataSize(qint64(999) * 1024 + 1013);
+        const QFontMetrics metrics(view->font());
+        const int padding = metrics.horizontalAdvance(QLatin1Char('w'));
+        const struct {
+            int section;
+            QString text;
+        } columns[] = { { 1, sizeText }, { 3, dateText } };
+        for (const auto& c : columns) {
+            const int width = metrics.horizontalAdvance(c.text) + padding;
+            if (width > header->sectionSize(c.section))
+                header->resizeSection(c.section, width);
+        }
+    }
+
     void fit()
     {
         QHeaderView* header = view->header();
@@ -70,7 +102,7 @@ private:
             if (!header->isSectionHidden(section))
                 others += header->sectionSize(section);
         }
-        const int minimum = header->fontMetrics().horizontalAdvance(QStringLiteral("wwwwwwwwwwww"));
+        const int minimum = header->fontMetrics().horizontalAdvance(QStringLiteral("wwwwwwww"));
         const int room = view->viewport()->width() - others;
         header->resizeSection(0, std::max(minimum, std::min(room, nameWidth)));
     }
