@@ -52,14 +52,19 @@ public:
         , view(view)
         , nameWidth(view->header()->sectionSize(0))
     {
-        widenSizeAndDateColumns();
         view->viewport()->installEventFilter(this);
     }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Resize) {
+            // The view has its style sheet's font by its first layout.
+            if (!widened) {
+                widenSizeAndDateColumns();
+                widened = true;
+            }
             fit();
+        }
         return false;
     }
 
@@ -80,7 +85,7 @@ QT_WARNING_DISABLE_DEPRECATED
 QT_WARNING_POP
         const QString sizeText = QLocale::system().formattedDataSize(qint64(999) * 1024 + 1013);
         const QFontMetrics metrics(view->font());
-        const int padding = metrics.horizontalAdvance(QLatin1Char('w'));
+        const int padding = metrics.horizontalAdvance(QStringLiteral("ww"));
         const struct {
             int section;
             QString text;
@@ -109,6 +114,7 @@ QT_WARNING_POP
 
     QTreeView* view;
     int nameWidth;
+    bool widened = false;
 };
 
 // The file dialogs open large enough that the detail view shows the Size and
