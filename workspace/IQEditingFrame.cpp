@@ -427,9 +427,10 @@ bool IQEditingFrame::writeImage(const QImage& img, const QString& path, QString*
     connect(thread.get(), &QThread::finished, &dialog, &QWidget::close);
     thread->start(QThread::InheritPriority);
     dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    // exec also returns at once when the application is quitting: the write
-    // is then waited for below.
-    while (!dialog.written.load() && !thread->isFinished() && !QCoreApplication::closingDown()) {
+    // exec returns at once while the application quits: the write is then
+    // waited for here, in short steps. The flag's load also orders the
+    // thread's results before their use below.
+    while (!dialog.written.load()) {
         dialog.exec();
         if (!dialog.written.load())
             thread->wait(10);
