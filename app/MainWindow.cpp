@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "BrowserLauncher.h"
 
 #include "AppConfig.h"
 #include "FileDialogs.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -242,9 +242,15 @@ void MainWindow::ccs()
 void MainWindow::openWebPage(const QString& address)
 {
     const QUrl url(address, QUrl::TolerantMode);
-    if (QDesktopServices::openUrl(url))
-        return;
-    // No browser could be started: tell the user, with the address to open by hand.
+    openInBrowser(url, this, [this, url](bool ok) {
+        if (!ok)
+            showNoBrowserMessage(url);
+    });
+}
+
+// No browser could be started: tell the user, with the address to open by hand.
+void MainWindow::showNoBrowserMessage(const QUrl& url)
+{
     auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(),
                                 tr("No web browser could be started to show this page:"), QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("noBrowserMessage"));

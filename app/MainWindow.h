@@ -1,7 +1,9 @@
 #pragma once
+
 // The program's only top-level window: menus, the import page until pictures are
 // opened, then the editing page.
 #include <QMainWindow>
+#include <QUrl>
 
 class IQEditingFrame;
 class IQWizardFrame;
@@ -53,6 +55,7 @@ private:
     void loadStyleSheet();
     // Hands the address to the system browser; says so when none starts.
     void openWebPage(const QString& address);
+    void showNoBrowserMessage(const QUrl& url);
     // Adds the files that open to the editing page and names the others, with
     // refused (and its reasons) already holding files refused before; returns
     // the files added.

@@ -1,10 +1,21 @@
 #include "FileDialogs.h"
 
+#include <QDateTime>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QImageReader>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QObject>
+#include <QScreen>
+#include <QTreeView>
+
+#include <algorithm>
 
 #ifndef LUSTREL_SITE_URL
 #error "LUSTREL_SITE_URL must be set by the build"
@@ -28,6 +39,119 @@ static QStringList readableSuffixes()
             suffixes << s;
     }
     return suffixes;
+}
+
+// Keeps the columns of a file dialog's detail view within its width: the Name
+// column, which the dialog makes wide, gives up room (down to a usable
+// minimum, and never grows past its first width) so that Size, Type and Date
+// stay whole, also on a small screen or when the user makes the dialog smaller.
+class DetailColumnsFitter : public QObject {
+public:
+    explicit DetailColumnsFitter(QTreeView* view)
+        : QObject(view)
+        , view(view)
+        , nameWidth(view->header()->sectionSize(0))
+    {
+        view->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            // The view has its style sheet's font by its first layout.
+            if (!widened) {
+                widenSizeAndDateColumns();
+                widened = true;
+            }
+            fit();
+        }
+        return false;
+    }
+
+private:
+    // The dialog sizes the Size and Date columns for short samples ("128.88
+    // GB", a numeric date); the file list writes sizes with binary units and
+    // dates in the system's form, which are often longer and were cut. Each
+    // column takes the width of a wide value in the list's own form.
+    void widenSizeAndDateColumns()
+    {
+        QHeaderView* header = view->header();
+        if (header->count() < 4)
+            return;
+        const QDateTime date(QDate(2026, 12, 28), QTime(23, 58, 58));
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+        const QString dateText = date.toString(Qt::SystemLocaleDate);
+QT_WARNING_POP
+        const QString sizeText = QLocale::system().formattedDataSize(qint64(999) * 1024 + 1013);
+        const QFontMetrics metrics(view->font());
+        const int padding = metrics.horizontalAdvance(QStringLiteral("ww"));
+        const struct {
+            int section;
+            QString text;
+        } columns[] = { { 1, sizeText }, { 3, dateText } };
+        for (const auto& c : columns) {
+            const int width = metrics.horizontalAdvance(c.text) + padding;
+            if (width > header->sectionSize(c.section))
+                header->resizeSection(c.section, width);
+        }
+    }
+
+    void fit()
+    {
+        QHeaderView* header = view->header();
+        if (header->count() < 2)
+            return;
+        int others = 0;
+        for (int section = 1; section < header->count(); ++section) {
+            if (!header->isSectionHidden(section))
+                others += header->sectionSize(section);
+        }
+        const int minimum = header->fontMetrics().horizontalAdvance(QStringLiteral("wwwwwwww"));
+        const int room = view->viewport()->width() - others;
+        header->resizeSection(0, std::max(minimum, std::min(room, nameWidth)));
+    }
+
+    QTreeView* view;
+    int nameWidth;
+    bool widened = false;
+};
+
+// The file dialogs open large enough that the detail view shows the Size and
+// Date columns beside a usable Name column, within the screen they open on.
+static void giveDefaultSize(QFileDialog* dialog)
+{
+    QSize size(920, 560);
+    const QWidget* parent = dialog->parentWidget();
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    dialog->resize(size);
+    if (auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+        new DetailColumnsFitter(view);
+}
+
+// name with its suffix made the given one, when it has one of the save
+// formats' suffixes; any other name is the user's and stays as it is.
+static QString withSaveSuffix(const QString& name, const QString& suffix)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || suffix.isEmpty())
+        return name;
+    const QString old = name.mid(dot + 1).toLower();
+    static const char* const known[] = {"jpg", "jpeg", "png", "bmp"};
+    for (const char* k : known) {
+        if (old == QLatin1String(k))
+            return name.left(dot + 1) + suffix;
+    }
+    return name;
+}
+
+// The name in the save dialog's name box, where the dialog has one.
+static QString typedName(QFileDialog* dialog)
+{
+    const auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return edit ? edit->text() : QString();
 }
 
 QString openFileFilter()
@@ -66,6 +190,7 @@ int openFilesDialog(QWidget* parent, QStringList* files, const QString& dir, int
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(static_cast<QFileDialog::FileMode>(fileMode));
     dialog.selectNameFilter(openFileFilter().section(QStringLiteral(";;"), 0, 0));
+    giveDefaultSize(&dialog);
     const int result = dialog.exec();
     if (result == QDialog::Accepted && files)
         *files = dialog.selectedFiles();
@@ -83,9 +208,25 @@ int saveImageDialog(QWidget* parent, QString* path, const QString& dir, const QS
     // asked for the name with the suffix added, so "photo" with PNG chosen warns
     // about an existing photo.png instead of replacing it silently.
     dialog.setDefaultSuffix(saveFilterSuffix(initial));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog](const QString& chosen) { dialog.setDefaultSuffix(saveFilterSuffix(chosen)); });
+    // A name in *path is proposed with the chosen format's suffix, which
+    // follows when another format is chosen.
+    const QString proposed = path && !path->isEmpty() ? QFileInfo(*path).completeBaseName() : QString();
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, proposed](const QString& chosen) {
+        const QString suffix = saveFilterSuffix(chosen);
+        dialog.setDefaultSuffix(suffix);
+        if (proposed.isEmpty())
+            return;
+        const QString typed = typedName(&dialog);
+        const QString name = withSaveSuffix(typed.isEmpty() ? proposed + QStringLiteral(".jpg") : typed, suffix);
+        if (name != typed)
+            dialog.selectFile(name);
+    });
     dialog.selectNameFilter(initial);
+    if (!proposed.isEmpty()) {
+        const QString suffix = saveFilterSuffix(initial);
+        dialog.selectFile(suffix.isEmpty() ? proposed : proposed + QLatin1Char('.') + suffix);
+    }
+    giveDefaultSize(&dialog);
     const int result = dialog.exec();
     if (result == QDialog::Accepted) {
         dialog.setDefaultSuffix(saveFilterSuffix(dialog.selectedNameFilter()));

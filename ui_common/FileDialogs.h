@@ -15,7 +15,9 @@ QString saveFilterSuffix(const QString& filter);
 // Returns 1 when accepted (the caller's list then holds the selected files), 0 when cancelled.
 int openFilesDialog(QWidget* parent, QStringList* files, const QString& dir, int fileMode);
 // Returns 1 when accepted (the caller's string then holds the chosen path, with the
-// chosen format's suffix when the name had none), 0 when cancelled.
+// chosen format's suffix when the name had none), 0 when cancelled. A path the
+// caller's string holds on entry gives the name proposed, with the suffix of
+// the chosen format.
 int saveImageDialog(QWidget* parent, QString* path, const QString& dir, const QString& filter);
 
 // True when the file's suffix is a key of one of the image readers (the RAW

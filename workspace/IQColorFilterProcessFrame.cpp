@@ -32,6 +32,8 @@ void IQColorFilterProcessFrame::initControls()
     for (const TabSlider& s : sliders)
         initTabSlider(s, this);
     ui->restoreButton->setText(tr("IDS_RESTORE"));
+    // The form does not connect by name (see the build file).
+    connect(ui->restoreButton, &QPushButton::clicked, this, &IQColorFilterProcessFrame::on_restoreButton_clicked);
 }
 
 void IQColorFilterProcessFrame::resetControls()

@@ -7,25 +7,24 @@
 #include "IQAdjustingFrame.h"
 #include "IQEngineController.h"
 #include "IQReadThreads.h"
-#include "JpegWriter.h"
 #include "IQSettings.h"
 #include "QProgressIndicator.h"
 #include "QWaitingDialog.h"
 #include "ui_IQEditingFrame.h"
 
-#include "PhotoMetadata.h"
+#include "PhotoFileWriter.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QListWidgetItem>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -33,8 +32,6 @@ const int kPathRole = Qt::UserRole + 2;
 const int kUnreadableRole = Qt::UserRole + 3;
 // How long a run may take before the busy indicator shows.
 const int kBusyDelayMs = 500;
-// JPEG quality of saved photos: high enough that a save is not a visible loss.
-const int kJpegQuality = 95;
 
 // Files are told apart by their canonical path, case-sensitively: on this
 // system paths that differ only in letter case are different files. A path
@@ -44,15 +41,6 @@ QString fileKey(const QString& path)
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-// The writer's format for a file name, from its suffix.
-QByteArray formatForPath(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
-        return "jpeg";
-    return suffix.toLatin1();
 }
 
 // The colour of pixel x of a row, as 0xRRGGBB, for the formats the page holds
@@ -382,73 +370,81 @@ int IQEditingFrame::save()
     if (r != 1)
         return r;
     QString error;
-    if (!writeImage(path, &error)) {
+    // The photo as it stands now is saved, even when a result arrives meanwhile.
+    const QImage saved = image();
+    if (!writeImage(saved, path, &error)) {
         showMessage(QObject::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), error));
         return 0;
     }
     // Only a folder that took the photo is offered again next time.
     IQSettings::instance()->setLastSaveDir(QFileInfo(path).path());
-    rememberUnmodified(image());
-    modified = false;
+    rememberUnmodified(saved);
+    modified = image().cacheKey() != saved.cacheKey();
     return 1;
 }
 
-// Encodes the picture in memory (JPEG at quality 95 with full-resolution
-// colour, so a save does not visibly degrade the photo), carries the opened
-// file's metadata over, then writes through a temporary file beside the target
-// that replaces it only when every byte is on disk: a failed save leaves any
-// existing file whole, and the reason given is the system's own.
-bool IQEditingFrame::writeImage(const QString& path, QString* error) const
+namespace {
+
+// The waiting dialog of a save: it stays up until the write is over, whatever
+// asks it to close before (Escape, the window manager).
+class SaveWaitingDialog : public QWaitingDialog {
+public:
+    explicit SaveWaitingDialog(QWidget* parent)
+        : QWaitingDialog(parent)
+    {
+    }
+    std::atomic<bool> written { false };
+
+protected:
+    void reject() override
+    {
+        if (written.load())
+            QWaitingDialog::reject();
+    }
+};
+
+} // namespace
+
+// Encoding a large photo takes seconds: it runs on a thread of its own while
+// the waiting dialog turns and the window keeps painting. The call returns
+// only once the file is written or has failed, so a save that the window's
+// close asked for is over before the window goes.
+bool IQEditingFrame::writeImage(const QImage& img, const QString& path, QString* error)
 {
-    const QImage& img = image();
     if (img.isNull()) {
         *error = tr("IDS_NOTHING_TO_SAVE");
         return false;
     }
-    const QByteArray format = formatForPath(path);
-    QByteArray encoded;
-    if (format == "jpeg") {
-        // Qt's writer always halves the colour resolution: libjpeg keeps it.
-        if (!encodeJpeg444(img, kJpegQuality, &encoded, error))
-            return false;
-    } else {
-        QBuffer buffer(&encoded);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, format);
-        if (!writer.write(img)) {
-            *error = writer.errorString();
-            return false;
-        }
+    const QString source = loadedRow >= 0 && loadedRow < files.size() ? files.at(loadedRow) : QString();
+    SaveWaitingDialog dialog(this);
+    bool ok = false;
+    QString reason;
+    std::unique_ptr<QThread> thread(QThread::create([&]() {
+        ok = writePhotoFile(img, source, path, &reason);
+        dialog.written.store(true);
+    }));
+    connect(thread.get(), &QThread::finished, &dialog, &QWidget::close);
+    thread->start(QThread::InheritPriority);
+    dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // exec returns at once while the application quits: the write is then
+    // waited for here, in short steps. The flag's load also orders the
+    // thread's results before their use below.
+    while (!dialog.written.load()) {
+        dialog.exec();
+        if (!dialog.written.load())
+            thread->wait(10);
     }
-    if ((format == "jpeg" || format == "png") && loadedRow >= 0 && loadedRow < files.size()
-        && !copyPhotoMetadata(files.at(loadedRow), &encoded, img.size(), error))
-        return false;
-    QSaveFile file(path);
-    // Unbuffered, so that each write reaches the system and a short one is
-    // seen here: a full disk first takes part of a block, and only the next
-    // write fails with the reason ("No space left on device").
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        *error = file.errorString();
-        return false;
-    }
-    for (qint64 done = 0; done < encoded.size();) {
-        const qint64 n = file.write(encoded.constData() + done, encoded.size() - done);
-        if (n <= 0) {
-            *error = file.errorString();
-            file.cancelWriting();
-            return false;
-        }
-        done += n;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    thread->wait();
+    if (!ok)
+        *error = reason;
+    return ok;
 }
 
 int IQEditingFrame::chooseSavePath(QString* path, const QString& dir)
 {
+    // The photo's own name is proposed.
+    if (loadedRow >= 0 && loadedRow < files.size())
+        *path = files.at(loadedRow);
     return saveImageDialog(this, path, dir, QString());
 }
 

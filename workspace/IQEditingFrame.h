@@ -79,7 +79,7 @@ private:
     void selectLoadedRow();
     void startThumbnail(int row);
     void markUnreadable(int row, const QString& reason);
-    bool writeImage(const QString& path, QString* error) const;
+    bool writeImage(const QImage& img, const QString& path, QString* error);
     // Takes img as the photo that has nothing to save.
     void rememberUnmodified(const QImage& img);
 

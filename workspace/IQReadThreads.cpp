@@ -50,6 +50,27 @@ void watchDamageWarnings()
     std::call_once(once, [] { previousHandler = qInstallMessageHandler(countDamageWarnings); });
 }
 
+// A photo's colour profile is carried to saved files as the file's own bytes
+// and never read through Qt's colour spaces. Qt's decoders still parse it, and
+// one they cannot parse costs a warning on the terminal at every read of the
+// photo ("fromIccProfile: failed minimal tag size sanity"), about something
+// the program does not use: that category's warnings stay off.
+QLoggingCategory::CategoryFilter previousCategoryFilter = nullptr;
+
+void quietProfileWarnings(QLoggingCategory* category)
+{
+    if (previousCategoryFilter)
+        previousCategoryFilter(category);
+    if (qstrcmp(category->categoryName(), "qt.gui.icc") == 0)
+        category->setEnabled(QtWarningMsg, false);
+}
+
+void quietProfileParsing()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { previousCategoryFilter = QLoggingCategory::installFilter(quietProfileWarnings); });
+}
+
 // True for a PNG file one of whose chunks claims more bytes than the file has
 // left. The decoder believes a claimed length and allocates for it before it
 // finds the data missing: one text chunk claiming 0x7FFFFFFF bytes costs 2 GB
@@ -126,6 +147,7 @@ QImage IQImageReadThread::readImage(const QString& path, QString* error)
 QImage IQImageReadThread::readImage(const QString& path, QString* error, QString* notice)
 {
     watchDamageWarnings();
+    quietProfileParsing();
     if (pngChunksRunPastEnd(path)) {
         if (error)
             *error = tr("The file is damaged and cannot be opened.");
@@ -222,6 +244,7 @@ void IQIconReadThread::run()
     handOverAcquire(this);
     if (aborted)
         return;
+    quietProfileParsing();
     if (pngChunksRunPastEnd(path)) {
         emit readFinished(QIcon(QPixmap::fromImage(makeTile(QImage()))), index);
         return;

@@ -1,5 +1,6 @@
 #include "JpegWriter.h"
 
+#include <QFile>
 #include <QtGlobal>
 
 #include <climits>
@@ -32,8 +33,8 @@ void outputMessage(j_common_ptr) {}
 // The compression itself, kept free of C++ objects with destructors so the
 // jump out of it on an error skips nothing. On success *buffer holds the
 // file (malloc'd by libjpeg) and *size its length.
-bool compress(const QImage& src, bool grey, int quality, unsigned char** buffer, unsigned long* size,
-              ErrorManager* err)
+bool compress(const QImage& src, bool grey, int quality, const JfifDensity* density, unsigned char** buffer,
+              unsigned long* size, ErrorManager* err)
 {
     jpeg_compress_struct cinfo;
     cinfo.err = jpeg_std_error(&err->base);
@@ -53,6 +54,11 @@ bool compress(const QImage& src, bool grey, int quality, unsigned char** buffer,
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.optimize_coding = TRUE;
+    if (density) {
+        cinfo.density_unit = static_cast<UINT8>(density->unit);
+        cinfo.X_density = static_cast<UINT16>(density->x);
+        cinfo.Y_density = static_cast<UINT16>(density->y);
+    }
     // Full-resolution colour: no component is subsampled.
     for (int c = 0; c < cinfo.num_components; ++c) {
         cinfo.comp_info[c].h_samp_factor = 1;
@@ -68,9 +74,51 @@ bool compress(const QImage& src, bool grey, int quality, unsigned char** buffer,
     return true;
 }
 
+// Reads the header of an open JPEG file; true with the JFIF density when the
+// file has a JFIF header. Free of C++ objects for the same reason as compress.
+bool readDensity(FILE* file, JfifDensity* density, ErrorManager* err)
+{
+    jpeg_decompress_struct cinfo;
+    cinfo.err = jpeg_std_error(&err->base);
+    err->base.error_exit = errorExit;
+    err->base.output_message = outputMessage;
+    if (setjmp(err->jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    const bool found = cinfo.saw_JFIF_marker;
+    if (found) {
+        density->unit = cinfo.density_unit;
+        density->x = cinfo.X_density;
+        density->y = cinfo.Y_density;
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return found;
+}
+
 } // namespace
 
-bool encodeJpeg444(const QImage& img, int quality, QByteArray* out, QString* error)
+bool readJfifDensity(const QString& path, JfifDensity* density)
+{
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return false;
+    auto* err = static_cast<ErrorManager*>(std::calloc(1, sizeof(ErrorManager)));
+    JfifDensity found;
+    const bool ok = err && readDensity(file, &found, err);
+    std::free(err);
+    std::fclose(file);
+    // A density of 0 is invalid in JFIF; such a header is not carried on.
+    if (!ok || found.unit < 0 || found.unit > 2 || found.x <= 0 || found.y <= 0)
+        return false;
+    *density = found;
+    return true;
+}
+
+bool encodeJpeg444(const QImage& img, int quality, QByteArray* out, QString* error, const JfifDensity* density)
 {
     if (img.isNull()) {
         *error = QStringLiteral("no picture to encode");
@@ -91,7 +139,7 @@ bool encodeJpeg444(const QImage& img, int quality, QByteArray* out, QString* err
         *error = QStringLiteral("not enough memory to encode the picture");
         return false;
     }
-    const bool ok = compress(src, grey, qBound(1, quality, 100), &buffer, &size, err);
+    const bool ok = compress(src, grey, qBound(1, quality, 100), density, &buffer, &size, err);
     bool done = false;
     if (ok && buffer && size > 0 && size <= static_cast<unsigned long>(INT_MAX)) {
         *out = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<int>(size));

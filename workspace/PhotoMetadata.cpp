@@ -10,6 +10,75 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
 
+namespace {
+
+// The profile name written into a PNG colour-profile chunk that has none.
+const char kIccProfileName[] = "ICC Profile";
+
+quint32 crc32Of(const char* data, qint64 size, quint32 crc = 0)
+{
+    crc = ~crc;
+    for (qint64 i = 0; i < size; ++i) {
+        crc ^= uchar(data[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+quint32 readBigEndian32(const char* p)
+{
+    return (quint32(uchar(p[0])) << 24) | (quint32(uchar(p[1])) << 16) | (quint32(uchar(p[2])) << 8) | uchar(p[3]);
+}
+
+void appendBigEndian32(QByteArray* out, quint32 v)
+{
+    const char bytes[4] = { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
+    out->append(bytes, 4);
+}
+
+// The metadata library writes a PNG's colour-profile chunk (iCCP) with an
+// empty profile name, which the format forbids (the name is 1 to 79
+// characters), so strict readers drop the profile. Gives every such chunk a
+// name, with its checksum made anew; everything else is copied as it is. A
+// picture that is no PNG, or whose chunks do not add up, is left alone.
+void nameIccProfileChunks(QByteArray* png)
+{
+    static const char signature[8] = { char(0x89), 'P', 'N', 'G', '\r', '\n', char(0x1A), '\n' };
+    if (png->size() < 8 || std::memcmp(png->constData(), signature, 8) != 0)
+        return;
+    QByteArray out = png->left(8);
+    bool renamed = false;
+    qint64 at = 8;
+    const qint64 total = png->size();
+    while (at < total) {
+        if (total - at < 12)
+            return;
+        const char* chunk = png->constData() + at;
+        const quint32 length = readBigEndian32(chunk);
+        if (length > quint32(total - at - 12))
+            return;
+        const char* type = chunk + 4;
+        const char* data = chunk + 8;
+        if (std::memcmp(type, "iCCP", 4) == 0 && length >= 2 && data[0] == '\0') {
+            QByteArray body(type, 4);
+            body.append(kIccProfileName);
+            body.append(data, int(length));
+            appendBigEndian32(&out, quint32(body.size() - 4));
+            out.append(body);
+            appendBigEndian32(&out, crc32Of(body.constData(), body.size()));
+            renamed = true;
+        } else {
+            out.append(chunk, int(length) + 12);
+        }
+        at += qint64(length) + 12;
+    }
+    if (renamed)
+        *png = out;
+}
+
+} // namespace
+
 bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize size, QString* error)
 {
     if (!encoded || encoded->isEmpty())
@@ -62,7 +131,10 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
             return true;
         target->setExifData(exif);
         target->setXmpData(xmp);
-        if (icc.size_ > 0)
+        // The library's buffers hand their bytes over on assignment: icc is
+        // empty once the target has it.
+        const bool hasProfile = icc.size_ > 0;
+        if (hasProfile)
             target->setIccProfile(icc, false);
         target->writeMetadata();
         Exiv2::BasicIo& io = target->io();
@@ -79,6 +151,8 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
             *error = QObject::tr("the photo's metadata could not be written");
             return false;
         }
+        if (hasProfile)
+            nameIccProfileChunks(&out);
         *encoded = out;
         return true;
     } catch (const Exiv2::AnyError& e) {

@@ -1,10 +1,11 @@
 #include "QContinuesSlider.h"
 
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
-#include <climits>
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 QContinuesSlider::QContinuesSlider(QWidget* parent)
@@ -30,20 +31,22 @@ void QContinuesSlider::setValue(int value, bool block)
 
 void QContinuesSlider::setValue(int value) { setValue(value, false); }
 
+// A press on the handle starts a drag, wherever the handle stands. A press
+// elsewhere jumps to the value under the pointer when that is farther from the
+// handle than 2 % of the range; a nearer one is left to the base slider.
 void QContinuesSlider::mousePressEvent(QMouseEvent* event)
 {
-    const qint64 range = qint64(maximum()) - minimum();
-    const int x = qRound(event->localPos().x());
-    const double fraction = width() > 0 ? double(x) / width() : 0.0;
-    const double target = minimum() + double(range) * fraction;
-    // Truncated toward zero; kept inside int for a press outside the widget.
-    const qint64 clickValue = qint64(std::trunc(qBound(double(INT_MIN), target, double(INT_MAX))));
-    const qint64 threshold = 2 * (range / 100);
-    if (std::llabs(qint64(sliderPosition()) - clickValue) > threshold) {
-        event->accept();
-        lastValue = int(clickValue);
-        setValue(int(clickValue), false);
-        return;
+    const QPoint at = event->localPos().toPoint();
+    if (!isOnHandle(at)) {
+        const qint64 range = qint64(maximum()) - minimum();
+        const int clickValue = valueAtPixel(at.x());
+        const qint64 threshold = 2 * (range / 100);
+        if (std::llabs(qint64(sliderPosition()) - clickValue) > threshold) {
+            event->accept();
+            lastValue = clickValue;
+            setValue(clickValue, false);
+            return;
+        }
     }
     lastValue = value();
     QSlider::mousePressEvent(event);
@@ -66,3 +69,24 @@ void QContinuesSlider::mouseMoveEvent(QMouseEvent* event) { QSlider::mouseMoveEv
 // The wheel never moves the slider; the event goes on to the parent (a
 // scroll area, typically).
 void QContinuesSlider::wheelEvent(QWheelEvent* event) { QWidget::wheelEvent(event); }
+
+// The value a press at x stands for: the handle centred under the pointer,
+// over the part of the groove the handle can travel (as the base slider maps
+// a drag), so the ends of the slider reach its minimum and maximum exactly.
+int QContinuesSlider::valueAtPixel(int x) const
+{
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    const int span = groove.width() - handle.width();
+    const int pos = x - handle.width() / 2 - groove.x();
+    return QStyle::sliderValueFromPosition(minimum(), maximum(), pos, std::max(0, span), opt.upsideDown);
+}
+
+bool QContinuesSlider::isOnHandle(const QPoint& at) const
+{
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    return style()->hitTestComplexControl(QStyle::CC_Slider, &opt, at, this) == QStyle::SC_SliderHandle;
+}

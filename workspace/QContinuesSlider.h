@@ -1,5 +1,5 @@
 // A horizontal slider that reports values while its handle is dragged, jumps
-// straight to a clicked position and ignores the wheel and the keyboard. On
+// to a position clicked off the handle and ignores the wheel and the keyboard. On
 // release it reports the final value once more when it differs from the value
 // at the press, so owners can tell a committed value from a passing one.
 #pragma once
@@ -34,6 +34,9 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    int valueAtPixel(int x) const;
+    bool isOnHandle(const QPoint& at) const;
+
     bool continuous = true;
     int lastValue = 0;
 };

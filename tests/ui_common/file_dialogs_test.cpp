@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeView>
 #include <QImage>
 #include <QImageReader>
 #include <QMessageBox>
@@ -196,6 +199,66 @@ TEST(SaveDialog, TypedNameGetsTheChosenFormatsSuffix)
         EXPECT_EQ(saveImageDialog(nullptr, &path, dir.path(), QString()), 1);
         EXPECT_EQ(preselected, QStringLiteral("JPEG Image (*.jpeg *.jpg)"));
         EXPECT_EQ(path, dir.filePath(QString::fromLatin1(c.expected))) << c.typed;
+    }
+}
+
+// The photo's own name is proposed with the chosen format's suffix, which
+// follows each change of format.
+TEST(SaveDialog, ProposesThePhotosNameWithTheFormatsSuffix)
+{
+    QTemporaryDir dir;
+    QStringList seen;
+    whenDialogShows([&](QFileDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        seen << edit->text();
+        for (const char* filter : {"PNG image (*.png)", "Windows BMP image (*.bmp)", "JPEG Image (*.jpeg *.jpg)",
+                                   "PNG image (*.png)"}) {
+            chooseFilterAsUser(d, QString::fromLatin1(filter));
+            seen << edit->text();
+        }
+        d->selectFile(QStringLiteral("IMG 0042.png"));
+        chooseFilterAsUser(d, QStringLiteral("PNG image (*.png)"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    QString path = QStringLiteral("/photos/from/camera/IMG 0042.nef");
+    ASSERT_EQ(saveImageDialog(nullptr, &path, dir.path(), QString()), 1);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("IMG 0042.jpg"), QStringLiteral("IMG 0042.png"),
+                                 QStringLiteral("IMG 0042.bmp"), QStringLiteral("IMG 0042.jpg"),
+                                 QStringLiteral("IMG 0042.png")}));
+    EXPECT_EQ(path, dir.filePath(QStringLiteral("IMG 0042.png")));
+}
+
+// At their default size both dialogs show the Size and Date columns whole.
+TEST(FileDialogs, DefaultSizeShowsSizeAndDateColumns)
+{
+    QTemporaryDir dir;
+    writeFile(dir, QStringLiteral("a picture with a rather long name of its own.jpg"), "x");
+    for (int save : {0, 1}) {
+        SCOPED_TRACE(save);
+        QStringList cut;
+        whenDialogShows([&](QFileDialog* d) {
+            d->setViewMode(QFileDialog::Detail);
+            QApplication::processEvents();
+            auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(view, nullptr);
+            QHeaderView* header = view->header();
+            for (int section = 0; section < header->count(); ++section) {
+                if (header->isSectionHidden(section))
+                    continue;
+                const int right = header->sectionViewportPosition(section) + header->sectionSize(section);
+                if (right > view->viewport()->width())
+                    cut << header->model()->headerData(section, Qt::Horizontal).toString();
+            }
+            d->reject();
+        });
+        QString path;
+        QStringList files;
+        if (save)
+            saveImageDialog(nullptr, &path, dir.path(), QString());
+        else
+            openFilesDialog(nullptr, &files, dir.path(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(cut, QStringList());
     }
 }
 

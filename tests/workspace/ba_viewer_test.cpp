@@ -74,6 +74,43 @@ TEST_F(BAViewerTest, WheelOverBeforeViewMovesBothOneStep)
     EXPECT_EQ(scale.count(), 1);
 }
 
+// The picture point under a viewer's centre, in picture pixels.
+QPointF pointAtCentre(ImageViewerV2* v)
+{
+    const QRect r = v->scaledImageRect();
+    const QPointF centre((v->viewport()->width() - 1) / 2, (v->viewport()->height() - 1) / 2);
+    return (centre - QPointF(r.topLeft())) / double(v->currentScale());
+}
+
+// Actual Size zooms about the view's centre: the part of the picture the
+// user looked at stays in the middle, with or without the before view.
+TEST_F(BAViewerTest, ActualSizeKeepsThePointUnderTheCentre)
+{
+    for (bool compare : { false, true }) {
+        SCOPED_TRACE(compare);
+        ba->setCompareMode(compare);
+        QApplication::processEvents();
+        auto p = solidPixmap(4000, 3000);
+        ASSERT_TRUE(ba->showImage(p));
+        QApplication::processEvents();
+        ba->slotZoom(0.5);
+        ba->after()->scrollTo(ba->after()->horizontalScrollBar()->value() + 300,
+                              ba->after()->verticalScrollBar()->value() - 200);
+        const QPointF looked = pointAtCentre(ba->after());
+        ba->setFitMode(FitOriginal);
+        QApplication::processEvents();
+        EXPECT_FLOAT_EQ(ba->after()->currentScale(), 1.0f);
+        const QPointF shown = pointAtCentre(ba->after());
+        EXPECT_NEAR(shown.x(), looked.x(), 2.0);
+        EXPECT_NEAR(shown.y(), looked.y(), 2.0);
+        if (compare) {
+            const QPointF before = pointAtCentre(ba->before());
+            EXPECT_NEAR(before.x(), looked.x(), 2.0);
+            EXPECT_NEAR(before.y(), looked.y(), 2.0);
+        }
+    }
+}
+
 TEST_F(BAViewerTest, ScrollingOneViewScrollsTheOther)
 {
     ba->setCompareMode(true);

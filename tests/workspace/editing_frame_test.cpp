@@ -12,6 +12,7 @@
 #include "viewer_fixture.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 
 #include <cerrno>
 #include <csignal>
@@ -624,6 +626,62 @@ TEST_F(PageTest, SaveKeepsThePhotosMetadata)
     }
 }
 
+// The colour profile of a PNG file as libpng reads it, which drops a profile
+// chunk whose name is not valid: the name, or "<none>", and the profile.
+static std::string pngProfile(const QString& path, QByteArray* profile)
+{
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!f)
+        return "<unreadable>";
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, [](png_structp, png_const_charp) {});
+    png_infop info = png_create_info_struct(png);
+    std::string name = "<unreadable>";
+    if (!setjmp(png_jmpbuf(png))) {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        png_charp pname = nullptr;
+        int compression = -1;
+        png_bytep data = nullptr;
+        png_uint_32 length = 0;
+        if (png_get_iCCP(png, info, &pname, &compression, &data, &length) & PNG_INFO_iCCP) {
+            name = pname;
+            *profile = QByteArray(reinterpret_cast<const char*>(data), int(length));
+        } else {
+            name = "<none>";
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return name;
+}
+
+// A photo's colour profile saved into a PNG sits in a chunk with a valid
+// name, so that strict readers keep it.
+TEST_F(PageTest, SavedPngKeepsTheProfileUnderAValidName)
+{
+    const QString src = dir.filePath(QStringLiteral("profiled.jpg"));
+    ASSERT_TRUE(photo(30, 20, 2).save(src, "JPEG", 95));
+    const QByteArray srgb = QColorSpace(QColorSpace::SRgb).iccProfile();
+    ASSERT_FALSE(srgb.isEmpty());
+    {
+        auto img = Exiv2::ImageFactory::open(src.toStdString());
+        img->readMetadata();
+        Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte*>(srgb.constData()), long(srgb.size()));
+        img->setIccProfile(icc, false);
+        img->writeMetadata();
+    }
+    page->addFiles({ src });
+    edit();
+    page->savePath = dir.filePath(QStringLiteral("profiled.png"));
+    ASSERT_EQ(page->save(), 1);
+    QByteArray profile;
+    const std::string name = pngProfile(page->savePath, &profile);
+    EXPECT_FALSE(name.empty());
+    EXPECT_NE(name, "<none>");
+    EXPECT_LE(name.size(), 79u);
+    EXPECT_EQ(profile, srgb);
+}
+
 // Horizontal and vertical sampling factors of each component of a JPEG file
 // this program wrote, from libjpeg's reading of its frame header.
 static std::vector<int> jpegSamplingFactors(const QByteArray& bytes)
@@ -642,6 +700,81 @@ static std::vector<int> jpegSamplingFactors(const QByteArray& bytes)
     }
     jpeg_destroy_decompress(&cinfo);
     return factors;
+}
+
+// The pixel density of a JPEG file's JFIF header, as libjpeg reads it:
+// { unit, x, y }, or { -1 } without a JFIF header.
+static std::vector<int> jpegDensity(const QByteArray& bytes)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    std::vector<int> density{ -1 };
+    if (cinfo.saw_JFIF_marker)
+        density = { cinfo.density_unit, cinfo.X_density, cinfo.Y_density };
+    jpeg_destroy_decompress(&cinfo);
+    return density;
+}
+
+// A photo without Exif keeps the density of its JFIF header when saved as JPEG.
+TEST_F(PageTest, JpegKeepsTheSourcesDensity)
+{
+    const std::vector<JfifDensity> cases = { { 1, 72, 72 }, { 2, 118, 118 }, { 1, 300, 150 } };
+    for (const JfifDensity& d : cases) {
+        SCOPED_TRACE(d.x);
+        QByteArray bytes;
+        QString error;
+        ASSERT_TRUE(encodeJpeg444(photo(24, 16, d.x), 90, &bytes, &error, &d));
+        const QString src = dir.filePath(QStringLiteral("dense%1.jpg").arg(d.x));
+        {
+            QFile f(src);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        ASSERT_EQ(jpegDensity(bytes), (std::vector<int>{ d.unit, d.x, d.y }));
+        page->addFiles({ src });
+        page->fileList()->setCurrentRow(page->fileList()->count() - 1);
+        edit();
+        page->savePath = dir.filePath(QStringLiteral("dense-out%1.jpg").arg(d.x));
+        ASSERT_EQ(page->save(), 1);
+        QFile saved(page->savePath);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray out = saved.readAll();
+        EXPECT_EQ(out.indexOf("Exif"), -1) << "the fixture has no Exif";
+        EXPECT_EQ(jpegDensity(out), (std::vector<int>{ d.unit, d.x, d.y }));
+    }
+}
+
+// The window goes on handling events while a photo is written, under the
+// waiting dialog, which no early close takes down; save returns only once
+// the file is whole, and then the photo counts as saved.
+TEST_F(PageTest, SaveRunsBehindTheWaitingDialog)
+{
+    page->addFiles({ a });
+    edit();
+    ASSERT_TRUE(page->modified);
+    int ticksUnderDialog = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&]() {
+        if (auto* dialog = qobject_cast<QWaitingDialog*>(QApplication::activeModalWidget())) {
+            ++ticksUnderDialog;
+            dialog->close();
+        }
+    });
+    timer.start();
+    page->savePath = dir.filePath(QStringLiteral("busy.png"));
+    ASSERT_EQ(page->save(), 1);
+    timer.stop();
+    EXPECT_GE(ticksUnderDialog, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(page->modified);
+    EXPECT_EQ(QImage(page->savePath).convertToFormat(QImage::Format_RGB32),
+              page->image().convertToFormat(QImage::Format_RGB32));
 }
 
 // Open, edit through the controller, save in each format: the saved pixels are

@@ -3,6 +3,7 @@
 #include "viewer_fixture.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageWriter>
 #include <QSignalSpy>
@@ -257,6 +258,66 @@ TEST(ImageReadThread, NonAsciiPath)
     ASSERT_TRUE(img.save(path));
     QString error;
     EXPECT_EQ(IQImageReadThread::readImage(path, &error).size(), QSize(8, 8));
+}
+
+// Messages of Qt's colour-profile category, counted while installed.
+struct ProfileWarnings {
+    static int& count()
+    {
+        static int n = 0;
+        return n;
+    }
+    static QtMessageHandler& previous()
+    {
+        static QtMessageHandler h = nullptr;
+        return h;
+    }
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (context.category && qstrcmp(context.category, "qt.gui.icc") == 0)
+            ++count();
+        if (previous())
+            previous()(type, context, message);
+    }
+    ProfileWarnings() { previous() = qInstallMessageHandler(handler); }
+    ~ProfileWarnings() { qInstallMessageHandler(previous()); }
+};
+
+// A photo whose colour profile Qt cannot parse (it claims more tags than it
+// holds) opens, as photo and as tile, without Qt's profile warnings.
+TEST(ImageReadThread, ProfileQtCannotParseReadsQuietly)
+{
+    QTemporaryDir dir;
+    QByteArray jpeg;
+    {
+        QBuffer buf(&jpeg);
+        buf.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(marked().save(&buf, "JPEG", 95));
+    }
+    QByteArray profile = QColorSpace(QColorSpace::SRgb).iccProfile();
+    ASSERT_GT(profile.size(), 132);
+    profile[128] = 0;
+    profile[129] = 0;
+    profile[130] = 0x10;
+    profile[131] = 0;
+    const QByteArray body = QByteArray("ICC_PROFILE", 12) + QByteArray("\x01\x01", 2) + profile;
+    QByteArray app2("\xFF\xE2", 2);
+    app2.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF)).append(body);
+    jpeg.insert(2, app2);
+    const QString path = writeFile(dir, QStringLiteral("profiled.jpg"), jpeg);
+
+    ProfileWarnings warnings;
+    QString error;
+    EXPECT_EQ(IQImageReadThread::readImage(path, &error).size(), QSize(48, 32)) << error.toStdString();
+    QThreadPool pool;
+    auto* reader = new IQIconReadThread(path, 0);
+    reader->setAutoDelete(false);
+    QSignalSpy done(reader, &IQIconReadThread::readFinished);
+    pool.start(reader);
+    pool.waitForDone();
+    EXPECT_EQ(done.count(), 1);
+    delete reader;
+    EXPECT_EQ(ProfileWarnings::count(), 0);
 }
 
 TEST(IconReadThread, TilesAreShrunkNotEnlargedAndCentredAtTop)

@@ -14,6 +14,8 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 void send(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held)
@@ -163,25 +165,26 @@ TEST_F(SliderWidgetTest, WheelAndProgrammaticSettersSendNothing)
     EXPECT_EQ(w.spinBox()->value(), 70);
 }
 
-// Press positions map onto values by truncation toward zero; a press jumps
-// only farther than 2 % of the range from the handle.
+// A press off the handle jumps to the value whose handle would be centred
+// under the pointer (so the ends of the slider give its minimum and maximum),
+// but only farther than 2 % of the range from the handle.
 TEST(ContinuesSliderTest, PressMapsAndJumpsByRange)
 {
     struct Case {
         int min, max, width, value;
-        double x;
+        int x;      // -1: where the handle of `target` would be centred
+        int target; // expected value when it jumps
         bool jumps;
-        int expected;
     };
     const Case cases[] = {
-        { -150, 150, 600, 0, 1.0, true, -149 },  // -149.5 truncates to -149
-        { 0, 100, 100, 50, 52.0, false, 50 },    // 2 away: within the threshold
-        { 0, 100, 100, 50, 53.0, true, 53 },     // 3 away
-        { 0, 50, 100, 10, 22.0, true, 11 },      // range under 100: threshold 0
-        { 0, 50, 100, 11, 22.0, false, 11 },     // exactly on the value
-        { 5, 5, 100, 5, 90.0, false, 5 },        // empty range never jumps
-        { 0, 10000, 100, 0, 3.0, true, 300 },    // threshold 200
-        { 0, 10000, 100, 0, 2.0, false, 0 },
+        { -150, 150, 600, 0, 0, -150, true },      // the left end is the minimum
+        { -150, 150, 600, 0, 599, 150, true },     // the right end is the maximum
+        { 0, 100, 300, 0, -1, 50, true },
+        { 0, 100, 300, 100, -1, 1, true },
+        { 0, 10000, 4000, 5000, -1, 5150, false }, // threshold 200
+        { 0, 10000, 4000, 5000, -1, 4700, true },
+        { 0, 50, 300, 10, -1, 13, true },          // range under 100: threshold 0
+        { 5, 5, 100, 5, 90, 5, false },            // empty range never jumps
     };
     for (const Case& c : cases) {
         QContinuesSlider s;
@@ -190,12 +193,57 @@ TEST(ContinuesSliderTest, PressMapsAndJumpsByRange)
         s.setSingleStep(0);
         s.resize(c.width, 20);
         s.setValue(c.value, true);
+        const int x = c.x >= 0 ? c.x : xForValue(&s, c.target);
+        ASSERT_GT(std::abs(x - handleCentre(&s).x()), s.style()->pixelMetric(QStyle::PM_SliderLength, nullptr, &s))
+            << "the press is off the handle";
         QSignalSpy changed(&s, &QSlider::valueChanged);
-        // A press far from the handle in the groove: only the jump can move it.
-        send(&s, QEvent::MouseButtonPress, QPointF(c.x, 30), Qt::LeftButton, Qt::LeftButton);
-        send(&s, QEvent::MouseButtonRelease, QPointF(c.x, 30), Qt::LeftButton, Qt::NoButton);
-        EXPECT_EQ(s.value(), c.expected) << c.min << ".." << c.max << " x=" << c.x;
-        EXPECT_EQ(changed.count(), c.jumps ? 1 : 0) << c.min << ".." << c.max << " x=" << c.x;
+        send(&s, QEvent::MouseButtonPress, QPointF(x, 10), Qt::LeftButton, Qt::LeftButton);
+        send(&s, QEvent::MouseButtonRelease, QPointF(x, 10), Qt::LeftButton, Qt::NoButton);
+        // One pixel stands for more than one value on the widest range.
+        const int slack = (c.max - c.min) / c.width + 1;
+        if (c.jumps)
+            EXPECT_NEAR(s.value(), c.target, slack) << c.min << ".." << c.max << " x=" << x;
+        else
+            EXPECT_EQ(s.value(), c.value) << c.min << ".." << c.max << " x=" << x;
+        EXPECT_EQ(changed.count(), c.jumps ? 1 : 0) << c.min << ".." << c.max << " x=" << x;
+    }
+}
+
+// Wherever the handle stands (both ends included), a press on it starts a
+// drag and changes nothing by itself; a press near its edge is still on it.
+TEST(ContinuesSliderTest, HandleAtEitherEndOrMiddleDrags)
+{
+    for (int start : { 0, 100, 50 }) {
+        SCOPED_TRACE(start);
+        QContinuesSlider s;
+        s.setRange(0, 100);
+        s.resize(300, 20);
+        s.show();
+        QApplication::processEvents();
+        s.setValue(start, true);
+        QSignalSpy changing(&s, &QContinuesSlider::valueChanging);
+        QSignalSpy changed(&s, &QSlider::valueChanged);
+        const QPoint centre = handleCentre(&s);
+        const int half = s.style()->pixelMetric(QStyle::PM_SliderLength, nullptr, &s) / 2;
+        // Repeated presses without movement, on the centre and near both edges.
+        for (int dx : { 0, 0, 1 - half, half - 1 }) {
+            QTest::mousePress(&s, Qt::LeftButton, Qt::NoModifier, centre + QPoint(dx, 0));
+            QTest::mouseRelease(&s, Qt::LeftButton, Qt::NoModifier, centre + QPoint(dx, 0));
+        }
+        EXPECT_EQ(s.value(), start);
+        EXPECT_EQ(changed.count(), 0);
+
+        // A drag of 60 pixels toward the inside moves the value by about 20.
+        const int dir = start == 100 ? -1 : 1;
+        const QPoint to = centre + QPoint(dir * (xForValue(&s, 20) - xForValue(&s, 0)), 0);
+        QTest::mousePress(&s, Qt::LeftButton, Qt::NoModifier, centre);
+        QMouseEvent move(QEvent::MouseMove, to, s.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&s, &move);
+        QTest::mouseRelease(&s, Qt::LeftButton, Qt::NoModifier, to);
+        EXPECT_NEAR(s.value(), start + dir * 20, 1);
+        EXPECT_GE(changing.count(), 1) << "the handle was dragged";
+        ASSERT_GE(changed.count(), 2);
+        EXPECT_EQ(changed.last()[0].toInt(), s.value()) << "the release commits the end value";
     }
 }
 

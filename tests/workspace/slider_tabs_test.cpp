@@ -1,6 +1,7 @@
 // The slider tabs (Adjustment, colour filter, De-noise, Portrait): what each
 // slider signal stores, whether it starts the operation forced or unforced,
 // what reaches the engine, and when Restore is enabled.
+#include "IQAdjustingFrame.h"
 #include "IQAdjustingProcessingFrame.h"
 #include "IQColorFilterProcessFrame.h"
 #include "IQDenoiseProcessFrame.h"
@@ -212,6 +213,25 @@ TEST(ColourFilterTab, ColourAndSlidersFillTheRecord)
     EXPECT_FALSE(colour->isEnabled());
     EXPECT_FALSE(slider(&r.tab, "fishEyeWidget")->isEnabled());
     EXPECT_FALSE(restoreButton->isEnabled());
+}
+
+// Building the panel with all its tabs leaves nothing on the terminal about
+// slots that the by-name connection cannot match.
+TEST(Tabs, BuildWithoutConnectionWarnings)
+{
+    static QStringList messages;
+    messages.clear();
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        messages << text;
+        if (previous)
+            previous(type, context, text);
+    });
+    {
+        IQAdjustingFrame panel;
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(messages.filter(QStringLiteral("connectSlotsByName")), QStringList());
 }
 
 // ---- De-noise ----
