@@ -378,8 +378,13 @@ void Downloader::installUpdate()
     }
     // A file that no longer verifies is refused before any window is asked to
     // close; it is checked once more, on the descriptor that starts it.
-    if (fileName.isEmpty() || !updatesecurity::verifyFile(finalPath(), expectedSize, expectedSha256)) {
-        openDownload();
+    if (fileName.isEmpty()) {
+        QMessageBox::critical(this, tr("Error"), tr("Cannot find downloaded update!"), QMessageBox::Close);
+        return;
+    }
+    if (!updatesecurity::verifyFile(finalPath(), expectedSize, expectedSha256)) {
+        qWarning().noquote() << "Update installer" << finalPath() << "does not match the update information";
+        QMessageBox::critical(this, tr("Error"), tr("Cannot execute downloaded package!"), QMessageBox::Close);
         return;
     }
     // The installer may replace the program: the windows close first, through
@@ -410,6 +415,7 @@ bool Downloader::openDownload()
     }
     // The file is checked again right before it starts, on the same open file.
     if (!updatesecurity::startVerifiedDetached(finalPath(), expectedSize, expectedSha256)) {
+        qWarning().noquote() << "Update installer" << finalPath() << "was not started: it is missing, changed or cannot run";
         QMessageBox::critical(this, tr("Error"), tr("Cannot execute downloaded package!"), QMessageBox::Close);
         return false;
     }

@@ -90,7 +90,8 @@ bool closeWindowsFor(QWidget* keep);
 } // namespace updatesecurity
 
 // Every way the update checker ends the application goes through here: by
-// default all top-level windows are asked to close, so the main window can ask
-// about unsaved edits (and may refuse). Tests replace the handler.
+// default, on the next event-loop turn, all top-level windows are asked to
+// close, so the main window can ask about unsaved edits, and the application
+// quits only when every one agreed. Tests replace the handler.
 void requestApplicationQuit();
 void setApplicationQuitHandler(std::function<void()> handler);
