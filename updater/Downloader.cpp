@@ -277,7 +277,7 @@ void Downloader::failDownload(const QString& reason)
     QMessageBox box(QMessageBox::Critical, tr("Error"), tr("Cannot execute downloaded package!"), QMessageBox::Close,
                     this);
     box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(reason.toHtmlEscaped());
+    box.setInformativeText(reason);  // the program's own text, never the feed's
     box.exec();
     if (mandatoryUpdate)
         requestApplicationQuit();

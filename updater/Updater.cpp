@@ -111,7 +111,7 @@ void Updater::failCheck(const QString& reason)
         box.setStandardButtons(QMessageBox::Close);
         box.setText(QStringLiteral("<h3>") + tr("Could not check for updates").toHtmlEscaped() +
                     QStringLiteral("</h3>"));
-        box.setInformativeText(reason.toHtmlEscaped());
+        box.setInformativeText(reason);  // the program's own text, never the feed's
         box.exec();
     }
     emit checkingFinished(url);

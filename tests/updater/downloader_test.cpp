@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace updatesecurity;
@@ -218,7 +219,9 @@ TEST_F(DownloadTest, StopIsACancelAndATimeoutIsAnError)
         downloader.setExpectedFile(installer.size(), sha256Hex(installer));
         downloader.startDownload(QUrl(server.url("/stall.run")));
         ASSERT_TRUE(downloader.isDownloading()) << c.what;
-        EXPECT_TRUE(QFile::exists(finalPath("setup.run") + ".part")) << c.what;
+        struct stat part {};
+        ASSERT_EQ(::lstat(QFile::encodeName(finalPath("setup.run") + ".part").constData(), &part), 0) << c.what;
+        EXPECT_EQ(part.st_mode & 0777, 0600u) << c.what;  // for this user alone while it grows
         if (c.stop)
             QMetaObject::invokeMethod(&downloader, "cancelDownload", Qt::QueuedConnection);
         EXPECT_TRUE(QTest::qWaitFor([&]() { return !downloader.isDownloading(); }, 10000)) << c.what;
