@@ -199,9 +199,6 @@ TEST(UpdateSecurity, StartRefusesAnythingButTheExpectedFile)
 TEST_F(DownloadTest, StopIsACancelAndATimeoutIsAnError)
 {
     const TransferLimits saved = transferLimits();
-    TransferLimits shortLimits;
-    shortLimits.idleTimeoutMs = 1500;
-    setTransferLimits(shortLimits);
     TestRoute stall;
     stall.body = installer;
     stall.dripMs = 5000;  // the head and then nothing for a long while
@@ -211,9 +208,13 @@ TEST_F(DownloadTest, StopIsACancelAndATimeoutIsAnError)
         const char* what;
         bool stop;
         bool error;
+        int idleMs;  // the stop comes long before the idle time is up
     };
-    const Case cases[] = { { "user stops", true, false }, { "server stalls", false, true } };
+    const Case cases[] = { { "user stops", true, false, 60000 }, { "server stalls", false, true, 1500 } };
     for (const Case& c : cases) {
+        TransferLimits l;
+        l.idleTimeoutMs = c.idleMs;
+        setTransferLimits(l);
         BoxAnswerer boxes(QMessageBox::Yes);  // "cancel the download?": Yes
         downloader.setFileName("setup.run");
         downloader.setExpectedFile(installer.size(), sha256Hex(installer));
