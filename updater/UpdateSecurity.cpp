@@ -49,8 +49,8 @@ QNetworkRequest secureUpdateRequest(const QUrl& url, const QString& userAgent)
     return request;
 }
 
-// The most a guarded reply buffers before its bytes are taken.
-static constexpr qint64 kReadBufferBytes = 1024 * 1024 + 1;
+// What a guarded reply may buffer beyond its limit before its bytes are taken.
+static constexpr qint64 kReadMarginBytes = 64 * 1024;
 
 static const char* const kFailureProperty = "lustrelTransferFailure";
 
@@ -79,8 +79,9 @@ static bool isRedirectAnswer(const QNetworkReply* reply)
 void guardTransfer(QNetworkReply* reply, qint64 maxBytes, qint64 exactLength, int deadlineMs)
 {
     // Qt stops reading from the connection while this much waits unread, so a
-    // flood never piles up in memory ahead of the checks below.
-    reply->setReadBufferSize(std::min<qint64>(maxBytes + 1, kReadBufferBytes));
+    // flood never piles up in memory ahead of the checks below. The margin
+    // lets an oversized answer cross the limit whatever its chunks are.
+    reply->setReadBufferSize(std::min(maxBytes, kMaxFeedBytes) + kReadMarginBytes);
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, reply, [reply] { abortTransfer(reply, TransferFailure::Deadline); });

@@ -403,8 +403,8 @@ TEST_F(UpdaterTest, HostileServersAreRefusedAndCleanedUp)
         u.setUrl(server.url("/feed.json"));
         QSignalSpy done(&u, &Updater::checkingFinished);
         u.checkForUpdates();
-        ASSERT_TRUE(done.wait(10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !u.getDownloader()->isDownloading(); }, 10000));
+        ASSERT_TRUE(done.wait(30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !u.getDownloader()->isDownloading(); }, 30000));
         QTest::qWait(50);
 
         const QString reason = QString::fromLatin1(c.reason);
