@@ -99,11 +99,3 @@ QString updateUrl()
     settings->sync(); // pick up edits made since the last read
     return settings->value(QStringLiteral("checkupdate/url"), defaultUpdateUrl()).toString();
 }
-
-QString updatePublicKey()
-{
-    QSettings* settings = appSettings();
-    settings->sync();
-    return settings->value(QStringLiteral("checkupdate/publickey"), QStringLiteral(LUSTREL_UPDATE_PUBLIC_KEY))
-        .toString();
-}

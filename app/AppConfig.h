@@ -27,6 +27,3 @@ QSettings* appSettings();
 QString appSettingsPath();
 QString defaultUpdateUrl();
 QString updateUrl();
-// The Ed25519 public key (base64) the update feed must be signed with: the
-// "checkupdate/publickey" setting of Settings.ini, else the build's default.
-QString updatePublicKey();

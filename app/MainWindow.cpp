@@ -65,7 +65,6 @@ MainWindow::MainWindow(QWidget* parent)
     updater->setModuleName(url, productName());
     updater->setModuleChannel(url, updateChannel());
     updater->setPlatformKey(url, QStringLiteral("linux"));
-    updater->setPublicKey(url, updatePublicKey());
     const QString downloadDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     qCDebug(lcShell) << downloadDir;
     updater->setDownloadDir(url, downloadDir);

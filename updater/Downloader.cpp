@@ -11,7 +11,10 @@
 #include <QNetworkRequest>
 #include <QtMath>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 static const QString PARTIAL_DOWN(QStringLiteral(".part"));
 static const QString FALLBACK_NAME(QStringLiteral("QSU_Update.bin"));
@@ -38,10 +41,15 @@ Downloader::~Downloader()
 {
     delete ui;
     if (reply) {
-        reply->disconnect(this);
-        reply->abort();
-        delete reply;
+        QNetworkReply* running = reply;
+        reply = nullptr;
+        running->disconnect(this);
+        running->abort();
+        delete running;
+        closePartFile();
+        QFile::remove(partPath());
     }
+    closePartFile();
     delete manager;
 }
 
@@ -120,29 +128,68 @@ void Downloader::startDownload(const QUrl& url)
     ui->timeLabel->setText(tr("Time remaining") + QStringLiteral(": ") + tr("unknown"));
 
     clearUp();
+    closePartFile();
     bytesWritten = 0;
     writeFailed = false;
+    overflowed = false;
+    userCancelled = false;
 
+    QString refusal;
     const QString folder = downloadDir.filePath(PRIVATE_FOLDER);
-    if (url.scheme() != QLatin1String("https") || !updatesecurity::makePrivateFolder(folder)) {
-        // Nothing is fetched over plain HTTP, and nothing is written outside the
-        // private download folder.
+    if (!updatesecurity::isUsableDigest(expectedSize, expectedSha256)) {
+        // Without the signed size and checksum the file could never be
+        // verified: it is not fetched at all.
+        refusal = tr("The update information gives no valid size and checksum for this download.");
+    } else if (url.scheme() != QLatin1String("https")) {
+        refusal = tr("The download address does not use HTTPS.");
+    } else if (!updatesecurity::makePrivateFolder(folder)) {
+        // Nothing is written outside the private download folder.
+        refusal = tr("The download folder could not be prepared.");
+    } else {
+        // An older download of the same name stays until the new one is
+        // verified; only a stale partial file goes. The new one is created
+        // afresh, never through a link or an existing file.
+        QFile::remove(partPath());
+        partFd = ::open(QFile::encodeName(partPath()).constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (partFd < 0)
+            refusal = tr("The download folder could not be prepared.");
+    }
+    if (!refusal.isEmpty()) {
         showNormal();
-        failDownload();
+        failDownload(refusal);
         return;
     }
 
     reply = manager->get(updatesecurity::secureUpdateRequest(url, userAgent));
+    // Connected first, so an oversized answer is stopped before a byte of it
+    // is written.
+    updatesecurity::guardTransfer(reply, expectedSize, expectedSize,
+                                  updatesecurity::transferLimits().downloadDeadlineMs);
     startTime = QDateTime::currentDateTime().toSecsSinceEpoch();
 
-    // An older download of the same name stays until the new one is verified;
-    // only a stale partial file goes.
-    QFile::remove(partPath());
-
     connect(reply, &QNetworkReply::downloadProgress, this, &Downloader::updateProgress);
+    // Progress reports are rationed, and the reply buffers only a little: every
+    // arrival is written out, so the transfer never waits on a full buffer.
+    connect(reply, &QNetworkReply::readyRead, this, [this] { writeFile(0, 0); });
     connect(reply, &QNetworkReply::finished, this, &Downloader::finished);
     connect(reply, &QNetworkReply::errorOccurred, this, &Downloader::onError);
     showNormal();
+}
+
+void Downloader::closePartFile()
+{
+    if (partFd >= 0) {
+        ::close(partFd);
+        partFd = -1;
+    }
+}
+
+void Downloader::discardDownload()
+{
+    clearUp();
+    closePartFile();
+    QFile::remove(partPath());
 }
 
 void Downloader::clearUp()
@@ -178,16 +225,29 @@ void Downloader::updateProgress(qlonglong received, qlonglong total)
 
 void Downloader::writeFile(qlonglong, qlonglong)
 {
-    if (!reply)
+    if (!reply || partFd < 0 || !reply->isOpen())
+        return;  // nothing to write, or the transfer was just stopped
+    if (bytesWritten + reply->bytesAvailable() > expectedSize) {
+        // More than the signed size: nothing of it reaches the disk.
+        overflowed = true;
+        updatesecurity::abortTransfer(reply, updatesecurity::TransferFailure::TooLarge);
         return;
-    QFile file(partPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;  // the bytes stay in the reply for the next write
+    }
     const QByteArray data = reply->readAll();
-    if (file.write(data) != data.size() || !file.flush())
-        writeFailed = true;  // lost bytes: the download cannot be used
+    const char* p = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(partFd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            writeFailed = true;  // lost bytes: the download cannot be used
+            break;
+        }
+        p += n;
+        left -= n;
+    }
     bytesWritten += data.size();
-    file.close();
 }
 
 void Downloader::calculateSizes(qlonglong received, qlonglong total)
@@ -211,11 +271,37 @@ void Downloader::onReadyRead() {}
 
 void Downloader::onError(QNetworkReply::NetworkError) {}
 
-void Downloader::failDownload()
+void Downloader::failDownload(const QString& reason)
 {
-    QMessageBox::critical(this, tr("Error"), tr("Cannot execute downloaded package!"), QMessageBox::Close);
+    qWarning().noquote() << "Update download failed:" << reason;
+    QMessageBox box(QMessageBox::Critical, tr("Error"), tr("Cannot execute downloaded package!"), QMessageBox::Close,
+                    this);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(reason);  // the program's own text, never the feed's
+    box.exec();
     if (mandatoryUpdate)
         requestApplicationQuit();
+}
+
+// The reason a download transfer failed, for the user.
+static QString transferError(const QNetworkReply* reply)
+{
+    using updatesecurity::TransferFailure;
+    switch (updatesecurity::transferFailure(reply)) {
+    case TransferFailure::TooLarge:
+        return Downloader::tr("The server sent more than the expected size.");
+    case TransferFailure::WrongLength:
+        return Downloader::tr("The server announced a size other than the expected one.");
+    case TransferFailure::Deadline:
+        return Downloader::tr("The download did not finish in time.");
+    case TransferFailure::None:
+        break;
+    }
+    // The user's Stop is told apart before this; any other cancel is Qt's
+    // timeout for a transfer without data.
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return Downloader::tr("The download did not finish in time.");
+    return Downloader::tr("The download failed.");
 }
 
 void Downloader::finished()
@@ -223,33 +309,45 @@ void Downloader::finished()
     if (!reply)
         return;
     if (reply->error() != QNetworkReply::NoError) {
-        if (reply->error() == QNetworkReply::OperationCanceledError)
-            return;
-        clearUp();
-        QFile::remove(partPath());
-        failDownload();
+        const QString reason = transferError(reply);
+        qWarning().noquote() << "Update download:" << reply->errorString();
+        discardDownload();
+        if (userCancelled)
+            return;  // the user stopped it; nothing to report
+        failDownload(reason);
         return;
     }
 
     writeFile(0, 0);  // whatever arrived after the last progress report
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const bool shortRead = length.isValid() && bytesWritten < length.toLongLong();
+    const bool tooLarge = overflowed;
     clearUp();
+    const bool closed = partFd >= 0 && ::fsync(partFd) == 0 && ::close(partFd) == 0;
+    partFd = -1;
     // A write error, a short transfer or a file that is not the one the signed
     // feed describes is refused; an older download of that name stays.
-    if (writeFailed || shortRead || !updatesecurity::verifyFile(partPath(), expectedSize, expectedSha256)) {
+    if (!closed || writeFailed) {
         QFile::remove(partPath());
-        failDownload();
+        failDownload(tr("The download could not be written to disk."));
+        return;
+    }
+    if (tooLarge || shortRead || !updatesecurity::verifyFile(partPath(), expectedSize, expectedSha256)) {
+        QFile::remove(partPath());
+        failDownload(tr("The downloaded file is not the one the update information describes."));
         return;
     }
     if (std::rename(QFile::encodeName(partPath()).constData(), QFile::encodeName(finalPath()).constData()) != 0) {
         QFile::remove(partPath());
-        failDownload();
+        failDownload(tr("The download could not be written to disk."));
         return;
     }
     emit downloadFinished(urlId, finalPath());
     installUpdate();
-    hide();
+    // The window stays while it offers "Open" (the install was declined or a
+    // window refused to close); otherwise its work is done.
+    if (ui->openButton->isHidden())
+        hide();
 }
 
 void Downloader::installUpdate()
@@ -272,16 +370,41 @@ void Downloader::installUpdate()
                         : tr("In order to install the update, you may need to quit the application.");
     box.setText(QStringLiteral("<h3>") + text + QStringLiteral("</h3>"));
 
-    if (box.exec() == QMessageBox::Ok) {
-        if (openDownload())
-            requestApplicationQuit();
-    } else {
+    if (box.exec() != QMessageBox::Ok) {
         if (mandatoryUpdate)
             requestApplicationQuit();
-        ui->openButton->setEnabled(true);
-        ui->openButton->setVisible(true);
-        ui->timeLabel->setText(tr("Click the \"Open\" button to apply the update"));
+        offerOpen();
+        return;
     }
+    // A file that no longer verifies is refused before any window is asked to
+    // close; it is checked once more, on the descriptor that starts it.
+    if (fileName.isEmpty()) {
+        QMessageBox::critical(this, tr("Error"), tr("Cannot find downloaded update!"), QMessageBox::Close);
+        return;
+    }
+    if (!updatesecurity::verifyFile(finalPath(), expectedSize, expectedSha256)) {
+        qWarning().noquote() << "Update installer" << finalPath() << "does not match the update information";
+        QMessageBox::critical(this, tr("Error"), tr("Cannot execute downloaded package!"), QMessageBox::Close);
+        return;
+    }
+    // The installer may replace the program: the windows close first, through
+    // their own handling of unsaved edits. A window that stays open keeps the
+    // user's work, and nothing starts.
+    if (!updatesecurity::closeWindowsFor(this)) {
+        offerOpen();
+        return;
+    }
+    openDownload();
+    hide();
+    // The user agreed to quit for the update; the windows are already closed.
+    requestApplicationQuit();
+}
+
+void Downloader::offerOpen()
+{
+    ui->openButton->setEnabled(true);
+    ui->openButton->setVisible(true);
+    ui->timeLabel->setText(tr("Click the \"Open\" button to apply the update"));
 }
 
 bool Downloader::openDownload()
@@ -292,6 +415,7 @@ bool Downloader::openDownload()
     }
     // The file is checked again right before it starts, on the same open file.
     if (!updatesecurity::startVerifiedDetached(finalPath(), expectedSize, expectedSha256)) {
+        qWarning().noquote() << "Update installer" << finalPath() << "was not started: it is missing, changed or cannot run";
         QMessageBox::critical(this, tr("Error"), tr("Cannot execute downloaded package!"), QMessageBox::Close);
         return false;
     }
@@ -313,8 +437,9 @@ void Downloader::cancelDownload()
     box.setText(mandatoryUpdate ? tr("Are you sure you want to cancel the download? This is a mandatory update, "
                                      "exiting now will close the application")
                                 : tr("Are you sure you want to cancel the download?"));
-    if (box.exec() == QMessageBox::Yes) {
+    if (box.exec() == QMessageBox::Yes && reply) {
         hide();
+        userCancelled = true;
         reply->abort();
         if (mandatoryUpdate)
             requestApplicationQuit();

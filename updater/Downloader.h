@@ -1,7 +1,8 @@
 // The window that downloads an update installer: progress, sizes and time
 // left; the finished file is checked against the signed feed's size and
 // SHA-256 before it replaces an older download, and again, on the open file,
-// right before it is started.
+// right before it is started. The installer starts only after every other
+// window has agreed to close.
 #pragma once
 
 #include <QDir>
@@ -62,7 +63,15 @@ private slots:
 private:
     QString partPath() const;
     QString finalPath() const;
-    void failDownload();
+    // Shows the download error (with the reason), logs it, and for a mandatory
+    // update asks the application to quit.
+    void failDownload(const QString& reason);
+    // Stops the running transfer and removes its partial file.
+    void discardDownload();
+    void closePartFile();
+    // After the install question was declined or the close refused: the
+    // "Open" button starts the installer later.
+    void offerOpen();
 
     QString urlId;
     qint64 startTime = 0;
@@ -79,4 +88,10 @@ private:
     QByteArray expectedSha256;
     qint64 bytesWritten = 0;
     bool writeFailed = false;
+    bool overflowed = false;
+    // The partial file, created for this download only and written through
+    // this one descriptor.
+    int partFd = -1;
+    // Set by the Stop button: Qt reports a cancel and a timeout alike.
+    bool userCancelled = false;
 };

@@ -69,7 +69,6 @@ void QSimpleUpdater::setUseCustomInstallProcedures(const QString& url, bool c)
 }
 void QSimpleUpdater::setMandatoryUpdate(const QString& url, bool m) { getUpdater(url)->setMandatoryUpdate(m); }
 void QSimpleUpdater::setDownloadDir(const QString& url, const QString& d) { getUpdater(url)->setDownloadDir(d); }
-void QSimpleUpdater::setPublicKey(const QString& url, const QString& k) { getUpdater(url)->setPublicKey(k); }
 
 QString QSimpleUpdater::getChangelog(const QString& url) { return getUpdater(url)->getChangelog(); }
 QString QSimpleUpdater::getUserAgentString(const QString& url) { return getUpdater(url)->getUserAgentString(); }

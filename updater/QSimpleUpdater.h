@@ -52,7 +52,6 @@ public slots:
     void setUseCustomInstallProcedures(const QString& url, bool custom);
     void setMandatoryUpdate(const QString& url, bool mandatory_update);
     void setDownloadDir(const QString& url, const QString& downloadDir);
-    void setPublicKey(const QString& url, const QString& publicKeyBase64);
 
 private:
     QSimpleUpdater() = default;

@@ -3,11 +3,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 
 #include <openssl/evp.h>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -17,15 +22,126 @@ extern char** environ;
 
 namespace updatesecurity {
 
+static TransferLimits& limitsStore()
+{
+    static TransferLimits limits;
+    return limits;
+}
+
+const TransferLimits& transferLimits()
+{
+    return limitsStore();
+}
+
+void setTransferLimits(const TransferLimits& limits)
+{
+    limitsStore() = limits;
+}
+
 QNetworkRequest secureUpdateRequest(const QUrl& url, const QString& userAgent)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
-    request.setTransferTimeout(30000);
+    request.setTransferTimeout(transferLimits().idleTimeoutMs);
     if (!userAgent.isEmpty())
         request.setRawHeader("User-Agent", userAgent.toUtf8());
     return request;
+}
+
+// What a guarded reply may buffer beyond its limit before its bytes are taken.
+static constexpr qint64 kReadMarginBytes = 64 * 1024;
+
+static const char* const kFailureProperty = "lustrelTransferFailure";
+
+void abortTransfer(QNetworkReply* reply, TransferFailure why)
+{
+    if (!reply || reply->isFinished())
+        return;
+    if (transferFailure(reply) == TransferFailure::None)
+        reply->setProperty(kFailureProperty, int(why));
+    reply->abort();
+}
+
+TransferFailure transferFailure(const QNetworkReply* reply)
+{
+    return reply ? TransferFailure(reply->property(kFailureProperty).toInt()) : TransferFailure::None;
+}
+
+// A 3xx answer that Qt follows by itself: its length and body are not the
+// transfer's.
+static bool isRedirectAnswer(const QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 300 && status < 400 && reply->hasRawHeader("Location");
+}
+
+void guardTransfer(QNetworkReply* reply, qint64 maxBytes, qint64 exactLength, int deadlineMs)
+{
+    // Qt stops reading from the connection while this much waits unread, so a
+    // flood never piles up in memory ahead of the checks below. The margin
+    // lets an oversized answer cross the limit whatever its chunks are.
+    reply->setReadBufferSize(std::min(maxBytes, kMaxFeedBytes) + kReadMarginBytes);
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply] { abortTransfer(reply, TransferFailure::Deadline); });
+    deadline->start(deadlineMs);
+
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, exactLength] {
+        if (isRedirectAnswer(reply))
+            return;
+        const QVariant header = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!header.isValid())
+            return;  // no length announced: the bytes themselves are counted
+        const qint64 length = header.toLongLong();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool success = status >= 200 && status < 300;
+        if (exactLength >= 0 && success && length != exactLength)
+            abortTransfer(reply, TransferFailure::WrongLength);
+        else if (length > maxBytes)
+            abortTransfer(reply, TransferFailure::TooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
+        if (received > maxBytes && !isRedirectAnswer(reply))
+            abortTransfer(reply, TransferFailure::TooLarge);
+    });
+    // Progress reports are rationed by Qt and may skip the one that crosses the
+    // limit; arrivals are not. (A reader that takes the bytes as they come
+    // counts them itself.)
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes] {
+        if (reply->bytesAvailable() > maxBytes && !isRedirectAnswer(reply))
+            abortTransfer(reply, TransferFailure::TooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
+}
+
+bool isUsableDigest(qint64 size, const QByteArray& sha256Hex)
+{
+    if (size < 0 || sha256Hex.size() != 64)
+        return false;
+    for (const char c : sha256Hex) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+bool closeWindowsFor(QWidget* keep)
+{
+    // A window may delete itself or others when it closes: hold guarded pointers.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        windows << w;
+    for (const QPointer<QWidget>& w : windows) {
+        if (!w || w == keep || !w->isVisible())
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SplashScreen)
+            continue;
+        if (!w->close())
+            return false;
+    }
+    return true;
 }
 
 bool verifyFeedSignature(const QByteArray& data, const QByteArray& signature, const QString& publicKeyBase64)
@@ -100,7 +216,7 @@ bool makePrivateFolder(const QString& folder)
 static int openVerified(const QString& path, qint64 expectedSize, const QByteArray& expectedSha256Hex)
 {
     const QByteArray want = expectedSha256Hex.trimmed().toLower();
-    if (path.isEmpty() || expectedSize < 0 || want.size() != 64)
+    if (path.isEmpty() || !isUsableDigest(expectedSize, want))
         return -1;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
@@ -159,6 +275,16 @@ bool startVerifiedDetached(const QString& path, qint64 expectedSize, const QByte
     QByteArray program = QFile::encodeName(path);
     char* argv[] = { program.data(), nullptr };
 
+    // A binary is started straight from the checked descriptor, which closes on
+    // exec. A script is run by its interpreter through /dev/fd/N, so for a
+    // script that one descriptor (read-only, on the script itself) must stay
+    // open across the exec; no other descriptor of this process reaches the
+    // installer.
+    char head[2] = { 0, 0 };
+    const bool script = ::pread(fd, head, sizeof head, 0) == 2 && head[0] == '#' && head[1] == '!';
+    const long openMax = ::sysconf(_SC_OPEN_MAX);
+    const int lastFd = openMax > 0 && openMax < 65536 ? int(openMax) - 1 : 65535;
+
     // The exec happens in a grandchild so the installer is not our child; a pipe
     // that closes on a successful exec tells whether the start worked.
     int report[2];
@@ -177,10 +303,15 @@ bool startVerifiedDetached(const QString& path, qint64 expectedSize, const QByte
         ::setsid();
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {
-            // A descriptor without close-on-exec, so a script's interpreter can
-            // read the very file that was checked.
-            const int exe = ::dup(fd);
-            ::fexecve(exe, argv, environ);
+            // Descriptors opened elsewhere in the process without close-on-exec
+            // (by libraries, or inherited) must not reach the installer either.
+            if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+                for (int d = 3; d <= lastFd; ++d)
+                    ::fcntl(d, F_SETFD, FD_CLOEXEC);
+            }
+            if (script)
+                ::fcntl(fd, F_SETFD, 0);
+            ::fexecve(fd, argv, environ);
             const int err = errno;
             (void)!::write(report[1], &err, sizeof err);
             ::_exit(127);
@@ -221,6 +352,12 @@ void requestApplicationQuit()
         return;
     }
     // Closing every window runs the main window's close handling (and its
-    // question about unsaved edits); the application ends when the last closes.
-    QMetaObject::invokeMethod(qApp, [] { QApplication::closeAllWindows(); }, Qt::QueuedConnection);
+    // question about unsaved edits); the application ends only when all agreed.
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            if (updatesecurity::closeWindowsFor(nullptr))
+                QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
 }

@@ -8,6 +8,9 @@
 #include <QNetworkRequest>
 #include <QString>
 
+class QNetworkReply;
+class QWidget;
+
 #include <functional>
 
 namespace updatesecurity {
@@ -41,16 +44,54 @@ bool startVerifiedDetached(const QString& path, qint64 expectedSize, const QByte
 // Checks the file at `path` as startVerifiedDetached does, without starting it.
 bool verifyFile(const QString& path, qint64 expectedSize, const QByteArray& expectedSha256Hex);
 
+// The most the feed and its signature may hold; a larger answer is aborted as
+// soon as its size shows.
+constexpr qint64 kMaxFeedBytes = 1024 * 1024;
+constexpr qint64 kMaxSignatureBytes = 512;
+
+// How long a transfer may take: without any data (idle) and in all (deadline).
+// Process-wide; the defaults suit real networks, tests shorten them.
+struct TransferLimits {
+    int idleTimeoutMs = 30000;
+    int feedDeadlineMs = 60000;
+    int downloadDeadlineMs = 60 * 60 * 1000;
+};
+const TransferLimits& transferLimits();
+void setTransferLimits(const TransferLimits& limits);
+
 // A request for the feed, its signature or the installer: redirects are
 // followed by Qt's own policy (never from HTTPS to plain HTTP, at most 5), the
-// transfer times out after 30 s without data, and the user agent is set when
-// given.
+// transfer times out after the idle time without data, and the user agent is
+// set when given.
 QNetworkRequest secureUpdateRequest(const QUrl& url, const QString& userAgent);
+
+// Why a guarded transfer was aborted.
+enum class TransferFailure { None, TooLarge, WrongLength, Deadline };
+
+// Watches a running reply and aborts it once it runs past `deadlineMs`, once
+// its answer announces (Content-Length) or delivers more than `maxBytes`, or,
+// when `exactLength` is 0 or more, once a successful answer announces another
+// length.
+// Redirect answers are not counted. transferFailure() tells why it aborted.
+void guardTransfer(QNetworkReply* reply, qint64 maxBytes, qint64 exactLength, int deadlineMs);
+TransferFailure transferFailure(const QNetworkReply* reply);
+// Aborts a guarded reply, recording the reason.
+void abortTransfer(QNetworkReply* reply, TransferFailure why);
+
+// True for 64 hexadecimal digits (either case) and a size of 0 or more: what
+// an entry needs before its installer may be downloaded.
+bool isUsableDigest(qint64 size, const QByteArray& sha256Hex);
+
+// Closes every visible top-level window except `keep` through its own close
+// handling (so the main window asks about unsaved edits). Returns false, at
+// the first window that refuses to close, leaving the rest open.
+bool closeWindowsFor(QWidget* keep);
 
 } // namespace updatesecurity
 
 // Every way the update checker ends the application goes through here: by
-// default all top-level windows are asked to close, so the main window can ask
-// about unsaved edits (and may refuse). Tests replace the handler.
+// default, on the next event-loop turn, all top-level windows are asked to
+// close, so the main window can ask about unsaved edits, and the application
+// quits only when every one agreed. Tests replace the handler.
 void requestApplicationQuit();
 void setApplicationQuitHandler(std::function<void()> handler);

@@ -4,7 +4,12 @@
 #include "UpdateSecurity.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,7 +17,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
+
+#include <climits>
 
 // Marks the two requests of a check apart.
 static const char* const kSignatureRequest = "lustrelSignatureRequest";
@@ -26,7 +36,12 @@ Updater::Updater()
     moduleVersion = QCoreApplication::applicationVersion();
     downloader = new Downloader();
     manager = new QNetworkAccessManager();
+    publicKey = QStringLiteral(LUSTREL_UPDATE_PUBLIC_KEY);
+    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!dataDir.isEmpty())
+        statePath = QDir(dataDir).filePath(QStringLiteral("UpdateState.ini"));
     downloader->setUserAgentString(userAgent);
+    connect(downloader, &Downloader::downloadFinished, this, &Updater::recordInstaller);
     connect(downloader, &Downloader::downloadFinished, this, &Updater::downloadFinished);
     connect(manager, &QNetworkAccessManager::finished, this, &Updater::onReply);
 }
@@ -64,21 +79,61 @@ bool Updater::getUseCustomInstallProcedures() const
 
 void Updater::checkForUpdates()
 {
+    removeOutdatedInstallers();
+    if (publicKey.trimmed().isEmpty()) {
+        // Nothing can be verified, so nothing is fetched.
+        QMetaObject::invokeMethod(
+            this, [this] { failCheck(tr("This build has no key to verify updates with.")); }, Qt::QueuedConnection);
+        return;
+    }
     const QUrl address(url, QUrl::TolerantMode);
     if (address.scheme() != QLatin1String("https")) {
         // Only a feed fetched over HTTPS is read.
-        QMetaObject::invokeMethod(this, &Updater::failCheck, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { failCheck(tr("The update address does not use HTTPS.")); }, Qt::QueuedConnection);
         return;
     }
     checkedUrl = url;
     pendingFeed.clear();
-    manager->get(updatesecurity::secureUpdateRequest(address, userAgent));
+    QNetworkReply* reply = manager->get(updatesecurity::secureUpdateRequest(address, userAgent));
+    updatesecurity::guardTransfer(reply, updatesecurity::kMaxFeedBytes, -1,
+                                  updatesecurity::transferLimits().feedDeadlineMs);
 }
 
-void Updater::failCheck()
+void Updater::failCheck(const QString& reason)
 {
-    setUpdateAvailable(false);
+    qWarning().noquote() << "Update check of" << url << "failed:" << reason;
+    updateAvailable = false;
+    if (notifyOnFinish) {
+        QMessageBox box;
+        box.setTextFormat(Qt::RichText);
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Close);
+        box.setText(QStringLiteral("<h3>") + tr("Could not check for updates").toHtmlEscaped() +
+                    QStringLiteral("</h3>"));
+        box.setInformativeText(reason);  // the program's own text, never the feed's
+        box.exec();
+    }
     emit checkingFinished(url);
+}
+
+// The reason a feed or signature transfer failed, for the user.
+static QString transferError(const QNetworkReply* reply)
+{
+    using updatesecurity::TransferFailure;
+    switch (updatesecurity::transferFailure(reply)) {
+    case TransferFailure::TooLarge:
+    case TransferFailure::WrongLength:
+        return Updater::tr("The update information is larger than allowed.");
+    case TransferFailure::Deadline:
+        return Updater::tr("The update server did not answer in time.");
+    case TransferFailure::None:
+        break;
+    }
+    // Nothing here cancels a check, so a cancel is Qt's own idle timeout.
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return Updater::tr("The update server did not answer in time.");
+    return Updater::tr("The update server could not be reached.");
 }
 
 void Updater::onReply(QNetworkReply* reply)
@@ -92,26 +147,46 @@ void Updater::onReply(QNetworkReply* reply)
         if (!finalUrl.isEmpty() && finalUrl != url && reply->url().scheme() == QLatin1String("https"))
             url = finalUrl;
         if (reply->error() != QNetworkReply::NoError) {
-            failCheck();
+            qWarning().noquote() << "Update feed transfer:" << reply->errorString();
+            failCheck(transferError(reply));
             return;
         }
         pendingFeed = reply->readAll();
         // The detached signature lies beside the feed address the check used.
         QNetworkReply* sig = manager->get(updatesecurity::secureUpdateRequest(QUrl(checkedUrl + QStringLiteral(".sig")), userAgent));
         sig->setProperty(kSignatureRequest, true);
+        updatesecurity::guardTransfer(sig, updatesecurity::kMaxSignatureBytes, -1,
+                                      updatesecurity::transferLimits().feedDeadlineMs);
         return;
     }
 
     const QByteArray feed = pendingFeed;
     pendingFeed.clear();
-    if (reply->error() != QNetworkReply::NoError ||
-        !updatesecurity::verifyFeedSignature(feed, reply->readAll(), publicKey)) {
+    if (reply->error() != QNetworkReply::NoError) {
+        qWarning().noquote() << "Update signature transfer:" << reply->errorString();
+        failCheck(transferError(reply));
+        return;
+    }
+    if (!updatesecurity::verifyFeedSignature(feed, reply->readAll(), publicKey)) {
         // An unsigned or tampered feed counts as a failed check.
-        failCheck();
+        failCheck(tr("The update information is not correctly signed."));
         return;
     }
     readFeed(feed);
 }
+
+// A feed time: ISO 8601 with its offset or "Z"; anything else is invalid.
+static QDateTime feedTime(const QJsonValue& value)
+{
+    const QString text = value.toString();
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
+    if (!time.isValid() || time.timeSpec() == Qt::LocalTime)
+        return QDateTime();
+    return time;
+}
+
+static const QString kIssuedKey = QStringLiteral("feed/issued");
+static const QString kInstallersGroup = QStringLiteral("installers");
 
 void Updater::readFeed(const QByteArray& feed)
 {
@@ -122,10 +197,36 @@ void Updater::readFeed(const QByteArray& feed)
     }
     const QJsonDocument document = QJsonDocument::fromJson(feed);
     if (document.isNull()) {
-        failCheck();
+        failCheck(tr("The update information could not be read."));
         return;
     }
-    const QJsonArray entries = document.object().value(platformKey).toArray();
+    const QJsonObject top = document.object();
+
+    // A signed feed says when it was issued and until when it holds: an older
+    // feed than one already accepted, or one past its time, is a replay.
+    const QDateTime issued = feedTime(top.value(QStringLiteral("issued")));
+    const QDateTime expires = feedTime(top.value(QStringLiteral("expires")));
+    if (!issued.isValid() || !expires.isValid() || expires <= issued) {
+        failCheck(tr("The update information has no valid issue and expiry times."));
+        return;
+    }
+    if (QDateTime::currentDateTimeUtc() >= expires) {
+        qWarning().noquote() << "Update feed expired at" << expires.toString(Qt::ISODate);
+        failCheck(tr("The update information has expired."));
+        return;
+    }
+    // Without a place to keep it (no user data folder), the issue time is
+    // remembered for this run only.
+    QSettings state(statePath.isEmpty() ? QStringLiteral("/dev/null") : statePath, QSettings::IniFormat);
+    const qint64 newestSeen = std::max(newestIssued, state.value(kIssuedKey, qint64(LLONG_MIN)).toLongLong());
+    if (issued.toMSecsSinceEpoch() < newestSeen) {
+        qWarning().noquote() << "Update feed issued at" << issued.toString(Qt::ISODate)
+                             << "is older than one already accepted";
+        failCheck(tr("The update information is older than information already received."));
+        return;
+    }
+
+    const QJsonArray entries = top.value(platformKey).toArray();
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
         const QJsonValue ch = entry.value(QStringLiteral("channel"));
@@ -137,10 +238,20 @@ void Updater::readFeed(const QByteArray& feed)
         }
         if (entry.value(QStringLiteral("module-name")).toString() != moduleName || entryChannel != channel)
             continue;
+        // A version is whole numbers separated by dots and nothing else; it is
+        // shown to the user.
+        const QString version = entry.value(QStringLiteral("latest-version")).toString();
+        static const QRegularExpression versionPattern(
+            QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]+)*")));
+        if (!versionPattern.match(version).hasMatch()) {
+            qWarning().noquote() << "Update feed names an invalid version:" << version.left(80);
+            failCheck(tr("The update information names an invalid version."));
+            return;
+        }
         openUrl = entry.value(QStringLiteral("open-url")).toString();
         changelog = entry.value(QStringLiteral("changelog")).toString();
         downloadUrl = entry.value(QStringLiteral("download-url")).toString();
-        latestVersion = entry.value(QStringLiteral("latest-version")).toString();
+        latestVersion = version;
         if (entry.contains(QStringLiteral("mandatory-update")))
             mandatoryUpdate = entry.value(QStringLiteral("mandatory-update")).toBool(false);
         const QJsonValue size = entry.value(QStringLiteral("download-size"));
@@ -150,8 +261,39 @@ void Updater::readFeed(const QByteArray& feed)
         downloadSha256 = entry.value(QStringLiteral("download-sha256")).toString().toLatin1();
         break;
     }
+    newestIssued = std::max(newestSeen, issued.toMSecsSinceEpoch());
+    if (!statePath.isEmpty() && issued.toMSecsSinceEpoch() > newestSeen) {
+        state.setValue(kIssuedKey, issued.toMSecsSinceEpoch());
+        state.sync();
+    }
     setUpdateAvailable(compare(latestVersion, moduleVersion));
     emit checkingFinished(url);
+}
+
+void Updater::recordInstaller(const QString& filepath)
+{
+    if (statePath.isEmpty())
+        return;
+    QSettings state(statePath, QSettings::IniFormat);
+    state.beginGroup(kInstallersGroup);
+    state.setValue(QFileInfo(filepath).fileName(), latestVersion);
+}
+
+void Updater::removeOutdatedInstallers()
+{
+    if (statePath.isEmpty())
+        return;
+    QSettings state(statePath, QSettings::IniFormat);
+    state.beginGroup(kInstallersGroup);
+    const QDir folder(downloader->getDownloadDir() + QStringLiteral("/updates"));
+    for (const QString& name : state.childKeys()) {
+        if (compare(state.value(name).toString(), moduleVersion))
+            continue;  // newer than what runs: still to be installed
+        // Only a plain name inside the private folder is ever removed.
+        if (updatesecurity::sanitiseFileName(name, QString()) == name)
+            QFile::remove(folder.filePath(name));
+        state.remove(name);
+    }
 }
 
 void Updater::setUpdateAvailable(bool available)
@@ -165,8 +307,10 @@ void Updater::setUpdateAvailable(bool available)
         const QString text = tr("Would you like to download the update now?");
         const QString mandatoryText = tr("Would you like to download the update now? This is a mandatory update, "
                                          "exiting now will close the application.");
+        // The version comes from the feed: shown as text, never as markup.
         const QString title = QStringLiteral("<h3>") +
-                              tr("Version %1 of %2 has been released!").arg(latestVersion, moduleName) +
+                              tr("Version %1 of %2 has been released!")
+                                  .arg(latestVersion.toHtmlEscaped(), moduleName.toHtmlEscaped()) +
                               QStringLiteral("</h3>");
         box.setText(title);
         box.setInformativeText(mandatoryUpdate ? mandatoryText : text);
@@ -196,7 +340,7 @@ void Updater::setUpdateAvailable(bool available)
         box.setStandardButtons(QMessageBox::Close);
         box.setInformativeText(tr("No updates are available for the moment"));
         box.setText(QStringLiteral("<h3>") +
-                    tr("Congratulations! You are running the latest version of %1").arg(moduleName) +
+                    tr("Congratulations! You are running the latest version of %1").arg(moduleName.toHtmlEscaped()) +
                     QStringLiteral("</h3>"));
         box.exec();
     }
@@ -220,3 +364,4 @@ void Updater::setMandatoryUpdate(bool mandatory_update) { mandatoryUpdate = mand
 void Updater::setDownloadDir(const QString& dir) { downloader->setDownloadDir(dir); }
 void Updater::setChannel(int c) { channel = c; }
 void Updater::setPublicKey(const QString& key) { publicKey = key; }
+void Updater::setStatePath(const QString& path) { statePath = path; }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <climits>
+
 class Downloader;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -61,16 +63,29 @@ public slots:
     void setDownloadDir(const QString& downloadDir);
     void setChannel(int channel);
     // The Ed25519 public key (base64 of the 32-byte key) the feed's signature
-    // must verify under; without one no feed is accepted.
+    // must verify under. The build's key is set at construction and is the only
+    // one the program uses; tests sign with keys of their own. Without a key no
+    // request is made.
     void setPublicKey(const QString& publicKeyBase64);
+    // The file that keeps the newest feed issue time accepted and the versions
+    // of downloaded installers: "UpdateState.ini" in the user's application-data
+    // folder unless set.
+    void setStatePath(const QString& path);
 
 private slots:
     void onReply(QNetworkReply* reply);
     void setUpdateAvailable(bool available);
 
 private:
-    void failCheck();
+    // Ends the check as failed: the reason goes to the terminal and, when the
+    // user asked for the check (notifyOnFinish), into a message box.
+    void failCheck(const QString& reason);
     void readFeed(const QByteArray& feed);
+    // Notes a verified download's version, so it can be removed once the
+    // running version has caught up with it.
+    void recordInstaller(const QString& filepath);
+    // Removes recorded installers that are not newer than the running version.
+    void removeOutdatedInstallers();
 
     QString url;
     QString userAgent;
@@ -91,6 +106,9 @@ private:
     qint64 downloadSize = -1;
     QByteArray downloadSha256;
     QString publicKey;
+    QString statePath;
+    // The newest issue time accepted in this run, in case the file cannot keep it.
+    qint64 newestIssued = LLONG_MIN;
     Downloader* downloader = nullptr;
     QNetworkAccessManager* manager = nullptr;
 

@@ -11,6 +11,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace updatesecurity;
 
 TEST(DownloaderTexts, SizesAndTimeLeft)
@@ -188,4 +192,94 @@ TEST(UpdateSecurity, StartRefusesAnythingButTheExpectedFile)
     const QString link = dir.filePath("link.run");
     ASSERT_TRUE(QFile::link(path, link));
     EXPECT_FALSE(verifyFile(link, body.size(), sha256Hex(body)));
+}
+
+// Qt reports the user's Stop and a transfer timeout alike; the first is a
+// cancel (no message), the second an error. Both remove the partial file.
+TEST_F(DownloadTest, StopIsACancelAndATimeoutIsAnError)
+{
+    const TransferLimits saved = transferLimits();
+    TestRoute stall;
+    stall.body = installer;
+    stall.dripMs = 5000;  // the head and then nothing for a long while
+    server.route("/stall.run", stall);
+
+    struct Case {
+        const char* what;
+        bool stop;
+        bool error;
+        int idleMs;  // the stop comes long before the idle time is up
+    };
+    const Case cases[] = { { "user stops", true, false, 60000 }, { "server stalls", false, true, 1500 } };
+    for (const Case& c : cases) {
+        TransferLimits l;
+        l.idleTimeoutMs = c.idleMs;
+        setTransferLimits(l);
+        BoxAnswerer boxes(QMessageBox::Yes);  // "cancel the download?": Yes
+        downloader.setFileName("setup.run");
+        downloader.setExpectedFile(installer.size(), sha256Hex(installer));
+        downloader.startDownload(QUrl(server.url("/stall.run")));
+        ASSERT_TRUE(downloader.isDownloading()) << c.what;
+        struct stat part {};
+        ASSERT_EQ(::lstat(QFile::encodeName(finalPath("setup.run") + ".part").constData(), &part), 0) << c.what;
+        EXPECT_EQ(part.st_mode & 0777, 0600u) << c.what;  // for this user alone while it grows
+        if (c.stop)
+            QMetaObject::invokeMethod(&downloader, "cancelDownload", Qt::QueuedConnection);
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return !downloader.isDownloading(); }, 10000)) << c.what;
+        QTest::qWait(50);
+        EXPECT_EQ(boxes.sawText(QStringLiteral("Cannot execute downloaded package!")), c.error) << c.what;
+        EXPECT_EQ(boxes.sawText(QStringLiteral("did not finish in time")), c.error) << c.what;
+        EXPECT_FALSE(QFile::exists(finalPath("setup.run") + ".part")) << c.what;
+        EXPECT_FALSE(QFile::exists(finalPath("setup.run"))) << c.what;
+    }
+    EXPECT_EQ(quits, 0);
+    setTransferLimits(saved);
+}
+
+// A partial file planted as a link is replaced, never written through.
+TEST_F(DownloadTest, PartialFileNeverFollowsALink)
+{
+    server.serve("/setup.run", installer);
+    const QString victim = dir.filePath("victim");
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("keep me");
+    v.close();
+    QDir().mkpath(dir.filePath("updates"));
+    ASSERT_TRUE(QFile::link(victim, finalPath("setup.run") + ".part"));
+
+    std::unique_ptr<BoxAnswerer> boxes(
+        run("/setup.run", "setup.run", installer.size(), sha256Hex(installer), QMessageBox::Cancel));
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_EQ(v.readAll(), QByteArray("keep me"));
+    QFile done(finalPath("setup.run"));
+    ASSERT_TRUE(done.open(QIODevice::ReadOnly));
+    EXPECT_EQ(done.readAll(), installer);
+}
+
+// The started installer holds none of the program's descriptors, not even
+// ones opened without close-on-exec.
+TEST_F(DownloadTest, InstallerGetsNoDescriptorOfTheProgram)
+{
+    QFile probe(QStringLiteral(FD_PROBE_PATH));
+    ASSERT_TRUE(probe.open(QIODevice::ReadOnly));
+    const QByteArray program = probe.readAll();
+    server.serve("/probe", program);
+    const QString out = dir.filePath("fds");
+    qputenv("LUSTREL_FD_PROBE_OUT", QFile::encodeName(out));
+    const int stray = ::open("/dev/null", O_RDONLY);  // no O_CLOEXEC
+    ASSERT_GE(stray, 0);
+
+    std::unique_ptr<BoxAnswerer> boxes(run("/probe", "probe", program.size(), sha256Hex(program)));
+    ::close(stray);
+    qunsetenv("LUSTREL_FD_PROBE_OUT");
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return QFile::exists(out); }, 5000));
+    QFile list(out);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    for (const QByteArray& fd : list.readAll().split('\n')) {
+        if (!fd.isEmpty()) {
+            EXPECT_LE(fd.toInt(), 2) << "descriptor " << fd.toStdString() << " reached the installer";
+        }
+    }
+    EXPECT_EQ(quits, 1);
 }

@@ -2,6 +2,9 @@
 
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTimer>
+
+#include <memory>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -148,9 +151,52 @@ void TestHttpServer::incomingConnection(qintptr socketDescriptor)
         for (const auto& h : r.headers)
             head += h.first + ": " + h.second + "\r\n";
         const qint64 length = r.claimedLength >= 0 ? r.claimedLength : r.body.size();
-        head += "Content-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
-        socket->write(head + r.body);
-        socket->disconnectFromHost();
+        if (r.sendLength && r.streamBytes < 0)
+            head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        if (r.dripMs > 0) {
+            socket->write(head);
+            auto* drip = new QTimer(socket);
+            auto next = std::make_shared<int>(0);
+            connect(drip, &QTimer::timeout, socket, [this, socket, drip, next, path, body = r.body]() {
+                if (*next >= body.size()) {
+                    drip->stop();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(body.mid((*next)++, 1));
+                sent[path] += 1;
+            });
+            drip->start(r.dripMs);
+        } else if (r.streamBytes >= 0) {
+            socket->write(head);
+            // Keeps a bounded amount queued and tops it up as it drains.
+            auto left = std::make_shared<qint64>(r.streamBytes);
+            // An encrypting socket passes data on at once, so what waits for
+            // the wire is counted on both levels.
+            auto* ssl = qobject_cast<QSslSocket*>(socket);
+            auto pending = [socket, ssl]() {
+                return socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
+            };
+            auto pump = [this, socket, left, path, pending]() {
+                while (*left > 0 && pending() < 256 * 1024) {
+                    const qint64 n = std::min<qint64>(*left, 64 * 1024);
+                    socket->write(QByteArray(int(n), 'x'));
+                    *left -= n;
+                    sent[path] += n;
+                }
+                if (*left == 0)
+                    socket->disconnectFromHost();  // after what is queued
+            };
+            connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+            if (ssl)
+                connect(ssl, &QSslSocket::encryptedBytesWritten, socket, pump);
+            pump();
+        } else {
+            socket->write(head + r.body);
+            sent[path] += r.body.size();
+            socket->disconnectFromHost();
+        }
     });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
 }

@@ -20,6 +20,14 @@ struct TestRoute {
     // When set, the response claims this Content-Length and the connection
     // closes after the body: a truncated transfer.
     qint64 claimedLength = -1;
+    // When 0 or more, the body is that many bytes made up as the client reads
+    // them (no Content-Length): a flood that never sits in the server whole.
+    qint64 streamBytes = -1;
+    // When above 0, the body goes out one byte per this many milliseconds: a
+    // stalling server.
+    int dripMs = 0;
+    // Whether the head names the body's length.
+    bool sendLength = true;
 };
 
 class TestHttpServer : public QTcpServer {
@@ -36,6 +44,15 @@ public:
         routes[path] = TestRoute{ status, { { "Location", target.toUtf8() } }, QByteArray(), -1 };
     }
     QStringList requestedPaths() const { return requested; }
+    // Forgets every route and what was asked and sent so far.
+    void reset()
+    {
+        routes.clear();
+        requested.clear();
+        sent.clear();
+    }
+    // Body bytes handed to the connection for a path, summed over requests.
+    qint64 sentBytes(const QString& path) const { return sent.value(path); }
     // Adds the authority that signed every secure test server's certificate.
     static void trustTestAuthority();
 
@@ -48,4 +65,5 @@ private:
     bool secure;
     QMap<QString, TestRoute> routes;
     QStringList requested;
+    QMap<QString, qint64> sent;
 };

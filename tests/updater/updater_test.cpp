@@ -1,10 +1,14 @@
+#include "Downloader.h"
 #include "QSimpleUpdater.h"
 #include "UpdateSecurity.h"
 #include "Updater.h"
 #include "box_answerer.h"
 #include "https_test_server.h"
 
+#include <QDateTime>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -36,9 +40,19 @@ struct SigningKey {
     }
 };
 
-QByteArray feedJson(const QString& entries, const QString& platform = QStringLiteral("linux"))
+// A feed time `hours` from now, as the feed writes it.
+QString feedTime(double hours)
 {
-    return QStringLiteral("{\"%1\": [%2]}").arg(platform, entries).toUtf8();
+    return QDateTime::currentDateTimeUtc().addSecs(qint64(hours * 3600)).toString(Qt::ISODate);
+}
+
+// A feed issued an hour ago that holds for a day, unless told otherwise.
+QByteArray feedJson(const QString& entries, const QString& platform = QStringLiteral("linux"),
+                    const QString& issued = feedTime(-1), const QString& expires = feedTime(24))
+{
+    return QStringLiteral("{\"issued\": \"%3\", \"expires\": \"%4\", \"%1\": [%2]}")
+        .arg(platform, entries, issued, expires)
+        .toUtf8();
 }
 
 QString entry(const QString& module, int channel, const QString& version, const QString& extra = QString())
@@ -55,17 +69,26 @@ struct UpdaterTest : ::testing::Test {
 
     TestHttpServer server{ true };
     SigningKey signer;
+    QTemporaryDir dir;
     Updater updater;
     int quits = 0;
+
+    // An updater that keeps its state in this test's folder and trusts `signer`.
+    void configure(Updater& u)
+    {
+        u.setPublicKey(signer.publicKey());
+        u.setStatePath(dir.filePath(QStringLiteral("state.ini")));
+        u.setDownloadDir(dir.path());
+        u.setModuleName(QStringLiteral("Quorvel Lustrel"));
+        u.setChannel(1);
+        u.setPlatformKey(QStringLiteral("linux"));
+    }
 
     void SetUp() override
     {
         setApplicationQuitHandler([this]() { ++quits; });
-        updater.setModuleName(QStringLiteral("Quorvel Lustrel"));
+        configure(updater);
         updater.setModuleVersion(QStringLiteral("1.3.0.66"));
-        updater.setChannel(1);
-        updater.setPlatformKey(QStringLiteral("linux"));
-        updater.setPublicKey(signer.publicKey());
         updater.setNotifyOnUpdate(false);
     }
     void TearDown() override { setApplicationQuitHandler(nullptr); }
@@ -124,10 +147,7 @@ TEST_F(UpdaterTest, ChoosesTheFirstEntryOfModuleAndChannel)
 
     // Valid JSON without this platform's member: nothing new.
     Updater fresh;
-    fresh.setPublicKey(signer.publicKey());
-    fresh.setModuleName(QStringLiteral("Quorvel Lustrel"));
-    fresh.setChannel(1);
-    fresh.setPlatformKey(QStringLiteral("linux"));
+    configure(fresh);
     fresh.setNotifyOnUpdate(false);
     publish("/win.json", feedJson(entry("Quorvel Lustrel", 1, "5.0"), QStringLiteral("windows")));
     fresh.setUrl(server.url("/win.json"));
@@ -177,10 +197,7 @@ TEST_F(UpdaterTest, RefusesFeedsThatAreNotSignedOrNotSecure)
     };
     for (const Case& c : cases) {
         Updater u;
-        u.setPublicKey(signer.publicKey());
-        u.setModuleName(QStringLiteral("Quorvel Lustrel"));
-        u.setChannel(1);
-        u.setPlatformKey(QStringLiteral("linux"));
+        configure(u);
         u.setUrl(c.setup());
         QSignalSpy done(&u, &Updater::checkingFinished);
         BoxAnswerer boxes(QMessageBox::No);
@@ -240,4 +257,244 @@ TEST_F(UpdaterTest, RegistryKeepsOneUpdaterPerAddress)
     EXPECT_EQ(reg->updaterFor(a)->getChannel(), 1);
     EXPECT_EQ(reg->getModuleName(a), QStringLiteral("Quorvel Lustrel"));
     EXPECT_EQ(reg->getPlatformKey(a + QLatin1Char('x')), QStringLiteral("windows"));
+}
+
+namespace {
+
+// Collects the warnings the code under test writes to the terminal.
+struct WarningLog {
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static void handler(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtWarningMsg)
+            lines() << text;
+    }
+    QtMessageHandler previous;
+    WarningLog()
+    {
+        lines().clear();
+        previous = qInstallMessageHandler(&WarningLog::handler);
+    }
+    ~WarningLog() { qInstallMessageHandler(previous); }
+    bool saw(const QString& part) const { return !lines().filter(part).isEmpty(); }
+};
+
+// Sets transfer limits for a scope; stalls then end within seconds.
+struct ScopedLimits {
+    updatesecurity::TransferLimits saved = updatesecurity::transferLimits();
+    explicit ScopedLimits(const updatesecurity::TransferLimits& l) { updatesecurity::setTransferLimits(l); }
+    ~ScopedLimits() { updatesecurity::setTransferLimits(saved); }
+};
+
+// The default limits with a short idle time or short overall deadlines.
+updatesecurity::TransferLimits limits(int idleMs, int feedMs, int downloadMs)
+{
+    updatesecurity::TransferLimits l;
+    if (idleMs > 0)
+        l.idleTimeoutMs = idleMs;
+    if (feedMs > 0)
+        l.feedDeadlineMs = feedMs;
+    if (downloadMs > 0)
+        l.downloadDeadlineMs = downloadMs;
+    return l;
+}
+
+constexpr qint64 kFlood = 64 * 1024 * 1024;
+
+} // namespace
+
+// Whoever answers for the feed or download host is not trusted: each hostile
+// answer is refused early, leaves nothing behind, and says why, on the
+// terminal and (the user asked for the check) in a box.
+TEST_F(UpdaterTest, HostileServersAreRefusedAndCleanedUp)
+{
+    const QByteArray installer = "#!/bin/sh\necho ran > \"$LUSTREL_TEST_MARK\"\n";
+    const QString mark = dir.filePath(QStringLiteral("started"));
+    qputenv("LUSTREL_TEST_MARK", QFile::encodeName(mark));
+    const QString digest = QString::fromLatin1(updatesecurity::sha256Hex(installer));
+    const QString good = QStringLiteral(", \"download-size\": %1, \"download-sha256\": \"%2\"").arg(installer.size()).arg(digest);
+    auto release = [&](const QString& extra) {
+        return QStringLiteral("{\"module-name\": \"Quorvel Lustrel\", \"channel\": 1, \"latest-version\": \"2.0\", "
+                              "\"download-url\": \"%1\"%2}")
+            .arg(server.url("/setup.run"), extra);
+    };
+    const QByteArray sound = feedJson(release(good));
+
+    struct Case {
+        const char* what;
+        std::function<void()> serve;
+        const char* reason;  // in the warning and in the box; empty: the download starts
+        bool mandatory;
+        updatesecurity::TransferLimits limits = {};
+    };
+    const Case cases[] = {
+        { "a sound server (control)", [&] { publish("/feed.json", sound); server.serve("/setup.run", installer); }, "", false },
+        { "huge feed",
+          [&] { TestRoute r; r.streamBytes = kFlood; server.route("/feed.json", r); },
+          "larger than allowed", false },
+        { "feed announcing a huge length",
+          [&] { TestRoute r; r.body = sound; r.claimedLength = 600LL << 20; server.route("/feed.json", r); },
+          "larger than allowed", false },
+        { "huge signature",
+          [&] { server.serve("/feed.json", sound); TestRoute r; r.streamBytes = kFlood; server.route("/feed.json.sig", r); },
+          "larger than allowed", false },
+        { "feed dripping a byte at a time (overall deadline)",
+          [&] { TestRoute r; r.body = sound; r.dripMs = 100; server.route("/feed.json", r); },
+          "did not answer in time", false, limits(0, 3000, 0) },
+        { "feed that goes silent (idle time)",
+          [&] { TestRoute r; r.body = sound; r.dripMs = 5000; server.route("/feed.json", r); },
+          "did not answer in time", false, limits(1000, 0, 0) },
+        { "old feed",
+          [&] {
+              QSettings state(dir.filePath(QStringLiteral("state.ini")), QSettings::IniFormat);
+              state.setValue("feed/issued", QDateTime::currentDateTimeUtc().toMSecsSinceEpoch());
+              publish("/feed.json", feedJson(release(good), "linux", feedTime(-48), feedTime(24)));
+          },
+          "older than information already received", false },
+        { "expired feed",
+          [&] { publish("/feed.json", feedJson(release(good), "linux", feedTime(-48), feedTime(-1))); },
+          "has expired", false },
+        { "feed without times",
+          [&] { publish("/feed.json", QStringLiteral("{\"linux\": [%1]}").arg(release(good)).toUtf8()); },
+          "no valid issue and expiry times", false },
+        { "rich-text version",
+          [&] {
+              publish("/feed.json", feedJson(release(good).replace(
+                                        "\"2.0\"", "\"2.0 <a href=\\\"file:///etc/passwd\\\">notes</a>\"")));
+          },
+          "invalid version", false },
+        { "entry without size and SHA-256",
+          [&] { publish("/feed.json", feedJson(release(QString()))); server.serve("/setup.run", installer); },
+          "no valid size and checksum", false },
+        { "oversized download",
+          [&] { publish("/feed.json", sound); TestRoute r; r.streamBytes = kFlood; server.route("/setup.run", r); },
+          "more than the expected size", false },
+        { "wrong Content-Length",
+          [&] {
+              publish("/feed.json", sound);
+              TestRoute r; r.body = installer; r.claimedLength = 600LL << 20; server.route("/setup.run", r);
+          },
+          "announced a size other than the expected one", false },
+        { "stalled mandatory download",
+          [&] { publish("/feed.json", sound); TestRoute r; r.body = installer; r.dripMs = 200; server.route("/setup.run", r); },
+          "did not finish in time", true, limits(0, 0, 3000) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.reset();
+        QFile::remove(dir.filePath(QStringLiteral("state.ini")));
+        QDir(dir.filePath(QStringLiteral("updates"))).removeRecursively();
+        QFile::remove(mark);
+        quits = 0;
+        c.serve();
+        ScopedLimits scoped(c.limits);
+
+        Updater u;
+        configure(u);
+        u.setModuleVersion(QStringLiteral("1.3.0.66"));
+        u.setNotifyOnFinish(true);
+        u.setMandatoryUpdate(c.mandatory);
+        WarningLog warnings;
+        BoxAnswerer boxes(QMessageBox::Yes);
+        u.setUrl(server.url("/feed.json"));
+        QSignalSpy done(&u, &Updater::checkingFinished);
+        u.checkForUpdates();
+        ASSERT_TRUE(done.wait(30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !u.getDownloader()->isDownloading(); }, 30000));
+        QTest::qWait(50);
+
+        const QString reason = QString::fromLatin1(c.reason);
+        const QStringList left = QDir(dir.filePath(QStringLiteral("updates"))).entryList(QDir::Files | QDir::Hidden);
+        if (reason.isEmpty()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(mark); }, 5000));
+            EXPECT_EQ(left, QStringList{ "setup.run" });
+            EXPECT_EQ(quits, 1);
+            continue;
+        }
+        EXPECT_TRUE(warnings.saw(reason)) << warnings.lines().join('\n').toStdString();
+        EXPECT_TRUE(boxes.sawText(reason)) << boxes.texts.join('\n').toStdString();
+        EXPECT_FALSE(QFile::exists(mark));
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();  // no .part, no installer
+        EXPECT_EQ(quits, c.mandatory ? 1 : 0);
+        // Markup from the feed never reaches a box as a link.
+        EXPECT_FALSE(boxes.sawText(QStringLiteral("<a ")));
+        // A flood is cut off long before it is all sent.
+        for (const char* path : { "/feed.json", "/feed.json.sig", "/setup.run" })
+            EXPECT_LT(server.sentBytes(QString::fromLatin1(path)), kFlood / 2) << path;
+        if (!QByteArray(c.what).startsWith("entry without"))
+            continue;
+        EXPECT_FALSE(server.requestedPaths().contains("/setup.run"));
+    }
+    qunsetenv("LUSTREL_TEST_MARK");
+}
+
+TEST_F(UpdaterTest, RemembersTheNewestFeedItAccepted)
+{
+    const QString entries = entry("Quorvel Lustrel", 1, "2.0");
+    publish("/new.json", feedJson(entries, "linux", feedTime(-1)));
+    publish("/old.json", feedJson(entries, "linux", feedTime(-2)));
+    struct Step {
+        const char* path;
+        bool accepted;
+    };
+    // The newer feed first: the older one is refused from then on, in this
+    // updater and in the next (the time is kept in the state file), while the
+    // newest one stays acceptable.
+    const Step steps[] = { { "/old.json", true }, { "/new.json", true }, { "/old.json", false }, { "/new.json", true } };
+    for (const Step& s : steps) {
+        check(server.url(s.path));
+        EXPECT_EQ(updater.getUpdateAvailable(), s.accepted) << s.path;
+    }
+    Updater next;
+    configure(next);
+    next.setNotifyOnUpdate(false);
+    next.setUrl(server.url("/old.json"));
+    QSignalSpy done(&next, &Updater::checkingFinished);
+    next.checkForUpdates();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_FALSE(next.getUpdateAvailable());
+}
+
+TEST_F(UpdaterTest, WithoutAKeyNothingIsFetched)
+{
+    publish("/feed.json", feedJson(entry("Quorvel Lustrel", 1, "2.0")));
+    updater.setPublicKey(QString());
+    WarningLog warnings;
+    check(server.url("/feed.json"));
+    EXPECT_FALSE(updater.getUpdateAvailable());
+    EXPECT_TRUE(server.requestedPaths().isEmpty());
+    EXPECT_TRUE(warnings.saw(QStringLiteral("no key")));
+}
+
+TEST_F(UpdaterTest, InstallersNotNewerThanTheRunningVersionAreRemoved)
+{
+    const QDir updates(dir.filePath(QStringLiteral("updates")));
+    ASSERT_TRUE(QDir().mkpath(updates.path()));
+    QSettings state(dir.filePath(QStringLiteral("state.ini")), QSettings::IniFormat);
+    struct Installer {
+        const char* name;
+        const char* version;  // null: not recorded, so not ours to judge
+        bool kept;
+    };
+    const Installer installers[] = {
+        { "setup-1.2.run", "1.2", false },
+        { "setup-1.3.0.66.run", "1.3.0.66", false },
+        { "setup-2.0.run", "2.0", true },
+        { "unknown.run", nullptr, true },
+    };
+    for (const Installer& i : installers) {
+        QFile f(updates.filePath(i.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (i.version)
+            state.setValue(QStringLiteral("installers/") + i.name, i.version);
+    }
+    state.sync();
+    publish("/feed.json", feedJson(entry("Quorvel Lustrel", 1, "2.0")));
+    check(server.url("/feed.json"));
+    for (const Installer& i : installers)
+        EXPECT_EQ(QFile::exists(updates.filePath(i.name)), i.kept) << i.name;
 }
