@@ -1,7 +1,6 @@
 #include "raw_io_handler.h"
 #include "raw_io_handler_p.h"
-
-#include "engine_size.h"
+#include "raw_stream.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -12,12 +11,27 @@
 
 #include <libraw/libraw.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include <QLoggingCategory>
 
 // Tracing lines, off unless asked for (QT_LOGGING_RULES="lustrel.raw.debug=true").
 Q_LOGGING_CATEGORY(lcRaw, "lustrel.raw", QtInfoMsg)
+
+// LibRaw with the checks that need to see which kind of preview it found.
+class RawDecoder : public LibRaw
+{
+public:
+    RawDecoder() : LibRaw(0) {}
+
+    // True when the embedded preview can be unpacked without LibRaw reading
+    // past the file or past the block it reads into: offset, length and, for
+    // bitmap previews, width x height x colours lie inside the file and under
+    // a cap. LibRaw trusts these header values when it allocates and reads.
+    bool previewFits(int64_t fileSize) const;
+};
 
 namespace {
 
@@ -26,6 +40,16 @@ namespace {
 // about 150 megapixels) while a damaged header that claims 65535 x 65535 is
 // refused before LibRaw allocates anything for it.
 constexpr int64_t kMaxPixels = 200 * 1000 * 1000;
+
+// `a` x `b` into `out` when both are 0 or more and the product is at most
+// `limit`; false otherwise, with `out` untouched.
+bool sizeMul(int64_t* out, int64_t a, int64_t b, int64_t limit = INT64_MAX)
+{
+    if (a < 0 || b < 0 || (a != 0 && b > limit / a))
+        return false;
+    *out = a * b;
+    return true;
+}
 
 struct MemImageDeleter {
     void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
@@ -39,7 +63,7 @@ void ignoreDataError(void*, const char*, const int) {}
 bool withinPixelCap(int64_t width, int64_t height)
 {
     int64_t pixels = 0;
-    return width > 0 && height > 0 && engineSizeMul(&pixels, width, height, kMaxPixels);
+    return width > 0 && height > 0 && sizeMul(&pixels, width, height, kMaxPixels);
 }
 
 // Processing settings shared by the object that decodes and the one that
@@ -65,7 +89,7 @@ void setOutputParams(LibRaw& raw)
 // cannot tell.
 QSize uprightOutputSize(const QByteArray& bytes)
 {
-    LibRaw_buffer_datastream stream(const_cast<char*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+    RawReadStream stream(const_cast<char*>(bytes.constData()), static_cast<size_t>(bytes.size()));
     auto sizer = std::make_unique<LibRaw>(0);
     setOutputParams(*sizer);
     if (sizer->open_datastream(&stream) != LIBRAW_SUCCESS || sizer->adjust_sizes_info_only() != LIBRAW_SUCCESS)
@@ -101,8 +125,8 @@ QImage bitmapToImage(const libraw_processed_image_t& mem)
         return QImage();
     int64_t rowBytes = 0;
     int64_t needed = 0;
-    if (!engineSizeMul(&rowBytes, mem.width, mem.colors)
-        || !engineSizeMul(&needed, rowBytes, mem.height)
+    if (!sizeMul(&rowBytes, mem.width, mem.colors)
+        || !sizeMul(&needed, rowBytes, mem.height)
         || needed > static_cast<int64_t>(mem.data_size))
         return QImage();
 
@@ -147,11 +171,12 @@ QImage jpegToImage(const libraw_processed_image_t& mem)
 
 // The camera's embedded preview, upright; a null image when it is missing,
 // too large, damaged or in a form LibRaw cannot hand out.
-QImage decodePreview(LibRaw& raw)
+QImage decodePreview(RawDecoder& raw, RawReadStream& stream)
 {
     const libraw_thumbnail_t& thumb = raw.imgdata.thumbnail;
-    if (!withinPixelCap(thumb.twidth, thumb.theight))
+    if (!withinPixelCap(thumb.twidth, thumb.theight) || !raw.previewFits(stream.size()))
         return QImage();
+    stream.startCall();
     if (raw.unpack_thumb() != LIBRAW_SUCCESS)
         return QImage();
     int status = LIBRAW_SUCCESS;
@@ -172,12 +197,13 @@ QImage decodePreview(LibRaw& raw)
 // delivers it upright. `halfSize` has LibRaw take each 2 x 2 block of the
 // sensor as one pixel instead of demosaicing: a quarter of the work and
 // memory, for pictures wanted at half the size or less.
-QImage decodeRawData(LibRaw& raw, QSize expected, bool halfSize)
+QImage decodeRawData(LibRaw& raw, RawReadStream& stream, QSize expected, bool halfSize)
 {
     const libraw_image_sizes_t& s = raw.imgdata.sizes;
     if (!withinPixelCap(s.raw_width, s.raw_height) || !withinPixelCap(expected.width(), expected.height()))
         return QImage();
     raw.imgdata.params.half_size = halfSize ? 1 : 0;
+    stream.startCall();
     if (raw.unpack() != LIBRAW_SUCCESS)
         return QImage();
     if (raw.dcraw_process() != LIBRAW_SUCCESS)
@@ -190,6 +216,46 @@ QImage decodeRawData(LibRaw& raw, QSize expected, bool halfSize)
 }
 
 } // namespace
+
+bool RawDecoder::previewFits(int64_t fileSize) const
+{
+    // Largest preview the handler unpacks, the size of a 100-megapixel bitmap.
+    constexpr int64_t kMaxPreviewBytes = int64_t(300) << 20;
+
+    const libraw_thumbnail_t& thumb = imgdata.thumbnail;
+    const int64_t offset = libraw_internal_data.internal_data.toffset;
+    const int64_t length = thumb.tlength;
+    if (offset < 0 || offset > fileSize || length > kMaxPreviewBytes || length > fileSize - offset)
+        return false;
+    if (write_thumb == &RawDecoder::jpeg_thumb)
+        return length > 0;
+    const bool layered = write_thumb == &RawDecoder::layer_thumb;
+    if (!layered && write_thumb != &RawDecoder::ppm_thumb && write_thumb != &RawDecoder::ppm16_thumb)
+        return true; // previews LibRaw reads by width x height alone
+
+    // Bitmap previews, of which LibRaw allocates width x height x colours
+    // (a stated length of 0 reads just that much).
+    const unsigned misc = libraw_internal_data.unpacker_data.thumb_misc;
+    const int64_t colors = (misc >> 5) & 7;
+    const int64_t bytesPerSample = std::max<int64_t>(1, (misc & 31) / 8);
+    int64_t pixels = 0;
+    int64_t bytes = 0;
+    if (!sizeMul(&pixels, thumb.twidth, thumb.theight, kMaxPreviewBytes)
+        || !sizeMul(&bytes, pixels, colors, kMaxPreviewBytes)
+        || !sizeMul(&bytes, bytes, bytesPerSample, kMaxPreviewBytes) || bytes <= 0 || bytes > fileSize - offset)
+        return false;
+    if (layered) {
+        // A preview stored colour plane by colour plane is read as colours
+        // times its stated length into a block of colours x width x height:
+        // the stated length must not be more than one plane.
+        return length <= pixels;
+    }
+    if (write_thumb == &RawDecoder::ppm16_thumb) {
+        // Kept as 8 bits a sample, and handed out by its stated length.
+        return length <= pixels * colors;
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -217,8 +283,8 @@ bool RawIOHandlerPrivate::openBuffer()
     if (buffer.isEmpty())
         return false;
 
-    stream = std::make_unique<LibRaw_buffer_datastream>(buffer.data(), static_cast<size_t>(buffer.size()));
-    raw = std::make_unique<LibRaw>(0);
+    stream = std::make_unique<RawReadStream>(buffer.data(), static_cast<size_t>(buffer.size()));
+    raw = std::make_unique<RawDecoder>();
     setOutputParams(*raw);
 
     QSize size;
@@ -311,7 +377,7 @@ bool RawIOHandler::read(QImage* image)
         if (d->decoded && !d->reopen())
             return false;
         d->decoded = true;
-        picture = decodePreview(*d->raw);
+        picture = decodePreview(*d->raw, *d->stream);
     }
     if (picture.isNull()) {
         // No usable preview: decode the sensor data (a damaged preview falls
@@ -324,7 +390,7 @@ bool RawIOHandler::read(QImage* image)
         if (d->decoded && !d->reopen())
             return false;
         d->decoded = true;
-        picture = decodeRawData(*d->raw, d->imageSize, halfSize);
+        picture = decodeRawData(*d->raw, *d->stream, d->imageSize, halfSize);
         if (picture.isNull() && !usePreview) {
             // The raw data cannot be decoded: the camera's own preview, when
             // there is one, is the picture, at its own size and marked so the
@@ -332,7 +398,7 @@ bool RawIOHandler::read(QImage* image)
             if (!d->reopen())
                 return false;
             d->decoded = true;
-            picture = decodePreview(*d->raw);
+            picture = decodePreview(*d->raw, *d->stream);
             if (picture.isNull())
                 return false;
             if (!scaled)
