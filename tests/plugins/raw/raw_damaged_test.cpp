@@ -76,7 +76,7 @@ Opened openAsFile(const QByteArray& bytes, const QString& suffix)
 // A DNG whose bitmap preview directory claims compression 0 and whose raw
 // directory has a CFA pattern size of 2^31 - 1 entries: LibRaw's preview
 // unpack wrote past its block for it. The preview is refused before LibRaw
-// touches it; the raw data may still give the picture.
+// touches it, and the raw data give the picture.
 TEST(RawDamaged, BitmapPreviewThatDoesNotFitIsRefused)
 {
     using namespace dngtest;
@@ -102,7 +102,7 @@ TEST(RawDamaged, BitmapPreviewThatDoesNotFitIsRefused)
     EXPECT_TRUE(opened.full) << opened.error.toStdString();
     EXPECT_TRUE(opened.thumb);
 
-    // The same preview, sound, still makes the file strip's tile.
+    // The same file with its preview sound opens both ways too.
     const Opened before = openAsFile(sound, QStringLiteral("dng"));
     EXPECT_TRUE(before.full);
     EXPECT_TRUE(before.thumb);
