@@ -62,6 +62,17 @@ IQFaceList IQFaceDetector::detect(OffscreenImage* image, std::vector<int>* codes
     return faces;
 }
 
+// Every amount of the portrait settings is a level 0..100, as the Portrait
+// tab's sliders write them; the engine's features are made for that range (a
+// tint of 1000 turns a face red), so nothing outside it is passed on.
+static IQFaceSalonParameters withinRange(IQFaceSalonParameters p)
+{
+    for (int32_t* v : {&p.soften, &p.whiten, &p.retouchStrength, &p.retouchLevel, &p.tintAmount, &p.mouthWhiten,
+                       &p.eyeSmooth, &p.warp1, &p.warp2, &p.warp3, &p.warp4, &p.warp5})
+        *v = std::clamp<int32_t>(*v, 0, 100);
+    return p;
+}
+
 bool IQFaceSalonParameters::isDefault() const
 {
     return !spotRemoval && !underEyeLighten && soften == 0 && whiten == 0 && retouchStrength == 0 &&
@@ -93,7 +104,7 @@ void IQFaceEngine::setParameters(const IQFaceSalonParameters& p, int face)
     std::lock_guard<std::mutex> lock(paramLock_);
     if (face < 0 || face >= static_cast<int>(params_.size()))
         return;
-    params_[static_cast<size_t>(face)] = p;
+    params_[static_cast<size_t>(face)] = withinRange(p);
 }
 
 IQFaceSalonParameters IQFaceEngine::parameters(int face) const
@@ -123,10 +134,11 @@ int IQFaceEngine::analyzeFaces(const OffscreenImage* image)
     return beautyAnalyzeFaces(engine_, image, &list, nullptr, nullptr, nullptr, BEAUTY_SKIN_MASKER);
 }
 
-void IQFaceEngine::fillSettings(const IQFaceSalonParameters& p, int face, BeautySettings* block)
+void IQFaceEngine::fillSettings(const IQFaceSalonParameters& given, int face, BeautySettings* block)
 {
     if (!block || face < 0 || face >= BEAUTY_MAX_FACES)
         return;
+    const IQFaceSalonParameters p = withinRange(given);
     auto set = [&](int32_t section, bool on, int32_t v0, int32_t v1 = 0) {
         BeautySettingsSection& s = block->section[section];
         beautySetFaceFlag(s.flag, on ? FEATURE_ON : FEATURE_OFF, face);

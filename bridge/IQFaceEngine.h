@@ -85,8 +85,9 @@ public:
     const IQFaceList& faces() const { return faces_; }
     int faceCount() const { return static_cast<int>(faces_.size()); }
 
-    // Copies p into the settings of that face for the next run; ignored for
-    // an index outside the faces. Safe to call while a run is going.
+    // Copies p into the settings of that face for the next run, each amount
+    // clamped to 0..100; ignored for an index outside the faces. Safe to call
+    // while a run is going.
     void setParameters(const IQFaceSalonParameters& p, int face);
     IQFaceSalonParameters parameters(int face) const;
 
@@ -103,7 +104,8 @@ public:
 
     // Writes the engine settings of face `face` from p into a zeroed block:
     // the switch byte of that face and the amounts of every section the
-    // Portrait tab drives (brightening, tone and the unused section stay 0).
+    // Portrait tab drives, each clamped to 0..100 (brightening, tone and the
+    // unused section stay 0).
     static void fillSettings(const IQFaceSalonParameters& p, int face, BeautySettings* block);
 
 private:

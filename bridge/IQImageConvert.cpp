@@ -241,7 +241,14 @@ OffscreenImage* imageToOffscreen(QImage& image, OffscreenImage* rec)
     if (rec->format != FORMAT_YUY2 || rec->width < w)
         return nullptr;
     if (rec->width == w) {
-        libyuv::ARGBToYUY2(bits, bpl, rec->plane[0], rec->pitch[0], w, h);
+        // A band of rows at a time: libyuv takes contiguous rows as one long
+        // row and allocates its row buffer for all of them, which for the
+        // whole picture is a temporary as large as the record.
+        for (int y0 = 0; y0 < h; y0 += kBandRows) {
+            const int rows = std::min(kBandRows, h - y0);
+            libyuv::ARGBToYUY2(bits + static_cast<ptrdiff_t>(y0) * bpl, bpl,
+                               rec->plane[0] + static_cast<ptrdiff_t>(y0) * rec->pitch[0], rec->pitch[0], w, rows);
+        }
         return rec;
     }
     const bool ok = argbBandsToYuy2(w, h, rec, [&](uint8_t* band, int stride, int y0, int rows) {

@@ -3,6 +3,7 @@
 #include "beauty_landmarks.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -231,10 +232,14 @@ int32_t beautyAlignLandmarks(memCtx ctx, const int32_t* trackingImage, Offscreen
     int32_t codes[2];
     for (int32_t i = 0; i < count; ++i) {
         if (orientation[i] < 1 || orientation[i] > 4) return ENGINE_ERR_ORIENTATION;
+        // Width and height must be ints: a box wider than the int range is no box.
+        const int64_t bw = int64_t(boxes[i].right) - boxes[i].left;
+        const int64_t bh = int64_t(boxes[i].bottom) - boxes[i].top;
+        if (bw < INT32_MIN || bw > INT32_MAX || bh < INT32_MIN || bh > INT32_MAX) return ENGINE_ERR_NULL_ARG;
         converted[i].left = boxes[i].left;
         converted[i].top = boxes[i].top;
-        converted[i].right = boxes[i].right - boxes[i].left;   // width
-        converted[i].bottom = boxes[i].bottom - boxes[i].top;  // height
+        converted[i].right = static_cast<int32_t>(bw);   // width
+        converted[i].bottom = static_cast<int32_t>(bh);  // height
         codes[i] = orientation[i];
         if (sets[i].count != 16 && sets[i].count != 95) return ENGINE_ERR_LANDMARK_LAYOUT;
         if (!sets[i].points) return ENGINE_ERR_NULL_ARG;

@@ -31,7 +31,8 @@ constexpr int32_t LM95_MOUTH_FIRST = 75;       // 75..81 upper outer lip, 82..86
 //  track: non-zero to track from the previous call.
 //  mirror, mirrorAxis, angle, dx, dy: given-points settings; angle < 0 turns
 //        that road off.
-// Returns ENGINE_OK; ENGINE_ERR_NULL_ARG; ENGINE_ERR_ORIENTATION; ENGINE_ERR_LANDMARK_LAYOUT;
+// Returns ENGINE_OK; ENGINE_ERR_NULL_ARG (also for a box whose width or
+// height does not fit an int); ENGINE_ERR_ORIENTATION; ENGINE_ERR_LANDMARK_LAYOUT;
 // ENGINE_ERR_SIZE (given-points aspect); ENGINE_ERR_NO_MEMORY when the aligner
 // cannot be created; or the aligner's code (2, 3, 5, 7, 8) unchanged. On any
 // failure the sets are untouched.

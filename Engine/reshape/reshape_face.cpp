@@ -232,16 +232,36 @@ void warpRegionView(OffscreenImage* view, const OffscreenImage* image, int32_t x
         view->plane[n] = nullptr;
         view->pitch[n] = image->pitch[n];
     }
-    view->plane[0] = image->plane[0] + static_cast<int64_t>(y) * image->pitch[0] +
-                     static_cast<int64_t>(x) * (warpFormatThreePlane(f) || warpFormatTwoPlane(f) ? 1 : bytesPerPixel);
+    // A missing plane stays missing in the view, so that the copies below
+    // still see it as null.
+    if (image->plane[0])
+        view->plane[0] = image->plane[0] + static_cast<int64_t>(y) * image->pitch[0] +
+                         static_cast<int64_t>(x) * (warpFormatThreePlane(f) || warpFormatTwoPlane(f) ? 1 : bytesPerPixel);
     if (warpFormatThreePlane(f)) {
         const int32_t cy = f == 0x603 ? y : y / 2;
         for (int n = 1; n <= 2; ++n)
-            view->plane[n] = image->plane[n] + static_cast<int64_t>(cy) * image->pitch[n] + x / 2;
-    } else if (warpFormatTwoPlane(f)) {
+            if (image->plane[n])
+                view->plane[n] = image->plane[n] + static_cast<int64_t>(cy) * image->pitch[n] + x / 2;
+    } else if (warpFormatTwoPlane(f) && image->plane[1]) {
         const int32_t cy = f == 0x803 ? y : y / 2;
         view->plane[1] = image->plane[1] + static_cast<int64_t>(cy) * image->pitch[1] + (x & ~1);
     }
+}
+
+// True when the planes of `image` that its (supported) format uses are there
+// and each pitch holds a row of the image (as warpCopyRegion copies it).
+static bool warpPlanesFit(const OffscreenImage* image)
+{
+    const uint32_t f = image->format;
+    const int64_t w = image->width;
+    if (!image->plane[0])
+        return false;
+    if (warpFormatThreePlane(f))
+        return image->pitch[0] >= w && image->plane[1] && image->plane[2] && image->pitch[1] >= w / 2 &&
+               image->pitch[2] >= w / 2;
+    if (warpFormatTwoPlane(f))
+        return image->pitch[0] >= w && image->plane[1] && image->pitch[1] >= w;
+    return image->pitch[0] >= w * warpBytesPerPixel(f);
 }
 
 void warpCopyRegion(OffscreenImage* dst, const OffscreenImage* src, int32_t width, int32_t height,
@@ -800,6 +820,11 @@ int32_t warpApplyRegionTo(FaceWarp* warp, OffscreenImage* srcView, OffscreenImag
 int32_t warpApply(FaceWarp* warp, OffscreenImage* src, const WarpFaceSet* faces, OffscreenImage* dst)
 {
     if (!warp || !src || !faces || !faces->orientations)
+        return WARP_ERR_ARG;
+    // Before anything is written: a missing plane or a pitch shorter than a
+    // row would be read or written out of bounds.
+    const bool known = warpFormatSupported(src->format);
+    if (known && (!warpPlanesFit(src) || (dst && dst != src && !warpPlanesFit(dst))))
         return WARP_ERR_ARG;
     if (warp->strength == 0)
         return 0;

@@ -2,6 +2,7 @@
 #include "raw_io_handler_p.h"
 
 #include "raw_size.h"
+#include "raw_stream.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -12,12 +13,27 @@
 
 #include <libraw/libraw.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include <QLoggingCategory>
 
 // Tracing lines, off unless asked for (QT_LOGGING_RULES="lustrel.raw.debug=true").
 Q_LOGGING_CATEGORY(lcRaw, "lustrel.raw", QtInfoMsg)
+
+// LibRaw with the checks that need to see which kind of preview it found.
+class RawDecoder : public LibRaw
+{
+public:
+    RawDecoder() : LibRaw(0) {}
+
+    // True when the embedded preview can be unpacked without LibRaw reading
+    // past the file or past the block it reads into: offset, length and, for
+    // bitmap previews, width x height x colours lie inside the file and under
+    // a cap. LibRaw trusts these header values when it allocates and reads.
+    bool previewFits(int64_t fileSize) const;
+};
 
 namespace {
 
@@ -65,7 +81,7 @@ void setOutputParams(LibRaw& raw)
 // cannot tell.
 QSize uprightOutputSize(const QByteArray& bytes)
 {
-    LibRaw_buffer_datastream stream(const_cast<char*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+    RawReadStream stream(const_cast<char*>(bytes.constData()), static_cast<size_t>(bytes.size()));
     auto sizer = std::make_unique<LibRaw>(0);
     setOutputParams(*sizer);
     if (sizer->open_datastream(&stream) != LIBRAW_SUCCESS || sizer->adjust_sizes_info_only() != LIBRAW_SUCCESS)
@@ -147,11 +163,12 @@ QImage jpegToImage(const libraw_processed_image_t& mem)
 
 // The camera's embedded preview, upright; a null image when it is missing,
 // too large, damaged or in a form LibRaw cannot hand out.
-QImage decodePreview(LibRaw& raw)
+QImage decodePreview(RawDecoder& raw, RawReadStream& stream)
 {
     const libraw_thumbnail_t& thumb = raw.imgdata.thumbnail;
-    if (!withinPixelCap(thumb.twidth, thumb.theight))
+    if (!withinPixelCap(thumb.twidth, thumb.theight) || !raw.previewFits(stream.size()))
         return QImage();
+    stream.startCall();
     if (raw.unpack_thumb() != LIBRAW_SUCCESS)
         return QImage();
     int status = LIBRAW_SUCCESS;
@@ -172,12 +189,13 @@ QImage decodePreview(LibRaw& raw)
 // delivers it upright. `halfSize` has LibRaw take each 2 x 2 block of the
 // sensor as one pixel instead of demosaicing: a quarter of the work and
 // memory, for pictures wanted at half the size or less.
-QImage decodeRawData(LibRaw& raw, QSize expected, bool halfSize)
+QImage decodeRawData(LibRaw& raw, RawReadStream& stream, QSize expected, bool halfSize)
 {
     const libraw_image_sizes_t& s = raw.imgdata.sizes;
     if (!withinPixelCap(s.raw_width, s.raw_height) || !withinPixelCap(expected.width(), expected.height()))
         return QImage();
     raw.imgdata.params.half_size = halfSize ? 1 : 0;
+    stream.startCall();
     if (raw.unpack() != LIBRAW_SUCCESS)
         return QImage();
     if (raw.dcraw_process() != LIBRAW_SUCCESS)
@@ -190,6 +208,46 @@ QImage decodeRawData(LibRaw& raw, QSize expected, bool halfSize)
 }
 
 } // namespace
+
+bool RawDecoder::previewFits(int64_t fileSize) const
+{
+    // Largest preview the handler unpacks, the size of a 100-megapixel bitmap.
+    constexpr int64_t kMaxPreviewBytes = int64_t(300) << 20;
+
+    const libraw_thumbnail_t& thumb = imgdata.thumbnail;
+    const int64_t offset = libraw_internal_data.internal_data.toffset;
+    const int64_t length = thumb.tlength;
+    if (offset < 0 || offset > fileSize || length > kMaxPreviewBytes || length > fileSize - offset)
+        return false;
+    if (write_thumb == &RawDecoder::jpeg_thumb)
+        return length > 0;
+    const bool layered = write_thumb == &RawDecoder::layer_thumb;
+    if (!layered && write_thumb != &RawDecoder::ppm_thumb && write_thumb != &RawDecoder::ppm16_thumb)
+        return true; // previews LibRaw reads by width x height alone
+
+    // Bitmap previews, of which LibRaw allocates width x height x colours
+    // (a stated length of 0 reads just that much).
+    const unsigned misc = libraw_internal_data.unpacker_data.thumb_misc;
+    const int64_t colors = (misc >> 5) & 7;
+    const int64_t bytesPerSample = std::max<int64_t>(1, (misc & 31) / 8);
+    int64_t pixels = 0;
+    int64_t bytes = 0;
+    if (!rawSizeMul(&pixels, thumb.twidth, thumb.theight, kMaxPreviewBytes)
+        || !rawSizeMul(&bytes, pixels, colors, kMaxPreviewBytes)
+        || !rawSizeMul(&bytes, bytes, bytesPerSample, kMaxPreviewBytes) || bytes <= 0 || bytes > fileSize - offset)
+        return false;
+    if (layered) {
+        // A preview stored colour plane by colour plane is read as colours
+        // times its stated length into a block of colours x width x height:
+        // the stated length must not be more than one plane.
+        return length <= pixels;
+    }
+    if (write_thumb == &RawDecoder::ppm16_thumb) {
+        // Kept as 8 bits a sample, and handed out by its stated length.
+        return length <= pixels * colors;
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -217,8 +275,8 @@ bool RawIOHandlerPrivate::openBuffer()
     if (buffer.isEmpty())
         return false;
 
-    stream = std::make_unique<LibRaw_buffer_datastream>(buffer.data(), static_cast<size_t>(buffer.size()));
-    raw = std::make_unique<LibRaw>(0);
+    stream = std::make_unique<RawReadStream>(buffer.data(), static_cast<size_t>(buffer.size()));
+    raw = std::make_unique<RawDecoder>();
     setOutputParams(*raw);
 
     QSize size;
@@ -311,7 +369,7 @@ bool RawIOHandler::read(QImage* image)
         if (d->decoded && !d->reopen())
             return false;
         d->decoded = true;
-        picture = decodePreview(*d->raw);
+        picture = decodePreview(*d->raw, *d->stream);
     }
     if (picture.isNull()) {
         // No usable preview: decode the sensor data (a damaged preview falls
@@ -324,7 +382,7 @@ bool RawIOHandler::read(QImage* image)
         if (d->decoded && !d->reopen())
             return false;
         d->decoded = true;
-        picture = decodeRawData(*d->raw, d->imageSize, halfSize);
+        picture = decodeRawData(*d->raw, *d->stream, d->imageSize, halfSize);
         if (picture.isNull() && !usePreview) {
             // The raw data cannot be decoded: the camera's own preview, when
             // there is one, is the picture, at its own size and marked so the
@@ -332,7 +390,7 @@ bool RawIOHandler::read(QImage* image)
             if (!d->reopen())
                 return false;
             d->decoded = true;
-            picture = decodePreview(*d->raw);
+            picture = decodePreview(*d->raw, *d->stream);
             if (picture.isNull())
                 return false;
             if (!scaled)

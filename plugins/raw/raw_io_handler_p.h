@@ -7,10 +7,10 @@
 
 #include <memory>
 
-class LibRaw;
-class LibRaw_buffer_datastream;
 class QIODevice;
+class RawDecoder;
 class RawIOHandler;
+class RawReadStream;
 
 class RawIOHandlerPrivate
 {
@@ -29,8 +29,8 @@ public:
     // Releases LibRaw, its stream and the bytes, in that order.
     void close();
 
-    std::unique_ptr<LibRaw> raw;                       // null until a successful load
-    std::unique_ptr<LibRaw_buffer_datastream> stream;  // LibRaw's reader over `buffer`
+    std::unique_ptr<RawDecoder> raw;                   // null until a successful load
+    std::unique_ptr<RawReadStream> stream;             // LibRaw's bounded reader over `buffer`
     QByteArray buffer;                                 // the whole file
     QSize imageSize { -1, -1 };                        // upright output size once opened
     QSize scaledSize { -1, -1 };                       // size asked for, (-1, -1) when unset

@@ -112,22 +112,24 @@ TEST(OffscreenRecords, RefusedRecordsStayUntouched)
 }
 
 // The two ways a photo reaches the 4:2:2 form (loading from the Qt image and
-// committing a 24-bit result) must give the same bytes, padding included.
+// committing a 24-bit result) must give the same bytes, padding included,
+// also over several bands of rows.
 TEST(Conversions, ImageAndBufferGiveTheSameRecord)
 {
-    for (int width : {4, 5, 6, 7, 33}) {
-        const testimg::Image img = testimg::random(width, 5, 3, 77u + width);
-        QImage argb = argbFrom(img);
-        std::unique_ptr<IQBGRData> bgr = bgrFrom(img);
+    for (int height : {5, 37})
+        for (int width : {4, 5, 6, 7, 33}) {
+            const testimg::Image img = testimg::random(width, height, 3, 77u + width + height);
+            QImage argb = argbFrom(img);
+            std::unique_ptr<IQBGRData> bgr = bgrFrom(img);
 
-        Record a(FORMAT_YUY2, engineWidthFor(width), 5), b(FORMAT_YUY2, engineWidthFor(width), 5);
-        ASSERT_TRUE(allocOffscreenImage(&a.rec));
-        ASSERT_TRUE(allocOffscreenImage(&b.rec));
-        ASSERT_EQ(imageToOffscreen(argb, &a.rec), &a.rec);
-        ASSERT_TRUE(bgrToOffscreen(bgr.get(), &b.rec));
-        EXPECT_EQ(std::memcmp(a.rec.plane[0], b.rec.plane[0], static_cast<size_t>(a.rec.pitch[0]) * 5), 0)
-            << "width " << width;
-    }
+            Record a(FORMAT_YUY2, engineWidthFor(width), height), b(FORMAT_YUY2, engineWidthFor(width), height);
+            ASSERT_TRUE(allocOffscreenImage(&a.rec));
+            ASSERT_TRUE(allocOffscreenImage(&b.rec));
+            ASSERT_EQ(imageToOffscreen(argb, &a.rec), &a.rec);
+            ASSERT_TRUE(bgrToOffscreen(bgr.get(), &b.rec));
+            EXPECT_EQ(std::memcmp(a.rec.plane[0], b.rec.plane[0], static_cast<size_t>(a.rec.pitch[0]) * height), 0)
+                << "width " << width << " height " << height;
+        }
 }
 
 TEST(Conversions, PaddingRepeatsTheLastColumnAndIsCroppedBack)

@@ -189,6 +189,60 @@ TEST(PortraitWrapper, SettingsBlocksFromTheTabRecord)
     EXPECT_EQ(std::memcmp(&b, &zero, sizeof b), 0);
 }
 
+// Amounts outside 0..100 reach the engine as 0 or 100: a tint amount of 1000
+// gave a red face, every amount at INT32_MAX a signed overflow.
+TEST(PortraitWrapper, AmountsAreClampedToTheirRange)
+{
+    auto setAll = [](int32_t v) {
+        IQFaceSalonParameters p;
+        for (int32_t* f : {&p.soften, &p.whiten, &p.retouchStrength, &p.retouchLevel, &p.tintAmount, &p.mouthWhiten,
+                           &p.eyeSmooth, &p.warp1, &p.warp2, &p.warp3, &p.warp4, &p.warp5})
+            *f = v;
+        p.spotRemoval = p.underEyeLighten = true;
+        p.tintColor = QColor(200, 30, 40);
+        return p;
+    };
+    const int sections[] = {BEAUTY_SECTION_SMOOTH, BEAUTY_SECTION_WHITEN, BEAUTY_SECTION_REGION,
+                            BEAUTY_SECTION_MOUTH_WHITEN, BEAUTY_SECTION_EYE_SMOOTH, BEAUTY_SECTION_WARP1,
+                            BEAUTY_SECTION_WARP2, BEAUTY_SECTION_WARP3, BEAUTY_SECTION_WARP4, BEAUTY_SECTION_WARP5};
+    struct Case {
+        int32_t given, kept;
+    } cases[] = {{150, 100}, {1000, 100}, {INT32_MAX, 100}, {-5, 0}, {INT32_MIN, 0}, {100, 100}, {0, 0}, {37, 37}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        BeautySettings b;
+        std::memset(&b, 0, sizeof b);
+        IQFaceEngine::fillSettings(setAll(c.given), 0, &b);
+        for (int k : sections)
+            EXPECT_EQ(b.section[k].value[0], c.kept) << "section " << k;
+        EXPECT_EQ(b.section[BEAUTY_SECTION_REGION].value[1], c.kept);
+        EXPECT_EQ(b.section[BEAUTY_SECTION_TINT].value[1], c.kept);
+        EXPECT_EQ(b.section[BEAUTY_SECTION_TINT].value[0], 200 + 256 * 30 + 65536 * 40);
+    }
+
+    // The wrapper keeps the clamped record, and a run with every amount at
+    // INT32_MAX is the run at 100.
+    const std::vector<QRect> boxes = {QRect(40, 30, 100, 120)};
+    const QImage photo = facesPhoto(192, 192, boxes, 3);
+    Record src(photo);
+    ASSERT_TRUE(src.ok);
+    IQFaceEngine engine(facesAt(boxes));
+    ASSERT_TRUE(engine.hasHandle());
+    engine.setParameters(setAll(INT32_MAX), 0);
+    EXPECT_EQ(engine.parameters(0).tintAmount, 100);
+    EXPECT_EQ(engine.parameters(0).retouchLevel, 100);
+    Record huge(facesPhoto(192, 192, {}, 1));
+    ASSERT_TRUE(huge.ok);
+    ASSERT_EQ(engine.analyzeFaces(&src.rec), 0);
+    ASSERT_EQ(engine.process(&src.rec, &huge.rec), 0);
+    engine.setParameters(setAll(100), 0);
+    Record full(facesPhoto(192, 192, {}, 1));
+    ASSERT_TRUE(full.ok);
+    ASSERT_EQ(engine.analyzeFaces(&src.rec), 0);
+    ASSERT_EQ(engine.process(&src.rec, &full.rec), 0);
+    EXPECT_TRUE(sameRecord(huge.rec, full.rec));
+}
+
 TEST(PortraitWrapper, EachFaceRetouchedByItsOwnSettings)
 {
     const std::vector<QRect> boxes = {QRect(20, 30, 90, 110), QRect(150, 40, 90, 110)};

@@ -94,7 +94,10 @@ bool loadPhoto(const QString& path, Photo* p, std::string* error)
         *error = QFileInfo::exists(path) ? "not a readable image" : "no such file";
         return false;
     }
-    p->argb = img.convertToFormat(QImage::Format_ARGB32);
+    // In place where the layout allows (32-bit pictures), as the program's
+    // reader does: a second full-size copy would cost as much as the photo.
+    img.convertTo(QImage::Format_ARGB32);
+    p->argb = std::move(img);
     const int ew = engineWidthFor(p->argb.width());
     std::memset(&p->rec, 0, sizeof p->rec);
     p->rec.format = FORMAT_YUY2;

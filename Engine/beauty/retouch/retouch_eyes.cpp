@@ -56,9 +56,11 @@ int32_t scaleToPixelBudget(const int32_t box[4], int64_t budget)
 
 void eyeSmoothLevelSettings(int32_t s, int32_t amount, EyeLevelSettings* out)
 {
+    // In 64 bits: every int amount gives its exact gain, which fits an int.
+    const int64_t a = amount;
     out->detailGain[0] = 4;
-    out->detailGain[1] = (amount * 24 + 50) / 100;
-    out->detailGain[2] = s == 2 ? (amount * 14 + 50) / 100 : (amount * 16 + 50) / 100;
+    out->detailGain[1] = static_cast<int32_t>((a * 24 + 50) / 100);
+    out->detailGain[2] = static_cast<int32_t>(s == 2 ? (a * 14 + 50) / 100 : (a * 16 + 50) / 100);
     out->flags[0] = 0;
     out->flags[1] = s >= 2 ? 0x13 : 0;
     // Scales above 32 (face boxes past 64 M pixels) have no settings of their

@@ -1,6 +1,7 @@
 // Skin-masker sessions: the one-shot run (one work image per face, pasted
 // into the caller's plane), the persistent run with face tracking, and the
 // raw skin-mask entry of the beautify engine.
+#include "engine_size.h"
 #include "skin.h"
 #include "skin_masker.h"
 
@@ -14,9 +15,12 @@ namespace {
 template <class T>
 T* allocArray(memCtx ctx, int32_t n)
 {
-    T* p = static_cast<T*>(memAlloc(ctx, static_cast<int32_t>(sizeof(T)) * n));
+    int64_t bytes = 0;
+    if (!engineSizeMul(&bytes, n, static_cast<int64_t>(sizeof(T))))
+        return nullptr;
+    T* p = static_cast<T*>(memAlloc(ctx, static_cast<int32_t>(bytes)));
     if (p)
-        std::memset(p, 0, sizeof(T) * static_cast<size_t>(n));
+        std::memset(p, 0, static_cast<size_t>(bytes));
     return p;
 }
 
@@ -657,15 +661,19 @@ EngineStatus skinMaskBuild(memCtx ctx, SkinMasker* session, const EngineImage* i
     if (faceCount > 0) {
         if (!boxes)
             return SKIN_ERR_NULL;
-        list.boxes = static_cast<int32_t(*)[4]>(memAlloc(ctx, faceCount * 16));
+        // A count whose copies cannot be sized is a copy that cannot be made.
+        int64_t boxBytes = 0, angleBytes = 0;
+        if (!engineSizeMul(&boxBytes, faceCount, 16) || !engineSizeMul(&angleBytes, faceCount, 4))
+            return release(ENGINE_ERR_NO_MEMORY);
+        list.boxes = static_cast<int32_t(*)[4]>(memAlloc(ctx, static_cast<int32_t>(boxBytes)));
         if (!list.boxes)
             return release(ENGINE_ERR_NO_MEMORY);
-        std::memcpy(list.boxes, boxes, static_cast<size_t>(faceCount) * 16u);
+        std::memcpy(list.boxes, boxes, static_cast<size_t>(boxBytes));
         if (angles) {
-            list.angles = static_cast<int32_t*>(memAlloc(ctx, faceCount * 4));
+            list.angles = static_cast<int32_t*>(memAlloc(ctx, static_cast<int32_t>(angleBytes)));
             if (!list.angles)
                 return release(ENGINE_ERR_NO_MEMORY);
-            std::memcpy(list.angles, angles, static_cast<size_t>(faceCount) * 4u);
+            std::memcpy(list.angles, angles, static_cast<size_t>(angleBytes));
         }
         if (sets) {
             list.landmarks = allocArray<FaceLandmarks>(ctx, faceCount);

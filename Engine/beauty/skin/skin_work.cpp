@@ -25,8 +25,9 @@ int32_t clampHigh(int32_t v, int32_t size)
 
 bool nearAxis(int32_t a, int32_t tol)
 {
-    for (int32_t k : {0, 90, 180, 270, 360})
-        if (std::abs(a - k) < tol)
+    // In 64 bits: any int angle, however far outside 0..360, has a distance.
+    for (int64_t k : {0, 90, 180, 270, 360})
+        if (std::llabs(int64_t(a) - k) < tol)
             return true;
     return false;
 }

@@ -247,6 +247,24 @@ static bool supportedFormat(const OffscreenImage* im)
     }
 }
 
+// True when every plane's pitch holds a row of the (even) width: two bytes a
+// pixel packed, one a pixel for luma, half the width for each chroma plane.
+static bool pitchesHoldRows(const OffscreenImage* im)
+{
+    const int64_t w = im->width;
+    switch (im->format) {
+    case FORMAT_YUY2:
+        return im->pitch[0] >= 2 * w;
+    case 0x701:
+        return im->pitch[0] >= w;
+    case FORMAT_I420:
+    case FORMAT_I422:
+        return im->pitch[0] >= w && im->pitch[1] >= w / 2 && im->pitch[2] >= w / 2;
+    default:
+        return false;
+    }
+}
+
 // Body of one detection after the front end's checks.
 static int32_t faceDetectorRun(DetState* st)
 {
@@ -294,7 +312,7 @@ int32_t faceDetectorDetect(memCtx ctx, FaceDetector* det, OffscreenImage* image,
         out->count = 0;
         return FACE_DET_OK;
     }
-    if (!supportedFormat(image)) {
+    if (!supportedFormat(image) || !pitchesHoldRows(image)) {
         out->count = 0;
         return FACE_DET_BAD_ARGUMENT;
     }

@@ -60,8 +60,9 @@ int32_t warpOpen(int32_t warpType, int32_t planeMode, FaceWarp** out);
 // keeps the clamped values with 1..4 raised to 5. 2 for a null handle or pair.
 int32_t warpSetStrength(FaceWarp* warp, int32_t pair[2]);
 // Applies the handle's edit to every face of `faces`. dst null means in place
-// on src; a given dst must match src's size and format. 0 at once (nothing
-// written) when the strength is 0. An error of one face ends the call with
+// on src; a given dst must match src's size and format. 2, before anything is
+// written, when a plane the format uses is null or a pitch is shorter than a
+// row of src or dst. 0 at once (nothing written) when the strength is 0. An error of one face ends the call with
 // that status; earlier faces stay done.
 int32_t warpApply(FaceWarp* warp, OffscreenImage* src, const WarpFaceSet* faces, OffscreenImage* dst);
 // Releases the handle and everything it holds; null is harmless. Returns 0.

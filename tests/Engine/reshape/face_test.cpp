@@ -177,6 +177,48 @@ TEST(WarpApply, ArgumentsFormatsAndSkippedFaces)
     warpClose(h);
 }
 
+// A record with a missing plane or a pitch shorter than its row is refused
+// before anything is written, at any strength, as source or destination.
+TEST(WarpApply, MissingPlanesAndShortPitchesAreRefusedFirst)
+{
+    FaceList faces;
+    faces.add(face95({64, 60, 0.6, 0}), 1);
+    const WarpFaceSet set = faces.set();
+    enum Fault { NullPlane, ShortPitch };
+    for (uint32_t f : kFormats)
+        for (int plane = 0; plane < 3; ++plane)
+            for (Fault fault : {NullPlane, ShortPitch})
+                for (int32_t strength : {0, 60})
+                    for (bool faultyDst : {false, true}) {
+                        YuvImage img = faceImage(f, 128, 120);
+                        if (img.p[plane].empty())
+                            continue;
+                        YuvImage dst(f, 128, 120);
+                        fillRandom(dst, 5);
+                        const YuvImage imgBefore = img, dstBefore = dst;
+                        OffscreenImage s = img.view(), d = dst.view();
+                        OffscreenImage& bad = faultyDst ? d : s;
+                        if (fault == NullPlane)
+                            bad.plane[plane] = nullptr;
+                        else
+                            bad.pitch[plane] = (plane == 0 && img.isPacked() ? 2 * 128 : (plane == 0 ? 128 : 64)) - 1;
+                        if (fault == ShortPitch && (f == 0x801 || f == 0x802 || f == 0x803) && plane == 1)
+                            bad.pitch[1] = 127; // interleaved chroma: a row is the image width
+                        FaceWarp* h = nullptr;
+                        ASSERT_EQ(warpOpen(1, 2, &h), 0);
+                        int32_t pair[2] = {strength, 0};
+                        warpSetStrength(h, pair);
+                        EXPECT_EQ(warpApply(h, &s, &set, &d), WARP_ERR_ARG)
+                            << std::hex << f << std::dec << " plane " << plane << " fault " << fault << " strength "
+                            << strength << " dst " << faultyDst;
+                        if (!faultyDst)
+                            EXPECT_EQ(warpApply(h, &s, &set, nullptr), WARP_ERR_ARG);
+                        warpClose(h);
+                        EXPECT_TRUE(img == imgBefore);
+                        EXPECT_TRUE(dst == dstBefore);
+                    }
+}
+
 TEST(WarpApply, OddSizesPerFormat)
 {
     FaceList faces;

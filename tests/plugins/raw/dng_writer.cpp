@@ -241,4 +241,69 @@ int patchTag(QByteArray* tiff, unsigned tag, unsigned value)
     return changed;
 }
 
+namespace {
+
+// The offset of entry `tag` of directory `ifd` (0: IFD0, 1: its first sub-IFD), or -1.
+int entryOffset(const QByteArray& tiff, int ifd, unsigned tag)
+{
+    auto u16 = [&](int at) { return unsigned(uint8_t(tiff.at(at))) | unsigned(uint8_t(tiff.at(at + 1))) << 8; };
+    auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+    auto find = [&](int at, unsigned wanted) {
+        if (at <= 0 || at + 2 > tiff.size())
+            return -1;
+        const unsigned count = u16(at);
+        for (unsigned e = 0; e < count; ++e) {
+            const int entry = at + 2 + int(e) * 12;
+            if (entry + 12 > tiff.size())
+                break;
+            if (u16(entry) == wanted)
+                return entry;
+        }
+        return -1;
+    };
+    if (tiff.size() < 8 || !tiff.startsWith("II"))
+        return -1;
+    const int ifd0 = int(u32(4));
+    if (ifd == 0)
+        return find(ifd0, tag);
+    const int sub = find(ifd0, 330);
+    if (sub < 0 || ifd != 1)
+        return -1;
+    return find(int(u32(sub + 8)), tag);
+}
+
+void putU32(QByteArray* tiff, int at, uint32_t value)
+{
+    for (int b = 0; b < 4; ++b)
+        (*tiff)[at + b] = char((value >> (8 * b)) & 0xFF);
+}
+
+} // namespace
+
+bool patchCount(QByteArray* tiff, int ifd, unsigned tag, uint32_t count)
+{
+    const int entry = entryOffset(*tiff, ifd, tag);
+    if (entry < 0)
+        return false;
+    putU32(tiff, entry + 4, count);
+    return true;
+}
+
+bool patchValue(QByteArray* tiff, int ifd, unsigned tag, uint32_t value)
+{
+    const int entry = entryOffset(*tiff, ifd, tag);
+    if (entry < 0)
+        return false;
+    const unsigned type = unsigned(uint8_t(tiff->at(entry + 2))) | unsigned(uint8_t(tiff->at(entry + 3))) << 8;
+    if (type == 3) {
+        (*tiff)[entry + 8] = char(value & 0xFF);
+        (*tiff)[entry + 9] = char((value >> 8) & 0xFF);
+    } else if (type == 4) {
+        putU32(tiff, entry + 8, value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace dngtest

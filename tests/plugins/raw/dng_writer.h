@@ -49,4 +49,11 @@ bool showsPattern(const QImage& image, int orientation, int inset, int tolerance
 // sub-IFDs of a little-endian TIFF; returns how many entries were changed.
 int patchTag(QByteArray* tiff, unsigned tag, unsigned value);
 
+// Sets the count of the entry `tag` in one directory of a little-endian TIFF:
+// `ifd` 0 is IFD0, 1 its first sub-IFD. Returns false when there is no such entry.
+bool patchCount(QByteArray* tiff, int ifd, unsigned tag, uint32_t count);
+
+// Sets the (SHORT or LONG) value of the entry `tag` in one directory, as patchCount.
+bool patchValue(QByteArray* tiff, int ifd, unsigned tag, uint32_t value);
+
 } // namespace dngtest

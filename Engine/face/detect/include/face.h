@@ -40,8 +40,8 @@ int32_t faceDetectorCreate(memCtx ctx, FaceDetector** out, int32_t orientationMo
 // has no such plane and skips it). Writes count, boxes and codes of `out`,
 // whose arrays hold maxFaces entries. An image more than 7 times wider than
 // high (or higher than wide) is refused: 0 with out->count set to 0.
-// 0 success; 2 a null argument; 4 a null detector or no memory for the scan
-// (count 0). cb, cbArg, extra1 and extra2 may be null.
+// 0 success; 2 a null argument, a null plane or a pitch shorter than its row
+// (count 0); 4 a null detector or no memory for the scan (count 0). cb, cbArg, extra1 and extra2 may be null.
 int32_t faceDetectorDetect(memCtx ctx, FaceDetector* det, OffscreenImage* image, int32_t scanFlag,
                            FaceBoxList* out, FaceDetectAbortFn cb, void* cbArg, void* extra1, void* extra2);
 

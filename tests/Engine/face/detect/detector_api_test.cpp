@@ -127,6 +127,63 @@ TEST_F(Detector, ArgumentsShapesAndFormats)
     bad.format = 0x12345;
     EXPECT_EQ(faceDetectorDetect(nullptr, det_, &bad, 1, &list, nullptr, nullptr, nullptr, nullptr), 2);
     EXPECT_EQ(list.count, 0);
+    // A pitch given in pixels instead of bytes, or missing planes: refused
+    // before a byte is read (the address sanitizer sees any read past the rows).
+    {
+        std::vector<uint8_t> y(160 * 120, 128), u(80 * 120, 128), v(80 * 120, 128);
+        auto planar = [&](uint32_t format) {
+            OffscreenImage r{};
+            r.format = format;
+            r.width = 160;
+            r.height = 120;
+            r.plane[0] = y.data();
+            r.pitch[0] = 160;
+            if (format != 0x701) {
+                r.plane[1] = u.data();
+                r.plane[2] = v.data();
+                r.pitch[1] = r.pitch[2] = 80;
+            }
+            return r;
+        };
+        struct Case {
+            const char* what;
+            OffscreenImage image;
+        };
+        std::vector<Case> cases;
+        OffscreenImage c = im;
+        c.pitch[0] = 160; // pixels, not bytes
+        cases.push_back({"packed pitch in pixels", c});
+        c = im;
+        c.pitch[0] = -320;
+        cases.push_back({"packed negative pitch", c});
+        c = im;
+        c.plane[0] = nullptr;
+        cases.push_back({"packed null plane", c});
+        for (uint32_t format : {0x601u, 0x603u}) {
+            for (int p = 0; p < 3; ++p) {
+                c = planar(format);
+                c.pitch[p] = p == 0 ? 159 : 79;
+                cases.push_back({"planar short pitch", c});
+                c = planar(format);
+                c.plane[p] = nullptr;
+                cases.push_back({"planar null plane", c});
+            }
+        }
+        c = planar(0x701);
+        c.pitch[0] = 80;
+        cases.push_back({"luma short pitch", c});
+        for (Case& k : cases) {
+            list.count = 5;
+            EXPECT_EQ(faceDetectorDetect(nullptr, det_, &k.image, 1, &list, nullptr, nullptr, nullptr, nullptr), 2)
+                << k.what;
+            EXPECT_EQ(list.count, 0) << k.what;
+        }
+        // The same planes with pitches that hold their rows are scanned.
+        for (uint32_t format : {0x601u, 0x603u, 0x701u}) {
+            OffscreenImage ok = planar(format);
+            EXPECT_EQ(faceDetectorDetect(nullptr, det_, &ok, 1, &list, nullptr, nullptr, nullptr, nullptr), 0);
+        }
+    }
     EXPECT_EQ(faceDetectorDetect(nullptr, nullptr, &im, 1, &list, nullptr, nullptr, nullptr, nullptr), 4);
     EXPECT_EQ(faceDetectorDetect(nullptr, det_, &im, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 2);
     EXPECT_EQ(faceDetectorDetect(nullptr, det_, nullptr, 1, &list, nullptr, nullptr, nullptr, nullptr), 2);

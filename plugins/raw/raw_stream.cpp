@@ -1,0 +1,88 @@
+#include "raw_stream.h"
+
+#include <libraw/libraw.h>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdio>
+
+RawReadStream::RawReadStream(char* data, size_t size)
+    : LibRaw_buffer_datastream(data, size)
+{
+    // Saturating: no file is big enough to overflow, but the sum stays exact.
+    const uint64_t perFile = uint64_t(size) > UINT64_MAX / kBudgetPerByte ? UINT64_MAX : uint64_t(size) * kBudgetPerByte;
+    budget_ = perFile > UINT64_MAX - kBudgetFloor ? UINT64_MAX : perFile + kBudgetFloor;
+    startCall();
+}
+
+void RawReadStream::startCall()
+{
+    spent_ = 0;
+    calls_ = 0;
+    stopped_ = false;
+    deadline_ = std::chrono::steady_clock::now() + kCallTime;
+}
+
+bool RawReadStream::charge(uint64_t units)
+{
+    if (!stopped_) {
+        spent_ = units > budget_ - std::min(spent_, budget_) ? budget_ + 1 : spent_ + units;
+        // The clock is read every 1024 calls: character-wise decoders make one
+        // call per byte, and a clock read costs more than the byte.
+        if (spent_ > budget_ || ((++calls_ & 1023u) == 0 && std::chrono::steady_clock::now() > deadline_))
+            stopped_ = true;
+    }
+    if (!stopped_)
+        return true;
+    if (!omp_in_parallel())
+        throw LIBRAW_EXCEPTION_IO_CORRUPT;
+    return false;
+}
+
+int RawReadStream::read(void* ptr, size_t size, size_t count)
+{
+    if (!charge(1))
+        return 0;
+    const INT64 before = tell();
+    const int got = LibRaw_buffer_datastream::read(ptr, size, count);
+    const INT64 delivered = tell() - before;
+    if (delivered > 1 && !charge(uint64_t(delivered - 1)))
+        return 0;
+    return got;
+}
+
+int RawReadStream::seek(INT64 offset, int whence)
+{
+    if (!charge(1))
+        return -1;
+    return LibRaw_buffer_datastream::seek(offset, whence);
+}
+
+int RawReadStream::get_char()
+{
+    if (!charge(1))
+        return -1;
+    return LibRaw_buffer_datastream::get_char();
+}
+
+char* RawReadStream::gets(char* s, int size)
+{
+    if (!charge(std::max(size, 1)))
+        return nullptr;
+    return LibRaw_buffer_datastream::gets(s, size);
+}
+
+int RawReadStream::scanf_one(const char* format, void* value)
+{
+    if (!charge(1))
+        return EOF;
+    return LibRaw_buffer_datastream::scanf_one(format, value);
+}
+
+int RawReadStream::eof()
+{
+    if (!charge(1))
+        return 1;
+    return LibRaw_buffer_datastream::eof();
+}
