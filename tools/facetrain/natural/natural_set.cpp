@@ -71,7 +71,8 @@ static double smoothStep(double t)
 bool pasteFace(const QImage& src, const LabelledPhoto& srcLabels, size_t face, double width, int32_t dx,
                int32_t dy, double gain, QImage* dst, LabelledPhoto* dstLabels)
 {
-    if (face >= srcLabels.faces.size() || src.isNull() || dst->isNull())
+    if (face >= srcLabels.faces.size() || src.isNull() ||
+        (dst->format() != QImage::Format_RGB888 && dst->format() != QImage::Format_Grayscale8))
         return false;
     const LabelledFace& f = srcLabels.faces[face];
     const FaceCut cut = faceCutOf(f, src.width(), src.height());
@@ -79,12 +80,16 @@ bool pasteFace(const QImage& src, const LabelledPhoto& srcLabels, size_t face, d
         return false;
     int32_t pw = 0, ph = 0;
     pastedSize(f, cut, width, &pw, &ph);
+    // (Smooth scaling may hand back another pixel format: convert after it.)
     const QImage patch = src.copy(cut.x, cut.y, cut.w, cut.h)
-                             .convertToFormat(QImage::Format_RGB888)
-                             .scaled(pw, ph, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                             .scaled(pw, ph, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB888);
     const double sx = static_cast<double>(pw) / cut.w, sy = static_cast<double>(ph) / cut.h;
-    // A soft-edged rounded rectangle: the cut fades into the background over
-    // a fifth of its half-size, so no hard seam frames the face.
+    // A rounded rectangle with a soft edge: the cut fades into the background
+    // over a tenth of the face's width, so no hard seam frames the head, and
+    // a tight crop loses no more than the outer edge of its cheeks.
+    const double hw = pw / 2.0, hh = ph / 2.0, radius = 0.3 * std::min(hw, hh);
+    const double feather = std::max(1.5, 0.1 * width);
     const bool grey = dst->format() == QImage::Format_Grayscale8;
     for (int32_t v = 0; v < ph; ++v) {
         const int32_t y = dy + v;
@@ -92,14 +97,15 @@ bool pasteFace(const QImage& src, const LabelledPhoto& srcLabels, size_t face, d
             continue;
         const uint8_t* p = patch.constScanLine(v);
         uchar* q = dst->scanLine(y);
-        const double ny = std::fabs(2.0 * (v + 0.5) / ph - 1.0);
+        const double ey = std::fabs(v + 0.5 - hh) - (hh - radius);
         for (int32_t u = 0; u < pw; ++u) {
             const int32_t x = dx + u;
             if (x < 0 || x >= dst->width())
                 continue;
-            const double nx = std::fabs(2.0 * (u + 0.5) / pw - 1.0);
-            const double r = std::sqrt(std::sqrt(nx * nx * nx * nx + ny * ny * ny * ny));
-            const double a = smoothStep((1.0 - r) / 0.2);
+            const double ex = std::fabs(u + 0.5 - hw) - (hw - radius);
+            // Distance inside the rounded rectangle's edge.
+            const double inside = radius - std::hypot(std::max(ex, 0.0), std::max(ey, 0.0)) - std::min(std::max(ex, ey), 0.0);
+            const double a = smoothStep(inside / feather);
             if (a <= 0)
                 continue;
             double rgb[3];
@@ -372,10 +378,10 @@ bool buildNaturalSet(const std::string& dataDir, const std::string& outDir, cons
             return false;
         }
         const double fit = static_cast<double>(o.longSide) / std::max(bg.width(), bg.height());
-        QImage canvas = bg.convertToFormat(QImage::Format_RGB888)
-                            .scaled(std::max(1, static_cast<int32_t>(std::lround(bg.width() * fit))),
-                                    std::max(1, static_cast<int32_t>(std::lround(bg.height() * fit))),
-                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage canvas = bg.scaled(std::max(1, static_cast<int32_t>(std::lround(bg.width() * fit))),
+                                  std::max(1, static_cast<int32_t>(std::lround(bg.height() * fit))),
+                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_RGB888);
         if (grey)
             canvas = canvas.convertToFormat(QImage::Format_Grayscale8);
         if (rng.below(2))
