@@ -78,7 +78,7 @@ TEST(NaturalSet, PasteMapsLabelsOntoThePastedPixels)
             src.setPixel(x, y, qRgb(255, 255, 255));
     LabelledPhoto labels;
     labels.width = labels.height = 200;
-    labels.faces = {faceAt(80, 90, 40, 50), faceAt(150, 150, 20, 20)};
+    labels.faces = {faceAt(80, 90, 40, 50), faceAt(130, 160, 20, 20)};
     labels.faces[0].lm68 = {PointF{104, 124}};
     for (QImage::Format format : {QImage::Format_RGB888, QImage::Format_Grayscale8}) {
         QImage dst(300, 200, format);
@@ -100,7 +100,7 @@ TEST(NaturalSet, PasteMapsLabelsOntoThePastedPixels)
         // The other face the cut reaches becomes an ignore region; the
         // cut's corner fades into the untouched background.
         ASSERT_EQ(out.ignore.size(), 1u);
-        EXPECT_NEAR(out.ignore[0].x, 50 + (150 - cut.x) * 0.5, 0.5);
+        EXPECT_NEAR(out.ignore[0].x, 50 + (130 - cut.x) * 0.5, 0.5);
         EXPECT_EQ(qGray(dst.pixel(50, 60)), 128);
         EXPECT_EQ(qGray(dst.pixel(49, 100)), 128);
     }

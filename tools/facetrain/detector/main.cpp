@@ -1021,6 +1021,9 @@ int runLosses(int argc, char** argv)
     const char* const classes[4] = {"24-30", "30-60", "60-200", "200+"};
     long faces[4] = {}, found[4] = {}, missed0[4] = {}, missed1[4] = {}, missed2[4] = {}, foundAt[4][4] = {};
     long missedAt[4][4] = {};
+    // Share of skin-chroma pixels (the detector scans only windows centred on
+    // them) in the middle of each face, summed over found and missed faces.
+    double skinFound[4] = {}, skinMissed[4] = {};
     for (const LabelledPhoto& p : photos) {
         const std::string path = dir + "/" + p.file;
         const QImage photo(QString::fromStdString(path));
@@ -1058,6 +1061,14 @@ int runLosses(int argc, char** argv)
                 }
             for (int c = 0; c < 4; ++c)
                 (hit ? foundAt : missedAt)[cls][c] += cover[c];
+            long skinPx = 0, allPx = 0;
+            for (int32_t y = static_cast<int32_t>((f.y + f.h / 4) * scale); y < static_cast<int32_t>((f.y + 3 * f.h / 4) * scale); ++y)
+                for (int32_t x = static_cast<int32_t>((f.x + f.w / 4) * scale); x < static_cast<int32_t>((f.x + 3 * f.w / 4) * scale); ++x)
+                    if (x >= 0 && y >= 0 && x < ws.width && y < ws.height) {
+                        ++allPx;
+                        skinPx += ws.at(x, y) >= 128;
+                    }
+            (hit ? skinFound : skinMissed)[cls] += allPx ? static_cast<double>(skinPx) / static_cast<double>(allPx) : 0.0;
             if (!hit) {
                 (cover[3] == 0 ? missed0 : cover[3] == 1 ? missed1 : missed2)[cls] += 1;
                 if (cls == 1 && scans)
@@ -1079,6 +1090,8 @@ int runLosses(int argc, char** argv)
                     found[c] ? double(foundAt[c][3]) / double(found[c]) : 0.0, miss ? double(missedAt[c][0]) / double(miss) : 0.0,
                     miss ? double(missedAt[c][1]) / double(miss) : 0.0, miss ? double(missedAt[c][2]) / double(miss) : 0.0,
                     miss ? double(missedAt[c][3]) / double(miss) : 0.0);
+        std::printf("       skin-chroma share in the middle of the face: found %.2f, missed %.2f\n",
+                    found[c] ? skinFound[c] / double(found[c]) : 0.0, miss ? skinMissed[c] / double(miss) : 0.0);
     }
     return 0;
 }
