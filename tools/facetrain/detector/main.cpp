@@ -352,6 +352,7 @@ bool collectNaturalPositives(const Options& o, std::vector<std::array<uint8_t, 4
         }
     }
     std::printf("natural set: %zu positive windows from %zu photos\n", out->size() - before, photos.size());
+    std::fflush(stdout);
     return true;
 }
 
@@ -496,6 +497,7 @@ bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& m
                 "the faces, %zu kept\n",
                 static_cast<long long>(rep.passed), static_cast<long long>(rep.windows), rep.scanned, away,
                 trimmed ? " or more" : "", out->size());
+    std::fflush(stdout);
     return true;
 }
 
@@ -597,6 +599,8 @@ int runTrain(int argc, char** argv)
     for (size_t i = 0; i < posPx.size(); ++i)
         enc.encode(posPx[i].data(), 20, &pos[i]);
     std::printf("kind %d: %zu positive windows, %d face-free photo variants\n", o.kind, pos.size(), miner.variantCount());
+    // Long runs log to a file: show each step as it ends.
+    std::fflush(stdout);
     TrainRng rng(o.seed);
     PairModel model;
     StageConfig cfg;
