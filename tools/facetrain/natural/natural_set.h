@@ -54,7 +54,8 @@ FaceCut faceCutOf(const LabelledFace& f, int32_t photoWidth, int32_t photoHeight
 // size) and blended in with a soft edge. The face's labels, mapped into
 // `dst`, are added to `dstLabels`; other labelled faces and ignore regions of
 // the source that the cut reaches become ignore regions. `gain` scales the
-// pasted pixels' brightness. False (nothing changed) when the cut is empty.
+// pasted pixels' brightness. False (nothing changed) when the cut is empty
+// or `dst` is neither 8-bit RGB nor 8-bit grey.
 bool pasteFace(const QImage& src, const LabelledPhoto& srcLabels, size_t face, double width, int32_t dx,
                int32_t dy, double gain, QImage* dst, LabelledPhoto* dstLabels);
 
