@@ -99,6 +99,93 @@ inline void scorePhoto(const Truth& t, const std::vector<Square>& boxes, Score* 
     s->falsePos += falsePos;
 }
 
+// Face sizes as the detector meets them: a label's width in the working
+// image (the photo reduced to at most 640 pixels on its long side), in the
+// classes 24-30, 30-60, 60-200 and 200 pixels and wider. Faces narrower than
+// 24 working pixels are beyond the scan: they count neither as found nor as
+// missed, and a box on one is not false. A close-up is a face whose square
+// is at least 0.6 of the photo's short side (counted in its width class too).
+enum SizeClass { kSize24, kSize30, kSize60, kSize200, kSizeClasses };
+constexpr double kWorkingSide = 640;
+constexpr double kSmallestFace = 24;
+
+// Working pixels per photo pixel of a W x H photo.
+inline double workingScale(double W, double H)
+{
+    const double longSide = std::max(W, H);
+    return longSide > kWorkingSide ? kWorkingSide / longSide : 1.0;
+}
+
+inline int sizeClassOf(double workingWidth)
+{
+    return workingWidth < 30 ? kSize24 : workingWidth < 60 ? kSize30 : workingWidth < 200 ? kSize60 : kSize200;
+}
+
+struct SizedTruth {
+    double width = 0, height = 0;       // the photo, in its own pixels
+    std::vector<Square> faces;
+    std::vector<double> faceWidth;      // each label's box width, photo pixels
+    std::vector<Region> ignore;
+};
+
+struct SizedScore {
+    long photos = 0;
+    long faces[kSizeClasses] = {}, found[kSizeClasses] = {};
+    // False boxes by their own square's side in the working image (narrower
+    // than 24 counted with 24-30).
+    long falsePos[kSizeClasses] = {};
+    long closeUps = 0, closeUpsFound = 0;
+    long faces24() const { return faces[0] + faces[1] + faces[2] + faces[3]; }
+    long found24() const { return found[0] + found[1] + found[2] + found[3]; }
+    long falseAll() const { return falsePos[0] + falsePos[1] + falsePos[2] + falsePos[3]; }
+    static double ratio(long a, long b) { return b ? static_cast<double>(a) / static_cast<double>(b) : 0.0; }
+};
+
+inline void scorePhotoBySize(const SizedTruth& t, const std::vector<Square>& boxes, SizedScore* s)
+{
+    struct Pair {
+        double iou;
+        size_t label, box;
+    };
+    std::vector<Pair> pairs;
+    for (size_t i = 0; i < t.faces.size(); ++i)
+        for (size_t j = 0; j < boxes.size(); ++j) {
+            const double v = iou(t.faces[i], boxes[j]);
+            if (v >= 0.5)
+                pairs.push_back(Pair{v, i, j});
+        }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.iou > b.iou; });
+    std::vector<bool> labelUsed(t.faces.size(), false), boxUsed(boxes.size(), false);
+    for (const Pair& p : pairs)
+        if (!labelUsed[p.label] && !boxUsed[p.box])
+            labelUsed[p.label] = boxUsed[p.box] = true;
+    const double scale = workingScale(t.width, t.height);
+    const double shortSide = std::min(t.width, t.height);
+    for (size_t i = 0; i < t.faces.size(); ++i) {
+        const double w = (i < t.faceWidth.size() ? t.faceWidth[i] : t.faces[i].side) * scale;
+        if (w < kSmallestFace)
+            continue;
+        const int c = sizeClassOf(w);
+        s->faces[c] += 1;
+        s->found[c] += labelUsed[i] ? 1 : 0;
+        if (t.faces[i].side >= 0.6 * shortSide) {
+            s->closeUps += 1;
+            s->closeUpsFound += labelUsed[i] ? 1 : 0;
+        }
+    }
+    for (size_t j = 0; j < boxes.size(); ++j) {
+        if (boxUsed[j])
+            continue;
+        bool ignored = false;
+        for (const Region& g : t.ignore)
+            ignored = ignored || (boxes[j].cx >= g.x && boxes[j].cx < g.x + g.w && boxes[j].cy >= g.y &&
+                                  boxes[j].cy < g.y + g.h);
+        if (!ignored)
+            s->falsePos[sizeClassOf(boxes[j].side * scale)] += 1;
+    }
+    s->photos += 1;
+}
+
 // A box found on the photo (W x H) turned clockwise by `quarters` x 90
 // degrees (the turned photo is H x W for odd quarters), in the photo's pixels.
 inline Square unturn(Square s, int quarters, double W, double H)

@@ -18,8 +18,14 @@
 // Time: each detector's median time per photo over the validation and
 // face-free photos, one photo at a time.
 //
+// Natural set (--natural, made by facetrain_natural): colour photos at their
+// own framing and composites of faces on face-free photos, all of validation
+// identities. Ours and dlib's HOG (on the full-size photos) are scored by
+// face width in the working image (detect_score.h): recall and false boxes
+// per class, and close-ups.
+//
 // Usage: facedetect_bench --data DIR --haar FILE --lbp FILE [--models DIR]
-//                         [--threads N] [--turned N]
+//                         [--natural DIR] [--threads N] [--turned N]
 // --models loads pair_KK.bin / boost_KK.bin from DIR in place of the built-in
 // models (the built-in one where a file is missing).
 // Last lines: one goal per line, `goal NAME ratio=R target<=T` (or >=).
@@ -294,7 +300,7 @@ enum { OURS, HAAR, LBP, HOG, DETECTORS };
 const char* const kNames[DETECTORS] = {"ours", "OpenCV Haar alt2", "OpenCV LBP frontal", "dlib HOG (1 upsampling)"};
 
 struct Config {
-    std::string data, haar, lbp, models;
+    std::string data, haar, lbp, models, natural;
     int threads = 2, turned = 200;
 };
 
@@ -329,6 +335,8 @@ bool parse(int argc, char** argv, Config* c)
             c->lbp = v;
         else if (k == "--models")
             c->models = v;
+        else if (k == "--natural")
+            c->natural = v;
         else if (k == "--threads")
             c->threads = std::max(1, std::atoi(v.c_str()));
         else if (k == "--turned")
@@ -355,8 +363,8 @@ int main(int argc, char** argv)
     Config cfg;
     if (!parse(argc, argv, &cfg)) {
         std::fprintf(stderr,
-                     "usage: facedetect_bench --data DIR --haar FILE --lbp FILE [--models DIR] [--threads N] "
-                     "[--turned N]\n");
+                     "usage: facedetect_bench --data DIR --haar FILE --lbp FILE [--models DIR] [--natural DIR] "
+                     "[--threads N] [--turned N]\n");
         return 2;
     }
     const auto start = Clock::now();
@@ -428,6 +436,34 @@ int main(int argc, char** argv)
             ms[d].push_back(msSince(t0));
             scorePhoto(truth, boxes, &plain[labelled ? 0 : 1][d]);
         }
+    }
+
+    // The natural set: ours and dlib's HOG, one photo at a time (not timed).
+    std::vector<facetrain::LabelledPhoto> natural;
+    if (!cfg.natural.empty() && !facetrain::readLabels(cfg.natural + "/labels.jsonl", &natural, &error)) {
+        std::fprintf(stderr, "facedetect_bench: %s\n", error.c_str());
+        return 2;
+    }
+    SizedScore naturalScore[DETECTORS];
+    for (const facetrain::LabelledPhoto& np : natural) {
+        const cv::Mat bgr = cv::imread(cfg.natural + "/" + np.file, cv::IMREAD_COLOR);
+        if (bgr.empty()) {
+            std::fprintf(stderr, "facedetect_bench: cannot read %s\n", np.file.c_str());
+            return 1;
+        }
+        Prepared p;
+        prepare(bgr, &p);
+        SizedTruth t;
+        t.width = bgr.cols;
+        t.height = bgr.rows;
+        for (const facetrain::LabelledFace& f : np.faces) {
+            t.faces.push_back(squareOf(f.x, f.y, f.w, f.h));
+            t.faceWidth.push_back(f.w);
+        }
+        for (const facetrain::IgnoreBox& g : np.ignore)
+            t.ignore.push_back(Region{g.x, g.y, g.w, g.h});
+        for (int d : {static_cast<int>(OURS), static_cast<int>(HOG)})
+            scorePhotoBySize(t, timed.det[d]->detect(p), &naturalScore[d]);
     }
 
     std::fprintf(stderr, "facedetect_bench: %zu plain photos done after %.0f s, turning %zu photos three ways\n",
@@ -510,6 +546,22 @@ int main(int argc, char** argv)
     for (int d = 0; d < DETECTORS; ++d)
         std::printf("  %-34s %.3f (%zu boxes)\n", kNames[d], median(plain[0][d].sideRatio),
                     plain[0][d].sideRatio.size());
+    if (!natural.empty()) {
+        std::printf("natural set (%zu photos): recall (found / faces) and false boxes by face width in the working "
+                    "image\n",
+                    natural.size());
+        const char* const classNames[kSizeClasses] = {"24-30", "30-60", "60-200", "200+"};
+        for (int d : {static_cast<int>(OURS), static_cast<int>(HOG)}) {
+            const SizedScore& n = naturalScore[d];
+            std::printf("  %-34s", kNames[d]);
+            for (int c = 0; c < kSizeClasses; ++c)
+                std::printf("  %s %.3f (%ld/%ld) false %ld", classNames[c], SizedScore::ratio(n.found[c], n.faces[c]),
+                            n.found[c], n.faces[c], n.falsePos[c]);
+            std::printf("\n  %-34s  24+ %.3f (%ld/%ld) false %ld  close-ups %.3f (%ld/%ld)\n", "",
+                        SizedScore::ratio(n.found24(), n.faces24()), n.found24(), n.faces24(), n.falseAll(),
+                        SizedScore::ratio(n.closeUpsFound, n.closeUps), n.closeUpsFound, n.closeUps);
+        }
+    }
     std::printf("time per photo (validation and face-free, one at a time; ms)\n");
     std::printf("  our detector creation: median %.2f\n", median(create));
     for (int d = 0; d < DETECTORS; ++d)
@@ -531,8 +583,25 @@ int main(int argc, char** argv)
     }
     std::printf("goal facedetect_recall ratio=%.3f target>=1\n", recallRatio);
     std::printf("goal facedetect_false ratio=%.3f target<=1\n", falseRatio);
-    std::printf("goal facedetect_median ratio=%.3f target<=1\n", medianRatio);
+    std::printf("goal facedetect_median ratio=%.3f target<=0.25\n", medianRatio);
     std::printf("goal facedetect_turned90_recall ratio=%.3f target>=0.8\n", turnedScore[0][OURS].recall());
     std::printf("goal facedetect_turned30_recall ratio=%.3f target>=0.8\n", t30.recall());
+    if (!natural.empty()) {
+        const SizedScore& o = naturalScore[OURS];
+        const SizedScore& h = naturalScore[HOG];
+        auto over = [](double a, double b) { return a / std::max(b, 1e-9); };
+        // False faces on the natural set and the face-free photos; with none
+        // from dlib, one more on each side.
+        const long of = o.falseAll() + plain[1][OURS].falsePos, hf = h.falseAll() + plain[1][HOG].falsePos;
+        const double naturalFalse = hf > 0 ? over(of, hf) : over(of + 1, hf + 1);
+        std::printf("goal facedetect_natural_recall ratio=%.3f target>=1\n",
+                    over(SizedScore::ratio(o.found24(), o.faces24()), SizedScore::ratio(h.found24(), h.faces24())));
+        std::printf("goal facedetect_natural_recall_30_60 ratio=%.3f target>=1\n",
+                    over(SizedScore::ratio(o.found[kSize30], o.faces[kSize30]),
+                         SizedScore::ratio(h.found[kSize30], h.faces[kSize30])));
+        std::printf("goal facedetect_natural_false ratio=%.3f target<=1\n", naturalFalse);
+        std::printf("goal facedetect_natural_closeups ratio=%.3f target>=0.9\n",
+                    SizedScore::ratio(o.closeUpsFound, o.closeUps));
+    }
     return 0;
 }

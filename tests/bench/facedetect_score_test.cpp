@@ -105,3 +105,44 @@ TEST(FaceDetectScore, MergeKeepsFirstOfOverlappingBoxes)
     EXPECT_DOUBLE_EQ(kept[0].cx, 100);
     EXPECT_DOUBLE_EQ(kept[1].cx, 300);
 }
+
+TEST(FaceDetectScore, SizeClassesCountFacesByWorkingWidth)
+{
+    // A 1280 x 960 photo is scanned at half size: a 100-pixel label is a
+    // 50-pixel face (30-60); a 40-pixel label is 20 working pixels, beyond
+    // the scan, and neither found nor missed, and the box on it is not false.
+    SizedTruth t;
+    t.width = 1280;
+    t.height = 960;
+    t.faces = {{200, 200, 100}, {600, 200, 40}, {900, 500, 700}, {400, 700, 130}};
+    t.faceWidth = {100, 40, 700, 130};
+    // Found: the 100 and the 40 (its box matches it) and the close-up
+    // (700 >= 0.6 x 960); missed: the 130 (65 working pixels); one false box
+    // 80 photo pixels wide (40 working).
+    const std::vector<Square> boxes = {{202, 200, 100}, {600, 200, 40}, {900, 500, 690}, {1100, 100, 80}};
+    SizedScore s;
+    scorePhotoBySize(t, boxes, &s);
+    struct Row {
+        int cls;
+        long faces, found, falsePos;
+    } rows[] = {{kSize24, 0, 0, 0}, {kSize30, 1, 1, 1}, {kSize60, 1, 0, 0}, {kSize200, 1, 1, 0}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(s.faces[r.cls], r.faces) << r.cls;
+        EXPECT_EQ(s.found[r.cls], r.found) << r.cls;
+        EXPECT_EQ(s.falsePos[r.cls], r.falsePos) << r.cls;
+    }
+    EXPECT_EQ(s.closeUps, 1);
+    EXPECT_EQ(s.closeUpsFound, 1);
+    EXPECT_EQ(s.faces24(), 3);
+    EXPECT_EQ(s.found24(), 2);
+
+    // Class edges: 24 and 29.9 are 24-30, 30 is 30-60, 60 is 60-200, 200 is 200+.
+    EXPECT_EQ(sizeClassOf(24), kSize24);
+    EXPECT_EQ(sizeClassOf(29.9), kSize24);
+    EXPECT_EQ(sizeClassOf(30), kSize30);
+    EXPECT_EQ(sizeClassOf(60), kSize60);
+    EXPECT_EQ(sizeClassOf(200), kSize200);
+    // Photos within 640 pixels are scanned as they are.
+    EXPECT_DOUBLE_EQ(workingScale(640, 480), 1.0);
+    EXPECT_DOUBLE_EQ(workingScale(600, 1280), 0.5);
+}

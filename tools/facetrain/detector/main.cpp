@@ -11,7 +11,10 @@
 //       from the face-free photos with the stages so far), writes
 //       WORK_DIR/pair_KK.bin after every stage and validates it; --resume
 //       continues from the stages of that file; --photo-negatives adds up to
-//       N windows of the training photos away from their faces
+//       N windows of the training photos away from their faces; --natural DIR
+//       (a natural set of training identities, facetrain_natural --training)
+//       adds --natural-copies windows of each of its faces as the scan meets
+//       them and up to --natural-negatives windows away from its faces
 //   facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...
 //       runs the detector with the models of MODEL_DIR (pair_KK.bin,
 //       boost_KK.bin; the built-in ones where a file is missing) on photos
@@ -23,6 +26,12 @@
 //       checks that the detector scores windows as the trainer does
 //   facetrain_detect truncate MODEL.bin KIND STAGES OUT.bin
 //       the cascade cut to its first STAGES stages
+//   facetrain_detect losses SET_DIR MODEL_DIR [KIND]
+//       where the faces of a labelled set (all its photos, e.g. the natural
+//       set) are lost, by face width in the working image: found by the
+//       detector, or how many windows of kind KIND (default 0) pass on a
+//       full scan of every level and position, cut after 3, 8 and 14 stages
+//       and whole
 //   facetrain_detect mirror DATA_DIR MODEL.bin KIND OUT.bin
 //       writes the mirror-image partner of kind KIND (kind 4 of kind 3) and
 //       checks that it scores mirrored windows as KIND scores the originals
@@ -61,12 +70,14 @@ int usage()
                  "       facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]\n"
                  "                        [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]\n"
                  "                        [--hit-permille N] [--false-permille N] [--jitter N] [--photo-negatives N]\n"
+                 "                        [--natural DIR] [--natural-copies N] [--natural-negatives N]\n"
                  "                        [--resume]\n"
                  "       facetrain_detect validate DATA_DIR MODEL.bin KIND\n"
                  "       facetrain_detect mirror DATA_DIR MODEL.bin KIND OUT.bin\n"
                  "       facetrain_detect truncate MODEL.bin KIND STAGES OUT.bin\n"
                  "       facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...\n"
-                 "       facetrain_detect evaluate DATA_DIR MODEL_DIR [LIMIT]\n");
+                 "       facetrain_detect evaluate DATA_DIR MODEL_DIR [LIMIT]\n"
+                 "       facetrain_detect losses SET_DIR MODEL_DIR [KIND]\n");
     return 2;
 }
 
@@ -168,6 +179,9 @@ struct Options {
     int falsePermille = 400;   // negatives a stage may pass
     int jitter = 0;            // extra shifted/scaled copies of each positive
     int photoNegatives = 0;    // windows of the training photos away from their faces
+    std::string natural;       // a natural set of training identities (facetrain_natural --training)
+    int naturalCopies = 0;     // positive windows per face of the natural set
+    int naturalNegatives = 0;  // windows of the natural set away from its faces
     uint32_t seed = 1;
     bool resume = false;
 };
@@ -180,6 +194,10 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
         const std::string k = argv[i];
         if (k == "--resume") {
             o->resume = true;
+            continue;
+        }
+        if (k == "--natural") {
+            o->natural = argv[++i];
             continue;
         }
         const long v = std::strtol(argv[++i], nullptr, 10);
@@ -196,12 +214,15 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
         else if (k == "--false-permille") o->falsePermille = static_cast<int>(v);
         else if (k == "--jitter") o->jitter = static_cast<int>(v);
         else if (k == "--photo-negatives") o->photoNegatives = static_cast<int>(v);
+        else if (k == "--natural-copies") o->naturalCopies = static_cast<int>(v);
+        else if (k == "--natural-negatives") o->naturalNegatives = static_cast<int>(v);
         else return false;
     }
     return o->kind >= 0 && o->kind < facemodel::kPairKinds && o->stages >= 1 && o->faces >= 10 && o->negatives >= 10 &&
            o->pool >= 1 && o->features >= 1 && o->rowScale >= 16 && o->rowScale <= 16384 && o->hitPermille > 500 &&
            o->hitPermille <= 1000 && o->falsePermille > 0 && o->falsePermille < 1000 && o->jitter >= 0 && o->jitter <= 8 &&
-           o->photoNegatives >= 0;
+           o->photoNegatives >= 0 && o->naturalCopies >= 0 && o->naturalCopies <= 64 && o->naturalNegatives >= 0 &&
+           (o->natural.empty() || kindTurn(o->kind) == 0);
 }
 
 PairModel exportable(const PairModel& trained, int kind)
@@ -275,6 +296,66 @@ bool collectPositives(const std::string& dir, const Options& o, std::vector<std:
     return true;
 }
 
+// Windows of the faces of a natural set (facetrain_natural --training: faces
+// shrunk to group-photo sizes, blurred, noisy, JPEG) as the scan meets them:
+// on the photo reduced to the working size, through the detector's own
+// resize, each face (and its mirror) `copies` times, shifted by up to 6% of
+// the window's side and scaled by up to 10% (the scan steps 1 to 1.5 level
+// pixels, skips a window beside a failed one, and its levels lie 1.2 apart).
+bool collectNaturalPositives(const Options& o, std::vector<std::array<uint8_t, 400>>* out)
+{
+    std::vector<LabelledPhoto> photos;
+    if (!loadDataLabels(o.natural, &photos))
+        return false;
+    TrainRng rng(o.seed * 104729u + 3u);
+    const size_t before = out->size();
+    for (const LabelledPhoto& p : photos) {
+        GreyImage full;
+        if (!loadGrey(o.natural + "/" + p.file, &full)) {
+            std::fprintf(stderr, "cannot read %s\n", p.file.c_str());
+            return false;
+        }
+        const GreyImage img = resizeLongSide(full, 640);
+        const double f = static_cast<double>(img.width) / full.width;
+        for (int m = 0; m < 2; ++m) {
+            GreyImage g = img;
+            LabelledPhoto L = p;
+            for (LabelledFace& face : L.faces) {
+                face.x *= f;
+                face.y *= f;
+                face.w *= f;
+                face.h *= f;
+            }
+            L.ignore.clear();
+            L.width = img.width;
+            L.height = img.height;
+            if (m)
+                mirrorPhoto(img, LabelledPhoto(L), &g, &L);
+            for (const LabelledFace& face : L.faces) {
+                if (!kindTakesFace(o.kind, face))
+                    continue;
+                const WindowSquare sq = windowOfBox(face);
+                if (sq.side < 20 || !windowOnPhoto(sq, g.width, g.height))
+                    continue;
+                std::array<uint8_t, 400> w{};
+                for (int j = 0; j < o.naturalCopies; ++j) {
+                    WindowSquare q = sq;
+                    const double u = (rng.next() % 2001) / 1000.0 - 1, v = (rng.next() % 2001) / 1000.0 - 1;
+                    const double sc = (rng.next() % 2001) / 1000.0 - 1;
+                    q.cx += 0.06 * sq.side * u;
+                    q.cy += 0.06 * sq.side * v;
+                    q.side *= std::pow(1.1, sc);
+                    if (q.side >= 20 && cropWindow(g, q, &w))
+                        out->push_back(w);
+                }
+            }
+        }
+    }
+    std::printf("natural set: %zu positive windows from %zu photos\n", out->size() - before, photos.size());
+    std::fflush(stdout);
+    return true;
+}
+
 struct NegativePool {
     std::vector<GreyImage> images;
     bool load(const std::string& dir)
@@ -315,13 +396,21 @@ struct NegativePool {
 // spots beside a face, which face-free photos cannot give. Up to `cap` of them, chosen
 // evenly with a seeded hash (the same for any thread count); the pixels are
 // the scan's own level window.
+// With `allPhotos`, every photo of `dir` is scanned (a natural set made of
+// training identities only), else those of the training split.
 bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& modelBytes, int32_t cap, uint32_t seed,
-                           int32_t threads, std::vector<std::array<uint8_t, 400>>* out, MineReport* report)
+                           int32_t threads, std::vector<std::array<uint8_t, 400>>* out, MineReport* report,
+                           bool allPhotos = false)
 {
     std::vector<LabelledPhoto> photos;
     if (!loadDataLabels(dir, &photos))
         return false;
-    const std::vector<size_t> train = trainingPhotos(photos);
+    std::vector<size_t> train = trainingPhotos(photos);
+    if (allPhotos) {
+        train.resize(photos.size());
+        for (size_t i = 0; i < photos.size(); ++i)
+            train[i] = i;
+    }
     struct Found {
         uint32_t key;
         std::array<uint8_t, 400> px;
@@ -408,6 +497,7 @@ bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& m
                 "the faces, %zu kept\n",
                 static_cast<long long>(rep.passed), static_cast<long long>(rep.windows), rep.scanned, away,
                 trimmed ? " or more" : "", out->size());
+    std::fflush(stdout);
     return true;
 }
 
@@ -497,7 +587,7 @@ int runTrain(int argc, char** argv)
     if (!parseOptions(argc, argv, 4, &o))
         return usage();
     std::vector<std::array<uint8_t, 400>> posPx;
-    if (!collectPositives(dir, o, &posPx))
+    if (!collectPositives(dir, o, &posPx) || (!o.natural.empty() && !collectNaturalPositives(o, &posPx)))
         return 1;
     ScanMiner miner;
     if (!miner.load(dir)) {
@@ -509,6 +599,8 @@ int runTrain(int argc, char** argv)
     for (size_t i = 0; i < posPx.size(); ++i)
         enc.encode(posPx[i].data(), 20, &pos[i]);
     std::printf("kind %d: %zu positive windows, %d face-free photo variants\n", o.kind, pos.size(), miner.variantCount());
+    // Long runs log to a file: show each step as it ends.
+    std::fflush(stdout);
     TrainRng rng(o.seed);
     PairModel model;
     StageConfig cfg;
@@ -544,6 +636,20 @@ int runTrain(int argc, char** argv)
         photoNeg.resize(px.size());
         for (size_t i = 0; i < px.size(); ++i)
             enc.encode(px[i].data(), 20, &photoNeg[i]);
+    }
+    // Natural-set negatives: the composites' backgrounds around and between
+    // their faces (shoulders, hair, parts of faces) at the sizes the scan
+    // meets small faces, and the colour photos' skin away from the face
+    // (neck, chest, arms, hands); trained alongside the training-photo ones.
+    if (!o.natural.empty() && o.naturalNegatives > 0) {
+        std::vector<std::array<uint8_t, 400>> px;
+        if (!collectPhotoNegatives(o.natural, exportPair(exportable(model, o.kind)), o.naturalNegatives,
+                                   o.seed * 3266489917u + 11u, o.threads, &px, nullptr, true))
+            return 1;
+        for (const std::array<uint8_t, 400>& w : px) {
+            photoNeg.emplace_back();
+            enc.encode(w.data(), 20, &photoNeg.back());
+        }
     }
     double expected = 0;
     for (int s = static_cast<int>(model.stages.size()); s < o.stages; ++s) {
@@ -870,6 +976,130 @@ int runEvaluate(int argc, char** argv)
     return 0;
 }
 
+// Where the faces of a labelled set are lost. For every face of at least 24
+// working pixels: whether the detector (as evaluate runs it) finds it, and on
+// a full scan of the working-size photo (every level 1.2 apart from scale 1,
+// every position, the detector's skin mask) how many windows of one kind,
+// cut after 3, 8 and 14 stages and whole, cover it (their reported face
+// square at IoU >= 0.5 with the label's). A face the detector misses though
+// two or more whole-cascade windows cover it is lost after the cascade: to
+// the scan's sampling (window step, skipped neighbours, parity levels),
+// grouping or verification.
+int runLosses(int argc, char** argv)
+{
+    const std::string dir = argv[2], modelDir = argv[3];
+    // KIND -1: the detector alone, no scans.
+    const int kind = argc > 4 ? std::atoi(argv[4]) : 0;
+    const bool scans = kind >= 0;
+    FolderDetector fd;
+    if (kind < -1 || kind >= facemodel::kPairKinds || !fd.open(modelDir)) {
+        std::fprintf(stderr, "the models of %s do not load\n", modelDir.c_str());
+        return 1;
+    }
+    std::vector<uint8_t> whole;
+    char name[32];
+    std::snprintf(name, sizeof name, "/pair_%02d.bin", std::max(kind, 0));
+    if (!readBytes(modelDir + name, &whole)) {
+        const DetModelImage img = detBuiltinPairModel(std::max(kind, 0));
+        whole.assign(img.bytes, img.bytes + img.size);
+    }
+    PairModel m;
+    if (!modelFromBytes(whole, &m))
+        return 1;
+    const int cuts[3] = {3, 8, 14};
+    std::vector<uint8_t> models[4];
+    for (int c = 0; c < 3; ++c) {
+        PairModel t = m;
+        while (!t.stages.empty() && isPassStage(t.stages.back()))
+            t.stages.pop_back();
+        if (static_cast<int>(t.stages.size()) > cuts[c])
+            t.stages.resize(static_cast<size_t>(cuts[c]));
+        models[c] = exportPair(exportable(t, kind));
+    }
+    models[3] = whole;
+    std::vector<LabelledPhoto> photos;
+    if (!loadDataLabels(dir, &photos))
+        return 1;
+    // Per width class: faces, found; of the missed, those with 0, 1 and 2 or
+    // more whole-cascade windows; sums of covering windows at each cut.
+    const char* const classes[4] = {"24-30", "30-60", "60-200", "200+"};
+    long faces[4] = {}, found[4] = {}, missed0[4] = {}, missed1[4] = {}, missed2[4] = {}, foundAt[4][4] = {};
+    long missedAt[4][4] = {};
+    // Share of skin-chroma pixels (the detector scans only windows centred on
+    // them) in the middle of each face, summed over found and missed faces.
+    double skinFound[4] = {}, skinMissed[4] = {};
+    for (const LabelledPhoto& p : photos) {
+        const std::string path = dir + "/" + p.file;
+        const QImage photo(QString::fromStdString(path));
+        GreyImage g, skin;
+        if (photo.isNull() || !loadGreyAndSkin(path, &g, &skin)) {
+            std::fprintf(stderr, "cannot read %s\n", path.c_str());
+            return 1;
+        }
+        const double scale = 640.0 / std::max(640, std::max(g.width, g.height));
+        const GreyImage wg = resizeLongSide(g, 640), ws = resizeLongSide(skin, 640);
+        const std::vector<FaceBox> boxes = fd.detect(photo);
+        std::vector<PassedSquare> passed[4];
+        for (int c = 0; c < 4 && scans; ++c)
+            passed[c] = passedSquaresOf(models[c], wg, ws, 1.0, nullptr);
+        for (const LabelledFace& f : p.faces) {
+            const double w = f.w * scale;
+            if (w < 24)
+                continue;
+            const int cls = w < 30 ? 0 : w < 60 ? 1 : w < 200 ? 2 : 3;
+            ++faces[cls];
+            bool hit = false;
+            for (const FaceBox& b : boxes)
+                hit = hit || iou(b, f) >= 0.5;
+            found[cls] += hit;
+            const double side = std::sqrt(f.w * f.h) * scale;
+            const double fx = (f.x + f.w / 2) * scale - side / 2, fy = (f.y + f.h / 2) * scale - side / 2;
+            long cover[4] = {};
+            for (int c = 0; c < 4; ++c)
+                for (const PassedSquare& q : passed[c]) {
+                    // The face the detector reports for a window: 1.21 times
+                    // its side about its centre.
+                    const double qs = q.side / kBoxToWindow;
+                    const double qx = q.x + q.side / 2 - qs / 2, qy = q.y + q.side / 2 - qs / 2;
+                    cover[c] += squareIou(qx, qy, qs, fx, fy, side) >= 0.5;
+                }
+            for (int c = 0; c < 4; ++c)
+                (hit ? foundAt : missedAt)[cls][c] += cover[c];
+            long skinPx = 0, allPx = 0;
+            for (int32_t y = static_cast<int32_t>((f.y + f.h / 4) * scale); y < static_cast<int32_t>((f.y + 3 * f.h / 4) * scale); ++y)
+                for (int32_t x = static_cast<int32_t>((f.x + f.w / 4) * scale); x < static_cast<int32_t>((f.x + 3 * f.w / 4) * scale); ++x)
+                    if (x >= 0 && y >= 0 && x < ws.width && y < ws.height) {
+                        ++allPx;
+                        skinPx += ws.at(x, y) >= 128;
+                    }
+            (hit ? skinFound : skinMissed)[cls] += allPx ? static_cast<double>(skinPx) / static_cast<double>(allPx) : 0.0;
+            if (!hit) {
+                (cover[3] == 0 ? missed0 : cover[3] == 1 ? missed1 : missed2)[cls] += 1;
+                if (cls == 1 && scans)
+                    std::printf("missed %s face [%.0f %.0f %.0f %.0f] (%.0f working px): windows %ld / %ld / %ld / %ld\n",
+                                p.file.c_str(), f.x, f.y, f.w, f.h, w, cover[0], cover[1], cover[2], cover[3]);
+            }
+        }
+    }
+    std::printf("kind %d, %zu photos; windows covering a face on a full scan after 3 / 8 / 14 stages / whole\n", kind,
+                photos.size());
+    for (int c = 0; c < 4; ++c) {
+        const long miss = faces[c] - found[c];
+        std::printf("%-6s faces %4ld found %4ld (%.3f) | missed %4ld: no window %ld, one %ld, two or more %ld | "
+                    "mean windows found / missed: %.1f %.1f %.1f %.1f / %.1f %.1f %.1f %.1f\n",
+                    classes[c], faces[c], found[c], faces[c] ? double(found[c]) / double(faces[c]) : 0.0, miss,
+                    missed0[c], missed1[c], missed2[c], found[c] ? double(foundAt[c][0]) / double(found[c]) : 0.0,
+                    found[c] ? double(foundAt[c][1]) / double(found[c]) : 0.0,
+                    found[c] ? double(foundAt[c][2]) / double(found[c]) : 0.0,
+                    found[c] ? double(foundAt[c][3]) / double(found[c]) : 0.0, miss ? double(missedAt[c][0]) / double(miss) : 0.0,
+                    miss ? double(missedAt[c][1]) / double(miss) : 0.0, miss ? double(missedAt[c][2]) / double(miss) : 0.0,
+                    miss ? double(missedAt[c][3]) / double(miss) : 0.0);
+        std::printf("       skin-chroma share in the middle of the face: found %.2f, missed %.2f\n",
+                    found[c] ? skinFound[c] / double(found[c]) : 0.0, miss ? skinMissed[c] / double(miss) : 0.0);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -884,6 +1114,8 @@ int main(int argc, char** argv)
         return runDetect(argc, argv);
     if (argc >= 4 && !std::strcmp(argv[1], "evaluate"))
         return runEvaluate(argc, argv);
+    if (argc >= 4 && !std::strcmp(argv[1], "losses"))
+        return runLosses(argc, argv);
     if (argc == 5 && !std::strcmp(argv[1], "validate"))
         return runValidate(argv[2], argv[3], std::atoi(argv[4]));
     if (argc == 6 && !std::strcmp(argv[1], "truncate"))
