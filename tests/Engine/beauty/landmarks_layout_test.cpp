@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../face/align_test_util.h"
+#include "align_test_util.h"
 #include "beauty_landmarks.h"
 #include "engine_testing.h"
 
