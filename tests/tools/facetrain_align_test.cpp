@@ -90,7 +90,7 @@ TEST(FacetrainAlign, TrainerPassesEqualTheProgramsAlignment) {
 // points through lmAlign5, which nothing else calls) as the trainer runs them.
 TEST(FacetrainAlign, SmallerSetsTrainerPassesEqualTheProgram) {
     RandomTables tables(23);
-    testimg::Image im = testimg::random(67, 59, 1, 41, 3);
+    testimg::Image im = testimg::random(63, 59, 1, 41, 3);
     LandmarkImage img{0x801, im.data.data(), im.width, im.height, im.stride};
     const int32_t boxes[][4] = {{9, 5, 46, 46}, {-12, -6, 52, 52}, {33, 27, 40, 40}, {21, 18, 11, 11}};
     for (const PointSet* ps : {&kPointSet10, &kPointSet5}) {
