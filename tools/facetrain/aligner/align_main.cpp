@@ -1,13 +1,21 @@
-// facetrain_align: trains the landmark aligner's 39-point tables and checks them.
+// facetrain_align: trains the landmark aligner's tables and checks them.
 //
-//   facetrain_align train DATA_DIR OUT_DIR [--augment N] [--faces N] [--threads N]
-//       Fresh stages from detector-style boxes on the training photos (mirrored,
-//       turned and jittered), then the refining set on the fresh stages'
-//       results; writes OUT_DIR/aligner_tables.lmt and validates it.
+//   facetrain_align train DATA_DIR OUT_DIR [--augment N] [--colour-weight N] [--faces N] [--threads N]
+//       Examples made as the program meets faces (colour photos weighted up,
+//       mirrored, turned, mostly shrunk onto face-free photos with blur,
+//       noise and JPEG; the box the program's detector reports), the fresh
+//       39-point stages, then the refining set on the fresh stages' results
+//       and the score weights; writes OUT_DIR/aligner_tables.lmt and the
+//       examples (OUT_DIR/views.bin) and validates the tables.
+//   facetrain_align train-small DATA_DIR WORK_DIR [--threads N]
+//       The 10- and 5-point stage tables on the examples of `train`, written
+//       into WORK_DIR/aligner_tables.lmt with its 39-point tables kept.
 //   facetrain_align validate DATA_DIR TABLES [--roll DEG] [--threads N]
 //       Loads TABLES through the program's loader, aligns the validation faces
 //       with the program and with the trainer's own evaluation, and fails when
 //       they differ by one pixel anywhere; prints the error of both passes.
+//   facetrain_align validate-small DATA_DIR TABLES [--threads N]
+//       The same for the 10- and 5-point fresh passes.
 //   facetrain_align draw DATA_DIR TABLES OUT_PREFIX [--faces N] [--roll DEG]
 //       Draws the program's points (fresh then refining pass, green) and the
 //       labelled points (red) on the first N validation photos, one PNG each.
