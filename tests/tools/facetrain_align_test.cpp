@@ -27,8 +27,10 @@ struct RandomTables {
             track[s].resize(78u * 2809u);
             for (auto* t : {&fresh[s], &track[s]})
                 for (int16_t& v : *t) v = static_cast<int16_t>(rng.uniform(-40, 40));
-            s10[s].assign(20u * 721u, 0);
-            s5[s].assign(10u * 361u, 0);
+            s10[s].resize(20u * 721u);
+            s5[s].resize(10u * 361u);
+            for (auto* t : {&s10[s], &s5[s]})
+                for (int16_t& v : *t) v = static_cast<int16_t>(rng.uniform(-40, 40));
             set.fresh39[s] = fresh[s].data();
             set.track39[s] = track[s].data();
             set.stages10[s] = s10[s].data();
@@ -82,6 +84,47 @@ TEST(FacetrainAlign, TrainerPassesEqualTheProgramsAlignment) {
         }
     }
     lmDestroy(nullptr, &a);
+}
+
+// The smaller point sets' fresh passes (10 points through lmAlignFaces, 5
+// points through lmAlign5, which nothing else calls) as the trainer runs them.
+TEST(FacetrainAlign, SmallerSetsTrainerPassesEqualTheProgram) {
+    RandomTables tables(23);
+    testimg::Image im = testimg::random(63, 59, 1, 41, 3);
+    LandmarkImage img{0x801, im.data.data(), im.width, im.height, im.stride};
+    const int32_t boxes[][4] = {{9, 5, 46, 46}, {-12, -6, 52, 52}, {33, 27, 40, 40}, {21, 18, 11, 11}};
+    for (const PointSet* ps : {&kPointSet10, &kPointSet5}) {
+        SCOPED_TRACE(ps->K);
+        for (const auto& box : boxes) {
+            SCOPED_TRACE(box[0]);
+            LandmarkPoint p[10], q[10];
+            if (ps->K == 10) {
+                LandmarkAligner* a = lmCreateWithTables(nullptr, &tables.set);
+                ASSERT_NE(a, nullptr);
+                FaceBox fb{box[0], box[1], box[2], box[3]};
+                int32_t code = 1;
+                FaceBoxList list{&fb, 1, &code};
+                ASSERT_EQ(lmAlignFaces(nullptr, a, &img, &list, LM_MODE_FRESH, 0, p), LM_OK);
+                lmDestroy(nullptr, &a);
+            } else {
+                LandmarkModel* m = lmModelCreateWithTables(nullptr, &tables.set);
+                ASSERT_NE(m, nullptr);
+                lmSetMode(m, 2);
+                ASSERT_EQ(lmAlign5(nullptr, m, &img, box, 1, LM_MODE_FRESH, p), LM_OK);
+                lmModelFree(nullptr, &m);
+            }
+            AlignFrame f;
+            float shape[kAlignRows];
+            ASSERT_TRUE(freshFrame(img, box, &f, *ps));
+            EXPECT_EQ(f.frame.size(), static_cast<size_t>(ps->frame) * static_cast<size_t>(ps->frame));
+            runStages(f, ps->K == 10 ? tables.set.stages10 : tables.set.stages5, shape, *ps);
+            framePoints(f, shape, img.width, img.height, q, *ps);
+            for (int i = 0; i < ps->K; ++i) {
+                EXPECT_EQ(p[i].x, q[i].x) << i;
+                EXPECT_EQ(p[i].y, q[i].y) << i;
+            }
+        }
+    }
 }
 
 TEST(FacetrainAlign, TurnedSeedsTakeTheProgramsTurnedPath) {

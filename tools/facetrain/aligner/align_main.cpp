@@ -1,13 +1,21 @@
-// facetrain_align: trains the landmark aligner's 39-point tables and checks them.
+// facetrain_align: trains the landmark aligner's tables and checks them.
 //
-//   facetrain_align train DATA_DIR OUT_DIR [--augment N] [--faces N] [--threads N]
-//       Fresh stages from detector-style boxes on the training photos (mirrored,
-//       turned and jittered), then the refining set on the fresh stages'
-//       results; writes OUT_DIR/aligner_tables.lmt and validates it.
+//   facetrain_align train DATA_DIR OUT_DIR [--augment N] [--colour-weight N] [--faces N] [--threads N]
+//       Examples made as the program meets faces (colour photos weighted up,
+//       mirrored, turned, mostly shrunk onto face-free photos with blur,
+//       noise and JPEG; the box the program's detector reports), the fresh
+//       39-point stages, then the refining set on the fresh stages' results
+//       and the score weights; writes OUT_DIR/aligner_tables.lmt and the
+//       examples (OUT_DIR/views.bin) and validates the tables.
+//   facetrain_align train-small DATA_DIR WORK_DIR [--threads N]
+//       The 10- and 5-point stage tables on the examples of `train`, written
+//       into WORK_DIR/aligner_tables.lmt with its 39-point tables kept.
 //   facetrain_align validate DATA_DIR TABLES [--roll DEG] [--threads N]
 //       Loads TABLES through the program's loader, aligns the validation faces
 //       with the program and with the trainer's own evaluation, and fails when
 //       they differ by one pixel anywhere; prints the error of both passes.
+//   facetrain_align validate-small DATA_DIR TABLES [--threads N]
+//       The same for the 10- and 5-point fresh passes.
 //   facetrain_align draw DATA_DIR TABLES OUT_PREFIX [--faces N] [--roll DEG]
 //       Draws the program's points (fresh then refining pass, green) and the
 //       labelled points (red) on the first N validation photos, one PNG each.
@@ -32,6 +40,7 @@
 #include "align_internal.h"
 #include "align_trainer.h"
 #include "aligner_export.h"
+#include "natural_view.h"
 #include "train_data.h"
 
 using namespace facetrain;
@@ -43,13 +52,17 @@ struct FaceRef {
     int32_t face;
 };
 
-// How one training example is made from a labelled face.
-struct Spec {
+// The recipe of one training example: which labelled face, how its photo is
+// mirrored, turned and made to look like a natural photo, and how the box is
+// jittered where the detector gives none.
+struct ExampleRecipe {
     FaceRef ref;
     bool mirror = false;
-    double angle = 0;      // extra turn, degrees clockwise as displayed
+    double angle = 0;       // extra turn, degrees clockwise as displayed
     double jx = 0, jy = 0;  // box centre shift, fraction of the side
     double js = 0;          // log of the box's scale
+    bool natural = false;   // shrunk onto a face-free photo, blurred, noisy, JPEG
+    NaturalLook look;
 };
 
 struct View {
@@ -117,7 +130,7 @@ bool loadData(const std::string& dir, int32_t maxFaces, int32_t threads, bool wa
 // The augmented photo, its 39 points and the detector-style box of a spec:
 // the detector reports a square of side sqrt(w h) about the labelled box's
 // centre.
-void makeView(const Data& d, const Spec& s, View* v) {
+void makeView(const Data& d, const ExampleRecipe& s, View* v) {
     const GreyImage& src = d.photos[s.ref.photo];
     LabelledPhoto L;
     L.file = d.labels[s.ref.photo].file;
@@ -154,14 +167,6 @@ void makeView(const Data& d, const Spec& s, View* v) {
 
 LandmarkImage viewImage(const View& v) {
     return LandmarkImage{0x801, v.img->px.data(), v.img->width, v.img->height, v.img->width};
-}
-
-// The target of a point: the aligner reports the pixel its point falls in,
-// so it aims at the label's pixel centre.
-void setTruth(const View& v, TrainSample* s) {
-    for (int32_t i = 0; i < kAlignK; ++i)
-        imageToFrame(s->f, v.lm39[i].x + 0.5, v.lm39[i].y + 0.5, &s->truth[2 * i], &s->truth[2 * i + 1]);
-    s->norm = std::hypot(s->truth[2 * 7] - s->truth[2 * 19], s->truth[2 * 7 + 1] - s->truth[2 * 19 + 1]);
 }
 
 // Tables with only some sets trained; the rest zero (score weights as the
@@ -227,7 +232,7 @@ int validate(const Data& d, const std::vector<uint8_t>& bytes, double roll, int3
     std::vector<double> freshErr(n, -1), refinedErr(n, -1);
     std::atomic<int32_t> differ{0}, failed{0}, lost{0};
     parallelFor(n, threads, [&](int32_t i, int32_t t) {
-        Spec s;
+        ExampleRecipe s;
         s.ref = d.validation[i];
         s.angle = roll;
         View v;
@@ -318,7 +323,7 @@ int draw(const Data& d, const std::vector<uint8_t>& bytes, const std::string& pr
     if (!a) return 1;
     int failed = 0;
     for (size_t i = 0; i < d.validation.size(); ++i) {
-        Spec s;
+        ExampleRecipe s;
         s.ref = d.validation[i];
         s.angle = roll;
         View v;
@@ -371,22 +376,225 @@ std::vector<float> asFloats(const std::vector<int32_t>& v) {
     return f;
 }
 
-int train(const std::string& dataDir, const std::string& outDir, int32_t augment, int32_t maxFaces, int32_t threads) {
+// Mirror partners of the 68-point layout (for the 5-point targets).
+const int32_t kMirror68[68] = {16, 15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1,  0,  26, 25, 24, 23, 22, 21,
+                               20, 19, 18, 17, 27, 28, 29, 30, 35, 34, 33, 32, 31, 45, 44, 43, 42, 47, 46, 39, 38, 37, 36,
+                               41, 40, 54, 53, 52, 51, 50, 49, 48, 59, 58, 57, 56, 55, 64, 63, 62, 61, 60, 67, 66, 65};
+
+// What the program gives the aligner for one example: the luma of the photo
+// around the face (a region large enough that every crop the aligner takes
+// there reads the same pixels as on the whole photo), the box the program's
+// detector reports for the face, or the labelled box in the detector's
+// convention where it finds none, and the labels, in the region's pixels.
+struct ExampleView {
+    GreyImage luma;
+    int32_t box[4] = {};
+    bool detected = false;
+    double square[3] = {};  // labelled box as the detector's square: centre x, y and side
+    std::vector<PointF> lm39, lm68;
+};
+
+// Colour photos of the training split and the face-free photos the natural
+// copies are pasted on (every second one: the others serve the benchmark).
+struct ColourData {
+    std::vector<ColourPhoto> photos;
+    std::vector<ColourPhoto> backgrounds;
+};
+
+bool isColourPhoto(const std::string& file) {
+    const size_t slash = file.find_last_of('/');
+    return file.compare(slash == std::string::npos ? 0 : slash + 1, 3, "wm_") == 0;
+}
+
+bool makeExampleView(const Data& d, const ColourData& c, const ExampleRecipe& r, FaceDetector* det,
+                     ExampleView* out) {
+    const LabelledPhoto& src = d.labels[r.ref.photo];
+    LabelledPhoto L;
+    L.file = src.file;
+    L.width = c.photos[r.ref.photo].width();
+    L.height = c.photos[r.ref.photo].height();
+    L.faces.push_back(src.faces[r.ref.face]);
+    ColourPhoto owned;
+    const ColourPhoto* img = &c.photos[r.ref.photo];
+    if (r.mirror) {
+        LabelledPhoto M;
+        mirrorColour(*img, L, &owned, &M);
+        LabelledFace& f = M.faces[0];
+        const std::vector<PointF> p39 = f.lm39, p68 = f.lm68;
+        for (int32_t i = 0; i < kAlignK; ++i) f.lm39[i] = p39[kMirror39[i]];
+        if (p68.size() == 68)
+            for (int32_t i = 0; i < 68; ++i) f.lm68[i] = p68[kMirror68[i]];
+        img = &owned;
+        L = std::move(M);
+    }
+    if (r.angle != 0) {
+        ColourPhoto t;
+        LabelledPhoto R;
+        rotateColour(*img, L, r.angle, &t, &R);
+        owned = std::move(t);
+        img = &owned;
+        L = std::move(R);
+    }
+    if (r.natural) {
+        ColourPhoto t;
+        LabelledPhoto N;
+        makeNaturalCopy(*img, L, r.look, c.backgrounds, &t, &N);
+        owned = std::move(t);
+        img = &owned;
+        L = std::move(N);
+    }
+    Yuy2Photo yuy2;
+    toYuy2(*img, &yuy2);
+    if (yuy2.width < 8 || yuy2.height < 8) return false;
+    const LabelledFace& f = L.faces[0];
+    const std::vector<FaceBox> found = detectProgramFaces(det, yuy2);
+    const int32_t hit = matchDetection(found, f, 0.4);
+    const double side = std::sqrt(f.w * f.h), cx = f.x + f.w / 2, cy = f.y + f.h / 2;
+    const double margin = 1.7 * side + 4;
+    const int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(cx - margin)));
+    const int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(cy - margin)));
+    const int32_t x1 = std::min(yuy2.width, static_cast<int32_t>(std::ceil(cx + margin)));
+    const int32_t y1 = std::min(yuy2.height, static_cast<int32_t>(std::ceil(cy + margin)));
+    if (x1 - x0 < 8 || y1 - y0 < 8) return false;
+    ExampleView v;
+    v.luma.width = x1 - x0;
+    v.luma.height = y1 - y0;
+    v.luma.px.resize(static_cast<size_t>(v.luma.width) * static_cast<size_t>(v.luma.height));
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x)
+            v.luma.px[static_cast<size_t>(y - y0) * static_cast<size_t>(v.luma.width) + static_cast<size_t>(x - x0)] =
+                yuy2.px[static_cast<size_t>(y) * static_cast<size_t>(yuy2.pitch) + 2 * static_cast<size_t>(x)];
+    v.square[0] = cx - x0;
+    v.square[1] = cy - y0;
+    v.square[2] = side;
+    if (hit >= 0) {
+        alignerBoxOf(found[static_cast<size_t>(hit)], v.box);
+        v.box[0] -= x0;
+        v.box[1] -= y0;
+        v.detected = true;
+    }
+    for (const PointF& p : f.lm39) v.lm39.push_back(PointF{p.x - x0, p.y - y0});
+    for (const PointF& p : f.lm68) v.lm68.push_back(PointF{p.x - x0, p.y - y0});
+    *out = std::move(v);
+    return true;
+}
+
+// The examples' views, written once by `train` so the smaller point sets
+// train from the very same examples without making them again.
+bool writeViews(const std::string& path, const std::vector<ExampleView>& views, const std::vector<int32_t>& groups) {
+    std::ofstream f(path, std::ios::binary);
+    auto put = [&](const void* p, size_t n) { f.write(static_cast<const char*>(p), static_cast<std::streamsize>(n)); };
+    const uint32_t magic = 0x56574c41u, count = static_cast<uint32_t>(views.size());
+    put(&magic, 4);
+    put(&count, 4);
+    for (size_t i = 0; i < views.size(); ++i) {
+        const ExampleView& v = views[i];
+        const int32_t head[8] = {v.luma.width, v.luma.height, v.box[0], v.box[1], v.box[2], v.box[3], v.detected ? 1 : 0,
+                                 groups[i]};
+        put(head, sizeof head);
+        put(v.square, sizeof v.square);
+        const uint32_t n39 = static_cast<uint32_t>(v.lm39.size()), n68 = static_cast<uint32_t>(v.lm68.size());
+        put(&n39, 4);
+        put(&n68, 4);
+        put(v.lm39.data(), n39 * sizeof(PointF));
+        put(v.lm68.data(), n68 * sizeof(PointF));
+        put(v.luma.px.data(), v.luma.px.size());
+    }
+    f.close();
+    return static_cast<bool>(f);
+}
+
+bool readViews(const std::string& path, std::vector<ExampleView>* views, std::vector<int32_t>* groups) {
+    std::ifstream f(path, std::ios::binary);
+    auto get = [&](void* p, size_t n) { return static_cast<bool>(f.read(static_cast<char*>(p), static_cast<std::streamsize>(n))); };
+    uint32_t magic = 0, count = 0;
+    if (!get(&magic, 4) || magic != 0x56574c41u || !get(&count, 4)) return false;
+    views->assign(count, ExampleView());
+    groups->assign(count, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        ExampleView& v = (*views)[i];
+        int32_t head[8];
+        uint32_t n39 = 0, n68 = 0;
+        if (!get(head, sizeof head) || !get(v.square, sizeof v.square) || !get(&n39, 4) || !get(&n68, 4)) return false;
+        if (head[0] < 1 || head[1] < 1 || head[0] > 16384 || head[1] > 16384 || n39 > 68 || n68 > 68) return false;
+        v.luma.width = head[0];
+        v.luma.height = head[1];
+        std::memcpy(v.box, head + 2, sizeof v.box);
+        v.detected = head[6] != 0;
+        (*groups)[i] = head[7];
+        v.lm39.resize(n39);
+        v.lm68.resize(n68);
+        v.luma.px.resize(static_cast<size_t>(head[0]) * static_cast<size_t>(head[1]));
+        if (!get(v.lm39.data(), n39 * sizeof(PointF)) || !get(v.lm68.data(), n68 * sizeof(PointF)) ||
+            !get(v.luma.px.data(), v.luma.px.size()))
+            return false;
+    }
+    return true;
+}
+
+LandmarkImage exampleImage(const ExampleView& v) {
+    return LandmarkImage{0x801, const_cast<uint8_t*>(v.luma.px.data()), v.luma.width, v.luma.height, v.luma.width};
+}
+
+void setExampleTruth(const ExampleView& v, TrainSample* s) {
+    for (int32_t i = 0; i < kAlignK; ++i)
+        imageToFrame(s->f, v.lm39[i].x + 0.5, v.lm39[i].y + 0.5, &s->truth[2 * i], &s->truth[2 * i + 1]);
+    s->norm = std::hypot(s->truth[2 * 7] - s->truth[2 * 19], s->truth[2 * 7 + 1] - s->truth[2 * 19 + 1]);
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+int train(const std::string& dataDir, const std::string& outDir, int32_t augment, int32_t colourWeight,
+          int32_t maxFaces, int32_t threads) {
     const double t0 = seconds();
     Data d;
     if (!loadData(dataDir, maxFaces, threads, true, &d)) return 1;
-    std::printf("training faces %zu, validation faces %zu, photos read in %.0f s\n", d.train.size(),
-                d.validation.size(), seconds() - t0);
+    ColourData c;
+    {
+        std::vector<char> needed(d.labels.size(), 0);
+        for (const FaceRef& r : d.train) needed[r.photo] = 1;
+        c.photos.resize(d.labels.size());
+        std::atomic<int32_t> failed{0};
+        parallelFor(static_cast<int32_t>(d.labels.size()), threads, [&](int32_t p, int32_t) {
+            if (needed[p] && !loadColour(dataDir + "/" + d.labels[p].file, &c.photos[p])) ++failed;
+        });
+        const std::vector<std::string> negatives = listImages(dataDir + "/negatives");
+        for (size_t i = 0; i < negatives.size(); i += 2) {
+            ColourPhoto b;
+            if (!loadColour(negatives[i], &b)) {
+                ++failed;
+                continue;
+            }
+            prepareBackground(&b);
+            c.backgrounds.push_back(std::move(b));
+        }
+        if (failed > 0) {
+            std::fprintf(stderr, "facetrain_align: %d photos could not be read\n", failed.load());
+            return 1;
+        }
+    }
+    std::printf("training faces %zu, validation faces %zu, %zu backgrounds, photos read in %.0f s\n", d.train.size(),
+                d.validation.size(), c.backgrounds.size(), seconds() - t0);
 
-    // The examples: each face once as photographed (box jitter only), then
-    // mirrored at random and turned within about 45 degrees.
-    std::vector<Spec> specs;
+    // The examples: each face once as photographed, then mirrored at random,
+    // turned within about 45 degrees and, three times in four, made to look
+    // like a face of a natural photo (shrunk to 24..130 pixels of the working
+    // image on a face-free photo, blurred, noisy, JPEG). Colour photos get
+    // colourWeight times as many examples as the grey crops.
+    std::vector<ExampleRecipe> specs;
+    std::vector<int32_t> groupOf;
     for (size_t i = 0; i < d.train.size(); ++i) {
         std::mt19937 rng(static_cast<uint32_t>(1000003u * i + 17u));
         std::normal_distribution<double> shift(0.0, 0.03), scale(0.0, 0.04), small(0.0, 8.0);
         std::uniform_real_distribution<double> wide(-40.0, 40.0);
-        for (int32_t a = 0; a < augment; ++a) {
-            Spec s;
+        const bool colour = isColourPhoto(d.labels[d.train[i].photo].file);
+        const int32_t count = colour ? augment * colourWeight : augment;
+        for (int32_t a = 0; a < count; ++a) {
+            ExampleRecipe s;
             s.ref = d.train[i];
             s.jx = std::max(-0.08, std::min(0.08, shift(rng)));
             s.jy = std::max(-0.08, std::min(0.08, shift(rng)));
@@ -394,31 +602,96 @@ int train(const std::string& dataDir, const std::string& outDir, int32_t augment
             if (a > 0) {
                 s.mirror = (rng() & 1u) != 0;
                 s.angle = (rng() & 1u) ? small(rng) : wide(rng);
+                s.natural = (rng() % 4u) != 0;
+                s.look = drawNaturalLook(rng, 0, static_cast<int32_t>(c.backgrounds.size()), 24.0, 130.0);
             }
             specs.push_back(s);
+            groupOf.push_back(static_cast<int32_t>(i));
         }
     }
-    const int32_t n = static_cast<int32_t>(specs.size());
-    std::vector<TrainSample> samples(n);
+    int32_t n = static_cast<int32_t>(specs.size());
+    std::vector<ExampleView> views(n);
     std::vector<char> ok(n, 0);
+    {
+        std::vector<FaceDetector*> dets(threads);
+        for (auto& det : dets) det = createProgramDetector();
+        parallelFor(n, threads, [&](int32_t i, int32_t t) { ok[i] = makeExampleView(d, c, specs[i], dets[t], &views[i]); });
+        for (auto& det : dets) faceDetectorDestroy(nullptr, det);
+    }
+    c = ColourData();
+    // Where the detector finds no face, the labelled box goes in the
+    // detector's convention: its square moved and scaled by the median
+    // offset of the detector's boxes from the labelled squares, jittered.
+    {
+        std::vector<double> ox, oy, os;
+        int32_t found = 0, made = 0, foundNatural = 0, natural = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (!ok[i]) continue;
+            ++made;
+            natural += specs[i].natural;
+            const ExampleView& v = views[i];
+            if (!v.detected) continue;
+            ++found;
+            foundNatural += specs[i].natural;
+            ox.push_back((v.box[0] + v.box[2] / 2.0 - v.square[0]) / v.square[2]);
+            oy.push_back((v.box[1] + v.box[3] / 2.0 - v.square[1]) / v.square[2]);
+            os.push_back(std::log(std::sqrt(static_cast<double>(v.box[2]) * v.box[3]) / v.square[2]));
+        }
+        const double mx = median(ox), my = median(oy), ms = median(os);
+        std::printf("examples %d: the detector found %d (natural copies %d of %d); its boxes against the labelled "
+                    "squares: centre %+.3f %+.3f of the side, scale %.3f\n",
+                    made, found, foundNatural, natural, mx, my, std::exp(ms));
+        for (int32_t i = 0; i < n; ++i) {
+            if (!ok[i] || views[i].detected) continue;
+            ExampleView& v = views[i];
+            const double side = v.square[2] * std::exp(ms + specs[i].js);
+            const double cx = v.square[0] + (mx + specs[i].jx) * v.square[2];
+            const double cy = v.square[1] + (my + specs[i].jy) * v.square[2];
+            v.box[0] = static_cast<int32_t>(std::floor(cx - side / 2));
+            v.box[1] = static_cast<int32_t>(std::floor(cy - side / 2));
+            v.box[2] = v.box[3] = static_cast<int32_t>(std::lround(side));
+        }
+        std::vector<ExampleView> kept;
+        std::vector<ExampleRecipe> keptSpecs;
+        std::vector<int32_t> keptGroups;
+        for (int32_t i = 0; i < n; ++i)
+            if (ok[i]) {
+                kept.push_back(std::move(views[i]));
+                keptSpecs.push_back(specs[i]);
+                keptGroups.push_back(groupOf[i]);
+            }
+        views.swap(kept);
+        specs.swap(keptSpecs);
+        groupOf.swap(keptGroups);
+        n = static_cast<int32_t>(views.size());
+    }
+    std::printf("views made at %.0f s\n", seconds() - t0);
+
+    std::vector<TrainSample> samples(n);
+    std::vector<char> fok(n, 0);
     parallelFor(n, threads, [&](int32_t i, int32_t) {
-        View v;
-        makeView(d, specs[i], &v);
-        if (!freshFrame(viewImage(v), v.box, &samples[i].f)) return;
-        setTruth(v, &samples[i]);
-        samples[i].group = i / augment;
-        ok[i] = 1;
+        if (!freshFrame(exampleImage(views[i]), views[i].box, &samples[i].f)) return;
+        setExampleTruth(views[i], &samples[i]);
+        samples[i].group = groupOf[i];
+        fok[i] = 1;
     });
     {
         std::vector<TrainSample> kept;
-        std::vector<Spec> keptSpecs;
+        std::vector<ExampleView> keptViews;
+        std::vector<int32_t> keptGroups;
         for (int32_t i = 0; i < n; ++i)
-            if (ok[i]) {
+            if (fok[i]) {
                 kept.push_back(std::move(samples[i]));
-                keptSpecs.push_back(specs[i]);
+                keptViews.push_back(std::move(views[i]));
+                keptGroups.push_back(groupOf[i]);
             }
         samples.swap(kept);
-        specs.swap(keptSpecs);
+        views.swap(keptViews);
+        groupOf.swap(keptGroups);
+    }
+    if (!writeViews(outDir + "/views.bin", views, groupOf)) {
+        std::fprintf(stderr, "facetrain_align: cannot write %s/views.bin\n", outDir.c_str());
+        return 1;
     }
     std::printf("fresh set: %zu examples made in %.0f s\n", samples.size(), seconds() - t0);
     CascadeOptions opt;
@@ -433,13 +706,12 @@ int train(const std::string& dataDir, const std::string& outDir, int32_t augment
     const LandmarkTableSet* tables = store.tables();
     std::vector<LandmarkAligner*> aligners(threads);
     for (auto& a : aligners) a = lmCreateWithTables(nullptr, tables);
-    const int32_t m = static_cast<int32_t>(specs.size());
+    const int32_t m = static_cast<int32_t>(views.size());
     std::vector<char> ok2(m, 0);
     parallelFor(m, threads, [&](int32_t i, int32_t t) {
         if (!aligners[t]) return;
-        View v;
-        makeView(d, specs[i], &v);
-        LandmarkImage img = viewImage(v);
+        const ExampleView& v = views[i];
+        LandmarkImage img = exampleImage(v);
         FaceBox fb{v.box[0], v.box[1], v.box[2], v.box[3]};
         int32_t code = 1;
         FaceBoxList list{&fb, 1, &code};
@@ -448,15 +720,23 @@ int train(const std::string& dataDir, const std::string& outDir, int32_t augment
         AlignFrame f;
         if (!seededFrame(img, v.box, p, &f)) return;
         samples[i].f = std::move(f);
-        setTruth(v, &samples[i]);
+        setExampleTruth(v, &samples[i]);
         ok2[i] = 1;
     });
     for (auto& a : aligners) lmDestroy(nullptr, &a);
     {
         std::vector<TrainSample> kept;
+        std::vector<ExampleView> keptViews;
+        std::vector<int32_t> keptGroups;
         for (int32_t i = 0; i < m; ++i)
-            if (ok2[i]) kept.push_back(std::move(samples[i]));
+            if (ok2[i]) {
+                kept.push_back(std::move(samples[i]));
+                keptViews.push_back(std::move(views[i]));
+                keptGroups.push_back(groupOf[i]);
+            }
         samples.swap(kept);
+        views.swap(keptViews);
+        groupOf.swap(keptGroups);
     }
     std::printf("refining set: %zu examples made at %.0f s\n", samples.size(), seconds() - t0);
     trainCascade(samples, opt, w.track39, store.track);
@@ -476,8 +756,7 @@ int train(const std::string& dataDir, const std::string& outDir, int32_t augment
         for (int s = 0; s < LM_STAGES; ++s) track[s] = store.track[s].data();
         parallelFor(half, threads, [&](int32_t k, int32_t) {
             const int32_t i = 2 * k + 1;
-            View v;
-            makeView(d, specs[i], &v);
+            const ExampleView& v = views[i];
             std::mt19937 rng(static_cast<uint32_t>(7919u * i + 3u));
             std::uniform_real_distribution<double> dir(0, 2 * M_PI), dist(0.35, 0.8);
             const double a = dir(rng), r = dist(rng) * v.box[2];
@@ -486,9 +765,9 @@ int train(const std::string& dataDir, const std::string& outDir, int32_t augment
                 seed[j].x = static_cast<int32_t>(std::floor(v.lm39[j].x + r * std::cos(a)));
                 seed[j].y = static_cast<int32_t>(std::floor(v.lm39[j].y + r * std::sin(a)));
             }
-            if (!seededFrame(viewImage(v), v.box, seed, &moved[k].f)) return;
+            if (!seededFrame(exampleImage(v), v.box, seed, &moved[k].f)) return;
             runStages(moved[k].f, track, moved[k].shape);
-            moved[k].group = i / augment;
+            moved[k].group = groupOf[i];
             movedOk[k] = 1;
         });
         samples.clear();
@@ -566,6 +845,196 @@ int train(const std::string& dataDir, const std::string& outDir, int32_t augment
     std::printf("total %.0f s\n", seconds() - t0);
     return r;
 }
+// The 10-point set's points among the 39: the eye corners (left outer,
+// left inner, right inner, right outer), the nostrils, the left mouth
+// corner, the upper lip, the right mouth corner and the lower lip.
+const int32_t kTenOf39[10] = {7, 11, 15, 19, 23, 24, 25, 27, 29, 31};
+
+// Targets of a view for a smaller point set, in image pixels: the 10 points
+// from the 39; the 5 points (eye centres, nose tip, mouth corners) from the
+// 68-point labels. False when the view lacks the labels.
+bool smallTargets(const ExampleView& v, int32_t K, PointF* out) {
+    if (K == 10) {
+        if (v.lm39.size() != 39) return false;
+        for (int32_t i = 0; i < 10; ++i) out[i] = v.lm39[kTenOf39[i]];
+        return true;
+    }
+    if (v.lm68.size() != 68) return false;
+    for (int32_t e = 0; e < 2; ++e) {
+        PointF c;
+        for (int32_t i = 36 + 6 * e; i < 42 + 6 * e; ++i) {
+            c.x += v.lm68[i].x / 6;
+            c.y += v.lm68[i].y / 6;
+        }
+        out[e] = c;
+    }
+    out[2] = v.lm68[30];
+    out[3] = v.lm68[48];
+    out[4] = v.lm68[54];
+    return true;
+}
+
+// The program's fresh pass of a smaller set on one face: 10 points through
+// lmAlignFaces, 5 points (which nothing in the program calls) straight
+// through lmAlign5 on a model switched to them.
+bool programSmall(const LandmarkTableSet& set, const PointSet& ps, const LandmarkImage& img, const int32_t box[4],
+                  LandmarkPoint* out) {
+    if (ps.K == 10) {
+        LandmarkAligner* a = lmCreateWithTables(nullptr, &set);
+        if (!a) return false;
+        FaceBox fb{box[0], box[1], box[2], box[3]};
+        int32_t code = 1;
+        FaceBoxList list{&fb, 1, &code};
+        const bool ok = lmAlignFaces(nullptr, a, &img, &list, LM_MODE_FRESH, 0, out) == LM_OK;
+        lmDestroy(nullptr, &a);
+        return ok;
+    }
+    LandmarkModel* m = lmModelCreateWithTables(nullptr, &set);
+    if (!m) return false;
+    lmSetMode(m, 2);
+    const bool ok = lmAlign5(nullptr, m, &img, box, 1, LM_MODE_FRESH, out) == LM_OK;
+    lmModelFree(nullptr, &m);
+    return ok;
+}
+
+// The 10- and 5-point fresh passes of the program against the trainer's own
+// on the validation faces (labelled boxes as detector squares), and their
+// error over the outer-eye-corner distance.
+int validateSmall(const Data& d, const std::vector<uint8_t>& bytes, int32_t threads) {
+    LandmarkTableSet set;
+    if (lmLoadTables(bytes.data(), bytes.size(), &set) != LM_OK) {
+        std::fprintf(stderr, "facetrain_align: not a valid aligner table file\n");
+        return 1;
+    }
+    int result = 0;
+    for (const PointSet* ps : {&kPointSet10, &kPointSet5}) {
+        const int32_t K = ps->K, n = static_cast<int32_t>(d.validation.size());
+        const int16_t* const* stages = K == 10 ? set.stages10 : set.stages5;
+        std::vector<double> err(n, -1);
+        std::atomic<int32_t> differ{0}, failed{0};
+        parallelFor(n, threads, [&](int32_t i, int32_t) {
+            ExampleRecipe s;
+            s.ref = d.validation[i];
+            View v;
+            makeView(d, s, &v);
+            ExampleView ev;
+            ev.lm39 = v.lm39;
+            ev.lm68 = d.labels[s.ref.photo].faces[s.ref.face].lm68;
+            PointF t[10];
+            LandmarkImage img = viewImage(v);
+            LandmarkPoint p[10], q[10];
+            AlignFrame f;
+            float shape[kAlignRows];
+            if (!smallTargets(ev, K, t) || !programSmall(set, *ps, img, v.box, p) || !freshFrame(img, v.box, &f, *ps)) {
+                ++failed;
+                return;
+            }
+            runStages(f, stages, shape, *ps);
+            framePoints(f, shape, img.width, img.height, q, *ps);
+            if (std::memcmp(p, q, sizeof(LandmarkPoint) * static_cast<size_t>(K)) != 0) ++differ;
+            const double dist = std::max(1e-6, std::hypot(v.lm39[7].x - v.lm39[19].x, v.lm39[7].y - v.lm39[19].y));
+            double sum = 0;
+            for (int32_t k = 0; k < K; ++k) sum += std::hypot(p[k].x - t[k].x, p[k].y - t[k].y);
+            err[i] = sum / K / dist;
+        });
+        std::vector<double> kept;
+        for (double e : err)
+            if (e >= 0) kept.push_back(e);
+        summary(K == 10 ? "10-point fresh pass" : "5-point fresh pass", kept);
+        std::printf("program and trainer differ on %d faces; %d faces failed\n", differ.load(), failed.load());
+        if (differ > 0 || failed > 0) result = 1;
+    }
+    return result;
+}
+
+// Trains the 10- and 5-point stage tables on the examples `train` made
+// (WORK_DIR/views.bin) and writes them with the 39-point tables of
+// WORK_DIR/aligner_tables.lmt into the same file; then checks them through
+// the program on the validation faces.
+int trainSmall(const std::string& dataDir, const std::string& workDir, int32_t threads) {
+    const double t0 = seconds();
+    std::vector<uint8_t> bytes39;
+    LandmarkTableSet base;
+    const std::string tablesPath = workDir + "/aligner_tables.lmt";
+    if (!readFile(tablesPath, &bytes39) || lmLoadTables(bytes39.data(), bytes39.size(), &base) != LM_OK) {
+        std::fprintf(stderr, "facetrain_align: %s is missing or not a table file\n", tablesPath.c_str());
+        return 1;
+    }
+    std::vector<ExampleView> views;
+    std::vector<int32_t> groups;
+    if (!readViews(workDir + "/views.bin", &views, &groups)) {
+        std::fprintf(stderr, "facetrain_align: cannot read %s/views.bin (run train first)\n", workDir.c_str());
+        return 1;
+    }
+    std::printf("%zu examples read in %.0f s\n", views.size(), seconds() - t0);
+    AlignerWeights w;
+    for (int s = 0; s < LM_STAGES; ++s) {
+        const size_t n39 = 78u * 2809u;
+        w.fresh39[s].resize(n39);
+        w.track39[s].resize(n39);
+        for (size_t i = 0; i < n39; ++i) {
+            w.fresh39[s][i] = static_cast<float>(base.fresh39[s][i]) / 4194304.0f;
+            w.track39[s][i] = static_cast<float>(base.track39[s][i]) / 4194304.0f;
+        }
+    }
+    w.score39 = asFloats(std::vector<int32_t>(base.score39, base.score39 + 2304));
+    w.score10 = asFloats(std::vector<int32_t>(base.score10, base.score10 + 720));
+    CascadeOptions opt;
+    opt.threads = threads;
+    std::vector<int16_t> tables10[LM_STAGES], tables5[LM_STAGES];
+    for (const PointSet* ps : {&kPointSet10, &kPointSet5}) {
+        const int32_t K = ps->K, n = static_cast<int32_t>(views.size());
+        std::vector<TrainSample> samples(n);
+        std::vector<char> ok(n, 0);
+        parallelFor(n, threads, [&](int32_t i, int32_t) {
+            const ExampleView& v = views[i];
+            PointF t[10];
+            if (!smallTargets(v, K, t) || !freshFrame(exampleImage(v), v.box, &samples[i].f, *ps)) return;
+            for (int32_t k = 0; k < K; ++k)
+                imageToFrame(samples[i].f, t[k].x + 0.5, t[k].y + 0.5, &samples[i].truth[2 * k], &samples[i].truth[2 * k + 1]);
+            float ax, ay, bx, by;
+            imageToFrame(samples[i].f, v.lm39[7].x, v.lm39[7].y, &ax, &ay);
+            imageToFrame(samples[i].f, v.lm39[19].x, v.lm39[19].y, &bx, &by);
+            samples[i].norm = std::hypot(ax - bx, ay - by);
+            samples[i].group = groups[i];
+            ok[i] = 1;
+        });
+        std::vector<TrainSample> kept;
+        for (int32_t i = 0; i < n; ++i)
+            if (ok[i]) kept.push_back(std::move(samples[i]));
+        std::printf("%d-point set: %zu examples at %.0f s\n", K, kept.size(), seconds() - t0);
+        trainCascade(kept, opt, K == 10 ? w.stages10 : w.stages5, K == 10 ? tables10 : tables5, *ps);
+        std::printf("%d-point set trained at %.0f s\n", K, seconds() - t0);
+    }
+    views.clear();
+    ExportReport report;
+    std::vector<uint8_t> bytes = exportAlignerTables(w, &report);
+    LandmarkTableSet loaded;
+    if (!report.error.empty() || bytes.empty() || lmLoadTables(bytes.data(), bytes.size(), &loaded) != LM_OK) {
+        std::fprintf(stderr, "facetrain_align: export failed: %s\n", report.error.c_str());
+        return 1;
+    }
+    // The 39-point tables come back unchanged and the new ones as trained.
+    for (int s = 0; s < LM_STAGES; ++s)
+        if (std::memcmp(loaded.fresh39[s], base.fresh39[s], 78u * 2809u * 2) != 0 ||
+            std::memcmp(loaded.track39[s], base.track39[s], 78u * 2809u * 2) != 0 ||
+            std::memcmp(loaded.stages10[s], tables10[s].data(), tables10[s].size() * 2) != 0 ||
+            std::memcmp(loaded.stages5[s], tables5[s].data(), tables5[s].size() * 2) != 0 ||
+            std::memcmp(loaded.score39, base.score39, 2304 * 4) != 0 ||
+            std::memcmp(loaded.score10, base.score10, 720 * 4) != 0) {
+            std::fprintf(stderr, "facetrain_align: exported stage %d differs from the trained one\n", s);
+            return 1;
+        }
+    if (!writeBytes(tablesPath, bytes)) {
+        std::fprintf(stderr, "facetrain_align: cannot write %s\n", tablesPath.c_str());
+        return 1;
+    }
+    std::printf("wrote %s (%zu bytes, %lld values clipped) at %.0f s\n", tablesPath.c_str(), bytes.size(),
+                static_cast<long long>(report.clipped), seconds() - t0);
+    Data d;
+    if (!loadData(dataDir, 0, threads, false, &d)) return 1;
+    return validateSmall(d, bytes, threads);
+}
 
 }  // namespace
 
@@ -573,16 +1042,20 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 4) {
         std::fprintf(stderr,
-                     "usage: facetrain_align train DATA_DIR OUT_DIR [--augment N] [--faces N] [--threads N]\n"
-                     "       facetrain_align validate DATA_DIR TABLES [--roll DEG] [--threads N]\n");
+                     "usage: facetrain_align train DATA_DIR OUT_DIR [--augment N] [--colour-weight N] [--faces N] [--threads N]\n"
+                     "       facetrain_align train-small DATA_DIR WORK_DIR [--threads N]\n"
+                     "       facetrain_align validate DATA_DIR TABLES [--roll DEG] [--threads N]\n"
+                     "       facetrain_align validate-small DATA_DIR TABLES [--threads N]\n"
+                     "       facetrain_align draw DATA_DIR TABLES OUT_PREFIX [--faces N] [--roll DEG]\n");
         return 2;
     }
     const std::string cmd = argv[1];
-    int32_t augment = 4, maxFaces = 0, threads = 3;
+    int32_t augment = 4, colourWeight = 3, maxFaces = 0, threads = 3;
     double roll = 0;
     const int firstOption = cmd == "draw" ? 5 : 4;
     for (int i = firstOption; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--augment")) augment = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--colour-weight")) colourWeight = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--faces")) maxFaces = std::max(0, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--threads")) threads = std::max(1, std::min(16, std::atoi(argv[i + 1])));
         else if (!std::strcmp(argv[i], "--roll")) roll = std::atof(argv[i + 1]);
@@ -591,7 +1064,18 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (cmd == "train") return train(argv[2], argv[3], augment, maxFaces, threads);
+    if (cmd == "train") return train(argv[2], argv[3], augment, colourWeight, maxFaces, threads);
+    if (cmd == "train-small") return trainSmall(argv[2], argv[3], threads);
+    if (cmd == "validate-small") {
+        Data d;
+        if (!loadData(argv[2], maxFaces, threads, false, &d)) return 1;
+        std::vector<uint8_t> bytes;
+        if (!readFile(argv[3], &bytes)) {
+            std::fprintf(stderr, "facetrain_align: cannot read %s\n", argv[3]);
+            return 1;
+        }
+        return validateSmall(d, bytes, threads);
+    }
     if (cmd == "validate") {
         Data d;
         if (!loadData(argv[2], maxFaces, threads, false, &d)) return 1;

@@ -21,6 +21,10 @@ namespace facetrain {
 const int32_t kMirror39[kAlignK] = {6,  5,  4,  3,  2,  1,  0,  19, 18, 17, 16, 15, 22, 21, 20, 11, 10, 9,  8,  7,
                                     14, 13, 12, 24, 23, 29, 28, 27, 26, 25, 32, 31, 30, 35, 34, 33, 38, 37, 36};
 
+const PointSet kPointSet39{39, 200, 15, kLmMean39};
+const PointSet kPointSet10{10, 100, 9, kLmMean10};
+const PointSet kPointSet5{5, 200, 30, kLmMean5};
+
 namespace {
 
 struct Planes {
@@ -28,11 +32,11 @@ struct Planes {
     LandmarkPlane* spare = nullptr;
     LandmarkPlane* magnitude = nullptr;
     LandmarkPlane* orientation = nullptr;
-    Planes() {
-        frame = lmImageCreate(nullptr, kAlignFrame, kAlignFrame, 0);
-        spare = lmImageCreate(nullptr, kAlignFrame, kAlignFrame, 0);
-        magnitude = lmImageCreate(nullptr, kAlignFrame, kAlignFrame, 1);
-        orientation = lmImageCreate(nullptr, kAlignFrame, kAlignFrame, 1);
+    explicit Planes(int32_t F = kAlignFrame) {
+        frame = lmImageCreate(nullptr, F, F, 0);
+        spare = lmImageCreate(nullptr, F, F, 0);
+        magnitude = lmImageCreate(nullptr, F, F, 1);
+        orientation = lmImageCreate(nullptr, F, F, 1);
     }
     ~Planes() {
         lmImageFree(nullptr, frame);
@@ -63,17 +67,30 @@ void parallelFor(int32_t n, int32_t threads, Fn fn) {
     for (auto& th : pool) th.join();
 }
 
-void describe(const AlignFrame& f, const float* shape, Planes& p, int32_t* features) {
-    std::memcpy(p.frame->data, f.frame.data(), kFrameBytes);
-    lmGradients(p.frame, p.magnitude, p.orientation, lmAngleTable());
-    int32_t scratch[72];
-    lmDescribePoints(shape, kAlignK, 15, p.magnitude, p.orientation, features, scratch);
+// Runs fn(i, t) with thread t taking i = t, t + threads, ...: sums gathered
+// per thread then come out the same on every run with that thread count.
+template <class Fn>
+void parallelStrided(int32_t n, int32_t threads, Fn fn) {
+    auto work = [&](int32_t t) {
+        for (int32_t i = t; i < n; i += threads) fn(i, t);
+    };
+    std::vector<std::thread> pool;
+    for (int32_t t = 1; t < threads; ++t) pool.emplace_back(work, t);
+    work(0);
+    for (auto& th : pool) th.join();
 }
 
-void applyTable(const int16_t* table, const int32_t* features, float* shape) {
+void describe(const AlignFrame& f, const float* shape, Planes& p, int32_t* features, const PointSet& set = kPointSet39) {
+    std::memcpy(p.frame->data, f.frame.data(), f.frame.size());
+    lmGradients(p.frame, p.magnitude, p.orientation, lmAngleTable());
+    int32_t scratch[72];
+    lmDescribePoints(shape, set.K, set.patch, p.magnitude, p.orientation, features, scratch);
+}
+
+void applyTable(const int16_t* table, const int32_t* features, float* shape, int32_t K = kAlignK) {
     int32_t raw[kAlignRows];
-    lmApplyStage(table, features, raw, kAlignK);
-    for (int32_t i = 0; i < kAlignRows; ++i) {
+    lmApplyStage(table, features, raw, K);
+    for (int32_t i = 0; i < 2 * K; ++i) {
         float d = static_cast<float>(raw[i]) * 2.3841858e-07f;
         shape[i] -= d;
     }
@@ -81,15 +98,15 @@ void applyTable(const int16_t* table, const int32_t* features, float* shape) {
 
 }  // namespace
 
-bool freshFrame(const LandmarkImage& image, const int32_t box[4], AlignFrame* out) {
-    Planes p;
+bool freshFrame(const LandmarkImage& image, const int32_t box[4], AlignFrame* out, const PointSet& set) {
+    Planes p(set.frame);
     if (!p.frame) return false;
     int32_t valid[4];
     AlignFrame f;
-    if (lmCropFace(p.frame, &image, box, kAlignFrame, f.crop, &f.scale, 0, 1, valid) != LM_OK) return false;
+    if (lmCropFace(p.frame, &image, box, set.frame, f.crop, &f.scale, 0, 1, valid) != LM_OK) return false;
     const uint8_t* d = static_cast<const uint8_t*>(p.frame->data);
-    f.frame.assign(d, d + kFrameBytes);
-    std::memcpy(f.start, kLmMean39, sizeof f.start);
+    f.frame.assign(d, d + static_cast<size_t>(set.frame) * static_cast<size_t>(set.frame));
+    std::memcpy(f.start, set.mean, sizeof(float) * 2 * static_cast<size_t>(set.K));
     *out = std::move(f);
     return true;
 }
@@ -142,33 +159,35 @@ bool seededFrame(const LandmarkImage& image, const int32_t boxIn[4], const Landm
     return true;
 }
 
-void runStages(const AlignFrame& f, const int16_t* const stages[LM_STAGES], float shape[kAlignRows]) {
-    Planes p;
+void runStages(const AlignFrame& f, const int16_t* const stages[LM_STAGES], float shape[kAlignRows],
+               const PointSet& set) {
+    Planes p(set.frame);
     std::memcpy(shape, f.start, sizeof f.start);
     std::vector<int32_t> features(kAlignCols);
     for (int32_t s = 0; s < LM_STAGES; ++s) {
-        describe(f, shape, p, features.data());
-        applyTable(stages[s], features.data(), shape);
+        describe(f, shape, p, features.data(), set);
+        applyTable(stages[s], features.data(), shape, set.K);
     }
 }
 
 void framePoints(const AlignFrame& f, const float shape[kAlignRows], int32_t imageWidth, int32_t imageHeight,
-                 LandmarkPoint* points) {
+                 LandmarkPoint* points, const PointSet& set) {
+    const int32_t K = set.K;
     float s[kAlignRows];
     std::memcpy(s, shape, sizeof s);
     if (f.turned) {
         LandmarkAffine a;
         std::memcpy(a.m, f.affine, sizeof a.m);
-        lmApplyAffine(s, s, kAlignK, &a);
+        lmApplyAffine(s, s, K, &a);
     }
-    lmFixMouth(s, kAlignK);
+    if (K == kAlignK) lmFixMouth(s, K);
     float img[kAlignRows];
-    lmFrameToImage(s, img, kAlignK, f.crop[0], f.crop[1], f.scale);
-    for (int32_t i = 0; i < kAlignK; ++i) {
+    lmFrameToImage(s, img, K, f.crop[0], f.crop[1], f.scale);
+    for (int32_t i = 0; i < K; ++i) {
         points[i].x = toInt(std::floor(static_cast<double>(img[2 * i])));
         points[i].y = toInt(std::floor(static_cast<double>(img[2 * i + 1])));
     }
-    lmClampPoints(points, kAlignK, 0, 0, imageWidth - 1, imageHeight - 1);
+    lmClampPoints(points, K, 0, 0, imageWidth - 1, imageHeight - 1);
 }
 
 void imageToFrame(const AlignFrame& f, double x, double y, float* fx, float* fy) {
@@ -193,18 +212,18 @@ int16_t quantizeStageWeight(float v) {
     return static_cast<int16_t>(q);
 }
 
-static double sampleError(const TrainSample& s) {
+static double sampleError(const TrainSample& s, int32_t K) {
     double sum = 0;
-    for (int32_t i = 0; i < kAlignK; ++i)
+    for (int32_t i = 0; i < K; ++i)
         sum += std::hypot(static_cast<double>(s.shape[2 * i]) - s.truth[2 * i],
                           static_cast<double>(s.shape[2 * i + 1]) - s.truth[2 * i + 1]);
-    return sum / kAlignK / std::max(1e-3f, s.norm);
+    return sum / K / std::max(1e-3f, s.norm);
 }
 
-void cascadeError(const std::vector<TrainSample>& samples, double* mean, double* median) {
+void cascadeError(const std::vector<TrainSample>& samples, double* mean, double* median, int32_t K) {
     std::vector<double> e;
     e.reserve(samples.size());
-    for (const TrainSample& s : samples) e.push_back(sampleError(s));
+    for (const TrainSample& s : samples) e.push_back(sampleError(s, K));
     double sum = 0;
     for (double v : e) sum += v;
     *mean = e.empty() ? 0 : sum / static_cast<double>(e.size());
@@ -217,24 +236,24 @@ void cascadeError(const std::vector<TrainSample>& samples, double* mean, double*
 }
 
 void trainCascade(std::vector<TrainSample>& samples, const CascadeOptions& opt, std::vector<float> weights[LM_STAGES],
-                  std::vector<int16_t> tables[LM_STAGES]) {
+                  std::vector<int16_t> tables[LM_STAGES], const PointSet& set) {
     using Eigen::MatrixXd;
     const int32_t N = static_cast<int32_t>(samples.size());
     const int32_t T = std::max(1, opt.threads);
-    const int32_t C = kAlignCols, R = kAlignRows;
+    const int32_t K = set.K, C = 72 * K + 1, R = 2 * K;
     std::vector<int32_t> feats(static_cast<size_t>(N) * C);
     for (TrainSample& s : samples) std::memcpy(s.shape, s.f.start, sizeof s.shape);
     if (opt.verbose) {
         double m, md;
-        cascadeError(samples, &m, &md);
+        cascadeError(samples, &m, &md, K);
         std::printf("  start: error mean %.4f median %.4f (%d samples)\n", m, md, N);
         std::fflush(stdout);
     }
     for (int32_t st = 0; st < LM_STAGES; ++st) {
         std::vector<std::unique_ptr<Planes>> planes;
-        for (int32_t t = 0; t < T; ++t) planes.emplace_back(new Planes());
+        for (int32_t t = 0; t < T; ++t) planes.emplace_back(new Planes(set.frame));
         parallelFor(N, T, [&](int32_t i, int32_t t) {
-            describe(samples[i].f, samples[i].shape, *planes[t], feats.data() + static_cast<size_t>(i) * C);
+            describe(samples[i].f, samples[i].shape, *planes[t], feats.data() + static_cast<size_t>(i) * C, set);
         });
         // Normal equations; the examples of every tenth face are held out to
         // choose the ridge (examples of one face are too alike to judge it).
@@ -250,7 +269,7 @@ void trainCascade(std::vector<TrainSample>& samples, const CascadeOptions& opt, 
                 a.xtx[h] = MatrixXd::Zero(C, C);
                 a.xty[h] = MatrixXd::Zero(C, R);
             }
-        parallelFor(blocks, T, [&](int32_t b, int32_t t) {
+        parallelStrided(blocks, T, [&](int32_t b, int32_t t) {
             Acc& a = acc[t];
             for (int h = 0; h < 2; ++h) {
                 std::vector<int32_t> idx;
@@ -321,11 +340,11 @@ void trainCascade(std::vector<TrainSample>& samples, const CascadeOptions& opt, 
                 tables[st][static_cast<size_t>(r) * C + j] = q;
             }
         parallelFor(N, T, [&](int32_t i, int32_t) {
-            applyTable(tables[st].data(), feats.data() + static_cast<size_t>(i) * C, samples[i].shape);
+            applyTable(tables[st].data(), feats.data() + static_cast<size_t>(i) * C, samples[i].shape, K);
         });
         if (opt.verbose) {
             double m, md;
-            cascadeError(samples, &m, &md);
+            cascadeError(samples, &m, &md, K);
             std::printf("  stage %d: ridge %.3g, %lld weights at the int16 limit, error mean %.4f median %.4f\n", st,
                         bestLambda, static_cast<long long>(clipped), m, md);
             std::fflush(stdout);
@@ -378,7 +397,7 @@ void trainScore(const std::vector<TrainSample>& faces, const std::vector<TrainSa
             a.xty[h] = VectorXd::Zero(D);
         }
     const int32_t block = 128, blocks = (n + block - 1) / block;
-    parallelFor(blocks, T, [&](int32_t b, int32_t t) {
+    parallelStrided(blocks, T, [&](int32_t b, int32_t t) {
         Acc& a = acc[t];
         for (int h = 0; h < 2; ++h) {
             std::vector<int32_t> idx;

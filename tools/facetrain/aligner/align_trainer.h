@@ -20,11 +20,22 @@ constexpr int32_t kAlignRows = 2 * kAlignK;
 // The 39-point mirror partner of each point (left and right swap).
 extern const int32_t kMirror39[kAlignK];
 
+// One point configuration of the aligner: point count, work frame side,
+// descriptor patch and mean shape (39 points: 200, 15; 10 points: 100, 9;
+// 5 points: 200, 30). The fresh pass of each runs the same steps.
+struct PointSet {
+    int32_t K;
+    int32_t frame;
+    int32_t patch;
+    const float* mean;
+};
+extern const PointSet kPointSet39, kPointSet10, kPointSet5;
+
 // One alignment in the aligner's work frame: the frame the stages describe,
 // where they start, and (for training) where the points should end.
 struct AlignFrame {
-    std::vector<uint8_t> frame;  // kAlignFrame^2 grey samples
-    float start[kAlignRows] = {};
+    std::vector<uint8_t> frame;  // frame^2 grey samples (kAlignFrame for 39 points)
+    float start[kAlignRows] = {};  // 2K values used
     int32_t crop[4] = {};        // the crop's left, top and size in the image
     float scale = 1.0f;          // frame pixels per image pixel
     float affine[6] = {1, 0, 0, 0, 1, 0};  // turned frame -> crop frame (identity for a fresh crop)
@@ -33,7 +44,7 @@ struct AlignFrame {
 
 // The fresh pass's frame for a face box (left, top, width, height) read
 // upright. False when the aligner would refuse the image.
-bool freshFrame(const LandmarkImage& image, const int32_t box[4], AlignFrame* out);
+bool freshFrame(const LandmarkImage& image, const int32_t box[4], AlignFrame* out, const PointSet& set = kPointSet39);
 // The refining (seeded) pass's frame for earlier points; `box` is what the
 // caller hands the aligner along with them. False where the aligner answers
 // LM_ERR_SEED or cannot crop.
@@ -41,10 +52,11 @@ bool seededFrame(const LandmarkImage& image, const int32_t box[4], const Landmar
 
 // Runs four stages over a frame from its start shape, as the aligner does.
 // `shape` receives the final frame shape (before it is mapped back).
-void runStages(const AlignFrame& f, const int16_t* const stages[LM_STAGES], float shape[kAlignRows]);
+void runStages(const AlignFrame& f, const int16_t* const stages[LM_STAGES], float shape[kAlignRows],
+               const PointSet& set = kPointSet39);
 // The image points the aligner reports for a frame shape after its stages.
 void framePoints(const AlignFrame& f, const float shape[kAlignRows], int32_t imageWidth, int32_t imageHeight,
-                 LandmarkPoint* points);
+                 LandmarkPoint* points, const PointSet& set = kPointSet39);
 // An image point (x, y) in the frame the stages work in.
 void imageToFrame(const AlignFrame& f, double x, double y, float* fx, float* fy);
 
@@ -64,11 +76,11 @@ struct CascadeOptions {
 
 // Trains LM_STAGES ridge stages over `samples` (their `shape` is advanced
 // stage by stage with the quantised tables, as the aligner would). Each
-// stage's weights are written to weights[s] (row-major [78][2809], frame
+// stage's weights are written to weights[s] (row-major [2K][72K + 1], frame
 // pixels per Q12 feature unit, the exporter's units) and its quantised table
 // to tables[s].
 void trainCascade(std::vector<TrainSample>& samples, const CascadeOptions& opt, std::vector<float> weights[LM_STAGES],
-                  std::vector<int16_t> tables[LM_STAGES]);
+                  std::vector<int16_t> tables[LM_STAGES], const PointSet& set = kPointSet39);
 
 // Score weights (the aligner's 2304: descriptors of points 7..38 at the final
 // shape, no bias) fitted by ridge regression to 1 for `faces` and 0 for
@@ -85,6 +97,6 @@ int16_t quantizeStageWeight(float v);
 
 // Mean and median of the per-sample error (mean point distance over the
 // outer-eye-corner distance) of samples' current shapes.
-void cascadeError(const std::vector<TrainSample>& samples, double* mean, double* median);
+void cascadeError(const std::vector<TrainSample>& samples, double* mean, double* median, int32_t K = kAlignK);
 
 }  // namespace facetrain
