@@ -50,7 +50,7 @@ void markedPhoto(ColourPhoto* c, LabelledPhoto* L) {
 
 }  // namespace
 
-TEST(FacetrainNatural, LabelsFollowThePixelsThroughShrinkAndPaste) {
+TEST(NaturalView, LabelsFollowThePixelsThroughShrinkAndPaste) {
     ColourPhoto src;
     LabelledPhoto L;
     markedPhoto(&src, &L);
@@ -102,7 +102,7 @@ TEST(FacetrainNatural, LabelsFollowThePixelsThroughShrinkAndPaste) {
     }
 }
 
-TEST(FacetrainNatural, OwnFramingWithoutEffectsKeepsThePhoto) {
+TEST(NaturalView, OwnFramingWithoutEffectsKeepsThePhoto) {
     ColourPhoto src;
     LabelledPhoto L;
     markedPhoto(&src, &L);
@@ -116,7 +116,7 @@ TEST(FacetrainNatural, OwnFramingWithoutEffectsKeepsThePhoto) {
     EXPECT_EQ(M.faces[0].lm39[0].x, L.faces[0].lm39[0].x);
 }
 
-TEST(FacetrainNatural, Yuy2HoldsEachPixelsLumaAndEvenWidth) {
+TEST(NaturalView, Yuy2HoldsEachPixelsLumaAndEvenWidth) {
     ColourPhoto c = flat(7, 3, 0, 0, 0);
     for (size_t i = 0; i < c.r.px.size(); ++i) {
         c.r.px[i] = static_cast<uint8_t>(37 * i);
@@ -139,7 +139,7 @@ TEST(FacetrainNatural, Yuy2HoldsEachPixelsLumaAndEvenWidth) {
         }
 }
 
-TEST(FacetrainNatural, LabelledFaceTakesTheDetectionThatCoversItBest) {
+TEST(NaturalView, LabelledFaceTakesTheDetectionThatCoversItBest) {
     LabelledFace f;
     f.x = 100;
     f.y = 100;
