@@ -6,6 +6,7 @@
 #include "IQFilmEngine.h"
 #include "IQImageConvert.h"
 #include "IQLomoEngine.h"
+#include "IQWriteBack.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -518,9 +519,13 @@ void IQEngineController::commit(Photo& p, int to)
         p.bgrStale = false;
         p.recordStale = true;
     } else if (p.fresh == Fresh::Yuv) {
+        // The 24-bit photo takes over only what the run changed; when that
+        // cannot be done it is made from the new 4:2:2 photo when needed.
+        p.bgrStale = !(syncBgrSource(p)
+                       && writeBackOffscreen(&p.sourceRec.rec, &p.resultRec.rec, p.source, p.source->data,
+                                             p.source->bytesPerLine, IQPixelLayout::Bgr24, &p.bands));
         std::swap(p.sourceRec.rec, p.resultRec.rec);
         p.recordStale = false;
-        p.bgrStale = true;
     }
     p.fresh = Fresh::None;
 
@@ -771,9 +776,13 @@ int IQEngineController::runYuv(Photo& p, int operation, quint64 ticket, Result* 
     }
     if (status != 0)
         return status;
+    // Pixels the run left alone stay exactly the photo's.
     const OffscreenImage* result = &p.yuvScratch.rec;
-    QImage image = handOverImage(p, p.width, p.height, QImage::Format_ARGB32,
-                                 [&p, result](QImage* img) { return offscreenToImage(result, img, &p.bands); });
+    QImage image = handOverImage(p, p.width, p.height, QImage::Format_ARGB32, [&p, result](QImage* img) {
+        return syncBgrSource(p)
+            && writeBackOffscreen(&p.sourceRec.rec, result, p.source, img->bits(), img->bytesPerLine(),
+                                  IQPixelLayout::Bgra32, &p.bands);
+    });
     if (image.isNull())
         return ENGINE_ERR_NO_MEMORY;
     std::swap(p.resultRec.rec, p.yuvScratch.rec);

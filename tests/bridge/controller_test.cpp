@@ -302,6 +302,25 @@ TEST(EngineController, NoiseReductionAtLevelZeroGivesThePhotoBackAndCommitsNothi
     EXPECT_EQ(maxDiff(f.probeBgr(2), photo), 0);
 }
 
+TEST(EngineController, FourTwoTwoRunsLeaveUntouchedPixelsExact)
+{
+    // Neighbours of very different colours, which share one colour pair in
+    // 4:2:2; an odd width, so the engine record is wider than the photo. A
+    // noise run that copies its source changes nothing: the result, the
+    // committed photo and a later run on it are all the photo exactly.
+    const QImage photo = argbFrom(testimg::random(9, 6, 3, 45u));
+    Fixture f;
+    f.c.setImage(photo);
+    f.c.switchOperation(0, 2);
+    f.run(OperationDenoise, 1);
+    ASSERT_EQ(f.lastStatus(), 0);
+    EXPECT_EQ(maxDiff(f.lastImage(), photo), 0);
+    EXPECT_EQ(maxDiff(f.probeBgr(2), photo), 0);
+    EXPECT_EQ(maxDiff(f.probeYuv(5), photo), 0);
+    f.c.switchOperation(2, 1);
+    EXPECT_EQ(maxDiff(f.probeBgr(1), photo), 0);
+}
+
 TEST(EngineController, HeldBackStartRunsBeforeTheTabIsLeft)
 {
     Fixture f;
