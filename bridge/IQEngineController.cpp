@@ -271,6 +271,7 @@ void IQEngineController::setImage(const QImage& image)
     // the previous photo's record stays until its last task has ended.
     ++generation_;
     cancelTrailing();
+    prepareDue_ = false;
     std::unique_ptr<Photo> previous = std::move(photo_);
     previous->stopBelow = ~quint64(0);
     std::unique_ptr<Photo> next;
@@ -330,11 +331,26 @@ void IQEngineController::setImage(const QImage& image)
 
     // The first run of the tab on screen would otherwise make its workers
     // and buffers itself: fresh photo-sized blocks cost more to touch the
-    // first time than the run costs. They are made now on the photo's
-    // thread; the window does not wait for it.
+    // first time than the run costs. They are made on the photo's thread,
+    // but only once the window has painted the new photo: touching those
+    // blocks on every processor would hold up that paint. The call comes
+    // after the paint the new photo queued; a start before it makes it at once.
+    prepareDue_ = true;
+    const quint64 generation = generation_.load();
+    clock_->callAfter(this, 0, [this, generation]() {
+        if (generation == generation_.load())
+            queuePrepare();
+    });
+}
+
+void IQEngineController::queuePrepare()
+{
+    if (!prepareDue_ || !hasImage())
+        return;
+    prepareDue_ = false;
+    Photo* prepared = photo_.get();
     const int tab = currentTab_;
     const quint64 generation = generation_.load();
-    Photo* prepared = &p;
     queueTask([this, prepared, tab, generation]() { prepare(*prepared, tab, generation); },
               [this, prepared]() { taskEnded(prepared); });
 }
@@ -414,6 +430,7 @@ void IQEngineController::accept(int operation)
     // of the same operation pointless.
     if (trailingOperation_ == operation)
         trailingOperation_ = -1;
+    queuePrepare();
     ensureWrapper(operation);
     if (++pending_ == 1)
         emit busyChanged(true);
