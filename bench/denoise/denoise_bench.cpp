@@ -27,6 +27,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "bench_goal.h"
 
 namespace {
 
@@ -323,8 +324,8 @@ int main(int argc, char** argv)
                 "time ours (first run) %.2f s, OpenCV %.2f s\n",
                 totals.cases, totals.oursGain / totals.cases, totals.cvGain / totals.cases, totals.oursSeconds,
                 totals.cvSeconds);
-    std::printf("goal psnr_gain_vs_opencv ratio=%.3f target>=1\n", totals.oursGain / totals.cvGain);
-    std::printf("goal time_vs_opencv ratio=%.3f target<=0.5\n", totals.oursSeconds / totals.cvSeconds);
-    std::printf("goal identical_runs ratio=%.3f target>=1\n", static_cast<double>(totals.identical) / totals.runs);
+    benchGoal("psnr_gain_vs_opencv", totals.oursGain, totals.cvGain, "target>=1");
+    benchGoal("time_vs_opencv", totals.oursSeconds, totals.cvSeconds, "target<=0.5");
+    benchGoal("identical_runs", static_cast<double>(totals.identical), static_cast<double>(totals.runs), "target>=1");
     return 0;
 }

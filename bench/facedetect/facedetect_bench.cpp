@@ -27,6 +27,7 @@
 #include "detect_score.h"
 #include "face.h"
 #include "train_data.h"
+#include "bench_goal.h"
 
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_transforms.h>
@@ -515,24 +516,24 @@ int main(int argc, char** argv)
     for (int d = 0; d < DETECTORS; ++d)
         std::printf("  %-34s median %.2f\n", d == OURS ? "ours (4 workers)" : kNames[d], median(ms[d]));
 
-    const double recallRatio = plain[0][OURS].recall() / std::max(plain[0][HOG].recall(), 1e-9);
     const long oursFalse = plain[0][OURS].falsePos + plain[1][OURS].falsePos;
     const long hogFalse = plain[0][HOG].falsePos + plain[1][HOG].falsePos;
     // With no false faces from dlib, the ratio counts one more on each side.
-    const double falseRatio = hogFalse > 0 ? static_cast<double>(oursFalse) / static_cast<double>(hogFalse)
-                                           : static_cast<double>(oursFalse + 1) / static_cast<double>(hogFalse + 1);
+    const long falseExtra = hogFalse > 0 ? 0 : 1;
     if (hogFalse == 0)
         std::printf("dlib HOG made no false faces: the false ratio is (ours + 1) / (dlib + 1)\n");
-    const double medianRatio = median(ms[OURS]) / std::max(median(ms[HAAR]), 1e-9);
     Score t30;
     for (int s = 1; s < 3; ++s) {
         t30.faces += turnedScore[s][OURS].faces;
         t30.found += turnedScore[s][OURS].found;
     }
-    std::printf("goal facedetect_recall ratio=%.3f target>=1\n", recallRatio);
-    std::printf("goal facedetect_false ratio=%.3f target<=1\n", falseRatio);
-    std::printf("goal facedetect_median ratio=%.3f target<=1\n", medianRatio);
-    std::printf("goal facedetect_turned90_recall ratio=%.3f target>=0.8\n", turnedScore[0][OURS].recall());
-    std::printf("goal facedetect_turned30_recall ratio=%.3f target>=0.8\n", t30.recall());
+    benchGoal("facedetect_recall", plain[0][OURS].recall(), plain[0][HOG].recall(), "target>=1", 3,
+              plain[0][OURS].faces > 0);
+    benchGoal("facedetect_false", static_cast<double>(oursFalse + falseExtra), static_cast<double>(hogFalse + falseExtra),
+              "target<=1");
+    benchGoal("facedetect_median", median(ms[OURS]), median(ms[HAAR]), "target<=1");
+    benchGoal("facedetect_turned90_recall", static_cast<double>(turnedScore[0][OURS].found),
+              static_cast<double>(turnedScore[0][OURS].faces), "target>=0.8");
+    benchGoal("facedetect_turned30_recall", static_cast<double>(t30.found), static_cast<double>(t30.faces), "target>=0.8");
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench_timing.h"
+#include "bench_goal.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ int main()
                 kMegapixels / tFilter);
     std::printf("grain costs %.1f ms on top of the look\n", (tGrain - tLook) * 1e3);
 
-    std::printf("goal film_look_vs_ffmpeg_lut3d ratio=%.2f target>=1\n", tFilter / tLook);
-    std::printf("goal memcpy_vs_film_look ratio=%.2f target<=10\n", tLook / tCopy);
+    benchGoal("film_look_vs_ffmpeg_lut3d", tFilter, tLook, "target>=1", 2);
+    benchGoal("memcpy_vs_film_look", tLook, tCopy, "target<=10", 2);
     return 0;
 }

@@ -24,6 +24,7 @@
 
 #include "face_align.h"
 #include "train_data.h"
+#include "bench_goal.h"
 
 namespace {
 
@@ -201,9 +202,9 @@ int main(int argc, char** argv) {
     std::printf("aligner fresh          %.3f ms/face\n", 1e3 * bestFresh / n);
     std::printf("aligner fresh + mode 2 %.3f ms/face\n", 1e3 * bestBoth / n);
     std::printf("dlib 68-point          %.3f ms/face\n", 1e3 * bestDlib / n);
-    std::printf("goal landmarks_fresh ratio=%.3f target<=1\n", bestFresh / bestDlib);
-    std::printf("goal landmarks_fresh_and_refine ratio=%.3f target<=1\n", bestBoth / bestDlib);
+    benchGoal("landmarks_fresh", bestFresh, bestDlib, "target<=1");
+    benchGoal("landmarks_fresh_and_refine", bestBoth, bestDlib, "target<=1");
     // Accuracy: the points the portrait step uses (fresh + refining pass).
-    std::printf("goal landmarks_nme ratio=%.3f target<=1\n", oursBothShared.mean() / dlibShared.mean());
+    benchGoal("landmarks_nme", oursBothShared.mean(), dlibShared.mean(), "target<=1");
     return 0;
 }
