@@ -19,8 +19,10 @@
 #include "IQLomoEngine.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <sched.h>
 
@@ -45,6 +47,15 @@ QImage makePhoto()
 }
 
 double elapsedMs(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+// Runs the events and zero-delay calls queued so far, as a window's event
+// loop does between loading a photo and the next change.
+void letEventsRun()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // Peak resident memory of the process so far, in bytes.
 double peakBytes()
@@ -179,7 +190,7 @@ double measurePortrait(const char* path, QSize* size, bool* delivered)
     IQEngineController c;
     Session s(c);
     c.setImage(portrait);
-    QCoreApplication::processEvents();
+    letEventsRun();
     c.waitForDone();
     if (c.faces().empty()) {
         std::fprintf(stderr, "no face found in the portrait photo\n");
@@ -205,7 +216,7 @@ Times measure(const QImage& photo, const char* portrait, double* peak)
         // Loading ends when the photo's thread has also made what the first run
         // of the tab on screen needs (the window never waits for that part; it
         // starts once the window has turned to its events, as after a paint).
-        QCoreApplication::processEvents();
+        letEventsRun();
         c.waitForDone();
         t.load = elapsedMs(load);
         t.firstChange = s.change(OperationAdjustment, 0);
