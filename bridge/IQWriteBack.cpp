@@ -5,6 +5,7 @@
 #include "engine_size.h"
 
 #include <libyuv/convert_argb.h>
+#include <libyuv/convert_from_argb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -113,24 +114,35 @@ void writeBackRow(const uint8_t* b, const uint8_t* a, const uint8_t* p, uint8_t*
     copyPhotoPixels(p, d, 0, x0, layout);
     copyPhotoPixels(p, d, x1, w, layout);
     if (layout == IQPixelLayout::Bgra32) {
-        // Decoded in place, then the unchanged pairs inside get the photo's.
+        // Decoded in place, then the runs of unchanged pairs inside get the photo's.
         libyuv::YUY2ToARGB(a + 4 * first, 0, d + 4 * x0, 0, x1 - x0, 1);
-        for (int k = first + 1; k < last; ++k)
-            if (samePair(b, a, k))
-                copyPhotoPixels(p, d, 2 * k, 2 * k + 2, layout);
+        for (int k = first + 1; k < last;) {
+            if (!samePair(b, a, k)) {
+                ++k;
+                continue;
+            }
+            int end = k + 1;
+            while (end < last && samePair(b, a, end))
+                ++end;
+            copyPhotoPixels(p, d, 2 * k, 2 * end, layout);
+            k = end;
+        }
         return;
     }
-    // 24-bit (possibly the photo's own row): the changed pairs are decoded
-    // aside and only they are written.
+    // 24-bit (possibly the photo's own row): the span is decoded aside and
+    // only the runs of changed pairs are written.
     libyuv::YUY2ToARGB(a + 4 * first, 0, temp, 0, x1 - x0, 1);
-    for (int k = first; k <= last; ++k) {
-        const int xe = std::min(2 * k + 2, w);
-        if (samePair(b, a, k)) {
-            copyPhotoPixels(p, d, 2 * k, xe, layout);
-            continue;
-        }
-        for (int x = 2 * k; x < xe; ++x)
-            putPixel(d + 3 * x, layout, temp + 4 * (x - x0));
+    for (int k = first; k <= last;) {
+        const bool same = samePair(b, a, k);
+        int end = k + 1;
+        while (end <= last && samePair(b, a, end) == same)
+            ++end;
+        const int xa = 2 * k, xe = std::min(2 * end, w);
+        if (same)
+            copyPhotoPixels(p, d, xa, xe, layout);
+        else
+            libyuv::ARGBToRGB24(temp + 4 * (xa - x0), 0, d + 3 * xa, 0, xe - xa, 1);
+        k = end;
     }
 }
 
