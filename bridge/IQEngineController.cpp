@@ -7,6 +7,7 @@
 #include "IQFilmEngine.h"
 #include "IQImageConvert.h"
 #include "IQLomoEngine.h"
+#include "IQWriteBack.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -262,6 +263,7 @@ void IQEngineController::setImage(const QImage& image)
     // the previous photo's record stays until its last task has ended.
     ++generation_;
     cancelTrailing();
+    prepareDue_ = false;
     std::unique_ptr<Photo> previous = std::move(photo_);
     previous->stopBelow = ~quint64(0);
     std::unique_ptr<Photo> next;
@@ -321,11 +323,26 @@ void IQEngineController::setImage(const QImage& image)
 
     // The first run of the tab on screen would otherwise make its workers
     // and buffers itself: fresh photo-sized blocks cost more to touch the
-    // first time than the run costs. They are made now on the photo's
-    // thread; the window does not wait for it.
+    // first time than the run costs. They are made on the photo's thread,
+    // but only once the window has painted the new photo: touching those
+    // blocks on every processor would hold up that paint. The call comes
+    // after the paint the new photo queued; a start before it makes it at once.
+    prepareDue_ = true;
+    const quint64 generation = generation_.load();
+    clock_->callAfter(this, 0, [this, generation]() {
+        if (generation == generation_.load())
+            queuePrepare();
+    });
+}
+
+void IQEngineController::queuePrepare()
+{
+    if (!prepareDue_ || !hasImage())
+        return;
+    prepareDue_ = false;
+    Photo* prepared = photo_.get();
     const int tab = currentTab_;
     const quint64 generation = generation_.load();
-    Photo* prepared = &p;
     queueTask([this, prepared, tab, generation]() { prepare(*prepared, tab, generation); },
               [this, prepared]() { taskEnded(prepared); });
 }
@@ -406,6 +423,7 @@ void IQEngineController::accept(int operation)
     // of the same operation pointless.
     if (trailingOperation_ == operation)
         trailingOperation_ = -1;
+    queuePrepare();
     Operation::of(operation).make(*this, *photo_);
     if (++pending_ == 1)
         emit busyChanged(true);
@@ -511,9 +529,13 @@ void IQEngineController::commit(Photo& p, int to)
         p.bgrStale = false;
         p.recordStale = true;
     } else if (p.fresh == Fresh::Yuv) {
+        // The 24-bit photo takes over only what the run changed; when that
+        // cannot be done it is made from the new 4:2:2 photo when needed.
+        p.bgrStale = !(syncBgrSource(p)
+                       && writeBackOffscreen(&p.sourceRec.rec, &p.resultRec.rec, p.source, p.source->data,
+                                             p.source->bytesPerLine, IQPixelLayout::Bgr24, &p.bands));
         std::swap(p.sourceRec.rec, p.resultRec.rec);
         p.recordStale = false;
-        p.bgrStale = true;
     }
     p.fresh = Fresh::None;
 
@@ -682,9 +704,13 @@ int IQEngineController::runYuv(Photo& p, int operation, quint64 ticket, Result* 
     const int status = op.run(*this, p, run);
     if (status != 0)
         return status;
+    // Pixels the run left alone stay exactly the photo's.
     const OffscreenImage* result = &p.yuvScratch.rec;
-    QImage image = handOverImage(p, p.width, p.height, QImage::Format_ARGB32,
-                                 [&p, result](QImage* img) { return offscreenToImage(result, img, &p.bands); });
+    QImage image = handOverImage(p, p.width, p.height, QImage::Format_ARGB32, [&p, result](QImage* img) {
+        return syncBgrSource(p)
+            && writeBackOffscreen(&p.sourceRec.rec, result, p.source, img->bits(), img->bytesPerLine(),
+                                  IQPixelLayout::Bgra32, &p.bands);
+    });
     if (image.isNull())
         return ENGINE_ERR_NO_MEMORY;
     std::swap(p.resultRec.rec, p.yuvScratch.rec);

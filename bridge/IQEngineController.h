@@ -71,7 +71,8 @@ public:
     // run has ended. A null image leaves the controller empty: every start is
     // then ignored. What the first run of the tab on screen needs (workers,
     // buffers, the adjustment's brightness analysis) is then made on the
-    // photo's thread, ahead of that run.
+    // photo's thread, ahead of that run, once the window has painted the
+    // new photo (after the events queued so far).
     void setImage(const QImage& image);
     bool hasImage() const;
 
@@ -153,6 +154,8 @@ private:
     // Photo thread: makes what the first run of tab `tab` needs, unless the
     // photo has been replaced (generation).
     void prepare(Photo& p, int tab, quint64 generation);
+    // Queues the preparation of the current photo when it is still due.
+    void queuePrepare();
     // Photo thread: frees what no view of tab `to` needs.
     static void releaseUnneeded(Photo& p, int to);
     Result execute(Photo& p, int operation, quint64 generation, quint64 ticket);
@@ -197,6 +200,8 @@ private:
     int pending_ = 0;
     // The tab on screen as the last tab change named it, GUI thread only.
     int currentTab_ = OperationAdjustment;
+    // The current photo's preparation waits for the window's paint.
+    bool prepareDue_ = false;
 
     // Ends of finished tasks on their way to the GUI thread.
     std::unique_ptr<Handover> handover_;

@@ -283,12 +283,14 @@ void IQEditingFrame::setImage(const QImage& img)
 IQEngineController* IQEditingFrame::engineController()
 {
     if (!controller) {
-        controller.reset(new IQEngineController());
+        controller.reset(makeEngineController());
         connect(controller.get(), &IQEngineController::processFinished, this, &IQEditingFrame::processFinished);
         connect(controller.get(), &IQEngineController::busyChanged, this, &IQEditingFrame::engineBusy);
     }
     return controller.get();
 }
+
+IQEngineController* IQEditingFrame::makeEngineController() { return new IQEngineController(); }
 
 void IQEditingFrame::processFinished(QImage img, int errorCode)
 {

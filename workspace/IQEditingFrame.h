@@ -63,6 +63,8 @@ protected:
     virtual int askSaveChanges();
     virtual int chooseSavePath(QString* path, const QString& dir);
     virtual void showMessage(const QString& text);
+    // The page's engine controller, made on first need; tests hand in their own.
+    virtual IQEngineController* makeEngineController();
 
 private slots:
     void on_fileListWidget_currentRowChanged(int currentRow);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_timing.h"
+#include "bench_goal.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ int main(int argc, char** argv)
 
     std::printf("chain / libvips chain: %.3f\n", chainMs / vipsMs);
     std::printf("chain / memcpy:        %.3f\n", chainMs / memcpyMs);
-    std::printf("goal adjust_chain_vs_libvips ratio=%.3f target<=1\n", chainMs / vipsMs);
-    std::printf("goal adjust_chain_vs_memcpy ratio=%.3f target<=20\n", chainMs / memcpyMs);
+    benchGoal("adjust_chain_vs_libvips", chainMs, vipsMs, "target<=1");
+    benchGoal("adjust_chain_vs_memcpy", chainMs, memcpyMs, "target<=20");
     return 0;
 }

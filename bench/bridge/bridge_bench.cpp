@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_goal.h"
 #include "bench_timing.h"
 
 #include "bench_photo.h"
@@ -62,14 +63,19 @@ public:
             c_.startProcess(op, true);
             c_.waitForDone();
         });
-        if (received_ != before + 1 || last_.isNull())
+        if (received_ != before + 1 || last_.isNull()) {
             std::fprintf(stderr, "operation %d gave no result\n", op);
+            failed_ = true;
+        }
         return ms;
     }
+    // Every run so far handed a result over.
+    bool allDelivered() const { return !failed_; }
 
 private:
     IQEngineController& c_;
     int received_ = 0;
+    bool failed_ = false;
     QImage last_;
 };
 
@@ -135,11 +141,21 @@ int main(int argc, char** argv)
         },
         [&] { return e2e.run(OperationAdjustment); });
 
-    // Quick effect: the effect render alone, then through the controller.
-    const QImage effectSource = c.effectEngine()->source;
+    // Quick effect: the effect engine's render alone, on an engine of its own
+    // holding the photo (the controller's engine frees its copy whenever the
+    // Effect tab is not the one on screen), then through the controller.
+    IQEffectEngine effectAlone;
+    effectAlone.setSource(source->data, kWidth, kHeight, source->bytesPerLine);
+    effectAlone.setEffect(IQEffectEngine::Sepia);
     c.effectEngine()->setEffect(IQEffectEngine::Sepia);
+    bool effectRendered = true;
     const Pair effect = measure(
-        [&] { return timeMs([&] { IQEffectEngine::apply(effectSource, IQEffectEngine::Sepia); }); },
+        [&] {
+            return timeMs([&] {
+                effectRendered = effectAlone.render(work->data, kWidth, kHeight, work->bytesPerLine) == 0
+                    && effectRendered;
+            });
+        },
         [&] { return e2e.run(OperationEffect); });
 
     const double adjustMs = adjust.endToEnd, adjustEngine = adjust.engine;
@@ -156,7 +172,8 @@ int main(int argc, char** argv)
     std::printf("quick effect end to end   %8.2f ms  %6.2f ms/MP\n", effectMs, effectMs / kMegapixels);
     std::printf("  effect render           %8.2f ms  %6.2f ms/MP\n", effectEngineMs, effectEngineMs / kMegapixels);
     std::printf("  bridge overhead         %8.2f ms  %6.2f ms/MP\n", effectOverhead, effectOverhead / kMegapixels);
-    std::printf("goal adjustment_overhead ratio=%.3f target<=0.25\n", adjustOverhead / adjustEngine);
-    std::printf("goal effect_overhead ratio=%.3f target<=0.25\n", effectOverhead / effectEngineMs);
+    benchGoal("adjustment_overhead", adjustOverhead, adjustEngine, "target<=0.25", 3, e2e.allDelivered());
+    benchGoal("effect_overhead", effectOverhead, effectEngineMs, "target<=0.25", 3,
+              e2e.allDelivered() && effectRendered);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_timing.h"
+#include "bench_goal.h"
 
 namespace {
 
@@ -74,6 +75,6 @@ int main()
         std::printf("%-12s ours %7.1f MP/s  libyuv %7.1f MP/s  ratio %.2f\n", r.name, mp / r.ours, mp / r.peer,
                     r.ours / r.peer);
     for (const Result& r : results)
-        std::printf("goal %s ratio=%.2f target<=1.5\n", r.name, r.ours / r.peer);
+        benchGoal(r.name, r.ours, r.peer, "target<=1.5", 2);
     return 0;
 }

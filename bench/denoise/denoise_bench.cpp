@@ -28,6 +28,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "bench_goal.h"
 
 namespace {
 
@@ -329,8 +330,8 @@ int main(int argc, char** argv)
                 totals.cases, totals.oursGain / totals.cases, totals.cvGain / totals.cases, totals.oursSeconds,
                 totals.cvSeconds);
     std::printf("result hash %016llx\n", static_cast<unsigned long long>(totals.hash));
-    std::printf("goal psnr_gain_vs_opencv ratio=%.3f target>=1\n", totals.oursGain / totals.cvGain);
-    std::printf("goal time_vs_opencv ratio=%.3f target<=0.5\n", totals.oursSeconds / totals.cvSeconds);
-    std::printf("goal identical_runs ratio=%.3f target>=1\n", static_cast<double>(totals.identical) / totals.runs);
+    benchGoal("psnr_gain_vs_opencv", totals.oursGain, totals.cvGain, "target>=1");
+    benchGoal("time_vs_opencv", totals.oursSeconds, totals.cvSeconds, "target<=0.5");
+    benchGoal("identical_runs", static_cast<double>(totals.identical), static_cast<double>(totals.runs), "target>=1");
     return 0;
 }

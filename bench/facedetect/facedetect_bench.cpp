@@ -33,6 +33,7 @@
 #include "detect_score.h"
 #include "face.h"
 #include "train_data.h"
+#include "bench_goal.h"
 
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_transforms.h>
@@ -567,41 +568,40 @@ int main(int argc, char** argv)
     for (int d = 0; d < DETECTORS; ++d)
         std::printf("  %-34s median %.2f\n", d == OURS ? "ours (4 workers)" : kNames[d], median(ms[d]));
 
-    const double recallRatio = plain[0][OURS].recall() / std::max(plain[0][HOG].recall(), 1e-9);
     const long oursFalse = plain[0][OURS].falsePos + plain[1][OURS].falsePos;
     const long hogFalse = plain[0][HOG].falsePos + plain[1][HOG].falsePos;
     // With no false faces from dlib, the ratio counts one more on each side.
-    const double falseRatio = hogFalse > 0 ? static_cast<double>(oursFalse) / static_cast<double>(hogFalse)
-                                           : static_cast<double>(oursFalse + 1) / static_cast<double>(hogFalse + 1);
+    const long falseExtra = hogFalse > 0 ? 0 : 1;
     if (hogFalse == 0)
         std::printf("dlib HOG made no false faces: the false ratio is (ours + 1) / (dlib + 1)\n");
-    const double medianRatio = median(ms[OURS]) / std::max(median(ms[HAAR]), 1e-9);
     Score t30;
     for (int s = 1; s < 3; ++s) {
         t30.faces += turnedScore[s][OURS].faces;
         t30.found += turnedScore[s][OURS].found;
     }
-    std::printf("goal facedetect_recall ratio=%.3f target>=1\n", recallRatio);
-    std::printf("goal facedetect_false ratio=%.3f target<=1\n", falseRatio);
-    std::printf("goal facedetect_median ratio=%.3f target<=0.25\n", medianRatio);
-    std::printf("goal facedetect_turned90_recall ratio=%.3f target>=0.8\n", turnedScore[0][OURS].recall());
-    std::printf("goal facedetect_turned30_recall ratio=%.3f target>=0.8\n", t30.recall());
+    benchGoal("facedetect_recall", plain[0][OURS].recall(), plain[0][HOG].recall(), "target>=1", 3,
+              plain[0][OURS].faces > 0);
+    benchGoal("facedetect_false", static_cast<double>(oursFalse + falseExtra), static_cast<double>(hogFalse + falseExtra),
+              "target<=1");
+    benchGoal("facedetect_median", median(ms[OURS]), median(ms[HAAR]), "target<=0.25");
+    benchGoal("facedetect_turned90_recall", static_cast<double>(turnedScore[0][OURS].found),
+              static_cast<double>(turnedScore[0][OURS].faces), "target>=0.8");
+    benchGoal("facedetect_turned30_recall", static_cast<double>(t30.found), static_cast<double>(t30.faces), "target>=0.8");
     if (!natural.empty()) {
         const SizedScore& o = naturalScore[OURS];
         const SizedScore& h = naturalScore[HOG];
-        auto over = [](double a, double b) { return a / std::max(b, 1e-9); };
         // False faces on the natural set and the face-free photos; with none
         // from dlib, one more on each side.
         const long of = o.falseAll() + plain[1][OURS].falsePos, hf = h.falseAll() + plain[1][HOG].falsePos;
-        const double naturalFalse = hf > 0 ? over(of, hf) : over(of + 1, hf + 1);
-        std::printf("goal facedetect_natural_recall ratio=%.3f target>=1\n",
-                    over(SizedScore::ratio(o.found24(), o.faces24()), SizedScore::ratio(h.found24(), h.faces24())));
-        std::printf("goal facedetect_natural_recall_30_60 ratio=%.3f target>=1\n",
-                    over(SizedScore::ratio(o.found[kSize30], o.faces[kSize30]),
-                         SizedScore::ratio(h.found[kSize30], h.faces[kSize30])));
-        std::printf("goal facedetect_natural_false ratio=%.3f target<=1\n", naturalFalse);
-        std::printf("goal facedetect_natural_closeups ratio=%.3f target>=0.9\n",
-                    SizedScore::ratio(o.closeUpsFound, o.closeUps));
+        const long extra = hf > 0 ? 0 : 1;
+        benchGoal("facedetect_natural_recall", SizedScore::ratio(o.found24(), o.faces24()),
+                  SizedScore::ratio(h.found24(), h.faces24()), "target>=1", 3, o.faces24() > 0);
+        benchGoal("facedetect_natural_recall_30_60", SizedScore::ratio(o.found[kSize30], o.faces[kSize30]),
+                  SizedScore::ratio(h.found[kSize30], h.faces[kSize30]), "target>=1", 3, o.faces[kSize30] > 0);
+        benchGoal("facedetect_natural_false", static_cast<double>(of + extra), static_cast<double>(hf + extra),
+                  "target<=1");
+        benchGoal("facedetect_natural_closeups", static_cast<double>(o.closeUpsFound), static_cast<double>(o.closeUps),
+                  "target>=0.9");
     }
     return 0;
 }

@@ -18,6 +18,7 @@
 
 #include "bench_hash.h"
 #include "bench_timing.h"
+#include "bench_goal.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ int main()
     std::printf("result hash %016llx\n", static_cast<unsigned long long>(resultHash));
     std::printf("grain costs %.1f ms on top of the look\n", (tGrain - tLook) * 1e3);
 
-    std::printf("goal film_look_vs_ffmpeg_lut3d ratio=%.2f target>=1\n", tFilter / tLook);
-    std::printf("goal memcpy_vs_film_look ratio=%.2f target<=10\n", tLook / tCopy);
+    benchGoal("film_look_vs_ffmpeg_lut3d", tFilter, tLook, "target>=1", 2);
+    benchGoal("memcpy_vs_film_look", tLook, tCopy, "target<=10", 2);
     return 0;
 }

@@ -40,6 +40,7 @@
 #include "face_align.h"
 #include "natural_view.h"
 #include "train_data.h"
+#include "bench_goal.h"
 
 using namespace facetrain;
 
@@ -393,9 +394,9 @@ int main(int argc, char** argv) {
     std::printf("aligner fresh          %.3f ms/face\n", 1e3 * bestFresh / n);
     std::printf("aligner fresh + mode 2 %.3f ms/face\n", 1e3 * bestBoth / n);
     std::printf("dlib 68-point          %.3f ms/face\n", 1e3 * bestDlib / n);
-    std::printf("goal landmarks_fresh ratio=%.3f target<=1\n", bestFresh / bestDlib);
-    std::printf("goal landmarks_fresh_and_refine ratio=%.3f target<=1\n", bestBoth / bestDlib);
-    std::printf("goal landmarks_eye_corners ratio=%.3f target<=1\n", mean(oursErr[0]) / mean(dlibErr[0]));
-    std::printf("goal landmarks_shared ratio=%.3f target<=1\n", mean(oursShared) / mean(dlibShared));
+    benchGoal("landmarks_fresh", bestFresh, bestDlib, "target<=1");
+    benchGoal("landmarks_fresh_and_refine", bestBoth, bestDlib, "target<=1");
+    benchGoal("landmarks_eye_corners", mean(oursErr[0]), mean(dlibErr[0]), "target<=1");
+    benchGoal("landmarks_shared", mean(oursShared), mean(dlibShared), "target<=1");
     return 0;
 }

@@ -6,22 +6,33 @@
 // run). Also the first change after loading against a later one, and the
 // peak memory with the photo open and every tab used once, as a multiple of
 // the photo's 24-bit size.
+//
+// The Portrait tab needs a face: a portrait photo (the first argument, else
+// no portrait figures) is scaled to 24 megapixels, its faces are found as on
+// loading, and each change moves both of the tab's sliders (softening and
+// whitening) for every face.
 #include "IQDenoiseEngine.h"
 #include "IQEffectEngine.h"
 #include "IQEngineController.h"
+#include "IQFaceEngine.h"
 #include "IQFilmEngine.h"
 #include "IQLomoEngine.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <sched.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "bench_photo.h"
 
 namespace {
@@ -36,6 +47,15 @@ QImage makePhoto()
 }
 
 double elapsedMs(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+// Runs the events and zero-delay calls queued so far, as a window's event
+// loop does between loading a photo and the next change.
+void letEventsRun()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // Peak resident memory of the process so far, in bytes.
 double peakBytes()
@@ -104,6 +124,15 @@ public:
         case OperationDenoise:
             c_.denoiseEngine()->setLevel(2 + step % 3);
             break;
+        case OperationPortrait: {
+            // Both sliders of the tab, the same values for every face.
+            IQFaceSalonParameters p;
+            p.soften = 40 + step % 30;
+            p.whiten = 30 + step % 40;
+            for (size_t f = 0; f < c_.faces().size(); ++f)
+                c_.faceEngine()->setParameters(p, static_cast<int>(f));
+            break;
+        }
         }
         ok_ = false;
         QElapsedTimer t;
@@ -111,14 +140,19 @@ public:
         c_.startProcess(operation, true);
         c_.waitForDone();
         const double ms = elapsedMs(t);
-        if (!ok_)
+        if (!ok_) {
             std::fprintf(stderr, "operation %d gave no result\n", operation);
+            failed_ = true;
+        }
         return ms;
     }
+    // Every change so far delivered a result.
+    bool allDelivered() const { return !failed_; }
 
 private:
     IQEngineController& c_;
     bool ok_ = false;
+    bool failed_ = false;
 };
 
 struct Times {
@@ -126,34 +160,84 @@ struct Times {
     double firstChange = 0;
     double laterChange = 1e300;
     double tab[sizeof kTabs / sizeof kTabs[0]];
+    double portrait = 0; // 0: not measured
+    QSize portraitSize;
+    bool delivered = true;
 };
 
-Times measure(const QImage& photo, double* peak)
+// The portrait photo scaled to about 24 megapixels (width a multiple of 4).
+QImage makePortrait(const char* path)
 {
-    Times t;
+    QImage small(QString::fromLocal8Bit(path));
+    if (small.isNull())
+        return QImage();
+    const double f = std::sqrt(double(kWidth) * kHeight / (double(small.width()) * small.height()));
+    const int w = int(small.width() * f) & ~3, h = int(small.height() * f);
+    return small.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+}
+
+// The Portrait tab on the portrait photo: best change of a few, in ms; 0 when
+// the photo cannot be read or has no face the detector finds. The photo is
+// made here, after the peak memory of the other tabs has been taken.
+double measurePortrait(const char* path, QSize* size, bool* delivered)
+{
+    const QImage portrait = makePortrait(path);
+    if (portrait.isNull()) {
+        std::fprintf(stderr, "cannot read the portrait photo %s\n", path);
+        return 0;
+    }
+    *size = portrait.size();
     IQEngineController c;
     Session s(c);
-    QElapsedTimer load;
-    load.start();
-    c.setImage(photo);
-    // Loading ends when the photo's thread has also made what the first run
-    // of the tab on screen needs (the window never waits for that part).
+    c.setImage(portrait);
+    letEventsRun();
     c.waitForDone();
-    t.load = elapsedMs(load);
-    t.firstChange = s.change(OperationAdjustment, 0);
-    for (int i = 1; i <= kRounds; ++i)
-        t.laterChange = std::min(t.laterChange, s.change(OperationAdjustment, i));
-    int previous = OperationAdjustment;
-    for (size_t k = 0; k < sizeof kTabs / sizeof kTabs[0]; ++k) {
-        c.switchOperation(previous, kTabs[k].operation);
-        previous = kTabs[k].operation;
-        double best = 1e300;
-        for (int i = 0; i < kRounds; ++i)
-            best = std::min(best, s.change(kTabs[k].operation, i + 1));
-        t.tab[k] = best;
+    if (c.faces().empty()) {
+        std::fprintf(stderr, "no face found in the portrait photo\n");
+        return 0;
     }
-    if (peak)
-        *peak = peakBytes();
+    c.switchOperation(OperationAdjustment, OperationPortrait);
+    double best = 1e300;
+    for (int i = 0; i < kRounds; ++i)
+        best = std::min(best, s.change(OperationPortrait, i + 1));
+    *delivered = s.allDelivered();
+    return best;
+}
+
+Times measure(const QImage& photo, const char* portrait, double* peak)
+{
+    Times t;
+    {
+        IQEngineController c;
+        Session s(c);
+        QElapsedTimer load;
+        load.start();
+        c.setImage(photo);
+        // Loading ends when the photo's thread has also made what the first run
+        // of the tab on screen needs (the window never waits for that part; it
+        // starts once the window has turned to its events, as after a paint).
+        letEventsRun();
+        c.waitForDone();
+        t.load = elapsedMs(load);
+        t.firstChange = s.change(OperationAdjustment, 0);
+        for (int i = 1; i <= kRounds; ++i)
+            t.laterChange = std::min(t.laterChange, s.change(OperationAdjustment, i));
+        int previous = OperationAdjustment;
+        for (size_t k = 0; k < sizeof kTabs / sizeof kTabs[0]; ++k) {
+            c.switchOperation(previous, kTabs[k].operation);
+            previous = kTabs[k].operation;
+            double best = 1e300;
+            for (int i = 0; i < kRounds; ++i)
+                best = std::min(best, s.change(kTabs[k].operation, i + 1));
+            t.tab[k] = best;
+        }
+        if (peak)
+            *peak = peakBytes();
+        t.delivered = s.allDelivered();
+    }
+    // After the peak: the portrait is a second photo of its own.
+    if (portrait)
+        t.portrait = measurePortrait(portrait, &t.portraitSize, &t.delivered);
     return t;
 }
 
@@ -166,8 +250,11 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
 
     const QImage photo = makePhoto();
+    const char* portrait = argc > 1 ? argv[1] : nullptr;
+    if (!portrait)
+        std::fprintf(stderr, "no portrait photo given: the Portrait tab is not measured\n");
     double peak = 0;
-    const Times all = measure(photo, &peak);
+    const Times all = measure(photo, portrait, &peak);
 
     // The peer: the same work with the process held to one processor.
     cpu_set_t everyCpu;
@@ -180,7 +267,7 @@ int main(int argc, char** argv)
     CPU_ZERO(&one);
     CPU_SET(first, &one);
     sched_setaffinity(0, sizeof one, &one);
-    const Times single = measure(photo, nullptr);
+    const Times single = measure(photo, portrait, nullptr);
     sched_setaffinity(0, sizeof everyCpu, &everyCpu);
 
     const double bgrBytes = double(kWidth) * kHeight * 3;
@@ -191,11 +278,20 @@ int main(int argc, char** argv)
     std::printf("%-14s %10.1f %10.1f\n", "later change", all.laterChange, single.laterChange);
     for (size_t k = 0; k < sizeof kTabs / sizeof kTabs[0]; ++k)
         std::printf("%-14s %10.1f %10.1f\n", kTabs[k].name, all.tab[k], single.tab[k]);
+    if (portrait)
+        std::printf("%-14s %10.1f %10.1f   (%d x %d portrait)\n", "portrait", all.portrait, single.portrait,
+                    all.portraitSize.width(), all.portraitSize.height());
     std::printf("peak memory %.0f MB = %.2f x the photo's 24-bit size\n", peak / 1e6, peak / bgrBytes);
 
-    for (size_t k = 0; k < sizeof kTabs / sizeof kTabs[0]; ++k)
-        std::printf("goal latency_%s_threads ratio=%.3f target<=0.35\n", kTabs[k].name, all.tab[k] / single.tab[k]);
-    std::printf("goal latency_first_change ratio=%.3f target<=1.5\n", all.firstChange / all.laterChange);
-    std::printf("goal latency_peak_memory ratio=%.2f target<=8\n", peak / bgrBytes);
+    const bool delivered = all.delivered && single.delivered;
+    for (size_t k = 0; k < sizeof kTabs / sizeof kTabs[0]; ++k) {
+        const std::string name = std::string("latency_") + kTabs[k].name + "_threads";
+        benchGoal(name.c_str(), all.tab[k], single.tab[k], "target<=0.35", 3, delivered);
+    }
+    if (portrait)
+        benchGoal("latency_portrait_threads", all.portrait, single.portrait, "target<=0.35", 3,
+                  delivered && all.portrait > 0);
+    benchGoal("latency_first_change", all.firstChange, all.laterChange, "target<=1.5", 3, delivered);
+    benchGoal("latency_peak_memory", peak, bgrBytes, "target<=8", 2);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_timing.h"
+#include "bench_goal.h"
 
 namespace {
 
@@ -102,6 +103,6 @@ int main()
     std::printf("band job, 12 MP: 1 worker %.1f ms, %d workers %.1f ms, speed-up %.2f (%u hardware threads)\n",
                 t1 * 1e3, n, t4 * 1e3, t1 / t4, std::thread::hardware_concurrency());
     std::printf("task pool: %.2f us per submitted and awaited task\n", tTasks / kTasks * 1e6);
-    std::printf("goal pool_speedup ratio=%.2f target>=3\n", t1 / t4);
+    benchGoal("pool_speedup", t1, t4, "target>=3", 2);
     return 0;
 }

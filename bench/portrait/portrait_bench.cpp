@@ -39,6 +39,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "bench_goal.h"
 
 using namespace portrait;
 
@@ -196,8 +197,8 @@ int main(int argc, char** argv)
                 peerFirstTime / used, mismatches);
     std::printf("result hash %016llx\n", static_cast<unsigned long long>(resultHash));
     std::printf("first runs only: beautyProcess / bilateral %.3f\n", peerFirstTime > 0 ? ourFirstTime / peerFirstTime : 0.0);
-    std::printf("goal portrait_skin_detail ratio=%.3f target<=0.70\n", sumBefore > 0 ? sumAfter / sumBefore : 1.0);
-    std::printf("goal portrait_untouched ratio=%.4f target>=0.99\n", checked ? double(kept) / checked : 1.0);
-    std::printf("goal portrait_time ratio=%.3f target<=1\n", peerTime > 0 ? ourTime / peerTime : 0.0);
+    benchGoal("portrait_skin_detail", sumAfter, sumBefore, "target<=0.70", 3, used > 0);
+    benchGoal("portrait_untouched", double(kept), double(checked), "target>=0.99", 4, used > 0);
+    benchGoal("portrait_time", ourTime, peerTime, "target<=1", 3, used > 0);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_timing.h"
+#include "bench_goal.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ int main()
                 cvLaplacian * 1e3);
     std::printf("reduce+expand pass (12 MP):              ours %.2f ms, OpenCV %.2f ms\n", oursPass * 1e3,
                 cvPass * 1e3);
-    std::printf("goal pyramid_build_collapse ratio=%.2f target<=1.5\n", oursPyramid / cvPyramid);
-    std::printf("goal reduce_expand_pass ratio=%.2f target<=1.5\n", oursPass / cvPass);
+    benchGoal("pyramid_build_collapse", oursPyramid, cvPyramid, "target<=1.5", 2);
+    benchGoal("reduce_expand_pass", oursPass, cvPass, "target<=1.5", 2);
     return mismatches ? 1 : 0;
 }

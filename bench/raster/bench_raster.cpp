@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "bench_timing.h"
+#include "bench_goal.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ int main()
     rasterFree(nullptr, &map);
     rasterFree(nullptr, &small);
     rasterFree(nullptr, &src);
-    std::printf("goal raster_rotate ratio=%.2f target<=1.5\n", tRotate / tWarp);
-    std::printf("goal raster_resize ratio=%.2f target<=1.5\n", tScale / tArea);
+    benchGoal("raster_rotate", tRotate, tWarp, "target<=1.5", 2);
+    benchGoal("raster_resize", tScale, tArea, "target<=1.5", 2);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "reshape.h"
 #include "reshape_private.h"
 
+#include "bench_goal.h"
 #include "bench_timing.h"
 
 using Clock = std::chrono::steady_clock;
@@ -178,7 +179,7 @@ int main()
     const auto pts = face95();
     struct Goal {
         char name[64];
-        double ratio;
+        double measured, reference;
         const char* target;
     };
     std::vector<Goal> goals;
@@ -202,7 +203,8 @@ int main()
                         ours * 1e3, peer * 1e3);
             Goal g;
             std::snprintf(g.name, sizeof(g.name), "reshape_%s_%s_vs_remap", what, f.name);
-            g.ratio = ours / peer;
+            g.measured = ours;
+            g.reference = peer;
             g.target = "target<=1";
             goals.push_back(g);
         }
@@ -233,11 +235,12 @@ int main()
         std::printf("nv12  narrow %dx%d: one worker %.3f ms, four workers %.3f ms\n", w, h, t[0] * 1e3, t[1] * 1e3);
         Goal g;
         std::snprintf(g.name, sizeof(g.name), "reshape_narrow_nv12_four_threads_speedup");
-        g.ratio = t[0] / t[1];
+        g.measured = t[0];
+        g.reference = t[1];
         g.target = "target>=2.5";
         goals.push_back(g);
     }
     for (const Goal& g : goals)
-        std::printf("goal %s ratio=%.3f %s\n", g.name, g.ratio, g.target);
+        benchGoal(g.name, g.measured, g.reference, g.target);
     return 0;
 }

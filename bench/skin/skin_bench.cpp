@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "bench_goal.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ int main(int argc, char** argv)
                 ours.recall(), oursMs / faces);
     std::printf("GrabCut:     IoU %.3f precision %.3f recall %.3f  %.2f ms/face\n", theirs.iou(), theirs.precision(),
                 theirs.recall(), theirsMs / faces);
-    std::printf("goal skin_iou ratio=%.3f target>=1\n", ours.iou() / std::max(1e-9, theirs.iou()));
-    std::printf("goal skin_time ratio=%.3f target<=0.1\n", oursMs / std::max(1e-9, theirsMs));
+    benchGoal("skin_iou", ours.iou(), theirs.iou(), "target>=1");
+    benchGoal("skin_time", oursMs, theirsMs, "target<=0.1");
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include "bench_goal.h"
 
 namespace {
 
@@ -230,9 +231,9 @@ int main()
     std::printf("dots healed: %d of %zu (dark %d of %d, light %d of %zu)\n", healed, dots.size(), healedDark, dark,
                 healed - healedDark, dots.size() - size_t(dark));
     std::printf("opencv inpaint (Telea, radius 3): %.1f ms\n", peer * 1e3);
-    std::printf("goal spots_healed ratio=%.3f target>=0.9\n", double(healed) / double(dots.size()));
+    benchGoal("spots_healed", double(healed), double(dots.size()), "target>=0.9");
     std::printf("goal spots_protected ratio=%ld target<=0\n", changed);
-    std::printf("goal spots_time ratio=%.3f target<=1\n", ours / peer);
+    benchGoal("spots_time", ours, peer, "target<=1");
     planeFree(nullptr, &mask);
     imageFree(nullptr, &img);
     return 0;

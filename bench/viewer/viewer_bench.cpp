@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <vector>
+#include "bench_goal.h"
 
 namespace {
 
@@ -213,9 +214,9 @@ int main(int argc, char** argv)
     }
     // Goals for 24 MP: ratios against the budgets of 150 ms and 30 ms, and the
     // fit-scale paints against the peer that rescales the full picture.
-    std::printf("goal first_paint_24mp ratio=%.3f target<=1\n", std::max(r24.firstSource, r24.firstResult) / 150.0);
-    std::printf("goal zoom_paint_fit_24mp ratio=%.3f target<=1\n", r24.zoomFit / 30.0);
-    std::printf("goal pan_paint_fit_24mp ratio=%.3f target<=1\n", r24.panFit / 30.0);
-    std::printf("goal repaint_fit_24mp_vs_full_rescale ratio=%.3f target<=1\n", r24.stillFit / r24.peerStillFit);
+    benchGoal("first_paint_24mp", std::max(r24.firstSource, r24.firstResult), 150.0, "target<=1");
+    benchGoal("zoom_paint_fit_24mp", r24.zoomFit, 30.0, "target<=1");
+    benchGoal("pan_paint_fit_24mp", r24.panFit, 30.0, "target<=1");
+    benchGoal("repaint_fit_24mp_vs_full_rescale", r24.stillFit, r24.peerStillFit, "target<=1");
     return 0;
 }

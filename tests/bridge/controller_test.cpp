@@ -15,6 +15,7 @@
 
 #include <libyuv/convert_from_argb.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -161,12 +162,19 @@ struct Recorder {
     std::vector<Entry> entries;
 };
 
+// Adjustment engines made so far (on either thread).
+std::atomic<int> g_lomoMade{0};
+
 class TestController : public IQEngineController {
 public:
     explicit TestController(FakeClock* clock) : IQEngineController(clock) {}
 
 protected:
-    IQLomoEngine* makeLomoEngine(int w, int h) override { return new IQLomoEngine(w, h, paintingLomoOps()); }
+    IQLomoEngine* makeLomoEngine(int w, int h) override
+    {
+        ++g_lomoMade;
+        return new IQLomoEngine(w, h, paintingLomoOps());
+    }
     IQDenoiseEngine* makeDenoiseEngine() override { return new IQDenoiseEngine(nullptr, paintingDenoiseOps()); }
 };
 
@@ -300,6 +308,52 @@ TEST(EngineController, NoiseReductionAtLevelZeroGivesThePhotoBackAndCommitsNothi
     EXPECT_EQ(f.lastStatus(), 0);
     EXPECT_EQ(maxDiff(f.lastImage(), photo), 0);
     EXPECT_EQ(maxDiff(f.probeBgr(2), photo), 0);
+}
+
+TEST(EngineController, FourTwoTwoRunsLeaveUntouchedPixelsExact)
+{
+    // Neighbours of very different colours, which share one colour pair in
+    // 4:2:2; an odd width, so the engine record is wider than the photo. A
+    // noise run that copies its source changes nothing: the result, the
+    // committed photo and a later run on it are all the photo exactly.
+    const QImage photo = argbFrom(testimg::random(9, 6, 3, 45u));
+    Fixture f;
+    f.c.setImage(photo);
+    f.c.switchOperation(0, 2);
+    f.run(OperationDenoise, 1);
+    ASSERT_EQ(f.lastStatus(), 0);
+    EXPECT_EQ(maxDiff(f.lastImage(), photo), 0);
+    EXPECT_EQ(maxDiff(f.probeBgr(2), photo), 0);
+    EXPECT_EQ(maxDiff(f.probeYuv(5), photo), 0);
+    f.c.switchOperation(2, 1);
+    EXPECT_EQ(maxDiff(f.probeBgr(1), photo), 0);
+}
+
+TEST(EngineController, NewPhotoIsPreparedAfterTheEventsBeforeIt)
+{
+    // Loading queues nothing on the photo's thread at once: the window first
+    // paints the new photo, then (a zero-delay call) the first run of the tab
+    // on screen is prepared: for the adjustment tab, its engine and analysis.
+    Fixture f;
+    g_lomoMade = 0;
+    f.c.setImage(greyImage(8, 6, 50));
+    f.c.waitForDone();
+    EXPECT_EQ(g_lomoMade, 0);
+    f.clock->advance(0);
+    f.c.waitForDone();
+    EXPECT_EQ(g_lomoMade, 1);
+
+    // A start before that call: the photo is prepared and the run renders it;
+    // the late call then does nothing more.
+    f.c.setImage(greyImage(8, 6, 60));
+    f.run(OperationAdjustment, 200);
+    EXPECT_EQ(greyLevel(f.lastImage()), 200);
+    const int made = g_lomoMade;
+    const int results = f.spy.count();
+    f.clock->advance(0);
+    f.c.waitForDone();
+    EXPECT_EQ(g_lomoMade, made);
+    EXPECT_EQ(f.spy.count(), results);
 }
 
 TEST(EngineController, HeldBackStartRunsBeforeTheTabIsLeft)

@@ -8,6 +8,7 @@
 #include "IQSettings.h"
 #include "JpegWriter.h"
 #include "PixmapButton.h"
+#include "QSliderWidget.h"
 #include "QWaitingDialog.h"
 #include "viewer_fixture.h"
 
@@ -19,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -53,9 +55,32 @@
 
 namespace {
 
+// A controller that is told where the faces are instead of detecting them.
+class GivenFacesController : public IQEngineController {
+public:
+    explicit GivenFacesController(std::vector<QRect> faceBoxes) : boxes(std::move(faceBoxes)) {}
+
+protected:
+    IQFaceList findFaces(OffscreenImage*) override
+    {
+        IQFaceList faces;
+        for (const QRect& r : boxes) {
+            auto f = std::make_shared<IQFace>();
+            f->rect = r;
+            faces.push_back(f);
+        }
+        return faces;
+    }
+
+private:
+    std::vector<QRect> boxes;
+};
+
 // The page with its questions answered by the test.
 class TestPage : public IQEditingFrame {
 public:
+    // Where the photos' faces are; none: the detector looks for them.
+    std::vector<QRect> faceBoxes;
     int choice = DiscardChanges;
     QString savePath; // empty: the save dialog is cancelled
     QStringList messages;
@@ -75,6 +100,12 @@ protected:
         return 1;
     }
     void showMessage(const QString& text) override { messages << text; }
+    IQEngineController* makeEngineController() override
+    {
+        if (faceBoxes.empty())
+            return IQEditingFrame::makeEngineController();
+        return new GivenFacesController(faceBoxes);
+    }
 };
 
 QImage photo(int w, int h, int seed)
@@ -289,6 +320,57 @@ TEST_F(PageTest, SwitchingWithUnsavedEditsAsks)
     const int asked = page->asked;
     page->fileList()->setCurrentRow(1);
     EXPECT_EQ(page->asked, asked);
+}
+
+// Whitening and then Restore in the Portrait tab gives the photo back exactly,
+// so there is nothing to save: another photo is opened without a question.
+TEST_F(PageTest, PortraitRestoreLeavesNothingToSave)
+{
+    // A skin-coloured face with eyes and a mouth on a background of strong
+    // colour edges, which the 4:2:2 form of the retouch cannot hold.
+    const QRect face(40, 30, 90, 110);
+    QImage img(200, 170, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, (x + y) % 2 ? qRgb(200, 40, 60) : qRgb(30, 160, 220));
+    {
+        QPainter p(&img);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(215, 160, 130));
+        p.drawEllipse(face.adjusted(9, 0, -9, 0));
+        p.setBrush(QColor(60, 40, 30));
+        p.drawEllipse(QRect(face.left() + 22, face.top() + 44, 15, 8));
+        p.drawEllipse(QRect(face.left() + 54, face.top() + 44, 15, 8));
+        p.setBrush(QColor(170, 60, 70));
+        p.drawEllipse(QRect(face.left() + 31, face.top() + 79, 27, 10));
+    }
+    const QString portrait = dir.filePath(QStringLiteral("portrait.png"));
+    ASSERT_TRUE(img.save(portrait));
+    page->faceBoxes = { face };
+    page->addFiles({ portrait, c });
+    ASSERT_EQ(page->image().size(), img.size());
+
+    IQEngineController* ctl = page->engineController();
+    ASSERT_EQ(ctl->faces().size(), 1u);
+    page->panel()->tabButton(OperationPortrait)->click();
+    QWidget* tab = page->panel()->frame(OperationPortrait);
+    auto* whiten = tab->findChild<QSliderWidget*>(QStringLiteral("skinWhitenWidget"));
+    ASSERT_NE(whiten, nullptr);
+    emit whiten->propertyValueChanged(whiten->propertyName, 90);
+    // The tab's starts are unforced: this one may wait for the end of the
+    // window after loading.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->modified; }, 10000));
+    ctl->waitForDone();
+    ASSERT_NE(page->image().convertToFormat(QImage::Format_RGB32), img);
+
+    tab->findChild<QPushButton*>(QStringLiteral("restoreButton"))->click();
+    ctl->waitForDone();
+    QApplication::processEvents();
+    EXPECT_EQ(page->image().convertToFormat(QImage::Format_RGB32), img);
+    EXPECT_FALSE(page->modified);
+    page->fileList()->setCurrentRow(1);
+    EXPECT_EQ(page->asked, 0);
+    EXPECT_EQ(page->image().size(), QSize(50, 20));
 }
 
 // An edit made after a file switch works on the new photo, also in a tab that

@@ -125,10 +125,11 @@ TEST(PortraitTab, SlidersRetouchEveryFaceAndRestoreGivesThePhotoBack)
     EXPECT_EQ(r.tab.faceCount(), 2);
     EXPECT_TRUE(r.tab.findChild<QLabel*>(QStringLiteral("faceLabel"))->text().isEmpty());
 
-    // A run with every face at its defaults is the photo as the engines see
-    // it (through their 4:2:2 form).
+    // A run with every face at its defaults changes nothing: the photo
+    // exactly, also between the faces and around their colour edges.
     const QImage plain = r.run([&] { r.tab.applyToFace(IQFaceSalonParameters(), 0); });
     ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(changedIn(plain, r.photo, r.photo.rect()), 0);
 
     const QImage soft = r.run([&] { commitSoften(r.tab, 70); });
     ASSERT_FALSE(soft.isNull());
@@ -136,8 +137,22 @@ TEST(PortraitTab, SlidersRetouchEveryFaceAndRestoreGivesThePhotoBack)
         EXPECT_EQ(r.controller.faceEngine()->parameters(f).soften, 70) << f;
         EXPECT_GT(changedIn(soft, plain, kBoxes[static_cast<size_t>(f)]), 1000) << f;
     }
+    // Pixels away from the faces are the photo's own.
+    QImage away = soft.copy();
+    QPainter blank(&away);
+    for (const QRect& box : kBoxes)
+        blank.fillRect(box.adjusted(-box.width() / 4, -box.height() / 4, box.width() / 4, box.height() / 4), Qt::black);
+    blank.end();
+    QImage photoAway = r.photo.copy();
+    QPainter blankPhoto(&photoAway);
+    for (const QRect& box : kBoxes)
+        blankPhoto.fillRect(box.adjusted(-box.width() / 4, -box.height() / 4, box.width() / 4, box.height() / 4),
+                            Qt::black);
+    blankPhoto.end();
+    EXPECT_EQ(changedIn(away, photoAway, r.photo.rect()), 0);
+
     const QImage back = r.run([&] { r.tab.findChild<QPushButton*>(QStringLiteral("restoreButton"))->click(); });
-    EXPECT_EQ(back, plain);
+    EXPECT_EQ(changedIn(back, r.photo, r.photo.rect()), 0);
 }
 
 TEST(PortraitTab, EachFaceKeepsItsOwnSettings)
@@ -153,5 +168,5 @@ TEST(PortraitTab, EachFaceKeepsItsOwnSettings)
     EXPECT_GT(changedIn(second, plain, kBoxes[1]), 1000);
     EXPECT_EQ(r.controller.faceEngine()->parameters(0).soften, 0);
     const QImage off = r.run([&] { r.tab.applyToFace(IQFaceSalonParameters(), 1); });
-    EXPECT_EQ(off, plain);
+    EXPECT_EQ(changedIn(off, r.photo, r.photo.rect()), 0);
 }
