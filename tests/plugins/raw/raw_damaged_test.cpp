@@ -114,8 +114,7 @@ TEST(RawDamaged, BitmapPreviewThatDoesNotFitIsRefused)
 // reading thread is free again within moments.
 TEST(RawDamaged, FilesThatKeepLibRawReadingAreRefused)
 {
-    if (samplesDir().isEmpty())
-        GTEST_SKIP() << "the shared RAW samples are not beside the checkout";
+    ASSERT_FALSE(samplesDir().isEmpty()) << "the shared RAW samples (shared/data/raw-samples) are not beside the checkout";
     QByteArray cr3 = sampleBytes(QStringLiteral("CanonRaw.cr3"));
     ASSERT_GT(cr3.size(), 10575);
     cr3[9344] = char(0x01);
@@ -224,8 +223,7 @@ Unpacked unpackWith(QByteArray bytes)
 // stream: every camera sample opens, unpacks and gives its preview alike.
 TEST(RawReadStream, SamplesReadAsThroughLibRawsOwnStream)
 {
-    if (samplesDir().isEmpty())
-        GTEST_SKIP() << "the shared RAW samples are not beside the checkout";
+    ASSERT_FALSE(samplesDir().isEmpty()) << "the shared RAW samples (shared/data/raw-samples) are not beside the checkout";
     const QStringList names = QDir(samplesDir()).entryList(QDir::Files);
     int opened = 0;
     for (const QString& name : names) {
