@@ -1,9 +1,11 @@
 #include "DisplayImage.h"
 
+#include "IQBandPool.h"
 #include "IQImageConvert.h"
 
 #include <libyuv/convert_argb.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace {
@@ -28,11 +30,23 @@ bool isOpaque(const QImage& img)
 }
 
 // libyuv's "RAW" is R, G, B in memory, QImage's RGB888; its ARGB is the
-// B, G, R, A memory order of RGB32 with alpha 255.
+// B, G, R, A memory order of RGB32 with alpha 255. The rows go in bands over
+// the worker pool: the destination is a fresh block, and first touching the
+// hundred megabytes of a large photo costs the system more than the
+// conversion itself, a cost that threads share out.
 bool rgb888ToRgb32(const QImage& src, QImage& dst)
 {
-    return libyuv::RAWToARGB(src.constBits(), int(src.bytesPerLine()), dst.bits(), int(dst.bytesPerLine()),
-                             src.width(), src.height()) == 0;
+    static IQBandPool bands;
+    const uchar* in = src.constBits();
+    uchar* out = dst.bits();
+    const qsizetype inStep = src.bytesPerLine(), outStep = dst.bytesPerLine();
+    const int width = src.width();
+    std::atomic<bool> ok{true};
+    bands.forRows(src.height(), [&](int y0, int y1) {
+        if (libyuv::RAWToARGB(in + y0 * inStep, int(inStep), out + y0 * outStep, int(outStep), width, y1 - y0) != 0)
+            ok = false;
+    });
+    return ok;
 }
 
 } // namespace

@@ -25,15 +25,17 @@ TEST(DisplayImage, SamePixelsInADrawableFormat)
         { QImage::Format_Grayscale8, 255, QImage::Format_ARGB32_Premultiplied, false },
     };
     for (const Case& c : cases) {
+        // 37 rows: the conversion goes in bands of rows.
         for (int w : { 4, 7, 33 }) {
-            const QImage src = pattern(w, 5, c.in, c.alpha);
+            const int h = w == 33 ? 37 : 5;
+            const QImage src = pattern(w, h, c.in, c.alpha);
             const QImage out = displayImage(src);
             ASSERT_EQ(out.format(), c.out) << c.in << " width " << w;
             ASSERT_EQ(out.size(), src.size());
             EXPECT_EQ(out.constBits() == src.constBits(), c.shared) << c.in;
             const QImage a = out.convertToFormat(QImage::Format_ARGB32);
             const QImage b = src.convertToFormat(QImage::Format_ARGB32);
-            for (int y = 0; y < 5; ++y) {
+            for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) {
                     if (qAlpha(b.pixel(x, y)) == 255) {
                         ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << c.in << " at " << x << "," << y;
