@@ -13,3 +13,16 @@ install_peers() {
     # shellcheck disable=SC2086
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
 }
+
+# The shared face data: LUSTREL_FACE_DATA when set, else the data folder
+# beside the project (../shared/data/faces from the project root), else
+# beside the folder that holds the project's work trees.
+face_data() {
+    if [ -n "${LUSTREL_FACE_DATA:-}" ]; then
+        echo "$LUSTREL_FACE_DATA"
+    elif [ -d ../shared/data/faces/images ]; then
+        echo ../shared/data/faces
+    else
+        echo ../../shared/data/faces
+    fi
+}

@@ -6,8 +6,7 @@
 # photos (see README.md). Installs its peers (OpenCV with its cascades, dlib)
 # itself; none is a dependency of the program.
 #
-# LUSTREL_FACE_DATA    the face data folder (default ../shared/data/faces,
-#                      then /work/shared/data/faces)
+# LUSTREL_FACE_DATA    the face data folder (default ../shared/data/faces)
 # LUSTREL_FACE_MODELS  a folder of candidate models (pair_KK.bin,
 #                      boost_KK.bin) scored in place of the built-in ones,
 #                      no rebuild needed; built-in ones where a file is missing
@@ -24,8 +23,7 @@ install_peers libopencv-dev opencv-data libdlib-dev
 BUILD_DIR="${LUSTREL_BENCH_BUILD_DIR:-build-bench}"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DLUSTREL_BUILD_BENCH=ON -DLUSTREL_BUILD_TESTS=OFF
 cmake --build "$BUILD_DIR" -j2 --target facedetect_bench facetrain_natural
-FACES="${LUSTREL_FACE_DATA:-../shared/data/faces}"
-[ -d "$FACES/images" ] || FACES=/work/shared/data/faces
+FACES=$(face_data)
 find_cascade() {
     find /usr/share/opencv4 /usr/share/opencv -name "$1" 2>/dev/null | head -n 1
 }

@@ -11,7 +11,7 @@
 # The photos: LUSTREL_LANDMARK_DATA, a folder in the labels.jsonl format
 # (a prepared natural set, taken as it stands) when set; otherwise a natural
 # set made in the run (seeded) from the validation colour photos of the
-# shared face set (LUSTREL_FACE_DATA, default /work/shared/data/faces).
+# shared face set (LUSTREL_FACE_DATA, default ../shared/data/faces).
 # Extra arguments go to the benchmark (e.g. --tables FILE, --copies N).
 set -eu
 cd "$(dirname "$0")/../.."
@@ -23,7 +23,7 @@ cmake --build "$BUILD_DIR" -j3 --target landmarks_bench
 if [ -n "${LUSTREL_LANDMARK_DATA:-}" ]; then
     SET="--data $LUSTREL_LANDMARK_DATA"
 else
-    SET="--faces ${LUSTREL_FACE_DATA:-/work/shared/data/faces}"
+    SET="--faces $(face_data)"
 fi
 # shellcheck disable=SC2086
 exec "$BUILD_DIR/bench/landmarks/landmarks_bench" $SET \

@@ -4,8 +4,9 @@
 # The Portrait tab is measured on a portrait of the face data (scaled to 24 MP).
 set -eu
 cd "$(dirname "$0")/../.."
+. bench/common/install-peers.sh
 BUILD_DIR="${LUSTREL_BENCH_BUILD_DIR:-build-bench}"
-DATA="${LUSTREL_FACE_DATA:-/work/shared/data/faces}"
+DATA=$(face_data)
 PORTRAIT="${LUSTREL_PORTRAIT_PHOTO:-$DATA/images/wm_26.jpg}"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DLUSTREL_BUILD_BENCH=ON -DLUSTREL_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j3 --target bench_latency

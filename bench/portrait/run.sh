@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/../.."
 . bench/common/install-peers.sh
 install_peers libopencv-dev python3
-DATA="${LUSTREL_FACE_DATA:-/work/shared/data/faces}"
+DATA=$(face_data)
 BUILD_DIR="${LUSTREL_BENCH_BUILD_DIR:-build-bench}"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DLUSTREL_BUILD_BENCH=ON -DLUSTREL_BUILD_TESTS=OFF
 cmake --build "$BUILD_DIR" -j3 --target portrait_bench

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 . bench/common/install-peers.sh
 install_peers libopencv-dev
 BUILD_DIR="${LUSTREL_BENCH_BUILD_DIR:-build-bench}"
-FACES="${LUSTREL_FACE_DATA:-/work/shared/data/faces}"
+FACES=$(face_data)
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DLUSTREL_BUILD_BENCH=ON -DLUSTREL_BUILD_TESTS=OFF
 cmake --build "$BUILD_DIR" -j3 --target skin_bench
 exec "$BUILD_DIR/bench/skin/skin_bench" "$FACES/labels.jsonl" "$FACES" "$@"
