@@ -6,7 +6,7 @@
 //       (shown 3 x enlarged), to check the box-to-window convention by eye
 //   facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]
 //                    [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]
-//                    [--hit-permille N] [--false-permille N] [--jitter N] [--photo-negatives N] [--resume]
+//                    [--hit-permille N] [--false-permille N] [--jitter N] [--scan-jitter] [--photo-negatives N] [--resume]
 //       trains pixel-pair cascade K stage by stage (negatives bootstrapped
 //       from the face-free photos with the stages so far), writes
 //       WORK_DIR/pair_KK.bin after every stage and validates it; --resume
@@ -14,7 +14,9 @@
 //       N windows of the training photos away from their faces; --natural DIR
 //       (a natural set of training identities, facetrain_natural --training)
 //       adds --natural-copies windows of each of its faces as the scan meets
-//       them and up to --natural-negatives windows away from its faces
+//       them and up to --natural-negatives windows away from its faces;
+//       --scan-jitter spreads the jittered copies as the scan's sampling
+//       leaves faces against its windows (positions and levels)
 //   facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...
 //       runs the detector with the models of MODEL_DIR (pair_KK.bin,
 //       boost_KK.bin; the built-in ones where a file is missing) on photos
@@ -69,7 +71,7 @@ int usage()
                  "       facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation]\n"
                  "       facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]\n"
                  "                        [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]\n"
-                 "                        [--hit-permille N] [--false-permille N] [--jitter N] [--photo-negatives N]\n"
+                 "                        [--hit-permille N] [--false-permille N] [--jitter N] [--scan-jitter] [--photo-negatives N]\n"
                  "                        [--natural DIR] [--natural-copies N] [--natural-negatives N]\n"
                  "                        [--resume]\n"
                  "       facetrain_detect validate DATA_DIR MODEL.bin KIND\n"
@@ -182,6 +184,7 @@ struct Options {
     std::string natural;       // a natural set of training identities (facetrain_natural --training)
     int naturalCopies = 0;     // positive windows per face of the natural set
     int naturalNegatives = 0;  // windows of the natural set away from its faces
+    bool scanJitter = false;   // jitter copies spread as the scan's sampling leaves faces
     uint32_t seed = 1;
     bool resume = false;
 };
@@ -189,11 +192,15 @@ struct Options {
 bool parseOptions(int argc, char** argv, int first, Options* o)
 {
     for (int i = first; i < argc; ++i) {
-        if (i + 1 >= argc && std::strcmp(argv[i], "--resume"))
+        if (i + 1 >= argc && std::strcmp(argv[i], "--resume") && std::strcmp(argv[i], "--scan-jitter"))
             return false;
         const std::string k = argv[i];
         if (k == "--resume") {
             o->resume = true;
+            continue;
+        }
+        if (k == "--scan-jitter") {
+            o->scanJitter = true;
             continue;
         }
         if (k == "--natural") {
@@ -233,6 +240,25 @@ PairModel exportable(const PairModel& trained, int kind)
     if (facemodel::pairKindHasSpareStage(kind))
         m.stages.push_back(facetrain::passingStage());
     return m;
+}
+
+// A jittered copy of a face's window. By default shifted by up to `shift` of
+// the side and scaled by up to `scale`. With `scanJitter` the copies spread
+// as the scan leaves a face against its windows: faces up to about 60
+// working pixels are tried every 1.5 level pixels, and a window beside a
+// failed one is skipped, so the nearest tried window lies up to 1.5 pixels
+// (7.5% of the side) across and 0.75 (3.75%) down from the face; new
+// windows are only found on every second level, 1.44 apart, so its scale is
+// up to 1.2 times off.
+static WindowSquare jitterWindow(const WindowSquare& sq, TrainRng& rng, bool scanJitter, double shift, double scale)
+{
+    WindowSquare q = sq;
+    const double u = (rng.next() % 2001) / 1000.0 - 1, v = (rng.next() % 2001) / 1000.0 - 1;
+    const double sc = (rng.next() % 2001) / 1000.0 - 1;
+    q.cx += (scanJitter ? 0.075 : shift) * sq.side * u;
+    q.cy += (scanJitter ? 0.0375 : shift) * sq.side * v;
+    q.side *= std::pow(scanJitter ? 1.2 : scale, sc);
+    return q;
 }
 
 // Windows of the labelled faces a kind trains on (training split), each
@@ -281,12 +307,7 @@ bool collectPositives(const std::string& dir, const Options& o, std::vector<std:
                 // Copies shifted by up to 5% of the side and scaled by up to
                 // 6%: the scan meets faces between its positions and levels.
                 for (int j = 0; j < o.jitter; ++j) {
-                    WindowSquare q = sq;
-                    const double u = (rng.next() % 2001) / 1000.0 - 1, v = (rng.next() % 2001) / 1000.0 - 1;
-                    const double sc = (rng.next() % 2001) / 1000.0 - 1;
-                    q.cx += 0.05 * sq.side * u;
-                    q.cy += 0.05 * sq.side * v;
-                    q.side *= std::pow(1.06, sc);
+                    const WindowSquare q = jitterWindow(sq, rng, o.scanJitter, 0.05, 1.06);
                     if (cropWindow(g, q, &w))
                         out->push_back(w);
                 }
@@ -339,12 +360,7 @@ bool collectNaturalPositives(const Options& o, std::vector<std::array<uint8_t, 4
                     continue;
                 std::array<uint8_t, 400> w{};
                 for (int j = 0; j < o.naturalCopies; ++j) {
-                    WindowSquare q = sq;
-                    const double u = (rng.next() % 2001) / 1000.0 - 1, v = (rng.next() % 2001) / 1000.0 - 1;
-                    const double sc = (rng.next() % 2001) / 1000.0 - 1;
-                    q.cx += 0.06 * sq.side * u;
-                    q.cy += 0.06 * sq.side * v;
-                    q.side *= std::pow(1.1, sc);
+                    const WindowSquare q = jitterWindow(sq, rng, o.scanJitter, 0.06, 1.1);
                     if (q.side >= 20 && cropWindow(g, q, &w))
                         out->push_back(w);
                 }
