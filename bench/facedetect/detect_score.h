@@ -51,20 +51,36 @@ struct Score {
     double recall() const { return faces ? static_cast<double>(found) / static_cast<double>(faces) : 0.0; }
 };
 
-inline void scorePhoto(const Truth& t, const std::vector<Square>& boxes, Score* s)
+// Pairs labels with boxes at IoU >= 0.5, best overlaps first, each label and
+// each box at most once; returns how many labels were found.
+inline long matchBoxes(const std::vector<Square>& faces, const std::vector<Square>& boxes,
+                       std::vector<bool>* labelUsed, std::vector<bool>* boxUsed)
 {
     struct Pair {
         double iou;
         size_t label, box;
     };
     std::vector<Pair> pairs;
-    for (size_t i = 0; i < t.faces.size(); ++i)
+    for (size_t i = 0; i < faces.size(); ++i)
         for (size_t j = 0; j < boxes.size(); ++j) {
-            const double v = iou(t.faces[i], boxes[j]);
+            const double v = iou(faces[i], boxes[j]);
             if (v >= 0.5)
                 pairs.push_back(Pair{v, i, j});
         }
     std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.iou > b.iou; });
+    labelUsed->assign(faces.size(), false);
+    boxUsed->assign(boxes.size(), false);
+    long found = 0;
+    for (const Pair& p : pairs)
+        if (!(*labelUsed)[p.label] && !(*boxUsed)[p.box]) {
+            (*labelUsed)[p.label] = (*boxUsed)[p.box] = true;
+            ++found;
+        }
+    return found;
+}
+
+inline void scorePhoto(const Truth& t, const std::vector<Square>& boxes, Score* s)
+{
     for (const Square& f : t.faces) {
         double best = 0.3;
         const Square* bestBox = nullptr;
@@ -76,13 +92,8 @@ inline void scorePhoto(const Truth& t, const std::vector<Square>& boxes, Score* 
         if (bestBox && f.side > 0)
             s->sideRatio.push_back(bestBox->side / f.side);
     }
-    std::vector<bool> labelUsed(t.faces.size(), false), boxUsed(boxes.size(), false);
-    long found = 0;
-    for (const Pair& p : pairs)
-        if (!labelUsed[p.label] && !boxUsed[p.box]) {
-            labelUsed[p.label] = boxUsed[p.box] = true;
-            ++found;
-        }
+    std::vector<bool> labelUsed, boxUsed;
+    const long found = matchBoxes(t.faces, boxes, &labelUsed, &boxUsed);
     long falsePos = 0;
     for (size_t j = 0; j < boxes.size(); ++j) {
         if (boxUsed[j])
@@ -143,22 +154,8 @@ struct SizedScore {
 
 inline void scorePhotoBySize(const SizedTruth& t, const std::vector<Square>& boxes, SizedScore* s)
 {
-    struct Pair {
-        double iou;
-        size_t label, box;
-    };
-    std::vector<Pair> pairs;
-    for (size_t i = 0; i < t.faces.size(); ++i)
-        for (size_t j = 0; j < boxes.size(); ++j) {
-            const double v = iou(t.faces[i], boxes[j]);
-            if (v >= 0.5)
-                pairs.push_back(Pair{v, i, j});
-        }
-    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.iou > b.iou; });
-    std::vector<bool> labelUsed(t.faces.size(), false), boxUsed(boxes.size(), false);
-    for (const Pair& p : pairs)
-        if (!labelUsed[p.label] && !boxUsed[p.box])
-            labelUsed[p.label] = boxUsed[p.box] = true;
+    std::vector<bool> labelUsed, boxUsed;
+    matchBoxes(t.faces, boxes, &labelUsed, &boxUsed);
     const double scale = workingScale(t.width, t.height);
     const double shortSide = std::min(t.width, t.height);
     for (size_t i = 0; i < t.faces.size(); ++i) {
