@@ -1,61 +1,114 @@
 #!/bin/sh
 # Trains the detector's pixel-pair cascades from the shared face data and
 # copies them into Engine/face/models. Usage (from the project root):
-#   tools/facetrain/train-detector.sh [DATA_DIR] [WORK_DIR]
-# Kinds 0, 1 and 3 train side by side, each writing its model after every stage;
-# rerunning the script continues where a stopped run left off.
+#   tools/facetrain/train-detector.sh [DATA_DIR] [WORK_DIR] [KIND...]
+# KIND is 0 (upright faces), 1 (half-turned; kind 2 is its mirror) or 3
+# (turned 30 degrees; kind 4 is its mirror); the default trains all three,
+# one after the other, each on all FACETRAIN_THREADS threads. Each kind
+# writes its model after every stage: rerunning the script continues where
+# a stopped run left off.
 set -eu
 DATA=${1:-../shared/data/faces}
 WORK=${2:-build-rel/facetrain-work}
-THREADS=${FACETRAIN_THREADS:-4}
+[ $# -ge 2 ] && shift 2 || shift $#
+KINDS=${*:-0 1 3}
+THREADS=${FACETRAIN_THREADS:-8}
+# Kind 0 trains in phases of STAGES:FEATURES (up to STAGES stages, each of
+# at most FEATURES features): its positives include the faces of a natural
+# set of the training identities, and every jittered copy is spread as the
+# scan's sampling leaves faces, so later stages need more features to reject
+# enough. Then come phases of STAGES:N trained on windows of the training
+# photos and of the natural set (N of these) away from their faces as well
+# (parts of faces seen up close, boxes off a face, backgrounds between the
+# heads of a group, bare skin), which face-free photos cannot give; each
+# phase gathers those windows afresh with the cascade as it stands.
+KIND0_PHASES=${FACETRAIN_KIND0_PHASES:-6:150 15:150 28:250}
+KIND0_PHOTO_PHASES=${FACETRAIN_KIND0_PHOTO_PHASES:-30:20000 32:60000}
+# Kinds 1 and 3 train 24 stages on the face data alone; kind 1 then keeps its
+# first 20 stages and trains two on training-photo negatives as well, without
+# which its scan alone commits a few boxes on close-up faces and face-free
+# photos.
 STAGES=${FACETRAIN_STAGES:-24}
-# Kind 0 keeps its first 21 stages: its last three cost more recall than
-# the false faces they remove (see the README). Two more stages then train
-# on windows of the training photos away from their faces as well (parts of
-# close-up faces, boxes off a face), which face-free photos cannot give.
-KIND0_STAGES=${FACETRAIN_KIND0_STAGES:-21}
-KIND0_PHOTO_STAGES=${FACETRAIN_KIND0_PHOTO_STAGES:-2}
-# Kind 1 (half-turned faces) the same way: its first 20 stages and two on
-# training-photo negatives, without which its scan alone commits a few boxes
-# on close-up faces and face-free photos.
 KIND1_STAGES=${FACETRAIN_KIND1_STAGES:-20}
 KIND1_PHOTO_STAGES=${FACETRAIN_KIND1_PHOTO_STAGES:-2}
-cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DLUSTREL_BUILD_TESTS=OFF >/dev/null
-cmake --build build-rel -j"$THREADS" --target facetrain_detect
+cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DLUSTREL_BUILD_TESTS=OFF -DLUSTREL_BUILD_TOOLS=ON >/dev/null
+cmake --build build-rel -j"$THREADS" --target facetrain_detect facetrain_natural
 TOOL=build-rel/tools/facetrain/detector/facetrain_detect
-for kind in 0 1 3; do
-    dir="$WORK/kind$kind"
+COMMON="--faces 100000 --negatives 10000 --pool 300 --jitter 2 --row-scale 8192 --hit-permille 998 --false-permille 400"
+NATURAL="$WORK/natural-train"
+
+# The natural set of the training identities (reproducible from the data).
+natural_set() {
+    if [ ! -f "$NATURAL/labels.jsonl" ]; then
+        rm -rf "$NATURAL.part"
+        build-rel/tools/facetrain/natural/facetrain_natural "$DATA" "$NATURAL.part" --training --composites 600 --seed 2
+        mv "$NATURAL.part" "$NATURAL"
+    fi
+}
+
+# train KIND DIR STAGES FEATURES [OPTIONS...]: trains (or continues) the
+# kind's cascade in DIR up to STAGES stages.
+train() {
+    kind=$1 dir=$2 stages=$3 features=$4
+    shift 4
     mkdir -p "$dir"
     resume=""
     [ -f "$dir/pair_0$kind.bin" ] && resume="--resume"
-    "$TOOL" train "$DATA" "$dir" --kind "$kind" --stages "$STAGES" --faces 100000 --negatives 10000 --pool 300 \
-        --features 150 --threads "$THREADS" --jitter 2 --row-scale 8192 --hit-permille 998 --false-permille 400 \
-        $resume >"$dir/train.log" 2>&1 &
-done
-wait
-for kind in 0 1 3; do
-    tail -n 1 "$WORK/kind$kind/train.log"
-    "$TOOL" validate "$DATA" "$WORK/kind$kind/pair_0$kind.bin" "$kind"
-done
-# photo_stages KIND KEPT MORE: the kind's first KEPT stages, then MORE
-# stages trained with training-photo negatives as well.
-photo_stages() {
-    dir="$WORK/kind$1photo"
-    mkdir -p "$dir"
-    if [ ! -f "$dir/pair_0$1.bin" ]; then
-        "$TOOL" truncate "$WORK/kind$1/pair_0$1.bin" "$1" "$2" "$dir/pair_0$1.bin"
-    fi
-    "$TOOL" train "$DATA" "$dir" --kind "$1" --stages $(($2 + $3)) --faces 100000 --negatives 10000 --pool 300 \
-        --features 150 --threads "$THREADS" --jitter 2 --row-scale 8192 --hit-permille 998 --false-permille 400 \
-        --photo-negatives 20000 --resume >"$dir/train.log" 2>&1
+    # shellcheck disable=SC2086
+    "$TOOL" train "$DATA" "$dir" --kind "$kind" --stages "$stages" --features "$features" --threads "$THREADS" \
+        $COMMON "$@" $resume >>"$dir/train.log" 2>&1
     tail -n 1 "$dir/train.log"
-    cp "$dir/pair_0$1.bin" Engine/face/models/
 }
-photo_stages 0 "$KIND0_STAGES" "$KIND0_PHOTO_STAGES"
-photo_stages 1 "$KIND1_STAGES" "$KIND1_PHOTO_STAGES"
-cp "$WORK/kind3/pair_03.bin" Engine/face/models/
-# Kind 2 is kind 1's mirror image.
-"$TOOL" mirror "$DATA" Engine/face/models/pair_01.bin 1 Engine/face/models/pair_02.bin
-# Kind 4 is kind 3's mirror image.
-"$TOOL" mirror "$DATA" Engine/face/models/pair_03.bin 3 Engine/face/models/pair_04.bin
+
+# photo_stages KIND KEPT MORE FEATURES [OPTIONS...]: the kind's first KEPT
+# stages, then MORE stages trained with training-photo negatives as well.
+photo_stages() {
+    kind=$1 kept=$2 more=$3 features=$4
+    shift 4
+    dir="$WORK/kind${kind}photo"
+    mkdir -p "$dir"
+    if [ ! -f "$dir/pair_0$kind.bin" ]; then
+        "$TOOL" truncate "$WORK/kind$kind/pair_0$kind.bin" "$kind" "$kept" "$dir/pair_0$kind.bin"
+    fi
+    train "$kind" "$dir" $((kept + more)) "$features" --photo-negatives 20000 "$@"
+    cp "$dir/pair_0$kind.bin" Engine/face/models/
+}
+
+for kind in $KINDS; do
+    case $kind in
+    0)
+        natural_set
+        for phase in $KIND0_PHASES; do
+            train 0 "$WORK/kind0" "${phase%%:*}" "${phase##*:}" --scan-jitter --natural "$NATURAL" --natural-copies 2
+        done
+        "$TOOL" validate "$DATA" "$WORK/kind0/pair_00.bin" 0
+        dir="$WORK/kind0photo"
+        mkdir -p "$dir"
+        [ -f "$dir/pair_00.bin" ] || cp "$WORK/kind0/pair_00.bin" "$dir/"
+        for phase in $KIND0_PHOTO_PHASES; do
+            train 0 "$dir" "${phase%%:*}" 250 --photo-negatives 20000 --scan-jitter --natural "$NATURAL" \
+                --natural-copies 2 --natural-negatives "${phase##*:}"
+        done
+        cp "$dir/pair_00.bin" Engine/face/models/
+        ;;
+    1)
+        train 1 "$WORK/kind1" "$STAGES" 150
+        "$TOOL" validate "$DATA" "$WORK/kind1/pair_01.bin" 1
+        photo_stages 1 "$KIND1_STAGES" "$KIND1_PHOTO_STAGES" 150
+        # Kind 2 is kind 1's mirror image.
+        "$TOOL" mirror "$DATA" Engine/face/models/pair_01.bin 1 Engine/face/models/pair_02.bin
+        ;;
+    3)
+        train 3 "$WORK/kind3" "$STAGES" 150
+        "$TOOL" validate "$DATA" "$WORK/kind3/pair_03.bin" 3
+        cp "$WORK/kind3/pair_03.bin" Engine/face/models/
+        # Kind 4 is kind 3's mirror image.
+        "$TOOL" mirror "$DATA" Engine/face/models/pair_03.bin 3 Engine/face/models/pair_04.bin
+        ;;
+    *)
+        echo "unknown kind $kind (0, 1 or 3)" >&2
+        exit 2
+        ;;
+    esac
+done
 "$TOOL" evaluate "$DATA" Engine/face/models
