@@ -13,6 +13,10 @@
 
 #include <libraw/libraw.h>
 
+#include <algorithm>
+
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
 Q_IMPORT_PLUGIN(QRawPlugin)
@@ -184,10 +188,18 @@ struct Unpacked {
     int open = 0;
     int unpack = 0;
     int thumb = 0;
+    // Offsets where the decoder met damaged data: it then leaves the rest of
+    // the raw buffer as it was allocated, so only undamaged samples compare.
+    QList<int> damagedAt;
     QSize size;
     QByteArray rawData;
     QByteArray preview;
 };
+
+void noteDamage(void* data, const char*, const int offset)
+{
+    static_cast<QList<int>*>(data)->append(offset);
+}
 
 template <typename Stream>
 Unpacked unpackWith(QByteArray bytes)
@@ -196,15 +208,22 @@ Unpacked unpackWith(QByteArray bytes)
     {
         Stream stream(bytes.data(), size_t(bytes.size()));
         auto raw = std::make_unique<LibRaw>(0);
+        raw->set_dataerror_handler(noteDamage, &out.damagedAt);
         out.open = raw->open_datastream(&stream);
         if (out.open != LIBRAW_SUCCESS)
             return out;
         out.size = QSize(raw->imgdata.sizes.width, raw->imgdata.sizes.height);
         out.unpack = raw->unpack();
-        if (out.unpack == LIBRAW_SUCCESS && raw->imgdata.rawdata.raw_alloc) {
+        const libraw_rawdata_t& rd = raw->imgdata.rawdata;
+        if (out.unpack == LIBRAW_SUCCESS && rd.raw_alloc) {
+            // The pixels of each row, not the row padding, which decoders of
+            // tiled files leave as it was allocated.
             const libraw_image_sizes_t& s = raw->imgdata.sizes;
-            out.rawData = QByteArray(static_cast<const char*>(raw->imgdata.rawdata.raw_alloc),
-                                     int(s.raw_pitch) * int(s.raw_height));
+            const int pixelBytes = rd.raw_image ? 2 : rd.color3_image ? 6 : rd.color4_image ? 8
+                                 : rd.float_image ? 4 : rd.float3_image ? 12 : 16;
+            const int rowBytes = std::min(int(s.raw_pitch), int(s.raw_width) * pixelBytes);
+            for (int y = 0; y < int(s.raw_height); ++y)
+                out.rawData.append(static_cast<const char*>(rd.raw_alloc) + size_t(y) * s.raw_pitch, rowBytes);
         }
     }
     Stream stream(bytes.data(), size_t(bytes.size()));
@@ -225,6 +244,13 @@ TEST(RawReadStream, SamplesReadAsThroughLibRawsOwnStream)
 {
     ASSERT_FALSE(samplesDir().isEmpty()) << "the shared RAW samples (shared/data/raw-samples) are not beside the checkout";
     const QStringList names = QDir(samplesDir()).entryList(QDir::Files);
+    // The samples are cut short: some decoders leave part of the raw buffer
+    // unwritten without reporting it. Fresh heap blocks then hold one known
+    // byte instead of whatever was freed there before, so such buffers still
+    // compare alike.
+#ifdef M_PERTURB
+    mallopt(M_PERTURB, 0xA5);
+#endif
     int opened = 0;
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
@@ -234,10 +260,15 @@ TEST(RawReadStream, SamplesReadAsThroughLibRawsOwnStream)
         EXPECT_EQ(bounded.open, plain.open);
         EXPECT_EQ(bounded.size, plain.size);
         EXPECT_EQ(bounded.unpack, plain.unpack);
-        EXPECT_TRUE(bounded.rawData == plain.rawData);
+        EXPECT_EQ(bounded.damagedAt, plain.damagedAt);
+        if (plain.damagedAt.isEmpty())
+            EXPECT_TRUE(bounded.rawData == plain.rawData);
         EXPECT_EQ(bounded.thumb, plain.thumb);
         EXPECT_TRUE(bounded.preview == plain.preview);
         opened += plain.open == LIBRAW_SUCCESS;
     }
+#ifdef M_PERTURB
+    mallopt(M_PERTURB, 0);
+#endif
     EXPECT_GE(opened, 8);
 }
