@@ -10,11 +10,11 @@
 set -eu
 DATA=${1:-../shared/data/faces}
 WORK=${2:-build-rel/facetrain-work/aligner}
-THREADS=${FACETRAIN_THREADS:-4}
+THREADS=${FACETRAIN_THREADS:-8}
 # Examples per labelled face: AUGMENT for the grey crops, AUGMENT x
 # COLOUR_WEIGHT for the colour photos, which look like what users bring.
-AUGMENT=${FACETRAIN_ALIGN_AUGMENT:-3}
-COLOUR_WEIGHT=${FACETRAIN_ALIGN_COLOUR_WEIGHT:-3}
+AUGMENT=${FACETRAIN_ALIGN_AUGMENT:-4}
+COLOUR_WEIGHT=${FACETRAIN_ALIGN_COLOUR_WEIGHT:-4}
 cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DLUSTREL_BUILD_TESTS=OFF >/dev/null
 cmake --build build-rel -j"$THREADS" --target facetrain_align aligner_export
 TOOL=build-rel/tools/facetrain/aligner/facetrain_align
