@@ -51,6 +51,15 @@ struct Score {
     double recall() const { return faces ? static_cast<double>(found) / static_cast<double>(faces) : 0.0; }
 };
 
+// Whether a box's centre lies in one of the regions to ignore.
+inline bool inIgnoredRegion(const Square& b, const std::vector<Region>& ignore)
+{
+    for (const Region& g : ignore)
+        if (b.cx >= g.x && b.cx < g.x + g.w && b.cy >= g.y && b.cy < g.y + g.h)
+            return true;
+    return false;
+}
+
 // Pairs labels with boxes at IoU >= 0.5, best overlaps first, each label and
 // each box at most once; returns how many labels were found.
 inline long matchBoxes(const std::vector<Square>& faces, const std::vector<Square>& boxes,
@@ -96,13 +105,8 @@ inline void scorePhoto(const Truth& t, const std::vector<Square>& boxes, Score* 
     const long found = matchBoxes(t.faces, boxes, &labelUsed, &boxUsed);
     long falsePos = 0;
     for (size_t j = 0; j < boxes.size(); ++j) {
-        if (boxUsed[j])
-            continue;
-        bool ignored = false;
-        for (const Region& g : t.ignore)
-            ignored = ignored || (boxes[j].cx >= g.x && boxes[j].cx < g.x + g.w && boxes[j].cy >= g.y &&
-                                  boxes[j].cy < g.y + g.h);
-        falsePos += !ignored;
+        if (!boxUsed[j])
+            falsePos += !inIgnoredRegion(boxes[j], t.ignore);
     }
     s->photos += 1;
     s->faces += static_cast<long>(t.faces.size());
@@ -171,13 +175,7 @@ inline void scorePhotoBySize(const SizedTruth& t, const std::vector<Square>& box
         }
     }
     for (size_t j = 0; j < boxes.size(); ++j) {
-        if (boxUsed[j])
-            continue;
-        bool ignored = false;
-        for (const Region& g : t.ignore)
-            ignored = ignored || (boxes[j].cx >= g.x && boxes[j].cx < g.x + g.w && boxes[j].cy >= g.y &&
-                                  boxes[j].cy < g.y + g.h);
-        if (!ignored)
+        if (!boxUsed[j] && !inIgnoredRegion(boxes[j], t.ignore))
             s->falsePos[sizeClassOf(boxes[j].side * scale)] += 1;
     }
     s->photos += 1;

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "IQFaceEngine.h"
+#include "given_faces.h"
 #include "IQImageConvert.h"
 #include "beauty.h"
 #include "engine_core.h"
@@ -65,16 +66,6 @@ QImage facesPhoto(int width, int height, const std::vector<QRect>& boxes, uint32
     return img;
 }
 
-IQFaceList facesAt(const std::vector<QRect>& boxes)
-{
-    IQFaceList faces;
-    for (const QRect& r : boxes) {
-        auto f = std::make_shared<IQFace>();
-        f->rect = r;
-        faces.push_back(f);
-    }
-    return faces;
-}
 
 // Pixels of two records that differ inside and outside a set of boxes.
 struct Changes {

@@ -10,6 +10,8 @@
 #include "PixmapButton.h"
 #include "QSliderWidget.h"
 #include "QWaitingDialog.h"
+#include "given_faces.h"
+#include "jpeg_header.h"
 #include "viewer_fixture.h"
 
 #include <QBuffer>
@@ -61,16 +63,7 @@ public:
     explicit GivenFacesController(std::vector<QRect> faceBoxes) : boxes(std::move(faceBoxes)) {}
 
 protected:
-    IQFaceList findFaces(OffscreenImage*) override
-    {
-        IQFaceList faces;
-        for (const QRect& r : boxes) {
-            auto f = std::make_shared<IQFace>();
-            f->rect = r;
-            faces.push_back(f);
-        }
-        return faces;
-    }
+    IQFaceList findFaces(OffscreenImage*) override { return facesAt(boxes); }
 
 private:
     std::vector<QRect> boxes;
@@ -768,19 +761,13 @@ TEST_F(PageTest, SavedPngKeepsTheProfileUnderAValidName)
 // this program wrote, from libjpeg's reading of its frame header.
 static std::vector<int> jpegSamplingFactors(const QByteArray& bytes)
 {
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
     std::vector<int> factors;
-    for (int c = 0; c < cinfo.num_components; ++c) {
-        factors.push_back(cinfo.comp_info[c].h_samp_factor);
-        factors.push_back(cinfo.comp_info[c].v_samp_factor);
-    }
-    jpeg_destroy_decompress(&cinfo);
+    readJpegHeader(bytes, [&factors](const jpeg_decompress_struct& cinfo) {
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            factors.push_back(cinfo.comp_info[c].h_samp_factor);
+            factors.push_back(cinfo.comp_info[c].v_samp_factor);
+        }
+    });
     return factors;
 }
 
@@ -788,17 +775,11 @@ static std::vector<int> jpegSamplingFactors(const QByteArray& bytes)
 // { unit, x, y }, or { -1 } without a JFIF header.
 static std::vector<int> jpegDensity(const QByteArray& bytes)
 {
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
     std::vector<int> density{ -1 };
-    if (cinfo.saw_JFIF_marker)
-        density = { cinfo.density_unit, cinfo.X_density, cinfo.Y_density };
-    jpeg_destroy_decompress(&cinfo);
+    readJpegHeader(bytes, [&density](const jpeg_decompress_struct& cinfo) {
+        if (cinfo.saw_JFIF_marker)
+            density = { cinfo.density_unit, cinfo.X_density, cinfo.Y_density };
+    });
     return density;
 }
 

@@ -1,6 +1,7 @@
 // Saved JPEG files keep full-resolution colour: every component sampled 1 x 1,
 // read back from the file's frame header by libjpeg itself.
 #include "JpegWriter.h"
+#include "jpeg_header.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>
@@ -25,20 +26,14 @@ struct Header {
 // a damaged file: only files this program wrote are read here).
 Header readHeader(const QByteArray& bytes)
 {
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
     Header h;
-    h.components = cinfo.num_components;
-    for (int c = 0; c < cinfo.num_components; ++c) {
-        h.factors.push_back(cinfo.comp_info[c].h_samp_factor);
-        h.factors.push_back(cinfo.comp_info[c].v_samp_factor);
-    }
-    jpeg_destroy_decompress(&cinfo);
+    readJpegHeader(bytes, [&h](const jpeg_decompress_struct& cinfo) {
+        h.components = cinfo.num_components;
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            h.factors.push_back(cinfo.comp_info[c].h_samp_factor);
+            h.factors.push_back(cinfo.comp_info[c].v_samp_factor);
+        }
+    });
     return h;
 }
 

@@ -2,6 +2,7 @@
 // records reach the portrait engine and the retouch follows each face's own.
 #include "IQSkinProcessingFrame.h"
 #include "QSliderWidget.h"
+#include "given_faces.h"
 #include "tab_fixture.h"
 
 #include <QLabel>
@@ -52,16 +53,7 @@ public:
     std::vector<QRect> boxes;
 
 protected:
-    IQFaceList findFaces(OffscreenImage*) override
-    {
-        IQFaceList faces;
-        for (const QRect& r : boxes) {
-            auto f = std::make_shared<IQFace>();
-            f->rect = r;
-            faces.push_back(f);
-        }
-        return faces;
-    }
+    IQFaceList findFaces(OffscreenImage*) override { return facesAt(boxes); }
 };
 
 struct PortraitRig {
