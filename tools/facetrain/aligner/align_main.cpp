@@ -1038,6 +1038,19 @@ int trainSmall(const std::string& dataDir, const std::string& workDir, int32_t t
 
 }  // namespace
 
+// The face data and a table file, for the commands that check tables.
+static bool loadDataAndTables(const char* dataDir, const char* tables, int maxFaces, int threads, Data* d,
+                              std::vector<uint8_t>* bytes)
+{
+    if (!loadData(dataDir, maxFaces, threads, false, d))
+        return false;
+    if (!readFile(tables, bytes)) {
+        std::fprintf(stderr, "facetrain_align: cannot read %s\n", tables);
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 4) {
@@ -1068,32 +1081,20 @@ int main(int argc, char** argv) {
     if (cmd == "train-small") return trainSmall(argv[2], argv[3], threads);
     if (cmd == "validate-small") {
         Data d;
-        if (!loadData(argv[2], maxFaces, threads, false, &d)) return 1;
         std::vector<uint8_t> bytes;
-        if (!readFile(argv[3], &bytes)) {
-            std::fprintf(stderr, "facetrain_align: cannot read %s\n", argv[3]);
-            return 1;
-        }
+        if (!loadDataAndTables(argv[2], argv[3], maxFaces, threads, &d, &bytes)) return 1;
         return validateSmall(d, bytes, threads);
     }
     if (cmd == "validate") {
         Data d;
-        if (!loadData(argv[2], maxFaces, threads, false, &d)) return 1;
         std::vector<uint8_t> bytes;
-        if (!readFile(argv[3], &bytes)) {
-            std::fprintf(stderr, "facetrain_align: cannot read %s\n", argv[3]);
-            return 1;
-        }
+        if (!loadDataAndTables(argv[2], argv[3], maxFaces, threads, &d, &bytes)) return 1;
         return validate(d, bytes, roll, threads);
     }
     if (cmd == "draw" && argc >= 5) {
         Data d;
-        if (!loadData(argv[2], maxFaces > 0 ? maxFaces : 6, threads, false, &d)) return 1;
         std::vector<uint8_t> bytes;
-        if (!readFile(argv[3], &bytes)) {
-            std::fprintf(stderr, "facetrain_align: cannot read %s\n", argv[3]);
-            return 1;
-        }
+        if (!loadDataAndTables(argv[2], argv[3], maxFaces > 0 ? maxFaces : 6, threads, &d, &bytes)) return 1;
         return draw(d, bytes, argv[4], roll);
     }
     std::fprintf(stderr, "facetrain_align: unknown command %s\n", cmd.c_str());
