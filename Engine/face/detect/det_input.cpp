@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "det_state.h"
+#include "engine_kit.h"
 
 namespace {
 
@@ -116,8 +117,9 @@ static void detLumaMaskPlanar(DetState* st, int32_t t, int32_t chromaRowShift)
 }
 
 // Separable smoothing with a symmetric kernel (taps sum to about 2048; sums
-// shifted right by 11), edge pixels repeated.
-static void detSmoothPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t w, int32_t h,
+// shifted right by 11), edge pixels repeated. The plain form, kept as the
+// reference of detSmoothPlane.
+void detSmoothPlaneRef(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t w, int32_t h,
                            const int32_t* half, int32_t halfCount)
 {
     const int32_t r = halfCount - 1;  // taps: half[0..r-1], half[r] centre, mirrored
@@ -147,6 +149,93 @@ static void detSmoothPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, in
             const int32_t v = acc >> 11;
             dst[static_cast<int64_t>(y) * dstStep + x] = static_cast<uint8_t>(v > 255 ? 255 : v);
         }
+}
+
+// The same smoothing, arranged for speed: each row is copied once with its
+// edge pixels repeated, so the taps need no bounds tests, mirrored taps are
+// added before the multiply, and both passes run tap by tap along whole rows
+// (loops the compiler turns into vector code; built twice below, for the
+// baseline instruction set and for AVX2). Integer sums in another order: the
+// same bytes as detSmoothPlaneRef. padded holds w + 2r values, acc w, tmp w x h.
+__attribute__((always_inline)) static inline void smoothBody(const uint8_t* src, int32_t srcStep, uint8_t* dst,
+                                                             int32_t dstStep, int32_t w, int32_t h,
+                                                             const int32_t* half, int32_t r, int32_t* padded,
+                                                             int32_t* acc, uint8_t* tmp)
+{
+    const int32_t centre = half[r];
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = src + static_cast<int64_t>(y) * srcStep;
+        for (int32_t i = 0; i < r; ++i) {
+            padded[i] = row[0];
+            padded[w + r + i] = row[w - 1];
+        }
+        for (int32_t x = 0; x < w; ++x)
+            padded[x + r] = row[x];
+        const int32_t* c = padded + r;
+        for (int32_t x = 0; x < w; ++x)
+            acc[x] = centre * c[x];
+        for (int32_t t = 1; t <= r; ++t) {
+            const int32_t k = half[r - t];
+            const int32_t* lo = c - t;
+            const int32_t* hi = c + t;
+            for (int32_t x = 0; x < w; ++x)
+                acc[x] += k * (lo[x] + hi[x]);
+        }
+        uint8_t* out = tmp + static_cast<int64_t>(y) * w;
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t v = acc[x] >> 11;
+            out[x] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+    }
+    const int32_t lastRow = h - 1;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* mid = tmp + static_cast<int64_t>(y) * w;
+        for (int32_t x = 0; x < w; ++x)
+            acc[x] = centre * mid[x];
+        for (int32_t t = 1; t <= r; ++t) {
+            const int32_t up = y - t < 0 ? 0 : y - t, down = y + t > lastRow ? lastRow : y + t;
+            const uint8_t* a = tmp + static_cast<int64_t>(up) * w;
+            const uint8_t* b = tmp + static_cast<int64_t>(down) * w;
+            const int32_t k = half[r - t];
+            for (int32_t x = 0; x < w; ++x)
+                acc[x] += k * (a[x] + b[x]);
+        }
+        uint8_t* out = dst + static_cast<int64_t>(y) * dstStep;
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t v = acc[x] >> 11;
+            out[x] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+    }
+}
+
+static void smoothPlain(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t w, int32_t h,
+                        const int32_t* half, int32_t r, int32_t* padded, int32_t* acc, uint8_t* tmp)
+{
+    smoothBody(src, srcStep, dst, dstStep, w, h, half, r, padded, acc, tmp);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) static void smoothAvx2(const uint8_t* src, int32_t srcStep, uint8_t* dst,
+                                                       int32_t dstStep, int32_t w, int32_t h, const int32_t* half,
+                                                       int32_t r, int32_t* padded, int32_t* acc, uint8_t* tmp)
+{
+    smoothBody(src, srcStep, dst, dstStep, w, h, half, r, padded, acc, tmp);
+}
+#endif
+
+void detSmoothPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t w, int32_t h,
+                    const int32_t* half, int32_t halfCount)
+{
+    const int32_t r = halfCount - 1;
+    std::vector<int32_t> padded(static_cast<size_t>(w + 2 * r)), acc(static_cast<size_t>(w));
+    std::vector<uint8_t> tmp(static_cast<size_t>(w) * h);
+#if defined(__x86_64__) || defined(__i386__)
+    if (engineCpuHasAvx2()) {
+        smoothAvx2(src, srcStep, dst, dstStep, w, h, half, r, padded.data(), acc.data(), tmp.data());
+        return;
+    }
+#endif
+    smoothPlain(src, srcStep, dst, dstStep, w, h, half, r, padded.data(), acc.data(), tmp.data());
 }
 
 // The contrast-enhanced second plane of three-plane input.
@@ -181,10 +270,21 @@ static void detBuildFilteredPlanes(DetState* st)
             comb[i] = table.v[smooth[i] * 256 + p->data[static_cast<int64_t>(y) * p->rowStep + x]];
         }
     detSmoothPlane(comb.data(), w, smooth2.data(), w, w, h, k21, 11);
+    // |d / 255|^0.75 x 255 for every whole difference d (the planes are bytes).
+    struct Lift {
+        float v[256];
+        Lift()
+        {
+            for (int32_t d = 0; d < 256; ++d)
+                v[d] = 255.0f * std::pow(static_cast<float>(d) / 255.0f, 0.75f);
+        }
+    };
+    static const Lift lift;
     float peak = 0;
     for (size_t i = 0; i < out.size(); ++i) {
-        const float d = static_cast<float>(comb[i]) - static_cast<float>(smooth2[i]);
-        float v = static_cast<float>(comb[i]) + (d < 0 ? -1.0f : 1.0f) * 255.0f * std::pow(std::fabs(d) / 255.0f, 0.75f);
+        const int32_t d = static_cast<int32_t>(comb[i]) - static_cast<int32_t>(smooth2[i]);
+        const float up = lift.v[d < 0 ? -d : d];
+        float v = static_cast<float>(comb[i]) + (d < 0 ? -up : up);
         if (v < 0)
             v = 0;
         out[i] = v;
@@ -216,7 +316,11 @@ void detPrepareInput(DetState* st, int32_t mode)
     const int32_t t = static_cast<int32_t>(65536.0f * st->f + 0.5f);
     st->secondBuilt = false;
     switch (st->input.format) {
-    case FORMAT_YUY2: detLumaMaskYuy2(st, t); break;
+    case FORMAT_YUY2:
+        detLumaMaskYuy2(st, t);
+        if (st->scanFlag == 1)
+            detBuildFilteredPlanes(st);
+        break;
     case FORMAT_I420:
     case FORMAT_I422:
         detLumaMaskPlanar(st, t, st->input.format == FORMAT_I420 ? 1 : 0);

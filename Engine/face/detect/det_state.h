@@ -111,11 +111,18 @@ struct FaceDetector {
     FaceBoxList outputRecord;
 };
 
-// Input preparation. Mode 1: the working plane and the window mask (and the
-// second plane for three-plane input with the second sweep on). Mode 0: only
-// the level plane, the working plane resized to the current level size (the
+// Input preparation. Mode 1: the working plane and the window mask (and,
+// with the second sweep on, the filtered second plane). Mode 0: only the
+// level plane, the working plane resized to the current level size (the
 // working plane's integral must be built).
 void detPrepareInput(DetState* st, int32_t mode);
+// Separable smoothing of the second plane with a symmetric kernel given by its
+// halfCount first taps (the last is the centre; sums shifted right by 11),
+// edge pixels repeated; and its plain reference. Same bytes.
+void detSmoothPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t w, int32_t h,
+                    const int32_t* half, int32_t halfCount);
+void detSmoothPlaneRef(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t w, int32_t h,
+                       const int32_t* half, int32_t halfCount);
 // The whole multi-scale scan. 0, or 4 when its sequences cannot be made.
 int32_t faceDetectorScan(DetState* st);
 

@@ -63,9 +63,22 @@ TEST_F(Detector, FindsTheDarkDisksUpright)
     const detfix::Result r2 = detfix::detect(det_, planar, 1);
     EXPECT_EQ(r2.status, 0);
     EXPECT_GE(r2.boxes.size(), 2u);
-    // Packed input has no second plane: the second sweep is skipped and the
-    // result is that of a run without it.
-    EXPECT_TRUE(detfix::sameResult(detfix::detect(det_, detfix::yuy2Record(px, 160, 120), 0), r));
+    // Packed input builds its second plane from its luma as three-plane input
+    // does: the same plane, and with the second sweep on the same result.
+    EXPECT_TRUE(detfix::sameResult(r2, r));
+    const DetState* st = detStateOf(det_);
+    ASSERT_TRUE(st->secondBuilt);
+    auto secondPlane = [st] {
+        std::vector<uint8_t> out;
+        for (int32_t y = 0; y < st->H; ++y)
+            out.insert(out.end(), st->second->data + static_cast<int64_t>(y) * st->second->rowStep,
+                       st->second->data + static_cast<int64_t>(y) * st->second->rowStep + st->W);
+        return out;
+    };
+    const std::vector<uint8_t> fromPlanar = secondPlane();
+    detfix::detect(det_, detfix::yuy2Record(px, 160, 120));
+    ASSERT_TRUE(st->secondBuilt);
+    EXPECT_EQ(secondPlane(), fromPlanar);
 }
 
 // A photo larger than the working size is scanned reduced; boxes come back

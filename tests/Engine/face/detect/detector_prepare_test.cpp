@@ -1,10 +1,11 @@
 // Input preparation's resize-only mode: the level plane from the working
-// plane's integral, the mask left alone.
+// plane's integral, the mask left alone; the second plane's smoothing.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "det_state.h"
+#include "engine_testing.h"
 #include "test_images.h"
 
 namespace {
@@ -44,6 +45,37 @@ TEST(DetPrepare, ModeZeroResizesTheWorkingPlaneToTheLevelAndLeavesTheMask)
         }
     for (uint8_t m : mask)
         EXPECT_EQ(m, 5);
+}
+
+// The fast smoothing, with and without the vector build, gives the
+// reference's bytes for both of the second plane's kernels, on planes
+// narrower and shorter than the kernel, odd widths, padded rows and a source
+// that starts off alignment.
+TEST(DetPrepare, SmoothingMatchesItsReference)
+{
+    static const int32_t k27[14] = {5, 9, 14, 22, 32, 45, 61, 80, 99, 119, 137, 151, 161, 164};
+    static const int32_t k21[11] = {22, 33, 47, 63, 82, 102, 123, 141, 156, 166, 169};
+    struct Case {
+        int w, h, extraStride;
+    };
+    const Case cases[] = {{1, 1, 0}, {3, 2, 1}, {13, 40, 3}, {37, 9, 0}, {64, 61, 5}};
+    uint32_t seed = 7;
+    for (const bool vector : {true, false}) {
+        for (const Case& c : cases)
+            for (int k = 0; k < 2; ++k) {
+                // One leading byte so the rows start off alignment.
+                const int32_t step = c.w + c.extraStride;
+                std::vector<uint8_t> src = testimg::randomBytes(static_cast<size_t>(step * c.h + 1), ++seed);
+                std::vector<uint8_t> fast(static_cast<size_t>((c.w + 2) * c.h), 9), ref(fast);
+                const int32_t* half = k ? k21 : k27;
+                const int32_t n = k ? 11 : 14;
+                engineTestUseVectorKernels(vector);
+                detSmoothPlane(src.data() + 1, step, fast.data(), c.w + 2, c.w, c.h, half, n);
+                engineTestUseVectorKernels(true);
+                detSmoothPlaneRef(src.data() + 1, step, ref.data(), c.w + 2, c.w, c.h, half, n);
+                EXPECT_EQ(fast, ref) << c.w << "x" << c.h << " kernel " << k << (vector ? "" : " plain");
+            }
+    }
 }
 
 }  // namespace
