@@ -45,6 +45,7 @@ static bool carveBuffers(DetState* st)
     st->carriedCap = st->windowCap / 40 > 512 ? st->windowCap / 40 : 512;
     st->maskStride = (Ws + 1) / 2;
     total += 2 * planeBytes + st->maskStride * static_cast<int64_t>((Hs + 1) / 2);
+    total += 3 * static_cast<int64_t>(Ws) * Hs + 4 * (2 * static_cast<int64_t>(Ws) + kDetFilterPad);
     total += 2 * static_cast<int64_t>(Hs + 3) * DET_ROW * 4;
     total += 4 * levelPlane + 4 * 36 * 36;
     total += levelRows * DET_ROW * (2 + 4) + 40 * 40 * 2;
@@ -62,12 +63,14 @@ static bool carveBuffers(DetState* st)
     auto size = [](int32_t w, int32_t h) { return static_cast<int64_t>(w) | static_cast<int64_t>(h) << 32; };
     st->plane = detImageHeaderCreate(size(Ws, Hs), DET_DEPTH_U8, 1, a);
     st->second = detImageHeaderCreate(size(Ws, Hs), DET_DEPTH_U8, 1, a);
+    st->filterPlanes = static_cast<uint8_t*>(detArenaAlloc(3 * static_cast<int64_t>(Ws) * Hs, a));
+    st->filterRows = static_cast<int32_t*>(detArenaAlloc(4 * (2 * static_cast<int64_t>(Ws) + kDetFilterPad), a));
     st->mask = static_cast<uint8_t*>(detArenaAlloc(st->maskStride * static_cast<int64_t>((Hs + 1) / 2), a));
     st->workSumH = detImageHeaderCreate(size(DET_ROW, Hs + 3), DET_DEPTH_S32, 1, a);
     st->secondSumH = detImageHeaderCreate(size(DET_ROW, Hs + 3), DET_DEPTH_S32, 1, a);
     uint8_t* levelBlock = static_cast<uint8_t*>(detArenaAlloc(4 * levelPlane, a));
     uint8_t* setB = static_cast<uint8_t*>(detArenaAlloc(4 * 36 * 36, a));
-    if (!st->plane || !st->second || !st->mask || !st->workSumH || !st->secondSumH || !levelBlock || !setB)
+    if (!st->plane || !st->second || !st->filterPlanes || !st->filterRows || !st->mask || !st->workSumH || !st->secondSumH || !levelBlock || !setB)
         return false;
     for (int32_t l = 0; l < 4; ++l) {
         st->levelA[l] = detImageHeaderWrap(size(Lw, Lh), DET_DEPTH_U8, 1, levelBlock + l * levelPlane, a);

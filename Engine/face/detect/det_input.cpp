@@ -224,18 +224,18 @@ __attribute__((target("avx2"))) static void smoothAvx2(const uint8_t* src, int32
 #endif
 
 void detSmoothPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t w, int32_t h,
-                    const int32_t* half, int32_t halfCount)
+                    const int32_t* half, int32_t halfCount, int32_t* rows, uint8_t* tmp)
 {
     const int32_t r = halfCount - 1;
-    std::vector<int32_t> padded(static_cast<size_t>(w + 2 * r)), acc(static_cast<size_t>(w));
-    std::vector<uint8_t> tmp(static_cast<size_t>(w) * h);
+    int32_t* padded = rows;
+    int32_t* acc = rows + w + 2 * r;
 #if defined(__x86_64__) || defined(__i386__)
     if (engineCpuHasAvx2()) {
-        smoothAvx2(src, srcStep, dst, dstStep, w, h, half, r, padded.data(), acc.data(), tmp.data());
+        smoothAvx2(src, srcStep, dst, dstStep, w, h, half, r, padded, acc, tmp);
         return;
     }
 #endif
-    smoothPlain(src, srcStep, dst, dstStep, w, h, half, r, padded.data(), acc.data(), tmp.data());
+    smoothPlain(src, srcStep, dst, dstStep, w, h, half, r, padded, acc, tmp);
 }
 
 // The contrast-enhanced second plane of three-plane input.
@@ -260,43 +260,55 @@ static void detBuildFilteredPlanes(DetState* st)
     static const Table table;
     const int32_t w = st->W, h = st->H;
     const DetImageHeader* p = st->plane;
-    std::vector<uint8_t> smooth(static_cast<size_t>(w) * h), comb(static_cast<size_t>(w) * h),
-        smooth2(static_cast<size_t>(w) * h);
-    std::vector<float> out(static_cast<size_t>(w) * h);
-    detSmoothPlane(p->data, p->rowStep, smooth.data(), w, w, h, k27, 14);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const size_t i = static_cast<size_t>(y) * w + x;
-            comb[i] = table.v[smooth[i] * 256 + p->data[static_cast<int64_t>(y) * p->rowStep + x]];
-        }
-    detSmoothPlane(comb.data(), w, smooth2.data(), w, w, h, k21, 11);
-    // |d / 255|^0.75 x 255 for every whole difference d (the planes are bytes).
-    struct Lift {
-        float v[256];
-        Lift()
+    // Working buffers set aside at set-up (fresh blocks per call would cost
+    // their page faults every time): the combined plane, its smoothing and
+    // the smoothing's intermediate plane.
+    const size_t n = static_cast<size_t>(w) * h;
+    uint8_t* comb = st->filterPlanes;
+    uint8_t* smooth2 = comb + n;
+    uint8_t* tmp = smooth2 + n;
+    // The first smoothing goes to comb and is combined in place.
+    detSmoothPlane(p->data, p->rowStep, comb, w, w, h, k27, 14, st->filterRows, tmp);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* src = p->data + static_cast<int64_t>(y) * p->rowStep;
+        uint8_t* row = comb + static_cast<size_t>(y) * w;
+        for (int32_t x = 0; x < w; ++x)
+            row[x] = table.v[row[x] * 256 + src[x]];
+    }
+    detSmoothPlane(comb, w, smooth2, w, w, h, k21, 11, st->filterRows, tmp);
+    // Each pixel raised by |d / 255|^0.75 x 255 of its difference d from the
+    // surround, at least 0: a value of the two bytes alone, so one table.
+    struct Raised {
+        float v[256 * 256];  // [combined x 256 + smoothed]
+        Raised()
         {
+            float lift[256];
             for (int32_t d = 0; d < 256; ++d)
-                v[d] = 255.0f * std::pow(static_cast<float>(d) / 255.0f, 0.75f);
+                lift[d] = 255.0f * std::pow(static_cast<float>(d) / 255.0f, 0.75f);
+            for (int32_t c = 0; c < 256; ++c)
+                for (int32_t m = 0; m < 256; ++m) {
+                    const int32_t d = c - m;
+                    const float up = lift[d < 0 ? -d : d];
+                    const float r = static_cast<float>(c) + (d < 0 ? -up : up);
+                    v[c * 256 + m] = r < 0 ? 0.0f : r;
+                }
         }
     };
-    static const Lift lift;
+    static const Raised raisedTable;
+    auto raised = [&](size_t i) { return raisedTable.v[comb[i] * 256 + smooth2[i]]; };
     float peak = 0;
-    for (size_t i = 0; i < out.size(); ++i) {
-        const int32_t d = static_cast<int32_t>(comb[i]) - static_cast<int32_t>(smooth2[i]);
-        const float up = lift.v[d < 0 ? -d : d];
-        float v = static_cast<float>(comb[i]) + (d < 0 ? -up : up);
-        if (v < 0)
-            v = 0;
-        out[i] = v;
+    for (size_t i = 0; i < n; ++i) {
+        const float v = raised(i);
         peak = v > peak ? v : peak;
     }
     const float gain = peak > 0 ? 255.0f / peak : 0.0f;
-    for (int32_t y = 0; y < h; ++y)
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* out = st->second->data + static_cast<int64_t>(y) * st->second->rowStep;
         for (int32_t x = 0; x < w; ++x) {
-            const float v = out[static_cast<size_t>(y) * w + x] * gain + 0.5f;
-            st->second->data[static_cast<int64_t>(y) * st->second->rowStep + x] =
-                static_cast<uint8_t>(v > 255.0f ? 255.0f : v);
+            const float v = raised(static_cast<size_t>(y) * w + x) * gain + 0.5f;
+            out[x] = static_cast<uint8_t>(v > 255.0f ? 255.0f : v);
         }
+    }
     st->secondBuilt = true;
 }
 

@@ -34,6 +34,8 @@ struct DetState {
 
     DetImageHeader* plane;        // working plane, row step Ws
     DetImageHeader* second;       // filtered second plane
+    uint8_t* filterPlanes;        // three Ws x Hs byte planes for building it
+    int32_t* filterRows;          // 2 Ws + kDetFilterPad values for its smoothing
     uint8_t* mask;                // (Ws + 1) / 2 x (Hs + 1) / 2
     int32_t maskStride;
     DetImageHeader* workSumH;     // 32-bit integral of the working plane, DET_ROW per row
@@ -118,9 +120,12 @@ struct FaceDetector {
 void detPrepareInput(DetState* st, int32_t mode);
 // Separable smoothing of the second plane with a symmetric kernel given by its
 // halfCount first taps (the last is the centre; sums shifted right by 11),
-// edge pixels repeated; and its plain reference. Same bytes.
+// edge pixels repeated; and its plain reference. Same bytes. The fast form
+// works in rows (2 w + 2 (halfCount - 1) values, at most 2 w + kDetFilterPad)
+// and tmp (w x h bytes).
+constexpr int32_t kDetFilterPad = 32;
 void detSmoothPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t w, int32_t h,
-                    const int32_t* half, int32_t halfCount);
+                    const int32_t* half, int32_t halfCount, int32_t* rows, uint8_t* tmp);
 void detSmoothPlaneRef(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t w, int32_t h,
                        const int32_t* half, int32_t halfCount);
 // The whole multi-scale scan. 0, or 4 when its sequences cannot be made.

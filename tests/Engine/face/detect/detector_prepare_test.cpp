@@ -69,8 +69,10 @@ TEST(DetPrepare, SmoothingMatchesItsReference)
                 std::vector<uint8_t> fast(static_cast<size_t>((c.w + 2) * c.h), 9), ref(fast);
                 const int32_t* half = k ? k21 : k27;
                 const int32_t n = k ? 11 : 14;
+                std::vector<int32_t> rows(static_cast<size_t>(2 * c.w + 2 * (n - 1)));
+                std::vector<uint8_t> tmp(static_cast<size_t>(c.w * c.h));
                 engineTestUseVectorKernels(vector);
-                detSmoothPlane(src.data() + 1, step, fast.data(), c.w + 2, c.w, c.h, half, n);
+                detSmoothPlane(src.data() + 1, step, fast.data(), c.w + 2, c.w, c.h, half, n, rows.data(), tmp.data());
                 engineTestUseVectorKernels(true);
                 detSmoothPlaneRef(src.data() + 1, step, ref.data(), c.w + 2, c.w, c.h, half, n);
                 EXPECT_EQ(fast, ref) << c.w << "x" << c.h << " kernel " << k << (vector ? "" : " plain");
