@@ -18,6 +18,7 @@
 #include "IQFilmEngine.h"
 #include "IQLomoEngine.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -47,6 +48,21 @@ QImage makePhoto()
 }
 
 double elapsedMs(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+// Holds every thread of the process to `cpus`. Setting the calling thread's
+// set is not enough: threads that outlive a controller (the smoothing's
+// helper threads are started once per process) would keep every processor
+// during the one-thread run. Threads started later take their creator's set.
+void holdProcessTo(const cpu_set_t& cpus)
+{
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
+        bool ok = false;
+        const pid_t tid = static_cast<pid_t>(task.toInt(&ok));
+        if (ok && tid > 0)
+            sched_setaffinity(tid, sizeof cpus, &cpus);
+    }
+}
 
 // Runs the events and zero-delay calls queued so far, as a window's event
 // loop does between loading a photo and the next change.
@@ -266,9 +282,9 @@ int main(int argc, char** argv)
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(first, &one);
-    sched_setaffinity(0, sizeof one, &one);
+    holdProcessTo(one);
     const Times single = measure(photo, portrait, nullptr);
-    sched_setaffinity(0, sizeof everyCpu, &everyCpu);
+    holdProcessTo(everyCpu);
 
     const double bgrBytes = double(kWidth) * kHeight * 3;
     std::printf("photo %d x %d, %d processors\n", kWidth, kHeight, CPU_COUNT(&everyCpu));
