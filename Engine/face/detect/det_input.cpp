@@ -238,7 +238,9 @@ void detSmoothPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t d
     smoothPlain(src, srcStep, dst, dstStep, w, h, half, r, padded, acc, tmp);
 }
 
-// The contrast-enhanced second plane of three-plane input.
+// The contrast-enhanced second plane, made from the working plane for packed
+// and three-plane input alike: packed input is what the program hands in, and
+// the second sweep over this plane finds medium-small faces the first misses.
 static void detBuildFilteredPlanes(DetState* st)
 {
     static const int32_t k27[14] = {5, 9, 14, 22, 32, 45, 61, 80, 99, 119, 137, 151, 161, 164};

@@ -419,7 +419,7 @@ int32_t faceDetectorScan(DetState* st)
             } else {
                 full = runPasses(st, false, false);
                 // A second sweep over the filtered plane; only when that
-                // plane was built (packed input has none).
+                // plane was built (luma-only input has none).
                 if (!full && st->scanFlag == 1 && st->secondBuilt && (big || st->secondSweepOn)) {
                     st->secondSweepOn = true;
                     levelImages(st, st->second, st->secondSumH, !st->parity);

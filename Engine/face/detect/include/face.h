@@ -36,8 +36,8 @@ int32_t faceDetectorCreate(memCtx ctx, FaceDetector** out, int32_t orientationMo
 // Finds the faces of `image` (formats 0x501 packed Y0 U Y1 V; 0x601, 0x603
 // three-plane 4:2:0 / 4:2:2; 0x701 luma only). The image's width and height
 // are rounded down to even numbers in place first. scanFlag 1 adds the second
-// sweep over a contrast-enhanced plane (three-plane input only; packed input
-// has no such plane and skips it). Writes count, boxes and codes of `out`,
+// sweep over a contrast-enhanced plane made from the luma (packed and
+// three-plane input; luma-only input skips it). Writes count, boxes and codes of `out`,
 // whose arrays hold maxFaces entries. An image more than 7 times wider than
 // high (or higher than wide) is refused: 0 with out->count set to 0.
 // 0 success; 2 a null argument, a null plane or a pitch shorter than its row
