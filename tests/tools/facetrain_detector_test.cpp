@@ -609,8 +609,9 @@ TEST(DetectorTrainerNegatives, NarrowPhotoLevelsStayOnThePhoto)
                 ASSERT_LE(q.x + q.side, w + 1e-9);
                 ASSERT_LE(q.y + q.side, 63 + 1e-9);
             }
-            if (w * 1.0 / first >= 20)
+            if (w * 1.0 / first >= 20) {
                 EXPECT_GT(r.windows, 0) << w << " " << first;
+            }
             passed += r.passed;
         }
     EXPECT_GT(passed, 0);
