@@ -157,6 +157,15 @@ void detSmoothPlaneRef(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_
 // (loops the compiler turns into vector code; built twice below, for the
 // baseline instruction set and for AVX2). Integer sums in another order: the
 // same bytes as detSmoothPlaneRef. padded holds w + 2r values, acc w, tmp w x h.
+// Sums shifted right by 11 and clamped to a byte.
+__attribute__((always_inline)) static inline void storeSmoothedRow(const int32_t* acc, uint8_t* out, int32_t w)
+{
+    for (int32_t x = 0; x < w; ++x) {
+        const int32_t v = acc[x] >> 11;
+        out[x] = static_cast<uint8_t>(v > 255 ? 255 : v);
+    }
+}
+
 __attribute__((always_inline)) static inline void smoothBody(const uint8_t* src, int32_t srcStep, uint8_t* dst,
                                                              int32_t dstStep, int32_t w, int32_t h,
                                                              const int32_t* half, int32_t r, int32_t* padded,
@@ -181,11 +190,7 @@ __attribute__((always_inline)) static inline void smoothBody(const uint8_t* src,
             for (int32_t x = 0; x < w; ++x)
                 acc[x] += k * (lo[x] + hi[x]);
         }
-        uint8_t* out = tmp + static_cast<int64_t>(y) * w;
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t v = acc[x] >> 11;
-            out[x] = static_cast<uint8_t>(v > 255 ? 255 : v);
-        }
+        storeSmoothedRow(acc, tmp + static_cast<int64_t>(y) * w, w);
     }
     const int32_t lastRow = h - 1;
     for (int32_t y = 0; y < h; ++y) {
@@ -200,11 +205,7 @@ __attribute__((always_inline)) static inline void smoothBody(const uint8_t* src,
             for (int32_t x = 0; x < w; ++x)
                 acc[x] += k * (a[x] + b[x]);
         }
-        uint8_t* out = dst + static_cast<int64_t>(y) * dstStep;
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t v = acc[x] >> 11;
-            out[x] = static_cast<uint8_t>(v > 255 ? 255 : v);
-        }
+        storeSmoothedRow(acc, dst + static_cast<int64_t>(y) * dstStep, w);
     }
 }
 
