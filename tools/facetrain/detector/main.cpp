@@ -15,6 +15,8 @@
 //       (a natural set of training identities, facetrain_natural --training)
 //       adds --natural-copies windows of each of its faces as the scan meets
 //       them and up to --natural-negatives windows away from its faces;
+//       --turned-negatives adds up to N windows of the training photos (and
+//       of the natural set) turned a quarter either way, faces included;
 //       --scan-jitter spreads the jittered copies as the scan's sampling
 //       leaves faces against its windows (positions and levels)
 //   facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...
@@ -73,6 +75,7 @@ int usage()
                  "                        [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]\n"
                  "                        [--hit-permille N] [--false-permille N] [--jitter N] [--scan-jitter] [--photo-negatives N]\n"
                  "                        [--natural DIR] [--natural-copies N] [--natural-negatives N]\n"
+                 "                        [--turned-negatives N]\n"
                  "                        [--resume]\n"
                  "       facetrain_detect validate DATA_DIR MODEL.bin KIND\n"
                  "       facetrain_detect mirror DATA_DIR MODEL.bin KIND OUT.bin\n"
@@ -184,6 +187,7 @@ struct Options {
     std::string natural;       // a natural set of training identities (facetrain_natural --training)
     int naturalCopies = 0;     // positive windows per face of the natural set
     int naturalNegatives = 0;  // windows of the natural set away from its faces
+    int turnedNegatives = 0;   // windows of quarter-turned training photos (and natural set)
     bool scanJitter = false;   // jitter copies spread as the scan's sampling leaves faces
     uint32_t seed = 1;
     bool resume = false;
@@ -223,13 +227,14 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
         else if (k == "--photo-negatives") o->photoNegatives = static_cast<int>(v);
         else if (k == "--natural-copies") o->naturalCopies = static_cast<int>(v);
         else if (k == "--natural-negatives") o->naturalNegatives = static_cast<int>(v);
+        else if (k == "--turned-negatives") o->turnedNegatives = static_cast<int>(v);
         else return false;
     }
     return o->kind >= 0 && o->kind < facemodel::kPairKinds && o->stages >= 1 && o->faces >= 10 && o->negatives >= 10 &&
            o->pool >= 1 && o->features >= 1 && o->rowScale >= 16 && o->rowScale <= 16384 && o->hitPermille > 500 &&
            o->hitPermille <= 1000 && o->falsePermille > 0 && o->falsePermille < 1000 && o->jitter >= 0 && o->jitter <= 8 &&
            o->photoNegatives >= 0 && o->naturalCopies >= 0 && o->naturalCopies <= 64 && o->naturalNegatives >= 0 &&
-           (o->natural.empty() || kindTurn(o->kind) == 0);
+           o->turnedNegatives >= 0 && (o->turnedNegatives == 0 || kindTurn(o->kind) == 0) && (o->natural.empty() || kindTurn(o->kind) == 0);
 }
 
 PairModel exportable(const PairModel& trained, int kind)
@@ -414,9 +419,17 @@ struct NegativePool {
 // the scan's own level window.
 // With `allPhotos`, every photo of `dir` is scanned (a natural set made of
 // training identities only), else those of the training split.
+// With `turnedOnly`, only the quarter-turned views are scanned, and a window
+// there is a negative wherever it lies, faces included: the scan runs the
+// upright cascade over each photo turned both ways before it knows which way
+// up the photo is, and the first box found there fixes the way for the rest
+// of the scan. A face seen a quarter turned (or a box around it, half again
+// as large, which the upright negatives above leave out as a near miss) is
+// no upright face. Only faces labelled as already lying on their side (roll
+// over 45 degrees), which a quarter turn stands up, keep their windows out.
 bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& modelBytes, int32_t cap, uint32_t seed,
                            int32_t threads, std::vector<std::array<uint8_t, 400>>* out, MineReport* report,
-                           bool allPhotos = false)
+                           bool allPhotos = false, bool turnedOnly = false)
 {
     std::vector<LabelledPhoto> photos;
     if (!loadDataLabels(dir, &photos))
@@ -455,7 +468,7 @@ bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& m
             }
             const GreyImage g = resizeLongSide(grey, 640), m = resizeLongSide(skin, 640);
             const double f = static_cast<double>(g.width) / grey.width;
-            for (int32_t v = 0; v < 6; ++v) {
+            for (int32_t v = turnedOnly ? 2 : 0; v < 6; ++v) {
                 const int32_t q = kQuarters[v / 2];
                 const bool mirror = (v & 1) != 0;
                 const GreyImage gv = turnVariant(g, q, mirror), mv = turnVariant(m, q, mirror);
@@ -475,6 +488,8 @@ bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& m
                     const double side = sq[i].side, x0 = cx - side / 2, y0 = cy - side / 2;
                     bool keep = true;
                     for (const LabelledFace& face : p.faces) {
+                        if (turnedOnly && std::fabs(face.roll) <= 45.0)
+                            continue;
                         const WindowSquare w = windowOfBox(face);
                         keep = keep && squareIou(x0, y0, side, f * (w.cx - w.side / 2), f * (w.cy - w.side / 2),
                                                  f * w.side) < 0.5;
@@ -501,7 +516,7 @@ bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& m
         rep.windows += reps[t].windows;
         rep.passed += reps[t].passed;
     }
-    rep.scanned = rep.variants = static_cast<int32_t>(6 * train.size());
+    rep.scanned = rep.variants = static_cast<int32_t>((turnedOnly ? 4 : 6) * train.size());
     const size_t away = all.size();
     keepLowest(&all);
     out->clear();
@@ -509,10 +524,10 @@ bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& m
         out->push_back(x.px);
     if (report)
         *report = rep;
-    std::printf("photo negatives: the cascade passes %lld of %lld windows of %d training photo views; %zu%s away from "
-                "the faces, %zu kept\n",
-                static_cast<long long>(rep.passed), static_cast<long long>(rep.windows), rep.scanned, away,
-                trimmed ? " or more" : "", out->size());
+    std::printf("%s negatives: the cascade passes %lld of %lld windows of %d training photo views; %zu%s %s, %zu kept\n",
+                turnedOnly ? "turned-photo" : "photo", static_cast<long long>(rep.passed),
+                static_cast<long long>(rep.windows), rep.scanned, away, trimmed ? " or more" : "",
+                turnedOnly ? "usable" : "away from the faces", out->size());
     std::fflush(stdout);
     return true;
 }
@@ -665,6 +680,22 @@ int runTrain(int argc, char** argv)
         for (const std::array<uint8_t, 400>& w : px) {
             photoNeg.emplace_back();
             enc.encode(w.data(), 20, &photoNeg.back());
+        }
+    }
+    // Quarter-turned negatives: the training photos' and, with --natural, the
+    // natural set's, half of the cap each.
+    if (o.turnedNegatives > 0) {
+        const int32_t half = o.natural.empty() ? o.turnedNegatives : o.turnedNegatives / 2;
+        for (int from = 0; from < (o.natural.empty() ? 1 : 2); ++from) {
+            std::vector<std::array<uint8_t, 400>> px;
+            if (!collectPhotoNegatives(from ? o.natural : dir, exportPair(exportable(model, o.kind)),
+                                       from ? o.turnedNegatives - half : half, o.seed * 2654435761u + 13u + from,
+                                       o.threads, &px, nullptr, from != 0, true))
+                return 1;
+            for (const std::array<uint8_t, 400>& w : px) {
+                photoNeg.emplace_back();
+                enc.encode(w.data(), 20, &photoNeg.back());
+            }
         }
     }
     double expected = 0;
