@@ -24,6 +24,12 @@ THREADS=${FACETRAIN_THREADS:-8}
 # phase gathers those windows afresh with the cascade as it stands.
 KIND0_PHASES=${FACETRAIN_KIND0_PHASES:-6:150 15:150 28:250}
 KIND0_PHOTO_PHASES=${FACETRAIN_KIND0_PHOTO_PHASES:-30:20000 32:60000}
+# Last, phases of STAGES:N trained on N windows of the training photos and of
+# the natural set turned a quarter either way, faces included: the scan runs
+# the upright cascade over every photo turned both ways until it finds a
+# face, and a box found there fixes the way for the rest of the scan, so a
+# group photo then loses every upright face.
+KIND0_TURNED_PHASES=${FACETRAIN_KIND0_TURNED_PHASES:-34:40000 36:40000}
 # Kinds 1 and 3 train 24 stages on the face data alone; kind 1 then keeps its
 # first 20 stages and trains two on training-photo negatives as well, without
 # which its scan alone commits a few boxes on close-up faces and face-free
@@ -89,7 +95,14 @@ for kind in $KINDS; do
             train 0 "$dir" "${phase%%:*}" 250 --photo-negatives 20000 --scan-jitter --natural "$NATURAL" \
                 --natural-copies 2 --natural-negatives "${phase##*:}"
         done
-        cp "$dir/pair_00.bin" Engine/face/models/
+        turned="$WORK/kind0turned"
+        mkdir -p "$turned"
+        [ -f "$turned/pair_00.bin" ] || cp "$dir/pair_00.bin" "$turned/"
+        for phase in $KIND0_TURNED_PHASES; do
+            train 0 "$turned" "${phase%%:*}" 250 --scan-jitter --natural "$NATURAL" --natural-copies 2 \
+                --turned-negatives "${phase##*:}"
+        done
+        cp "$turned/pair_00.bin" Engine/face/models/
         ;;
     1)
         train 1 "$WORK/kind1" "$STAGES" 150
