@@ -22,26 +22,41 @@ PairFeature randomPairFeature(TrainRng& rng)
     return f;
 }
 
-void fitLookupParams(const std::vector<const WindowPlanes*>& windows, PairFeature* f)
+// The lookup parameters from the feature's values on the windows (vals[i]
+// of window i, whose normaliser is inv[i]).
+static void fitLookupFromValues(const int32_t* vals, const uint32_t* inv, size_t n, std::vector<int32_t>* z,
+                                PairFeature* f)
 {
     // The detector's normalised value is v * inv in 32-bit wrap-around.
-    std::vector<int32_t> z;
-    z.reserve(windows.size());
-    for (const WindowPlanes* w : windows)
-        z.push_back(static_cast<int32_t>(static_cast<uint32_t>(pairFeatureValue(*w, *f)) * w->inv));
-    if (z.empty()) {
+    z->resize(n);
+    for (size_t i = 0; i < n; ++i)
+        (*z)[i] = static_cast<int32_t>(static_cast<uint32_t>(vals[i]) * inv[i]);
+    if (n == 0) {
         f->p0 = 0;
         f->p1 = 1;
         return;
     }
-    const size_t lo = z.size() / 100, hi = z.size() - 1 - z.size() / 100;
-    std::nth_element(z.begin(), z.begin() + static_cast<ptrdiff_t>(lo), z.end());
-    const int64_t zlo = z[lo];
-    std::nth_element(z.begin(), z.begin() + static_cast<ptrdiff_t>(hi), z.end());
-    const int64_t zhi = z[hi];
+    const size_t lo = n / 100, hi = n - 1 - n / 100;
+    std::nth_element(z->begin(), z->begin() + static_cast<ptrdiff_t>(lo), z->end());
+    const int64_t zlo = (*z)[lo];
+    std::nth_element(z->begin(), z->begin() + static_cast<ptrdiff_t>(hi), z->end());
+    const int64_t zhi = (*z)[hi];
     const int64_t range = std::max<int64_t>(1, (zhi - zlo) >> 14);
     f->p0 = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, -zlo)));
     f->p1 = static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(1 << 26, (int64_t{47} << 21) / range)));
+}
+
+void fitLookupParams(const std::vector<const WindowPlanes*>& windows, PairFeature* f)
+{
+    std::vector<int32_t> vals, z;
+    std::vector<uint32_t> inv;
+    vals.reserve(windows.size());
+    inv.reserve(windows.size());
+    for (const WindowPlanes* w : windows) {
+        vals.push_back(pairFeatureValue(*w, *f));
+        inv.push_back(w->inv);
+    }
+    fitLookupFromValues(vals.data(), inv.data(), windows.size(), &z, f);
 }
 
 namespace {
@@ -118,6 +133,9 @@ PairStage trainPairStage(const std::vector<WindowPlanes>& pos, const std::vector
     std::vector<double> weight(n);
     for (size_t i = 0; i < n; ++i)
         weight[i] = i < nPos ? 0.5 / static_cast<double>(nPos) : 0.5 / static_cast<double>(neg.size());
+    std::vector<uint32_t> inv(n);      // the windows' normalisers
+    for (size_t i = 0; i < n; ++i)
+        inv[i] = all[i]->inv;
     std::vector<int64_t> score(n, 0);  // the stage's integer score so far
     PairStage stage;
     StageReport rep;
@@ -130,15 +148,36 @@ PairStage trainPairStage(const std::vector<WindowPlanes>& pos, const std::vector
             f = randomPairFeature(rng);
         std::vector<double> zs(cands.size(), 1e300);
         auto work = [&](size_t t, size_t nt) {
-            std::vector<uint8_t> b;
-            for (size_t c = t; c < cands.size(); c += nt) {
-                fitLookupParams(all, &cands[c]);
-                BinSums s;
-                binFeature(all, cands[c], weight, nPos, &b, &s);
-                double z = 0;
+            // This thread's candidates' values on every window, computed a
+            // block of windows at a time so that the block stays in cache
+            // while every candidate reads it, then fitted and binned.
+            std::vector<size_t> mine;
+            for (size_t c = t; c < cands.size(); c += nt)
+                mine.push_back(c);
+            std::vector<int32_t> vals(mine.size() * n), z;
+            const size_t kBlock = 256;
+            for (size_t i0 = 0; i0 < n; i0 += kBlock) {
+                const size_t i1 = std::min(n, i0 + kBlock);
+                for (size_t m = 0; m < mine.size(); ++m) {
+                    const PairFeature& f = cands[mine[m]];
+                    int32_t* v = vals.data() + m * n;
+                    for (size_t i = i0; i < i1; ++i)
+                        v[i] = pairFeatureValue(*all[i], f);
+                }
+            }
+            for (size_t m = 0; m < mine.size(); ++m) {
+                PairFeature& f = cands[mine[m]];
+                const int32_t* v = vals.data() + m * n;
+                fitLookupFromValues(v, inv.data(), n, &z, &f);
+                BinSums s{};
+                for (size_t i = 0; i < n; ++i) {
+                    const int32_t b = facemodel::lookupIndex(v[i], inv[i], f.p0, f.p1);
+                    (i < nPos ? s.pos : s.neg)[b] += weight[i];
+                }
+                double zsum = 0;
                 for (int32_t k = 0; k < facemodel::kLookupBins; ++k)
-                    z += std::sqrt(s.pos[k] * s.neg[k]);
-                zs[c] = z;
+                    zsum += std::sqrt(s.pos[k] * s.neg[k]);
+                zs[mine[m]] = zsum;
             }
         };
         const size_t nt = static_cast<size_t>(std::max(1, cfg.threads));
