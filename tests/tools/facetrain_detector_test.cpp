@@ -359,6 +359,57 @@ TEST(DetectorTrainerStages, StageSeparatesAndLoadsAsTrained)
     fdPairCascadeFree(&c);
 }
 
+// The stage trainer evaluates its candidates a block of windows at a time,
+// shared among threads: the stage must not depend on the thread count, and
+// each chosen feature's lookup must be the plain fit over every window. 601
+// windows leave the last block part full.
+TEST(DetectorTrainerStages, StageIsTheSameForAnyThreadCountAndFitsAsPlainly)
+{
+    testimg::Rng rng(5);
+    std::vector<WindowPlanes> pos, neg;
+    WindowEncoder enc;
+    for (int i = 0; i < 601; ++i) {
+        std::array<uint8_t, 400> w{};
+        const bool face = i % 3 == 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                w[static_cast<size_t>(y * 20 + x)] =
+                    static_cast<uint8_t>(face ? (x < 10 ? 170 : 70) + rng.uniform(0, 60) : rng.uniform(0, 255));
+        WindowPlanes p;
+        enc.encode(w.data(), 20, &p);
+        (face ? pos : neg).push_back(p);
+    }
+    std::vector<const WindowPlanes*> all;
+    for (const WindowPlanes& w : pos)
+        all.push_back(&w);
+    for (const WindowPlanes& w : neg)
+        all.push_back(&w);
+    StageConfig cfg;
+    cfg.pool = 23;
+    cfg.maxFeatures = 5;
+    cfg.minHitRate = 0.99;
+    cfg.maxFalseRate = 0.01;
+    std::vector<facetrain::PairStage> stages;
+    for (int threads : {1, 3, 7}) {
+        cfg.threads = threads;
+        TrainRng trng(11);
+        stages.push_back(trainPairStage(pos, neg, cfg, trng, nullptr));
+    }
+    for (const facetrain::PairStage& st : stages) {
+        ASSERT_EQ(st.features.size(), stages[0].features.size());
+        EXPECT_EQ(st.threshold, stages[0].threshold);
+        for (size_t k = 0; k < st.features.size(); ++k) {
+            const PairFeature& a = st.features[k];
+            const PairFeature& b = stages[0].features[k];
+            EXPECT_TRUE(a.pairs == b.pairs && a.p0 == b.p0 && a.p1 == b.p1 && a.row == b.row) << "feature " << k;
+            PairFeature plain = a;
+            fitLookupParams(all, &plain);
+            EXPECT_EQ(plain.p0, a.p0);
+            EXPECT_EQ(plain.p1, a.p1);
+        }
+    }
+}
+
 // Label records: faces with points and roll, ignore regions, blank lines;
 // a line that is not a record, or a face without a usable box, fails the
 // whole read with the line named and leaves the output as it was.
