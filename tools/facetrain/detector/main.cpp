@@ -423,9 +423,9 @@ struct NegativePool {
 // there is a negative wherever it lies, faces included: the scan runs the
 // upright cascade over each photo turned both ways before it knows which way
 // up the photo is, and the first box found there fixes the way for the rest
-// of the scan. A face seen a quarter turned (or a box around it, half again
-// as large, which the upright negatives above leave out as a near miss) is
-// no upright face. Only faces labelled as already lying on their side (roll
+// of the scan. A face seen a quarter turned (or a larger box around it,
+// which the upright negatives above leave out as a near miss) is no upright
+// face. Only faces labelled as already lying on their side (roll
 // over 45 degrees), which a quarter turn stands up, keep their windows out.
 bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& modelBytes, int32_t cap, uint32_t seed,
                            int32_t threads, std::vector<std::array<uint8_t, 400>>* out, MineReport* report,
