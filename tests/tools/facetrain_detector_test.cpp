@@ -306,6 +306,18 @@ TEST(DetectorTrainerData, WindowCropOfABox)
     EXPECT_FALSE(cropWindow(img, WindowSquare{32, 32, 19}, &w));
 }
 
+// A 20 x 20 window for the stage tests: a noisy bright upper half over a
+// darker lower one (a "face"), or plain noise.
+static std::array<uint8_t, 400> brightTopOrNoise(testimg::Rng& rng, bool face)
+{
+    std::array<uint8_t, 400> w{};
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            w[static_cast<size_t>(y * 20 + x)] =
+                static_cast<uint8_t>(face ? (y < 10 ? 150 : 60) + rng.uniform(0, 80) : rng.uniform(0, 255));
+    return w;
+}
+
 // A stage trained to tell windows with a bright upper half from noise keeps
 // its target hit rate, stops at its false rate, and the loaded model's
 // classifier agrees with the trainer on every window.
@@ -313,15 +325,8 @@ TEST(DetectorTrainerStages, StageSeparatesAndLoadsAsTrained)
 {
     testimg::Rng rng(3);
     std::vector<std::array<uint8_t, 400>> px;
-    for (int i = 0; i < 600; ++i) {
-        std::array<uint8_t, 400> w{};
-        const bool face = i % 2 == 0;
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 20; ++x)
-                w[static_cast<size_t>(y * 20 + x)] =
-                    static_cast<uint8_t>(face ? (y < 10 ? 150 : 60) + rng.uniform(0, 80) : rng.uniform(0, 255));
-        px.push_back(w);
-    }
+    for (int i = 0; i < 600; ++i)
+        px.push_back(brightTopOrNoise(rng, i % 2 == 0));
     WindowEncoder enc;
     std::vector<WindowPlanes> pos, neg;
     for (size_t i = 0; i < px.size(); ++i) {
@@ -369,12 +374,8 @@ TEST(DetectorTrainerStages, StageIsTheSameForAnyThreadCountAndFitsAsPlainly)
     std::vector<WindowPlanes> pos, neg;
     WindowEncoder enc;
     for (int i = 0; i < 601; ++i) {
-        std::array<uint8_t, 400> w{};
         const bool face = i % 3 == 0;
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 20; ++x)
-                w[static_cast<size_t>(y * 20 + x)] =
-                    static_cast<uint8_t>(face ? (x < 10 ? 170 : 70) + rng.uniform(0, 60) : rng.uniform(0, 255));
+        const std::array<uint8_t, 400> w = brightTopOrNoise(rng, face);
         WindowPlanes p;
         enc.encode(w.data(), 20, &p);
         (face ? pos : neg).push_back(p);
