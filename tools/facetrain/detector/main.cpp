@@ -14,7 +14,8 @@
 //       N windows of the training photos away from their faces; --natural DIR
 //       (a natural set of training identities, facetrain_natural --training)
 //       adds --natural-copies windows of each of its faces as the scan meets
-//       them and up to --natural-negatives windows away from its faces;
+//       them (for a turned kind, on the photos turned by the kind's turn)
+//       and up to --natural-negatives windows away from its faces;
 //       --turned-negatives adds up to N windows of the training photos (and
 //       of the natural set) turned a quarter either way, faces included;
 //       --scan-jitter spreads the jittered copies as the scan's sampling
@@ -234,7 +235,7 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
            o->pool >= 1 && o->features >= 1 && o->rowScale >= 16 && o->rowScale <= 16384 && o->hitPermille > 500 &&
            o->hitPermille <= 1000 && o->falsePermille > 0 && o->falsePermille < 1000 && o->jitter >= 0 && o->jitter <= 8 &&
            o->photoNegatives >= 0 && o->naturalCopies >= 0 && o->naturalCopies <= 64 && o->naturalNegatives >= 0 &&
-           o->turnedNegatives >= 0 && (o->turnedNegatives == 0 || kindTurn(o->kind) == 0) && (o->natural.empty() || kindTurn(o->kind) == 0);
+           o->turnedNegatives >= 0 && (o->turnedNegatives == 0 || kindTurn(o->kind) == 0);
 }
 
 PairModel exportable(const PairModel& trained, int kind)
@@ -357,11 +358,18 @@ bool collectNaturalPositives(const Options& o, std::vector<std::array<uint8_t, 4
             L.height = img.height;
             if (m)
                 mirrorPhoto(img, LabelledPhoto(L), &g, &L);
+            // Turned kinds: the working-size photo is turned as the training
+            // photos are (after mirroring), and a face counts only where the
+            // turned photo covers its whole window.
+            GreyImage cover;
+            if (kindTurn(o.kind) != 0)
+                turnPhotoWithCover(&g, &L, kindTurn(o.kind), &cover);
             for (const LabelledFace& face : L.faces) {
                 if (!kindTakesFace(o.kind, face))
                     continue;
                 const WindowSquare sq = windowOfBox(face);
-                if (sq.side < 20 || !windowOnPhoto(sq, g.width, g.height))
+                if (sq.side < 20 || !windowOnPhoto(sq, g.width, g.height) ||
+                    (!cover.px.empty() && !windowCovered(cover, sq)))
                     continue;
                 std::array<uint8_t, 400> w{};
                 for (int j = 0; j < o.naturalCopies; ++j) {
