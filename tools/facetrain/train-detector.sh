@@ -33,10 +33,12 @@ KIND0_TURNED_PHASES=${FACETRAIN_KIND0_TURNED_PHASES:-34:40000 36:40000}
 # Kinds 1 and 3 train 24 stages on the face data alone; kind 1 then keeps its
 # first 20 stages and trains two on training-photo negatives as well, without
 # which its scan alone commits a few boxes on close-up faces and face-free
-# photos.
+# photos; kind 3 keeps all 24 and trains two more the same way, which take
+# away false boxes of the natural set.
 STAGES=${FACETRAIN_STAGES:-24}
 KIND1_STAGES=${FACETRAIN_KIND1_STAGES:-20}
 KIND1_PHOTO_STAGES=${FACETRAIN_KIND1_PHOTO_STAGES:-2}
+KIND3_PHOTO_STAGES=${FACETRAIN_KIND3_PHOTO_STAGES:-2}
 cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DLUSTREL_BUILD_TESTS=OFF -DLUSTREL_BUILD_TOOLS=ON >/dev/null
 cmake --build build-rel -j"$THREADS" --target facetrain_detect facetrain_natural
 TOOL=build-rel/tools/facetrain/detector/facetrain_detect
@@ -114,7 +116,7 @@ for kind in $KINDS; do
     3)
         train 3 "$WORK/kind3" "$STAGES" 150
         "$TOOL" validate "$DATA" "$WORK/kind3/pair_03.bin" 3
-        cp "$WORK/kind3/pair_03.bin" Engine/face/models/
+        photo_stages 3 "$STAGES" "$KIND3_PHOTO_STAGES" 150
         # Kind 4 is kind 3's mirror image.
         "$TOOL" mirror "$DATA" Engine/face/models/pair_03.bin 3 Engine/face/models/pair_04.bin
         ;;
