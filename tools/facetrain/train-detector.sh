@@ -30,6 +30,12 @@ KIND0_PHOTO_PHASES=${FACETRAIN_KIND0_PHOTO_PHASES:-30:20000 32:60000}
 # face, and a box found there fixes the way for the rest of the scan, so a
 # group photo then loses every upright face.
 KIND0_TURNED_PHASES=${FACETRAIN_KIND0_TURNED_PHASES:-34:40000 36:40000}
+# Then phases of STAGES:N trained on N windows of the training photos and of
+# the natural set that hold a face but are far too large for it: the scan
+# goes from large windows to small and looks no further inside a face it has
+# found, so such a window becomes a box about the face that matches it no
+# more (and from a large one, the smallest size scanned rises with it).
+KIND0_LOOSE_PHASES=${FACETRAIN_KIND0_LOOSE_PHASES:-37:20000}
 # Kinds 1 and 3 train 24 stages on the face data alone; kind 1 then keeps its
 # first 20 stages and trains two on training-photo negatives as well, without
 # which its scan alone commits a few boxes on close-up faces and face-free
@@ -104,7 +110,14 @@ for kind in $KINDS; do
             train 0 "$turned" "${phase%%:*}" 250 --scan-jitter --natural "$NATURAL" --natural-copies 2 \
                 --turned-negatives "${phase##*:}"
         done
-        cp "$turned/pair_00.bin" Engine/face/models/
+        loose="$WORK/kind0loose"
+        mkdir -p "$loose"
+        [ -f "$loose/pair_00.bin" ] || cp "$turned/pair_00.bin" "$loose/"
+        for phase in $KIND0_LOOSE_PHASES; do
+            train 0 "$loose" "${phase%%:*}" 250 --scan-jitter --natural "$NATURAL" --natural-copies 2 \
+                --loose-negatives "${phase##*:}"
+        done
+        cp "$loose/pair_00.bin" Engine/face/models/
         ;;
     1)
         train 1 "$WORK/kind1" "$STAGES" 150

@@ -18,6 +18,9 @@
 //       and up to --natural-negatives windows away from its faces;
 //       --turned-negatives adds up to N windows of the training photos (and
 //       of the natural set) turned a quarter either way, faces included;
+//       --loose-negatives adds up to N windows of them that hold a face but
+//       are far too large for it (--loose-turned 1: in the views turned a
+//       quarter as well);
 //       --scan-jitter spreads the jittered copies as the scan's sampling
 //       leaves faces against its windows (positions and levels)
 //   facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...
@@ -76,7 +79,7 @@ int usage()
                  "                        [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]\n"
                  "                        [--hit-permille N] [--false-permille N] [--jitter N] [--scan-jitter] [--photo-negatives N]\n"
                  "                        [--natural DIR] [--natural-copies N] [--natural-negatives N]\n"
-                 "                        [--turned-negatives N]\n"
+                 "                        [--turned-negatives N] [--loose-negatives N] [--loose-turned 0|1]\n"
                  "                        [--resume]\n"
                  "       facetrain_detect validate DATA_DIR MODEL.bin KIND\n"
                  "       facetrain_detect mirror DATA_DIR MODEL.bin KIND OUT.bin\n"
@@ -189,6 +192,8 @@ struct Options {
     int naturalCopies = 0;     // positive windows per face of the natural set
     int naturalNegatives = 0;  // windows of the natural set away from its faces
     int turnedNegatives = 0;   // windows of quarter-turned training photos (and natural set)
+    int looseNegatives = 0;    // windows around a face far too large for it (training photos and natural set)
+    bool looseTurned = false;  // ... in the quarter-turned views as well
     bool scanJitter = false;   // jitter copies spread as the scan's sampling leaves faces
     uint32_t seed = 1;
     bool resume = false;
@@ -229,13 +234,15 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
         else if (k == "--natural-copies") o->naturalCopies = static_cast<int>(v);
         else if (k == "--natural-negatives") o->naturalNegatives = static_cast<int>(v);
         else if (k == "--turned-negatives") o->turnedNegatives = static_cast<int>(v);
+        else if (k == "--loose-negatives") o->looseNegatives = static_cast<int>(v);
+        else if (k == "--loose-turned") o->looseTurned = v != 0;
         else return false;
     }
     return o->kind >= 0 && o->kind < facemodel::kPairKinds && o->stages >= 1 && o->faces >= 10 && o->negatives >= 10 &&
            o->pool >= 1 && o->features >= 1 && o->rowScale >= 16 && o->rowScale <= 16384 && o->hitPermille > 500 &&
            o->hitPermille <= 1000 && o->falsePermille > 0 && o->falsePermille < 1000 && o->jitter >= 0 && o->jitter <= 8 &&
            o->photoNegatives >= 0 && o->naturalCopies >= 0 && o->naturalCopies <= 64 && o->naturalNegatives >= 0 &&
-           o->turnedNegatives >= 0 && (o->turnedNegatives == 0 || kindTurn(o->kind) == 0);
+           o->turnedNegatives >= 0 && (o->turnedNegatives == 0 || kindTurn(o->kind) == 0) && o->looseNegatives >= 0;
 }
 
 PairModel exportable(const PairModel& trained, int kind)
@@ -435,10 +442,24 @@ struct NegativePool {
 // which the upright negatives above leave out as a near miss) is no upright
 // face. Only faces labelled as already lying on their side (roll
 // over 45 degrees), which a quarter turn stands up, keep their windows out.
+// With `looseOnly`, only the upright views are scanned, and of their
+// negatives only those that hold a face but are far too large for it: at
+// least 1.3 times the side of the face's window, about the same centre. The
+// scan goes from large windows to small and stops looking inside a face it
+// has found, so a cascade that passes such a window reports the face in a
+// box that matches it no more. For a turned kind (`kindTurnDeg`, as
+// rotatePhoto turns) the photo and its mirror are turned the kind's way
+// first, where its faces are. `LooseTurned` takes such windows of the
+// quarter-turned views as well (there every window about a face is a false
+// one; faces lying on their side excepted, as above).
+enum class MineViews { All, TurnedOnly, LooseOnly, LooseTurned };
 bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& modelBytes, int32_t cap, uint32_t seed,
                            int32_t threads, std::vector<std::array<uint8_t, 400>>* out, MineReport* report,
-                           bool allPhotos = false, bool turnedOnly = false)
+                           bool allPhotos = false, MineViews views = MineViews::All, double kindTurnDeg = 0)
 {
+    const bool turnedOnly = views == MineViews::TurnedOnly,
+               looseOnly = views == MineViews::LooseOnly || views == MineViews::LooseTurned;
+    const int32_t viewCount = views == MineViews::LooseOnly ? 2 : 6;
     std::vector<LabelledPhoto> photos;
     if (!loadDataLabels(dir, &photos))
         return false;
@@ -476,7 +497,57 @@ bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& m
             }
             const GreyImage g = resizeLongSide(grey, 640), m = resizeLongSide(skin, 640);
             const double f = static_cast<double>(g.width) / grey.width;
-            for (int32_t v = turnedOnly ? 2 : 0; v < 6; ++v) {
+            if (looseOnly && kindTurnDeg != 0) {
+                // A turned kind meets its faces on photos turned its way:
+                // the photo and its mirror, turned by the kind's turn, with
+                // the labels turned along.
+                LabelledPhoto L = p;
+                for (LabelledFace& face : L.faces) {
+                    face.x *= f;
+                    face.y *= f;
+                    face.w *= f;
+                    face.h *= f;
+                }
+                L.ignore.clear();
+                L.width = g.width;
+                L.height = g.height;
+                for (int32_t v = 0; v < 2; ++v) {
+                    GreyImage gv = g, mv = m, gt, mt;
+                    LabelledPhoto Lv = L, Lt, unused;
+                    if (v) {
+                        mirrorPhoto(g, L, &gv, &Lv);
+                        mirrorPhoto(m, L, &mv, &unused);
+                    }
+                    rotatePhoto(gv, Lv, kindTurnDeg, &gt, &Lt);
+                    rotatePhoto(mv, Lv, kindTurnDeg, &mt, &unused);
+                    const uint32_t view = static_cast<uint32_t>(6 * t + v);
+                    const double first = 1.0 + 0.2 * ((mixKey(view ^ seed) % 1000u) / 1000.0);
+                    std::vector<std::array<uint8_t, 400>> px;
+                    MineReport r;
+                    const std::vector<PassedSquare> sq = passedSquaresOf(modelBytes, gt, mt, first, &r, &px);
+                    reps[th].windows += r.windows;
+                    reps[th].passed += r.passed;
+                    for (size_t i = 0; i < sq.size(); ++i) {
+                        const double side = sq[i].side, cx = sq[i].x + side / 2, cy = sq[i].y + side / 2;
+                        bool keep = true, loose = false;
+                        for (const LabelledFace& face : Lt.faces) {
+                            const WindowSquare w = windowOfBox(face);
+                            keep = keep && squareIou(sq[i].x, sq[i].y, side, w.cx - w.side / 2, w.cy - w.side / 2,
+                                                     w.side) < 0.5;
+                            loose = loose || (side >= 1.3 * w.side && std::fabs(cx - w.cx) <= 0.25 * side &&
+                                              std::fabs(cy - w.cy) <= 0.25 * side);
+                        }
+                        if (keep && loose)
+                            found[th].push_back({mixKey(mixKey(view ^ seed * 0x9E3779B9u) + static_cast<uint32_t>(i)), px[i]});
+                    }
+                }
+                if (found[th].size() > static_cast<size_t>(4 * cap + 1000)) {
+                    trimmed = true;
+                    keepLowest(&found[th]);
+                }
+                continue;
+            }
+            for (int32_t v = turnedOnly ? 2 : 0; v < viewCount; ++v) {
                 const int32_t q = kQuarters[v / 2];
                 const bool mirror = (v & 1) != 0;
                 const GreyImage gv = turnVariant(g, q, mirror), mv = turnVariant(m, q, mirror);
@@ -494,14 +565,21 @@ bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& m
                     variantPointOnPhoto(sq[i].x + sq[i].side / 2, sq[i].y + sq[i].side / 2, q, mirror, g.width, g.height,
                                         &cx, &cy);
                     const double side = sq[i].side, x0 = cx - side / 2, y0 = cy - side / 2;
-                    bool keep = true;
+                    bool keep = true, loose = false;
                     for (const LabelledFace& face : p.faces) {
-                        if (turnedOnly && std::fabs(face.roll) <= 45.0)
+                        // A face seen a quarter turned is no face of this
+                        // view, unless it was lying on its side.
+                        const bool turnedFace = q != 0 && std::fabs(face.roll) <= 45.0;
+                        if (turnedOnly && turnedFace)
                             continue;
                         const WindowSquare w = windowOfBox(face);
-                        keep = keep && squareIou(x0, y0, side, f * (w.cx - w.side / 2), f * (w.cy - w.side / 2),
-                                                 f * w.side) < 0.5;
+                        loose = loose || (side >= 1.3 * f * w.side && std::fabs(cx - f * w.cx) <= 0.25 * side &&
+                                          std::fabs(cy - f * w.cy) <= 0.25 * side);
+                        if (!turnedFace || !looseOnly)
+                            keep = keep && squareIou(x0, y0, side, f * (w.cx - w.side / 2), f * (w.cy - w.side / 2),
+                                                     f * w.side) < 0.5;
                     }
+                    keep = keep && (!looseOnly || loose);
                     for (const IgnoreBox& b : p.ignore)
                         keep = keep && !(cx >= f * b.x && cx <= f * (b.x + b.w) && cy >= f * b.y && cy <= f * (b.y + b.h));
                     if (keep)
@@ -524,7 +602,7 @@ bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& m
         rep.windows += reps[t].windows;
         rep.passed += reps[t].passed;
     }
-    rep.scanned = rep.variants = static_cast<int32_t>((turnedOnly ? 4 : 6) * train.size());
+    rep.scanned = rep.variants = static_cast<int32_t>((turnedOnly ? 4 : viewCount == 2 || kindTurnDeg != 0 ? 2 : 6) * train.size());
     const size_t away = all.size();
     keepLowest(&all);
     out->clear();
@@ -533,9 +611,9 @@ bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& m
     if (report)
         *report = rep;
     std::printf("%s negatives: the cascade passes %lld of %lld windows of %d training photo views; %zu%s %s, %zu kept\n",
-                turnedOnly ? "turned-photo" : "photo", static_cast<long long>(rep.passed),
+                turnedOnly ? "turned-photo" : looseOnly ? "loose-box" : "photo", static_cast<long long>(rep.passed),
                 static_cast<long long>(rep.windows), rep.scanned, away, trimmed ? " or more" : "",
-                turnedOnly ? "usable" : "away from the faces", out->size());
+                turnedOnly ? "usable" : looseOnly ? "too large for a face" : "away from the faces", out->size());
     std::fflush(stdout);
     return true;
 }
@@ -698,7 +776,24 @@ int runTrain(int argc, char** argv)
             std::vector<std::array<uint8_t, 400>> px;
             if (!collectPhotoNegatives(from ? o.natural : dir, exportPair(exportable(model, o.kind)),
                                        from ? o.turnedNegatives - half : half, o.seed * 2654435761u + 13u + from,
-                                       o.threads, &px, nullptr, from != 0, true))
+                                       o.threads, &px, nullptr, from != 0, MineViews::TurnedOnly))
+                return 1;
+            for (const std::array<uint8_t, 400>& w : px) {
+                photoNeg.emplace_back();
+                enc.encode(w.data(), 20, &photoNeg.back());
+            }
+        }
+    }
+    // Loose-box negatives: windows about a face far too large for it, from the
+    // training photos and, with --natural, the natural set, half the cap each.
+    if (o.looseNegatives > 0) {
+        const int32_t half = o.natural.empty() ? o.looseNegatives : o.looseNegatives / 2;
+        for (int from = 0; from < (o.natural.empty() ? 1 : 2); ++from) {
+            std::vector<std::array<uint8_t, 400>> px;
+            if (!collectPhotoNegatives(from ? o.natural : dir, exportPair(exportable(model, o.kind)),
+                                       from ? o.looseNegatives - half : half, o.seed * 2166136261u + 17u + from,
+                                       o.threads, &px, nullptr, from != 0,
+                                       o.looseTurned ? MineViews::LooseTurned : MineViews::LooseOnly, kindTurn(o.kind)))
                 return 1;
             for (const std::array<uint8_t, 400>& w : px) {
                 photoNeg.emplace_back();
