@@ -74,6 +74,20 @@ train() {
     tail -n 1 "$dir/train.log"
 }
 
+# kind0_phases DIR FROM OPTION PHASES [OPTIONS...]: kind 0 continued in DIR
+# from the cascade in FROM, one phase per STAGES:N of PHASES (up to STAGES
+# stages, 250 features each, with OPTION N), on the natural set as well.
+kind0_phases() {
+    into=$1 from=$2 option=$3 list=$4
+    shift 4
+    mkdir -p "$into"
+    [ -f "$into/pair_00.bin" ] || cp "$from/pair_00.bin" "$into/"
+    for phase in $list; do
+        train 0 "$into" "${phase%%:*}" 250 --scan-jitter --natural "$NATURAL" --natural-copies 2 \
+            "$option" "${phase##*:}" "$@"
+    done
+}
+
 # photo_stages KIND KEPT MORE FEATURES [OPTIONS...]: the kind's first KEPT
 # stages, then MORE stages trained with training-photo negatives as well.
 photo_stages() {
@@ -96,28 +110,10 @@ for kind in $KINDS; do
             train 0 "$WORK/kind0" "${phase%%:*}" "${phase##*:}" --scan-jitter --natural "$NATURAL" --natural-copies 2
         done
         "$TOOL" validate "$DATA" "$WORK/kind0/pair_00.bin" 0
-        dir="$WORK/kind0photo"
-        mkdir -p "$dir"
-        [ -f "$dir/pair_00.bin" ] || cp "$WORK/kind0/pair_00.bin" "$dir/"
-        for phase in $KIND0_PHOTO_PHASES; do
-            train 0 "$dir" "${phase%%:*}" 250 --photo-negatives 20000 --scan-jitter --natural "$NATURAL" \
-                --natural-copies 2 --natural-negatives "${phase##*:}"
-        done
-        turned="$WORK/kind0turned"
-        mkdir -p "$turned"
-        [ -f "$turned/pair_00.bin" ] || cp "$dir/pair_00.bin" "$turned/"
-        for phase in $KIND0_TURNED_PHASES; do
-            train 0 "$turned" "${phase%%:*}" 250 --scan-jitter --natural "$NATURAL" --natural-copies 2 \
-                --turned-negatives "${phase##*:}"
-        done
-        loose="$WORK/kind0loose"
-        mkdir -p "$loose"
-        [ -f "$loose/pair_00.bin" ] || cp "$turned/pair_00.bin" "$loose/"
-        for phase in $KIND0_LOOSE_PHASES; do
-            train 0 "$loose" "${phase%%:*}" 250 --scan-jitter --natural "$NATURAL" --natural-copies 2 \
-                --loose-negatives "${phase##*:}"
-        done
-        cp "$loose/pair_00.bin" Engine/face/models/
+        kind0_phases "$WORK/kind0photo" "$WORK/kind0" --natural-negatives "$KIND0_PHOTO_PHASES" --photo-negatives 20000
+        kind0_phases "$WORK/kind0turned" "$WORK/kind0photo" --turned-negatives "$KIND0_TURNED_PHASES"
+        kind0_phases "$WORK/kind0loose" "$WORK/kind0turned" --loose-negatives "$KIND0_LOOSE_PHASES"
+        cp "$WORK/kind0loose/pair_00.bin" Engine/face/models/
         ;;
     1)
         train 1 "$WORK/kind1" "$STAGES" 150

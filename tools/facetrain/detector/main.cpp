@@ -602,7 +602,7 @@ bool collectPhotoNegatives(const std::string& dir, const std::vector<uint8_t>& m
         rep.windows += reps[t].windows;
         rep.passed += reps[t].passed;
     }
-    rep.scanned = rep.variants = static_cast<int32_t>((turnedOnly ? 4 : viewCount == 2 || kindTurnDeg != 0 ? 2 : 6) * train.size());
+    rep.scanned = rep.variants = static_cast<int32_t>((turnedOnly ? 4 : viewCount == 2 || (looseOnly && kindTurnDeg != 0) ? 2 : 6) * train.size());
     const size_t away = all.size();
     keepLowest(&all);
     out->clear();
@@ -745,62 +745,43 @@ int runTrain(int argc, char** argv)
     // cascade that already rejects nearly every window (a resumed one): the
     // first scan tries every window of every photo view.
     std::vector<WindowPlanes> photoNeg;
-    if (o.photoNegatives > 0) {
+    const std::vector<uint8_t> startBytes = exportPair(exportable(model, o.kind));
+    // Negatives of one set of photos (the natural set: every photo of it),
+    // appended to photoNeg; false when a photo cannot be read.
+    auto gather = [&](bool fromNatural, int32_t cap, uint32_t seed, MineViews views) {
         std::vector<std::array<uint8_t, 400>> px;
-        if (!collectPhotoNegatives(dir, exportPair(exportable(model, o.kind)), o.photoNegatives,
-                                   o.seed * 2246822519u + 7u, o.threads, &px, nullptr))
-            return 1;
-        photoNeg.resize(px.size());
-        for (size_t i = 0; i < px.size(); ++i)
-            enc.encode(px[i].data(), 20, &photoNeg[i]);
-    }
-    // Natural-set negatives: the composites' backgrounds around and between
-    // their faces (shoulders, hair, parts of faces) at the sizes the scan
-    // meets small faces, and the colour photos' skin away from the face
-    // (neck, chest, arms, hands); trained alongside the training-photo ones.
-    if (!o.natural.empty() && o.naturalNegatives > 0) {
-        std::vector<std::array<uint8_t, 400>> px;
-        if (!collectPhotoNegatives(o.natural, exportPair(exportable(model, o.kind)), o.naturalNegatives,
-                                   o.seed * 3266489917u + 11u, o.threads, &px, nullptr, true))
-            return 1;
+        if (!collectPhotoNegatives(fromNatural ? o.natural : dir, startBytes, cap, seed, o.threads, &px, nullptr,
+                                   fromNatural, views, kindTurn(o.kind)))
+            return false;
         for (const std::array<uint8_t, 400>& w : px) {
             photoNeg.emplace_back();
             enc.encode(w.data(), 20, &photoNeg.back());
         }
-    }
-    // Quarter-turned negatives: the training photos' and, with --natural, the
-    // natural set's, half of the cap each.
-    if (o.turnedNegatives > 0) {
-        const int32_t half = o.natural.empty() ? o.turnedNegatives : o.turnedNegatives / 2;
-        for (int from = 0; from < (o.natural.empty() ? 1 : 2); ++from) {
-            std::vector<std::array<uint8_t, 400>> px;
-            if (!collectPhotoNegatives(from ? o.natural : dir, exportPair(exportable(model, o.kind)),
-                                       from ? o.turnedNegatives - half : half, o.seed * 2654435761u + 13u + from,
-                                       o.threads, &px, nullptr, from != 0, MineViews::TurnedOnly))
-                return 1;
-            for (const std::array<uint8_t, 400>& w : px) {
-                photoNeg.emplace_back();
-                enc.encode(w.data(), 20, &photoNeg.back());
-            }
-        }
-    }
-    // Loose-box negatives: windows about a face far too large for it, from the
-    // training photos and, with --natural, the natural set, half the cap each.
-    if (o.looseNegatives > 0) {
-        const int32_t half = o.natural.empty() ? o.looseNegatives : o.looseNegatives / 2;
-        for (int from = 0; from < (o.natural.empty() ? 1 : 2); ++from) {
-            std::vector<std::array<uint8_t, 400>> px;
-            if (!collectPhotoNegatives(from ? o.natural : dir, exportPair(exportable(model, o.kind)),
-                                       from ? o.looseNegatives - half : half, o.seed * 2166136261u + 17u + from,
-                                       o.threads, &px, nullptr, from != 0,
-                                       o.looseTurned ? MineViews::LooseTurned : MineViews::LooseOnly, kindTurn(o.kind)))
-                return 1;
-            for (const std::array<uint8_t, 400>& w : px) {
-                photoNeg.emplace_back();
-                enc.encode(w.data(), 20, &photoNeg.back());
-            }
-        }
-    }
+        return true;
+    };
+    // The same from the training photos and, with --natural, the natural
+    // set, half of the cap each.
+    auto gatherBoth = [&](int32_t cap, uint32_t seed, MineViews views) {
+        const int32_t half = o.natural.empty() ? cap : cap / 2;
+        return gather(false, half, seed, views) && (o.natural.empty() || gather(true, cap - half, seed + 1u, views));
+    };
+    if (o.photoNegatives > 0 && !gather(false, o.photoNegatives, o.seed * 2246822519u + 7u, MineViews::All))
+        return 1;
+    // Natural-set negatives: the composites' backgrounds around and between
+    // their faces (shoulders, hair, parts of faces) at the sizes the scan
+    // meets small faces, and the colour photos' skin away from the face
+    // (neck, chest, arms, hands); trained alongside the training-photo ones.
+    if (!o.natural.empty() && o.naturalNegatives > 0 &&
+        !gather(true, o.naturalNegatives, o.seed * 3266489917u + 11u, MineViews::All))
+        return 1;
+    // Quarter-turned negatives.
+    if (o.turnedNegatives > 0 && !gatherBoth(o.turnedNegatives, o.seed * 2654435761u + 13u, MineViews::TurnedOnly))
+        return 1;
+    // Loose-box negatives: windows about a face far too large for it.
+    if (o.looseNegatives > 0 &&
+        !gatherBoth(o.looseNegatives, o.seed * 2166136261u + 17u,
+                    o.looseTurned ? MineViews::LooseTurned : MineViews::LooseOnly))
+        return 1;
     double expected = 0;
     for (int s = static_cast<int>(model.stages.size()); s < o.stages; ++s) {
         const std::vector<uint8_t> current = exportPair(exportable(model, o.kind));
