@@ -24,11 +24,13 @@ THREADS=${FACETRAIN_THREADS:-8}
 # phase gathers those windows afresh with the cascade as it stands.
 KIND0_PHASES=${FACETRAIN_KIND0_PHASES:-6:150 15:150 28:250}
 KIND0_PHOTO_PHASES=${FACETRAIN_KIND0_PHOTO_PHASES:-30:20000 32:60000}
-# Last, phases of STAGES:N trained on N windows of the training photos and of
+# Then phases of STAGES:N trained on N windows of the training photos and of
 # the natural set turned a quarter either way, faces included: the scan runs
 # the upright cascade over every photo turned both ways until it finds a
 # face, and a box found there fixes the way for the rest of the scan, so a
-# group photo then loses every upright face.
+# group photo then loses every upright face. The natural set's half of
+# these comes from a second, larger set of composites of the training
+# identities (NATURAL_MORE), which gives more such windows to learn from.
 KIND0_TURNED_PHASES=${FACETRAIN_KIND0_TURNED_PHASES:-34:40000 36:40000}
 # Then phases of STAGES:N trained on N windows of the training photos and of
 # the natural set that hold a face but are far too large for it: the scan
@@ -50,13 +52,17 @@ cmake --build build-rel -j"$THREADS" --target facetrain_detect facetrain_natural
 TOOL=build-rel/tools/facetrain/detector/facetrain_detect
 COMMON="--faces 100000 --negatives 10000 --pool 300 --jitter 2 --row-scale 8192 --hit-permille 998 --false-permille 400"
 NATURAL="$WORK/natural-train"
+NATURAL_MORE="$WORK/natural-train-more"
 
-# The natural set of the training identities (reproducible from the data).
+# natural_set DIR OPTIONS...: a natural set of the training identities
+# (reproducible from the data).
 natural_set() {
-    if [ ! -f "$NATURAL/labels.jsonl" ]; then
-        rm -rf "$NATURAL.part"
-        build-rel/tools/facetrain/natural/facetrain_natural "$DATA" "$NATURAL.part" --training --composites 600 --seed 2
-        mv "$NATURAL.part" "$NATURAL"
+    set_dir=$1
+    shift
+    if [ ! -f "$set_dir/labels.jsonl" ]; then
+        rm -rf "$set_dir.part"
+        build-rel/tools/facetrain/natural/facetrain_natural "$DATA" "$set_dir.part" --training "$@"
+        mv "$set_dir.part" "$set_dir"
     fi
 }
 
@@ -105,13 +111,15 @@ photo_stages() {
 for kind in $KINDS; do
     case $kind in
     0)
-        natural_set
+        natural_set "$NATURAL" --composites 600 --seed 2
+        natural_set "$NATURAL_MORE" --no-photos --composites 2400 --seed 3
         for phase in $KIND0_PHASES; do
             train 0 "$WORK/kind0" "${phase%%:*}" "${phase##*:}" --scan-jitter --natural "$NATURAL" --natural-copies 2
         done
         "$TOOL" validate "$DATA" "$WORK/kind0/pair_00.bin" 0
         kind0_phases "$WORK/kind0photo" "$WORK/kind0" --natural-negatives "$KIND0_PHOTO_PHASES" --photo-negatives 20000
-        kind0_phases "$WORK/kind0turned" "$WORK/kind0photo" --turned-negatives "$KIND0_TURNED_PHASES"
+        kind0_phases "$WORK/kind0turned" "$WORK/kind0photo" --turned-negatives "$KIND0_TURNED_PHASES" \
+            --mine-natural "$NATURAL_MORE"
         kind0_phases "$WORK/kind0loose" "$WORK/kind0turned" --loose-negatives "$KIND0_LOOSE_PHASES"
         cp "$WORK/kind0loose/pair_00.bin" Engine/face/models/
         ;;

@@ -20,7 +20,8 @@
 //       of the natural set) turned a quarter either way, faces included;
 //       --loose-negatives adds up to N windows of them that hold a face but
 //       are far too large for it (--loose-turned 1: in the views turned a
-//       quarter as well);
+//       quarter as well); --mine-natural DIR takes the natural set's half of
+//       the turned and loose-box windows from DIR instead;
 //       --scan-jitter spreads the jittered copies as the scan's sampling
 //       leaves faces against its windows (positions and levels)
 //   facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...
@@ -80,6 +81,7 @@ int usage()
                  "                        [--hit-permille N] [--false-permille N] [--jitter N] [--scan-jitter] [--photo-negatives N]\n"
                  "                        [--natural DIR] [--natural-copies N] [--natural-negatives N]\n"
                  "                        [--turned-negatives N] [--loose-negatives N] [--loose-turned 0|1]\n"
+                 "                        [--mine-natural DIR]\n"
                  "                        [--resume]\n"
                  "       facetrain_detect validate DATA_DIR MODEL.bin KIND\n"
                  "       facetrain_detect mirror DATA_DIR MODEL.bin KIND OUT.bin\n"
@@ -194,6 +196,7 @@ struct Options {
     int turnedNegatives = 0;   // windows of quarter-turned training photos (and natural set)
     int looseNegatives = 0;    // windows around a face far too large for it (training photos and natural set)
     bool looseTurned = false;  // ... in the quarter-turned views as well
+    std::string mineNatural;   // the natural set the turned and loose-box negatives come from, when not --natural's
     bool scanJitter = false;   // jitter copies spread as the scan's sampling leaves faces
     uint32_t seed = 1;
     bool resume = false;
@@ -213,8 +216,8 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
             o->scanJitter = true;
             continue;
         }
-        if (k == "--natural") {
-            o->natural = argv[++i];
+        if (k == "--natural" || k == "--mine-natural") {
+            (k == "--natural" ? o->natural : o->mineNatural) = argv[++i];
             continue;
         }
         const long v = std::strtol(argv[++i], nullptr, 10);
@@ -748,10 +751,10 @@ int runTrain(int argc, char** argv)
     const std::vector<uint8_t> startBytes = exportPair(exportable(model, o.kind));
     // Negatives of one set of photos (the natural set: every photo of it),
     // appended to photoNeg; false when a photo cannot be read.
-    auto gather = [&](bool fromNatural, int32_t cap, uint32_t seed, MineViews views) {
+    auto gather = [&](const std::string& natural, int32_t cap, uint32_t seed, MineViews views) {
         std::vector<std::array<uint8_t, 400>> px;
-        if (!collectPhotoNegatives(fromNatural ? o.natural : dir, startBytes, cap, seed, o.threads, &px, nullptr,
-                                   fromNatural, views, kindTurn(o.kind)))
+        if (!collectPhotoNegatives(natural.empty() ? dir : natural, startBytes, cap, seed, o.threads, &px, nullptr,
+                                   !natural.empty(), views, kindTurn(o.kind)))
             return false;
         for (const std::array<uint8_t, 400>& w : px) {
             photoNeg.emplace_back();
@@ -761,18 +764,19 @@ int runTrain(int argc, char** argv)
     };
     // The same from the training photos and, with --natural, the natural
     // set, half of the cap each.
+    const std::string& mineNatural = o.mineNatural.empty() ? o.natural : o.mineNatural;
     auto gatherBoth = [&](int32_t cap, uint32_t seed, MineViews views) {
-        const int32_t half = o.natural.empty() ? cap : cap / 2;
-        return gather(false, half, seed, views) && (o.natural.empty() || gather(true, cap - half, seed + 1u, views));
+        const int32_t half = mineNatural.empty() ? cap : cap / 2;
+        return gather("", half, seed, views) && (mineNatural.empty() || gather(mineNatural, cap - half, seed + 1u, views));
     };
-    if (o.photoNegatives > 0 && !gather(false, o.photoNegatives, o.seed * 2246822519u + 7u, MineViews::All))
+    if (o.photoNegatives > 0 && !gather("", o.photoNegatives, o.seed * 2246822519u + 7u, MineViews::All))
         return 1;
     // Natural-set negatives: the composites' backgrounds around and between
     // their faces (shoulders, hair, parts of faces) at the sizes the scan
     // meets small faces, and the colour photos' skin away from the face
     // (neck, chest, arms, hands); trained alongside the training-photo ones.
     if (!o.natural.empty() && o.naturalNegatives > 0 &&
-        !gather(true, o.naturalNegatives, o.seed * 3266489917u + 11u, MineViews::All))
+        !gather(o.natural, o.naturalNegatives, o.seed * 3266489917u + 11u, MineViews::All))
         return 1;
     // Quarter-turned negatives.
     if (o.turnedNegatives > 0 && !gatherBoth(o.turnedNegatives, o.seed * 2654435761u + 13u, MineViews::TurnedOnly))
