@@ -242,7 +242,8 @@ void detSmoothPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t d
 // The contrast-enhanced second plane, made from the working plane for packed
 // and three-plane input alike: packed input is what the program hands in, and
 // the second sweep over this plane finds medium-small faces the first misses.
-static void detBuildFilteredPlanes(DetState* st)
+void detContrastPlane(const uint8_t* src, int32_t srcStep, int32_t w, int32_t h, uint8_t* dst, int32_t dstStep,
+                      uint8_t* planes, int32_t* rows)
 {
     static const int32_t k27[14] = {5, 9, 14, 22, 32, 45, 61, 80, 99, 119, 137, 151, 161, 164};
     static const int32_t k21[11] = {22, 33, 47, 63, 82, 102, 123, 141, 156, 166, 169};
@@ -261,24 +262,21 @@ static void detBuildFilteredPlanes(DetState* st)
         }
     };
     static const Table table;
-    const int32_t w = st->W, h = st->H;
-    const DetImageHeader* p = st->plane;
-    // Working buffers set aside at set-up (fresh blocks per call would cost
-    // their page faults every time): the combined plane, its smoothing and
+    // The caller's working buffers: the combined plane, its smoothing and
     // the smoothing's intermediate plane.
     const size_t n = static_cast<size_t>(w) * h;
-    uint8_t* comb = st->filterPlanes;
+    uint8_t* comb = planes;
     uint8_t* smooth2 = comb + n;
     uint8_t* tmp = smooth2 + n;
     // The first smoothing goes to comb and is combined in place.
-    detSmoothPlane(p->data, p->rowStep, comb, w, w, h, k27, 14, st->filterRows, tmp);
+    detSmoothPlane(src, srcStep, comb, w, w, h, k27, 14, rows, tmp);
     for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* src = p->data + static_cast<int64_t>(y) * p->rowStep;
+        const uint8_t* in = src + static_cast<int64_t>(y) * srcStep;
         uint8_t* row = comb + static_cast<size_t>(y) * w;
         for (int32_t x = 0; x < w; ++x)
-            row[x] = table.v[row[x] * 256 + src[x]];
+            row[x] = table.v[row[x] * 256 + in[x]];
     }
-    detSmoothPlane(comb, w, smooth2, w, w, h, k21, 11, st->filterRows, tmp);
+    detSmoothPlane(comb, w, smooth2, w, w, h, k21, 11, rows, tmp);
     // Each pixel raised by |d / 255|^0.75 x 255 of its difference d from the
     // surround, at least 0: a value of the two bytes alone, so one table.
     struct Raised {
@@ -306,12 +304,20 @@ static void detBuildFilteredPlanes(DetState* st)
     }
     const float gain = peak > 0 ? 255.0f / peak : 0.0f;
     for (int32_t y = 0; y < h; ++y) {
-        uint8_t* out = st->second->data + static_cast<int64_t>(y) * st->second->rowStep;
+        uint8_t* out = dst + static_cast<int64_t>(y) * dstStep;
         for (int32_t x = 0; x < w; ++x) {
             const float v = raised(static_cast<size_t>(y) * w + x) * gain + 0.5f;
             out[x] = static_cast<uint8_t>(v > 255.0f ? 255.0f : v);
         }
     }
+}
+
+static void detBuildFilteredPlanes(DetState* st)
+{
+    // Working buffers set aside at set-up: fresh blocks per call would cost
+    // their page faults every time.
+    detContrastPlane(st->plane->data, st->plane->rowStep, st->W, st->H, st->second->data, st->second->rowStep,
+                     st->filterPlanes, st->filterRows);
     st->secondBuilt = true;
 }
 

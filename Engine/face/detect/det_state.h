@@ -128,6 +128,13 @@ void detSmoothPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t d
                     const int32_t* half, int32_t halfCount, int32_t* rows, uint8_t* tmp);
 void detSmoothPlaneRef(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t w, int32_t h,
                        const int32_t* half, int32_t halfCount);
+// The contrast-enhanced plane of the second sweep, made from a w x h plane:
+// the plane smoothed (27 taps) and combined with itself through a table,
+// smoothed again (21 taps), each pixel raised by its difference from that
+// surround and scaled so the largest value is 255. `planes` holds 3 w h
+// bytes, `rows` 2 w + kDetFilterPad values (scratch).
+void detContrastPlane(const uint8_t* src, int32_t srcStep, int32_t w, int32_t h, uint8_t* dst, int32_t dstStep,
+                      uint8_t* planes, int32_t* rows);
 // The whole multi-scale scan. 0, or 4 when its sequences cannot be made.
 int32_t faceDetectorScan(DetState* st);
 

@@ -23,7 +23,10 @@
 //       quarter as well); --mine-natural DIR takes the natural set's half of
 //       the turned and loose-box windows from DIR instead;
 //       --scan-jitter spreads the jittered copies as the scan's sampling
-//       leaves faces against its windows (positions and levels)
+//       leaves faces against its windows (positions and levels);
+//       --contrast-planes 1 mines the face-free photos' contrast-enhanced
+//       planes (the detector's second sweep) as well, --contrast-positives 1
+//       takes the natural set's faces on those planes as well
 //   facetrain_detect detect MODEL_DIR [--draw OUT.png] IMAGE...
 //       runs the detector with the models of MODEL_DIR (pair_KK.bin,
 //       boost_KK.bin; the built-in ones where a file is missing) on photos
@@ -81,7 +84,7 @@ int usage()
                  "                        [--hit-permille N] [--false-permille N] [--jitter N] [--scan-jitter] [--photo-negatives N]\n"
                  "                        [--natural DIR] [--natural-copies N] [--natural-negatives N]\n"
                  "                        [--turned-negatives N] [--loose-negatives N] [--loose-turned 0|1]\n"
-                 "                        [--mine-natural DIR]\n"
+                 "                        [--mine-natural DIR] [--contrast-planes 0|1] [--contrast-positives 0|1]\n"
                  "                        [--resume]\n"
                  "       facetrain_detect validate DATA_DIR MODEL.bin KIND\n"
                  "       facetrain_detect mirror DATA_DIR MODEL.bin KIND OUT.bin\n"
@@ -198,6 +201,8 @@ struct Options {
     bool looseTurned = false;  // ... in the quarter-turned views as well
     std::string mineNatural;   // the natural set the turned and loose-box negatives come from, when not --natural's
     bool scanJitter = false;   // jitter copies spread as the scan's sampling leaves faces
+    bool contrastPlanes = false;  // face-free negatives of the second sweep's plane as well
+    bool contrastPositives = false;  // the natural faces on that plane as well
     uint32_t seed = 1;
     bool resume = false;
 };
@@ -239,6 +244,8 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
         else if (k == "--turned-negatives") o->turnedNegatives = static_cast<int>(v);
         else if (k == "--loose-negatives") o->looseNegatives = static_cast<int>(v);
         else if (k == "--loose-turned") o->looseTurned = v != 0;
+        else if (k == "--contrast-planes") o->contrastPlanes = v != 0;
+        else if (k == "--contrast-positives") o->contrastPositives = v != 0;
         else return false;
     }
     return o->kind >= 0 && o->kind < facemodel::kPairKinds && o->stages >= 1 && o->faces >= 10 && o->negatives >= 10 &&
@@ -374,6 +381,8 @@ bool collectNaturalPositives(const Options& o, std::vector<std::array<uint8_t, 4
             GreyImage cover;
             if (kindTurn(o.kind) != 0)
                 turnPhotoWithCover(&g, &L, kindTurn(o.kind), &cover);
+            // The second sweep meets the same faces on the contrast plane.
+            const GreyImage c = o.contrastPositives ? contrastPlaneOf(g) : GreyImage{};
             for (const LabelledFace& face : L.faces) {
                 if (!kindTakesFace(o.kind, face))
                     continue;
@@ -384,8 +393,11 @@ bool collectNaturalPositives(const Options& o, std::vector<std::array<uint8_t, 4
                 std::array<uint8_t, 400> w{};
                 for (int j = 0; j < o.naturalCopies; ++j) {
                     const WindowSquare q = jitterWindow(sq, rng, o.scanJitter, 0.06, 1.1);
-                    if (q.side >= 20 && cropWindow(g, q, &w))
+                    if (q.side >= 20 && cropWindow(g, q, &w)) {
                         out->push_back(w);
+                        if (!c.px.empty() && cropWindow(c, q, &w))
+                            out->push_back(w);
+                    }
                 }
             }
         }
@@ -710,7 +722,7 @@ int runTrain(int argc, char** argv)
     if (!collectPositives(dir, o, &posPx) || (!o.natural.empty() && !collectNaturalPositives(o, &posPx)))
         return 1;
     ScanMiner miner;
-    if (!miner.load(dir)) {
+    if (!miner.load(dir, o.contrastPlanes)) {
         std::fprintf(stderr, "no face-free photos in %s/negatives\n", dir.c_str());
         return 1;
     }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "det_internal.h"
+#include "det_state.h"
 
 namespace facetrain {
 
@@ -176,7 +177,19 @@ void variantPointOnPhoto(double x, double y, int32_t quarter, bool mirror, int32
     }
 }
 
-bool ScanMiner::load(const std::string& dir)
+GreyImage contrastPlaneOf(const GreyImage& g)
+{
+    GreyImage out;
+    out.width = g.width;
+    out.height = g.height;
+    out.px.resize(g.px.size());
+    std::vector<uint8_t> planes(3 * g.px.size());
+    std::vector<int32_t> rows(2 * static_cast<size_t>(g.width) + kDetFilterPad);
+    detContrastPlane(g.px.data(), g.width, g.width, g.height, out.px.data(), g.width, planes.data(), rows.data());
+    return out;
+}
+
+bool ScanMiner::load(const std::string& dir, bool contrastPlanes)
 {
     for (const std::string& path : listImages(dir + "/negatives")) {
         GreyImage g, m;
@@ -187,6 +200,12 @@ bool ScanMiner::load(const std::string& dir)
         for (int32_t side : {640, 960}) {
             images_.push_back(resizeLongSide(g, side));
             skin_.push_back(resizeLongSide(m, side));
+        }
+        if (contrastPlanes) {
+            // The second sweep scans this plane of the working-size photo
+            // with the same window mask.
+            images_.push_back(contrastPlaneOf(images_[images_.size() - 2]));
+            skin_.push_back(skin_[skin_.size() - 2]);
         }
     }
     return !images_.empty();

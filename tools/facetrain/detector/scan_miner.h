@@ -35,10 +35,12 @@ public:
     // Loads the face-free photos of `dir`/negatives at the detector's working
     // size (640 on the long side) and at 960, with the mask of their
     // skin-like chroma: the detector only scans windows centred on such
-    // pixels, so only those windows are negatives. False when none can be read.
-    bool load(const std::string& dir);
-    // Photo variants scanned: every photo at both sizes, mirrored or not, in
-    // four quarter turns.
+    // pixels, so only those windows are negatives. With `contrastPlanes`, also
+    // the working-size photo's contrast-enhanced plane, which the detector's
+    // second sweep scans. False when none can be read.
+    bool load(const std::string& dir, bool contrastPlanes = false);
+    // Photo variants scanned: every photo at both sizes (and its contrast
+    // plane), mirrored or not, in four quarter turns.
     int32_t variantCount() const { return static_cast<int32_t>(images_.size()) * 8; }
     // Scans every variant with the cascade `modelBytes` (exported with the
     // program's format) and returns up to `want` windows it passes, chosen
@@ -82,6 +84,9 @@ std::vector<PassedSquare> passedSquaresOf(const std::vector<uint8_t>& modelBytes
 
 // One photo variant: quarter turns clockwise (0..3), then mirrored.
 GreyImage turnVariant(const GreyImage& src, int32_t quarter, bool mirror);
+// The detector's contrast-enhanced plane (its second sweep's) of a
+// working-size photo.
+GreyImage contrastPlaneOf(const GreyImage& g);
 // Where the point (x, y) of turnVariant(src, quarter, mirror) lies on src
 // (width W, height H): a pixel's centre maps to the centre of the pixel
 // turnVariant reads for it.

@@ -79,6 +79,12 @@ TEST_F(Detector, FindsTheDarkDisksUpright)
     detfix::detect(det_, detfix::yuy2Record(px, 160, 120));
     ASSERT_TRUE(st->secondBuilt);
     EXPECT_EQ(secondPlane(), fromPlanar);
+    // The plane as a free function makes (what the trainer mines its
+    // negatives on) is the one the second sweep scans.
+    std::vector<uint8_t> own(static_cast<size_t>(st->W) * st->H), planes(3 * own.size());
+    std::vector<int32_t> rows(2 * static_cast<size_t>(st->W) + kDetFilterPad);
+    detContrastPlane(st->plane->data, st->plane->rowStep, st->W, st->H, own.data(), st->W, planes.data(), rows.data());
+    EXPECT_EQ(own, fromPlanar);
 }
 
 // A photo larger than the working size is scanned reduced; boxes come back
