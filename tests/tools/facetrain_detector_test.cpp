@@ -304,6 +304,14 @@ TEST(DetectorTrainerData, WindowCropOfABox)
         }
     EXPECT_LE(worst, 1);
     EXPECT_FALSE(cropWindow(img, WindowSquare{32, 32, 19}, &w));
+    // A window turned a quarter about its centre reads the photo's pixels
+    // turned: its rows are the photo's columns.
+    WindowSquare turned = windowOfBox(f);
+    turned.turn = 90;
+    ASSERT_TRUE(cropWindow(img, turned, &w));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(w[static_cast<size_t>(y * 20 + x)], img.at(20 + y, 34 - x)) << x << "," << y;
 }
 
 // A 20 x 20 window for the stage tests: a noisy bright upper half over a

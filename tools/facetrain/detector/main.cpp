@@ -6,7 +6,7 @@
 //       (shown 3 x enlarged), to check the box-to-window convention by eye
 //   facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]
 //                    [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]
-//                    [--hit-permille N] [--false-permille N] [--jitter N] [--scan-jitter] [--photo-negatives N] [--resume]
+//                    [--hit-permille N] [--false-permille N] [--jitter N] [--scan-jitter] [--roll-jitter DEG] [--photo-negatives N] [--resume]
 //       trains pixel-pair cascade K stage by stage (negatives bootstrapped
 //       from the face-free photos with the stages so far), writes
 //       WORK_DIR/pair_KK.bin after every stage and validates it; --resume
@@ -24,6 +24,8 @@
 //       the turned and loose-box windows from DIR instead;
 //       --scan-jitter spreads the jittered copies as the scan's sampling
 //       leaves faces against its windows (positions and levels);
+//       --roll-jitter DEG also turns each jittered copy by up to DEG degrees
+//       either way;
 //       --contrast-planes 1 mines the face-free photos' contrast-enhanced
 //       planes (the detector's second sweep) as well, --contrast-positives 1
 //       takes the natural set's faces on those planes as well
@@ -81,7 +83,8 @@ int usage()
                  "       facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation]\n"
                  "       facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]\n"
                  "                        [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]\n"
-                 "                        [--hit-permille N] [--false-permille N] [--jitter N] [--scan-jitter] [--photo-negatives N]\n"
+                 "                        [--hit-permille N] [--false-permille N] [--jitter N] [--scan-jitter] [--roll-jitter DEG]\n"
+                 "                        [--photo-negatives N]\n"
                  "                        [--natural DIR] [--natural-copies N] [--natural-negatives N]\n"
                  "                        [--turned-negatives N] [--loose-negatives N] [--loose-turned 0|1]\n"
                  "                        [--mine-natural DIR] [--contrast-planes 0|1] [--contrast-positives 0|1]\n"
@@ -201,6 +204,7 @@ struct Options {
     bool looseTurned = false;  // ... in the quarter-turned views as well
     std::string mineNatural;   // the natural set the turned and loose-box negatives come from, when not --natural's
     bool scanJitter = false;   // jitter copies spread as the scan's sampling leaves faces
+    int rollJitter = 0;        // jitter copies also turned by up to this many degrees either way
     bool contrastPlanes = false;  // face-free negatives of the second sweep's plane as well
     bool contrastPositives = false;  // the natural faces on that plane as well
     uint32_t seed = 1;
@@ -238,6 +242,7 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
         else if (k == "--hit-permille") o->hitPermille = static_cast<int>(v);
         else if (k == "--false-permille") o->falsePermille = static_cast<int>(v);
         else if (k == "--jitter") o->jitter = static_cast<int>(v);
+        else if (k == "--roll-jitter") o->rollJitter = static_cast<int>(v);
         else if (k == "--photo-negatives") o->photoNegatives = static_cast<int>(v);
         else if (k == "--natural-copies") o->naturalCopies = static_cast<int>(v);
         else if (k == "--natural-negatives") o->naturalNegatives = static_cast<int>(v);
@@ -251,6 +256,7 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
     return o->kind >= 0 && o->kind < facemodel::kPairKinds && o->stages >= 1 && o->faces >= 10 && o->negatives >= 10 &&
            o->pool >= 1 && o->features >= 1 && o->rowScale >= 16 && o->rowScale <= 16384 && o->hitPermille > 500 &&
            o->hitPermille <= 1000 && o->falsePermille > 0 && o->falsePermille < 1000 && o->jitter >= 0 && o->jitter <= 8 &&
+           o->rollJitter >= 0 && o->rollJitter <= 30 &&
            o->photoNegatives >= 0 && o->naturalCopies >= 0 && o->naturalCopies <= 64 && o->naturalNegatives >= 0 &&
            o->turnedNegatives >= 0 && (o->turnedNegatives == 0 || kindTurn(o->kind) == 0) && o->looseNegatives >= 0;
 }
@@ -273,7 +279,11 @@ PairModel exportable(const PairModel& trained, int kind)
 // (7.5% of the side) across and 0.75 (3.75%) down from the face; new
 // windows are only found on every second level, 1.44 apart, so its scale is
 // up to 1.2 times off.
-static WindowSquare jitterWindow(const WindowSquare& sq, TrainRng& rng, bool scanJitter, double shift, double scale)
+// With `rollJitter` the copy is also turned by up to that many degrees
+// either way: the data's faces lean little, so faces leaning 15-25 degrees,
+// between this kind and the turned ones, would otherwise be rare in training.
+static WindowSquare jitterWindow(const WindowSquare& sq, TrainRng& rng, bool scanJitter, double shift, double scale,
+                                 int rollJitter)
 {
     WindowSquare q = sq;
     const double u = (rng.next() % 2001) / 1000.0 - 1, v = (rng.next() % 2001) / 1000.0 - 1;
@@ -281,6 +291,8 @@ static WindowSquare jitterWindow(const WindowSquare& sq, TrainRng& rng, bool sca
     q.cx += (scanJitter ? 0.075 : shift) * sq.side * u;
     q.cy += (scanJitter ? 0.0375 : shift) * sq.side * v;
     q.side *= std::pow(scanJitter ? 1.2 : scale, sc);
+    if (rollJitter > 0)
+        q.turn = rollJitter * ((rng.next() % 2001) / 1000.0 - 1);
     return q;
 }
 
@@ -330,7 +342,7 @@ bool collectPositives(const std::string& dir, const Options& o, std::vector<std:
                 // Copies shifted by up to 5% of the side and scaled by up to
                 // 6%: the scan meets faces between its positions and levels.
                 for (int j = 0; j < o.jitter; ++j) {
-                    const WindowSquare q = jitterWindow(sq, rng, o.scanJitter, 0.05, 1.06);
+                    const WindowSquare q = jitterWindow(sq, rng, o.scanJitter, 0.05, 1.06, o.rollJitter);
                     if (cropWindow(g, q, &w))
                         out->push_back(w);
                 }
@@ -392,7 +404,7 @@ bool collectNaturalPositives(const Options& o, std::vector<std::array<uint8_t, 4
                     continue;
                 std::array<uint8_t, 400> w{};
                 for (int j = 0; j < o.naturalCopies; ++j) {
-                    const WindowSquare q = jitterWindow(sq, rng, o.scanJitter, 0.06, 1.1);
+                    const WindowSquare q = jitterWindow(sq, rng, o.scanJitter, 0.06, 1.1, o.rollJitter);
                     if (q.side >= 20 && cropWindow(g, q, &w)) {
                         out->push_back(w);
                         if (!c.px.empty() && cropWindow(c, q, &w))

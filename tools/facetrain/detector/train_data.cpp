@@ -422,12 +422,32 @@ bool cropWindow(const GreyImage& img, const WindowSquare& sq, std::array<uint8_t
     // past the source size.
     const int32_t m = n + 1;
     std::vector<uint8_t> crop(static_cast<size_t>(m) * static_cast<size_t>(m));
-    for (int32_t y = 0; y < m; ++y)
-        for (int32_t x = 0; x < m; ++x) {
-            const int32_t sx = std::min(img.width - 1, std::max(0, x0 + x));
-            const int32_t sy = std::min(img.height - 1, std::max(0, y0 + y));
-            crop[static_cast<size_t>(y) * static_cast<size_t>(m) + static_cast<size_t>(x)] = img.at(sx, sy);
-        }
+    if (sq.turn == 0) {
+        for (int32_t y = 0; y < m; ++y)
+            for (int32_t x = 0; x < m; ++x) {
+                const int32_t sx = std::min(img.width - 1, std::max(0, x0 + x));
+                const int32_t sy = std::min(img.height - 1, std::max(0, y0 + y));
+                crop[static_cast<size_t>(y) * static_cast<size_t>(m) + static_cast<size_t>(x)] = img.at(sx, sy);
+            }
+    } else {
+        // A turned window: each crop pixel's centre turned about the
+        // window's centre, sampled bilinearly (edges repeated).
+        const double a = sq.turn * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+        auto px = [&img](int32_t x, int32_t y) {
+            return static_cast<double>(img.at(std::min(img.width - 1, std::max(0, x)), std::min(img.height - 1, std::max(0, y))));
+        };
+        for (int32_t y = 0; y < m; ++y)
+            for (int32_t x = 0; x < m; ++x) {
+                const double dx = x0 + x + 0.5 - sq.cx, dy = y0 + y + 0.5 - sq.cy;
+                const double fx = sq.cx + c * dx + s * dy - 0.5, fy = sq.cy - s * dx + c * dy - 0.5;
+                const int32_t ix = static_cast<int32_t>(std::floor(fx)), iy = static_cast<int32_t>(std::floor(fy));
+                const double tx = fx - ix, ty = fy - iy;
+                const double v = (px(ix, iy) * (1 - tx) + px(ix + 1, iy) * tx) * (1 - ty) +
+                                 (px(ix, iy + 1) * (1 - tx) + px(ix + 1, iy + 1) * tx) * ty;
+                crop[static_cast<size_t>(y) * static_cast<size_t>(m) + static_cast<size_t>(x)] =
+                    static_cast<uint8_t>(std::min(255.0, std::max(0.0, std::floor(v + 0.5))));
+            }
+    }
     std::vector<int32_t> sum(static_cast<size_t>(m + 1) * static_cast<size_t>(m + 1));
     DetImageHeader src{DET_IMAGE_HEADER, m, m, DET_DEPTH_U8, 1, m, crop.data()};
     DetImageHeader hs{DET_IMAGE_HEADER, m + 1, m + 1, DET_DEPTH_S32, 1, 4 * (m + 1), reinterpret_cast<uint8_t*>(sum.data())};

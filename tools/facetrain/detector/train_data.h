@@ -94,6 +94,7 @@ void mirrorPhoto(const GreyImage& src, const LabelledPhoto& labels, GreyImage* d
 constexpr double kBoxToWindow = 1.0 / (1.1 * 1.1);
 struct WindowSquare {
     double cx = 0, cy = 0, side = 0;  // in photo pixels
+    double turn = 0;                   // degrees the window is turned about its centre (counterclockwise)
 };
 WindowSquare windowOfBox(const LabelledFace& f);
 
