@@ -314,6 +314,48 @@ TEST(DetectorTrainerData, WindowCropOfABox)
             ASSERT_EQ(w[static_cast<size_t>(y * 20 + x)], img.at(20 + y, 34 - x)) << x << "," << y;
 }
 
+// Glasses darken a ring about each eye's centre and the bridge between the
+// eyes, and leave the eyes themselves and the photo away from them alone; a
+// face without 39-point landmarks is left as it is.
+TEST(DetectorTrainerData, GlassesDrawnOverTheEyes)
+{
+    GreyImage img;
+    img.width = 64;
+    img.height = 48;
+    img.px.assign(64 * 48, 200);
+    LabelledFace f;
+    f.lm39.assign(39, PointF{0, 0});
+    for (int i = 0; i < 8; ++i) {
+        // Eight points about (20, 24) and (44, 24), 24 pixels apart.
+        const double a = i * 3.14159265358979 / 4;
+        f.lm39[static_cast<size_t>(7 + i)] = PointF{20 + 3 * std::cos(a), 24 + 1.5 * std::sin(a)};
+        f.lm39[static_cast<size_t>(15 + i)] = PointF{44 + 3 * std::cos(a), 24 + 1.5 * std::sin(a)};
+    }
+    GlassesStyle style;  // rims 2 x 10 wide and 2 x 7.2 high, 1.7 thick
+    style.level = 20;
+    GreyImage worn = img;
+    ASSERT_TRUE(drawGlasses(&worn, f, style));
+    EXPECT_EQ(worn.at(20, 24), 200);             // the eye
+    EXPECT_EQ(worn.at(44, 24), 200);
+    EXPECT_LT(worn.at(20 + 10, 24), 80);          // rim beside the eye
+    EXPECT_LT(worn.at(20, 24 - 8), 80);           // rim above it
+    EXPECT_LT(worn.at(32, 24), 80);               // bridge
+    EXPECT_EQ(worn.at(32, 40), 200);              // below the bridge
+    EXPECT_EQ(worn.at(2, 2), 200);
+    // The photo turned with the face: the rims follow the line of the eyes.
+    LabelledFace t = f;
+    for (PointF& p : t.lm39)
+        p = PointF{32 + (p.x - 32) * 0.8 - (p.y - 24) * 0.6, 24 + (p.x - 32) * 0.6 + (p.y - 24) * 0.8};
+    GreyImage turned = img;
+    ASSERT_TRUE(drawGlasses(&turned, t, style));
+    EXPECT_LT(turned.at(32, 24), 80);
+    EXPECT_EQ(turned.at(static_cast<int32_t>(32 - 12 * 0.8), static_cast<int32_t>(24 - 12 * 0.6)), 200);
+    LabelledFace bare;
+    GreyImage same = img;
+    EXPECT_FALSE(drawGlasses(&same, bare, style));
+    EXPECT_EQ(same.px, img.px);
+}
+
 // A 20 x 20 window for the stage tests: a noisy bright upper half over a
 // darker lower one (a "face"), or plain noise.
 static std::array<uint8_t, 400> brightTopOrNoise(testimg::Rng& rng, bool face)

@@ -1,12 +1,12 @@
 // The face-detector trainer's command line.
 //   facetrain_detect split DATA_DIR
 //       photos, faces and identities in the training and validation splits
-//   facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation]
+//   facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation] [--glasses]
 //       a contact sheet of the 20 x 20 windows the labelled boxes train
 //       (shown 3 x enlarged), to check the box-to-window convention by eye
 //   facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]
 //                    [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]
-//                    [--hit-permille N] [--false-permille N] [--jitter N] [--scan-jitter] [--roll-jitter DEG] [--photo-negatives N] [--resume]
+//                    [--hit-permille N] [--false-permille N] [--jitter N] [--scan-jitter] [--roll-jitter DEG] [--glasses P] [--photo-negatives N] [--resume]
 //       trains pixel-pair cascade K stage by stage (negatives bootstrapped
 //       from the face-free photos with the stages so far), writes
 //       WORK_DIR/pair_KK.bin after every stage and validates it; --resume
@@ -26,6 +26,8 @@
 //       leaves faces against its windows (positions and levels);
 //       --roll-jitter DEG also turns each jittered copy by up to DEG degrees
 //       either way;
+//       --glasses P: P faces in 1000 also give their windows with glasses
+//       drawn over the eyes;
 //       --contrast-planes 1 mines the face-free photos' contrast-enhanced
 //       planes (the detector's second sweep) as well, --contrast-positives 1
 //       takes the natural set's faces on those planes as well
@@ -80,10 +82,11 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: facetrain_detect split DATA_DIR\n"
-                 "       facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation]\n"
+                 "       facetrain_detect sheet DATA_DIR OUT.png [COUNT] [--rotate DEG] [--mirror] [--validation] [--glasses]\n"
                  "       facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]\n"
                  "                        [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]\n"
                  "                        [--hit-permille N] [--false-permille N] [--jitter N] [--scan-jitter] [--roll-jitter DEG]\n"
+                 "                        [--glasses PERMILLE]\n"
                  "                        [--photo-negatives N]\n"
                  "                        [--natural DIR] [--natural-copies N] [--natural-negatives N]\n"
                  "                        [--turned-negatives N] [--loose-negatives N] [--loose-turned 0|1]\n"
@@ -118,14 +121,29 @@ int runSplit(const std::string& dir)
     return 0;
 }
 
+// A random frame for drawGlasses: from thin wire rims to thick dark
+// frames, round to nearly square.
+static GlassesStyle randomGlasses(TrainRng& rng)
+{
+    GlassesStyle s;
+    s.halfWidth = 0.36 + 0.12 * (rng.next() % 1001) / 1000.0;
+    s.halfHeight = 0.24 + 0.12 * (rng.next() % 1001) / 1000.0;
+    s.thickness = 0.03 + 0.07 * (rng.next() % 1001) / 1000.0;
+    s.roundness = 2 + 3 * (rng.next() % 1001) / 1000.0;
+    s.level = static_cast<uint8_t>(10 + rng.next() % 61);
+    return s;
+}
+
 int runSheet(int argc, char** argv)
 {
     const std::string dir = argv[2], out = argv[3];
     int count = 64;
     double rotate = 0;
-    bool mirror = false, validation = false;
+    bool mirror = false, validation = false, glasses = false;
     for (int i = 4; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--rotate") && i + 1 < argc)
+        if (!std::strcmp(argv[i], "--glasses"))
+            glasses = true;
+        else if (!std::strcmp(argv[i], "--rotate") && i + 1 < argc)
             rotate = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--mirror"))
             mirror = true;
@@ -169,6 +187,10 @@ int runSheet(int argc, char** argv)
             img = std::move(r);
             L = std::move(rl);
         }
+        TrainRng rng(static_cast<uint32_t>(i) + 1u);
+        if (glasses)
+            for (const LabelledFace& f : L.faces)
+                drawGlasses(&img, f, randomGlasses(rng));
         for (const LabelledFace& f : L.faces) {
             std::array<uint8_t, 400> w{};
             if (n >= count || !cropWindow(img, windowOfBox(f), &w))
@@ -205,6 +227,7 @@ struct Options {
     std::string mineNatural;   // the natural set the turned and loose-box negatives come from, when not --natural's
     bool scanJitter = false;   // jitter copies spread as the scan's sampling leaves faces
     int rollJitter = 0;        // jitter copies also turned by up to this many degrees either way
+    int glasses = 0;           // faces in 1000 that also train with glasses drawn on
     bool contrastPlanes = false;  // face-free negatives of the second sweep's plane as well
     bool contrastPositives = false;  // the natural faces on that plane as well
     uint32_t seed = 1;
@@ -243,6 +266,7 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
         else if (k == "--false-permille") o->falsePermille = static_cast<int>(v);
         else if (k == "--jitter") o->jitter = static_cast<int>(v);
         else if (k == "--roll-jitter") o->rollJitter = static_cast<int>(v);
+        else if (k == "--glasses") o->glasses = static_cast<int>(v);
         else if (k == "--photo-negatives") o->photoNegatives = static_cast<int>(v);
         else if (k == "--natural-copies") o->naturalCopies = static_cast<int>(v);
         else if (k == "--natural-negatives") o->naturalNegatives = static_cast<int>(v);
@@ -256,7 +280,7 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
     return o->kind >= 0 && o->kind < facemodel::kPairKinds && o->stages >= 1 && o->faces >= 10 && o->negatives >= 10 &&
            o->pool >= 1 && o->features >= 1 && o->rowScale >= 16 && o->rowScale <= 16384 && o->hitPermille > 500 &&
            o->hitPermille <= 1000 && o->falsePermille > 0 && o->falsePermille < 1000 && o->jitter >= 0 && o->jitter <= 8 &&
-           o->rollJitter >= 0 && o->rollJitter <= 30 &&
+           o->rollJitter >= 0 && o->rollJitter <= 30 && o->glasses >= 0 && o->glasses <= 1000 &&
            o->photoNegatives >= 0 && o->naturalCopies >= 0 && o->naturalCopies <= 64 && o->naturalNegatives >= 0 &&
            o->turnedNegatives >= 0 && (o->turnedNegatives == 0 || kindTurn(o->kind) == 0) && o->looseNegatives >= 0;
 }
@@ -294,6 +318,18 @@ static WindowSquare jitterWindow(const WindowSquare& sq, TrainRng& rng, bool sca
     if (rollJitter > 0)
         q.turn = rollJitter * ((rng.next() % 2001) / 1000.0 - 1);
     return q;
+}
+
+// With `glasses` (per 1000 faces), a face also gives its window and jittered
+// copies once more from the photo with glasses drawn over its eyes.
+template <typename Copy>
+static void glassesCopies(const Options& o, TrainRng& rng, const GreyImage& g, const LabelledFace& f, Copy copy)
+{
+    if (o.glasses <= 0 || f.lm39.size() != 39 || rng.next() % 1000u >= static_cast<uint32_t>(o.glasses))
+        return;
+    GreyImage worn = g;
+    if (drawGlasses(&worn, f, randomGlasses(rng)))
+        copy(worn);
 }
 
 // Windows of the labelled faces a kind trains on (training split), each
@@ -336,16 +372,21 @@ bool collectPositives(const std::string& dir, const Options& o, std::vector<std:
                 const WindowSquare sq = windowOfBox(f);
                 if (!windowOnPhoto(sq, g.width, g.height) || (!cover.px.empty() && !windowCovered(cover, sq)))
                     continue;
-                std::array<uint8_t, 400> w{};
-                if (cropWindow(g, sq, &w))
-                    out->push_back(w);
-                // Copies shifted by up to 5% of the side and scaled by up to
-                // 6%: the scan meets faces between its positions and levels.
-                for (int j = 0; j < o.jitter; ++j) {
-                    const WindowSquare q = jitterWindow(sq, rng, o.scanJitter, 0.05, 1.06, o.rollJitter);
-                    if (cropWindow(g, q, &w))
+                // The window, then copies shifted by up to 5% of the side
+                // and scaled by up to 6%: the scan meets faces between its
+                // positions and levels.
+                auto copies = [&](const GreyImage& from) {
+                    std::array<uint8_t, 400> w{};
+                    if (cropWindow(from, sq, &w))
                         out->push_back(w);
-                }
+                    for (int j = 0; j < o.jitter; ++j) {
+                        const WindowSquare q = jitterWindow(sq, rng, o.scanJitter, 0.05, 1.06, o.rollJitter);
+                        if (cropWindow(from, q, &w))
+                            out->push_back(w);
+                    }
+                };
+                copies(g);
+                glassesCopies(o, rng, g, f, copies);
             }
         }
     }
@@ -381,6 +422,10 @@ bool collectNaturalPositives(const Options& o, std::vector<std::array<uint8_t, 4
                 face.y *= f;
                 face.w *= f;
                 face.h *= f;
+                for (PointF& pt : face.lm39) {
+                    pt.x *= f;
+                    pt.y *= f;
+                }
             }
             L.ignore.clear();
             L.width = img.width;
@@ -411,6 +456,13 @@ bool collectNaturalPositives(const Options& o, std::vector<std::array<uint8_t, 4
                             out->push_back(w);
                     }
                 }
+                glassesCopies(o, rng, g, face, [&](const GreyImage& worn) {
+                    for (int j = 0; j < o.naturalCopies; ++j) {
+                        const WindowSquare q = jitterWindow(sq, rng, o.scanJitter, 0.06, 1.1, o.rollJitter);
+                        if (q.side >= 20 && cropWindow(worn, q, &w))
+                            out->push_back(w);
+                    }
+                });
             }
         }
     }

@@ -470,4 +470,68 @@ std::vector<std::string> listImages(const std::string& folder)
     return out;
 }
 
+
+// Coverage (0..1) of a pixel by a band of half-width `half` about the rim
+// at distance `d` from it, with a one-pixel soft edge.
+static double bandCoverage(double d, double half)
+{
+    const double c = half + 0.5 - std::fabs(d);
+    return c <= 0 ? 0 : (c >= 1 ? 1 : c);
+}
+
+bool drawGlasses(GreyImage* img, const LabelledFace& face, const GlassesStyle& style)
+{
+    if (face.lm39.size() != 39 || img->width <= 0 || img->height <= 0)
+        return false;
+    PointF eye[2] = {{0, 0}, {0, 0}};
+    for (int e = 0; e < 2; ++e) {
+        for (int i = 0; i < 8; ++i) {
+            eye[e].x += face.lm39[static_cast<size_t>(7 + 8 * e + i)].x / 8;
+            eye[e].y += face.lm39[static_cast<size_t>(7 + 8 * e + i)].y / 8;
+        }
+    }
+    const double dx = eye[1].x - eye[0].x, dy = eye[1].y - eye[0].y;
+    const double dist = std::sqrt(dx * dx + dy * dy);
+    if (dist < 2)
+        return false;
+    const double ux = dx / dist, uy = dy / dist;
+    const double a = style.halfWidth * dist, b = style.halfHeight * dist;
+    const double half = std::max(0.5, style.thickness * dist / 2);
+    const double n = std::max(1.0, style.roundness);
+    // The bridge joins the rims' inner edges along the line of the eyes.
+    const PointF p0{eye[0].x + ux * a, eye[0].y + uy * a}, p1{eye[1].x - ux * a, eye[1].y - uy * a};
+    const double reach = a + b + 2 * half + 2;
+    const int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(std::min(eye[0].x, eye[1].x) - reach)));
+    const int32_t x1 = std::min(img->width - 1, static_cast<int32_t>(std::ceil(std::max(eye[0].x, eye[1].x) + reach)));
+    const int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(std::min(eye[0].y, eye[1].y) - reach)));
+    const int32_t y1 = std::min(img->height - 1, static_cast<int32_t>(std::ceil(std::max(eye[0].y, eye[1].y) + reach)));
+    const double seg = std::max(1e-9, (p1.x - p0.x) * ux + (p1.y - p0.y) * uy);
+    for (int32_t y = y0; y <= y1; ++y) {
+        for (int32_t x = x0; x <= x1; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            double cover = 0;
+            for (int e = 0; e < 2; ++e) {
+                // The pixel in the rim's own axes; the distance to the rim
+                // is approximated by the normalised radius's offset from 1
+                // times the rim's local scale.
+                const double rx = (px - eye[e].x) * ux + (py - eye[e].y) * uy;
+                const double ry = -(px - eye[e].x) * uy + (py - eye[e].y) * ux;
+                const double r = std::pow(std::pow(std::fabs(rx) / a, n) + std::pow(std::fabs(ry) / b, n), 1 / n);
+                const double scale = r > 1e-9 ? std::sqrt(rx * rx + ry * ry) / r : b;
+                cover = std::max(cover, bandCoverage((r - 1) * std::min(scale, a), half));
+            }
+            const double t = ((px - p0.x) * ux + (py - p0.y) * uy) / seg;
+            if (t >= 0 && t <= 1) {
+                const double off = -(px - p0.x) * uy + (py - p0.y) * ux;
+                cover = std::max(cover, bandCoverage(off, half * 0.8));
+            }
+            if (cover > 0) {
+                uint8_t& v = img->px[static_cast<size_t>(y) * static_cast<size_t>(img->width) + static_cast<size_t>(x)];
+                v = static_cast<uint8_t>(std::lround(v + (style.level - v) * cover));
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace facetrain

@@ -129,6 +129,20 @@ bool kindTakesFace(int kind, const LabelledFace& f);
 // is smaller than the window.
 bool cropWindow(const GreyImage& img, const WindowSquare& sq, std::array<uint8_t, 400>* out);
 
+// Dark-rimmed glasses drawn over a face's eyes: one rim about each eye's
+// centre (the mean of its eight 39-point landmarks), turned with the line
+// between the eyes, and a bridge between the rims. Sizes are fractions of
+// the distance between the eye centres; `roundness` 2 draws ellipses,
+// larger values squarer rims. The data holds few faces with glasses, and
+// thick frames hide the dark eye band the upright kinds key on.
+struct GlassesStyle {
+    double halfWidth = 0.42, halfHeight = 0.30, thickness = 0.07;
+    double roundness = 2;
+    uint8_t level = 25;  // the frame's grey level
+};
+// False (photo unchanged) when the face has no 39-point landmarks.
+bool drawGlasses(GreyImage* img, const LabelledFace& face, const GlassesStyle& style);
+
 // A 32-bit integer hash: the keys of the trainers' seeded choices, which
 // make the same choice for any thread count.
 uint32_t mixKey(uint32_t h);
