@@ -77,6 +77,80 @@ void nameIccProfileChunks(QByteArray* png)
         *png = out;
 }
 
+// The colour model of the picture in an encoded JPEG or PNG, as the ICC
+// profile header names it ("GRAY", "RGB ", "CMYK"); empty when the bytes do
+// not tell.
+QByteArray pictureColourSpace(const QByteArray& encoded)
+{
+    const auto* b = reinterpret_cast<const uchar*>(encoded.constData());
+    const qint64 size = encoded.size();
+    static const char pngSignature[8] = { char(0x89), 'P', 'N', 'G', '\r', '\n', char(0x1A), '\n' };
+    if (size >= 33 && std::memcmp(b, pngSignature, 8) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0) {
+        // The colour type of the header chunk: 0 and 4 are grey, 2, 3 and 6 colour.
+        switch (b[25]) {
+        case 0:
+        case 4:
+            return "GRAY";
+        case 2:
+        case 3:
+        case 6:
+            return "RGB ";
+        default:
+            return QByteArray();
+        }
+    }
+    if (size < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return QByteArray();
+    // The JPEG frame header's component count: 1 grey, 3 colour, 4 CMYK.
+    qint64 at = 2;
+    while (at + 4 <= size) {
+        if (b[at] != 0xFF)
+            return QByteArray();
+        const uchar marker = b[at + 1];
+        if (marker == 0xFF) {
+            ++at; // fill byte
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2; // markers without a length
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA)
+            return QByteArray(); // end of image or start of scan before any frame
+        const qint64 length = (qint64(b[at + 2]) << 8) | b[at + 3];
+        if (length < 2 || at + 2 + length > size)
+            return QByteArray();
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 8)
+                return QByteArray();
+            switch (b[at + 9]) {
+            case 1:
+                return "GRAY";
+            case 3:
+                return "RGB ";
+            case 4:
+                return "CMYK";
+            default:
+                return QByteArray();
+            }
+        }
+        at += 2 + length;
+    }
+    return QByteArray();
+}
+
+// True when an ICC profile describes pixels of the given colour model: the
+// data colour space field of its header (bytes 16 to 19). A photo is read as
+// RGB whatever it was stored as (CMYK and grey photos among them), so the
+// profile of a CMYK or grey original does not describe what is saved, and a
+// viewer that applied it would show the colours wrong.
+bool profileDescribes(const Exiv2::DataBuf& profile, const QByteArray& colourSpace)
+{
+    return colourSpace.size() == 4 && profile.size_ >= 128
+        && std::memcmp(profile.pData_ + 16, colourSpace.constData(), 4) == 0;
+}
+
 } // namespace
 
 bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize size, QString* error)
@@ -94,7 +168,8 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
         source->readMetadata();
         exif = source->exifData();
         xmp = source->xmpData();
-        if (source->iccProfileDefined()) {
+        if (source->iccProfileDefined()
+            && profileDescribes(*source->iccProfile(), pictureColourSpace(*encoded))) {
             const Exiv2::DataBuf* profile = source->iccProfile();
             icc.alloc(profile->size_);
             std::memcpy(icc.pData_, profile->pData_, static_cast<size_t>(profile->size_));

@@ -10,8 +10,11 @@
 // encoded JPEG or PNG in *encoded, which holds a picture of the given size.
 // The pixels are saved upright, so the orientation becomes "normal"; the Exif
 // pixel dimensions become the saved size and the original's Exif thumbnail
-// is dropped (it shows the photo before the edit). A source without metadata,
-// or one whose metadata cannot be read, leaves *encoded as it was and answers
+// is dropped (it shows the photo before the edit). The colour profile goes
+// along only when it describes the saved picture's colour model (an RGB
+// profile for an RGB picture): a CMYK or grey original is saved as RGB, and
+// its profile would have viewers show wrong colours. A source without
+// metadata, or one whose metadata cannot be read, leaves *encoded as it was and answers
 // true. False, with a reason in *error and *encoded unchanged, when the
 // metadata could not be written into the encoded picture.
 bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize size, QString* error);
