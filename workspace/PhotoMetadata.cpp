@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <cstring>
+#include <mutex>
 
 // The library's API hands out std::auto_ptr, deprecated in C++17 but still there.
 #pragma GCC diagnostic push
@@ -151,12 +152,43 @@ bool profileDescribes(const Exiv2::DataBuf& profile, const QByteArray& colourSpa
         && std::memcmp(profile.pData_ + 16, colourSpace.constData(), 4) == 0;
 }
 
+// The library's XMP toolkit must be set up once before threads use it: the
+// photo readers and the save run on threads of their own.
+void initialiseMetadataLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Exiv2::XmpParser::initialize(); });
+}
+
 } // namespace
+
+int photoOrientation(const QString& path)
+{
+    initialiseMetadataLibrary();
+    try {
+        const QByteArray name = QFile::encodeName(path);
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(std::string(name.constData(), name.size()), false);
+        if (!image.get())
+            return 1;
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (it == exif.end() || it->count() < 1)
+            return 1;
+        const long value = it->toLong();
+        return value >= 1 && value <= 8 ? int(value) : 1;
+    } catch (const Exiv2::AnyError&) {
+        return 1;
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
 
 bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize size, QString* error)
 {
     if (!encoded || encoded->isEmpty())
         return true;
+    initialiseMetadataLibrary();
     Exiv2::ExifData exif;
     Exiv2::XmpData xmp;
     Exiv2::DataBuf icc;

@@ -18,3 +18,7 @@
 // true. False, with a reason in *error and *encoded unchanged, when the
 // metadata could not be written into the encoded picture.
 bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize size, QString* error);
+
+// The Exif orientation of the photo at path, 1 to 8 as the Exif standard
+// numbers them; 1 (stored upright) when it has none or it cannot be read.
+int photoOrientation(const QString& path);
