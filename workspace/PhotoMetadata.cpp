@@ -226,6 +226,10 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
             };
             setIfPresent("Exif.Photo.PixelXDimension", static_cast<uint32_t>(size.width()));
             setIfPresent("Exif.Photo.PixelYDimension", static_cast<uint32_t>(size.height()));
+            // A TIFF-based original (a DNG, a TIFF) also states its size in
+            // the first directory, before any turn: it becomes the saved size too.
+            setIfPresent("Exif.Image.ImageWidth", static_cast<uint32_t>(size.width()));
+            setIfPresent("Exif.Image.ImageLength", static_cast<uint32_t>(size.height()));
         }
         if (!xmp.empty()) {
             const auto it = xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));

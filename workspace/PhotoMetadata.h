@@ -9,7 +9,8 @@
 // Copies the Exif, XMP and ICC profile of the file at sourcePath into the
 // encoded JPEG or PNG in *encoded, which holds a picture of the given size.
 // The pixels are saved upright, so the orientation becomes "normal"; the Exif
-// pixel dimensions become the saved size and the original's Exif thumbnail
+// pixel dimensions (and image width and length, where the original states
+// them) become the saved size and the original's Exif thumbnail
 // is dropped (it shows the photo before the edit). The colour profile goes
 // along only when it describes the saved picture's colour model (an RGB
 // profile for an RGB picture): a CMYK or grey original is saved as RGB, and

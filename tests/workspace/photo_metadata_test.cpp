@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTransform>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -105,6 +106,49 @@ TEST(PhotoMetadata, ProfileGoesAlongOnlyWhenItDescribesTheSavedPicture)
         const auto make = saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
         ASSERT_NE(make, saved->exifData().end());
         EXPECT_EQ(make->toString(), "TestCam");
+    }
+}
+
+// A TIFF-based original (a DNG from a phone, turned a quarter) states its
+// size, before the turn, in the first directory as well as in the Exif
+// pixel dimensions: the saved copy states its own size in both.
+TEST(PhotoMetadata, StatedSizesBecomeTheSavedSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString src = dir.filePath(QStringLiteral("turned.jpg"));
+    ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
+    {
+        auto img = Exiv2::ImageFactory::open(src.toStdString());
+        img->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.ImageWidth"] = uint32_t(24);
+        exif["Exif.Image.ImageLength"] = uint32_t(16);
+        exif["Exif.Image.Orientation"] = uint16_t(6);
+        exif["Exif.Photo.PixelXDimension"] = uint32_t(24);
+        exif["Exif.Photo.PixelYDimension"] = uint32_t(16);
+        img->setExifData(exif);
+        img->writeMetadata();
+    }
+    // The photo as read: upright, 16 x 24.
+    const QImage upright = colourPicture(24, 16).transformed(QTransform().rotate(90));
+    for (const char* suffix : { "jpg", "png" }) {
+        SCOPED_TRACE(suffix);
+        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+        QString error;
+        ASSERT_TRUE(writePhotoFile(upright, src, out, &error)) << error.toStdString();
+        auto saved = Exiv2::ImageFactory::open(out.toStdString());
+        saved->readMetadata();
+        const Exiv2::ExifData& exif = saved->exifData();
+        auto value = [&exif](const char* key) {
+            const auto it = exif.findKey(Exiv2::ExifKey(key));
+            return it == exif.end() ? std::string("<none>") : it->toString();
+        };
+        EXPECT_EQ(value("Exif.Image.ImageWidth"), "16");
+        EXPECT_EQ(value("Exif.Image.ImageLength"), "24");
+        EXPECT_EQ(value("Exif.Photo.PixelXDimension"), "16");
+        EXPECT_EQ(value("Exif.Photo.PixelYDimension"), "24");
+        EXPECT_EQ(value("Exif.Image.Orientation"), "1");
     }
 }
 
