@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QObject>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -191,7 +192,7 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
     initialiseMetadataLibrary();
     Exiv2::ExifData exif;
     Exiv2::XmpData xmp;
-    Exiv2::DataBuf icc;
+    QByteArray profile;
     try {
         const QByteArray name = QFile::encodeName(sourcePath);
         Exiv2::Image::AutoPtr source = Exiv2::ImageFactory::open(std::string(name.constData(), name.size()), false);
@@ -202,9 +203,8 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
         xmp = source->xmpData();
         if (source->iccProfileDefined()
             && profileDescribes(*source->iccProfile(), pictureColourSpace(*encoded))) {
-            const Exiv2::DataBuf* profile = source->iccProfile();
-            icc.alloc(profile->size_);
-            std::memcpy(icc.pData_, profile->pData_, static_cast<size_t>(profile->size_));
+            const Exiv2::DataBuf* icc = source->iccProfile();
+            profile = QByteArray(reinterpret_cast<const char*>(icc->pData_), static_cast<int>(icc->size_));
         }
     } catch (const Exiv2::AnyError&) {
         // Unreadable metadata: the picture is saved as it is.
@@ -212,9 +212,10 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
     } catch (const std::exception&) {
         return true;
     }
-    if (exif.empty() && xmp.empty() && icc.size_ == 0)
+    if (exif.empty() && xmp.empty() && profile.isEmpty())
         return true;
 
+    const QString failed = QObject::tr("the photo's metadata could not be written");
     try {
         if (!exif.empty()) {
             Exiv2::ExifThumb(exif).erase();
@@ -236,36 +237,6 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
             if (it != xmp.end())
                 it->setValue("1");
         }
-        Exiv2::Image::AutoPtr target = Exiv2::ImageFactory::open(
-            reinterpret_cast<const Exiv2::byte*>(encoded->constData()), static_cast<long>(encoded->size()));
-        if (!target.get())
-            return true;
-        target->setExifData(exif);
-        target->setXmpData(xmp);
-        // The library's buffers hand their bytes over on assignment: icc is
-        // empty once the target has it.
-        const bool hasProfile = icc.size_ > 0;
-        if (hasProfile)
-            target->setIccProfile(icc, false);
-        target->writeMetadata();
-        Exiv2::BasicIo& io = target->io();
-        if (io.open() != 0) {
-            *error = QObject::tr("the photo's metadata could not be written");
-            return false;
-        }
-        const long bytes = io.size();
-        QByteArray out(static_cast<int>(bytes), Qt::Uninitialized);
-        io.seek(0, Exiv2::BasicIo::beg);
-        const long got = io.read(reinterpret_cast<Exiv2::byte*>(out.data()), bytes);
-        io.close();
-        if (got != bytes || bytes <= 0) {
-            *error = QObject::tr("the photo's metadata could not be written");
-            return false;
-        }
-        if (hasProfile)
-            nameIccProfileChunks(&out);
-        *encoded = out;
-        return true;
     } catch (const Exiv2::AnyError& e) {
         *error = QObject::tr("the photo's metadata could not be written: %1").arg(QString::fromStdString(e.what()));
         return false;
@@ -273,5 +244,72 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
         *error = QObject::tr("the photo's metadata could not be written: %1").arg(QString::fromLocal8Bit(e.what()));
         return false;
     }
+
+    // The encoded picture with the given metadata and the profile; throws
+    // what the library throws, and answers an empty array when the result
+    // cannot be read back.
+    const auto writeInto = [&encoded, &profile](const Exiv2::ExifData& e, const Exiv2::XmpData& x) {
+        Exiv2::Image::AutoPtr target = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte*>(encoded->constData()), static_cast<long>(encoded->size()));
+        if (!target.get())
+            return *encoded;
+        target->setExifData(e);
+        target->setXmpData(x);
+        if (!profile.isEmpty()) {
+            // The library's buffers hand their bytes over on assignment.
+            Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte*>(profile.constData()), profile.size());
+            target->setIccProfile(icc, false);
+        }
+        target->writeMetadata();
+        Exiv2::BasicIo& io = target->io();
+        if (io.open() != 0)
+            return QByteArray();
+        const long bytes = io.size();
+        QByteArray out(static_cast<int>(std::max(bytes, 0L)), Qt::Uninitialized);
+        io.seek(0, Exiv2::BasicIo::beg);
+        const long got = io.read(reinterpret_cast<Exiv2::byte*>(out.data()), bytes);
+        io.close();
+        if (got != bytes || bytes <= 0)
+            return QByteArray();
+        if (!profile.isEmpty())
+            nameIccProfileChunks(&out);
+        return out;
+    };
+
+    // A JPEG file holds each kind of metadata in one segment of at most 64 KB.
+    // The library leaves out Exif entries that do not fit, but refuses XMP
+    // that does not (editing programs write packets of hundreds of KB): the
+    // picture is then saved without the XMP, and, should the Exif still not
+    // fit, without the Exif either, rather than not at all.
+    const Exiv2::ExifData noExif;
+    const Exiv2::XmpData noXmp;
+    const struct {
+        const Exiv2::ExifData* exif;
+        const Exiv2::XmpData* xmp;
+    } attempts[] = { { &exif, &xmp }, { &exif, &noXmp }, { &noExif, &noXmp } };
+    const int count = int(sizeof attempts / sizeof attempts[0]);
+    for (int i = 0; i < count; ++i) {
+        const bool last = i == count - 1;
+        try {
+            const QByteArray out = writeInto(*attempts[i].exif, *attempts[i].xmp);
+            if (out.isEmpty()) {
+                *error = failed;
+                return false;
+            }
+            *encoded = out;
+            return true;
+        } catch (const Exiv2::AnyError& e) {
+            if (last || e.code() != Exiv2::kerTooLargeJpegSegment) {
+                *error = QObject::tr("the photo's metadata could not be written: %1")
+                             .arg(QString::fromStdString(e.what()));
+                return false;
+            }
+        } catch (const std::exception& e) {
+            *error = QObject::tr("the photo's metadata could not be written: %1").arg(QString::fromLocal8Bit(e.what()));
+            return false;
+        }
+    }
+    *error = failed;
+    return false;
 }
 #pragma GCC diagnostic pop

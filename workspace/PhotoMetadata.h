@@ -16,8 +16,10 @@
 // profile for an RGB picture): a CMYK or grey original is saved as RGB, and
 // its profile would have viewers show wrong colours. A source without
 // metadata, or one whose metadata cannot be read, leaves *encoded as it was and answers
-// true. False, with a reason in *error and *encoded unchanged, when the
-// metadata could not be written into the encoded picture.
+// true. Metadata a JPEG file cannot hold (an XMP packet over 64 KB) is left
+// out rather than failing the save. False, with a reason in *error and
+// *encoded unchanged, when the metadata could not be written into the
+// encoded picture.
 bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize size, QString* error);
 
 // The Exif orientation of the photo at path, 1 to 8 as the Exif standard

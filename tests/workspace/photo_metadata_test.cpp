@@ -152,4 +152,46 @@ TEST(PhotoMetadata, StatedSizesBecomeTheSavedSize)
     }
 }
 
+// Editing programs write XMP packets of hundreds of KB, more than the one
+// 64 KB segment a JPEG file has for it: such a photo is still saved as JPEG,
+// with its Exif and without the XMP; a PNG file keeps the XMP.
+TEST(PhotoMetadata, XmpTooLargeForAJpegIsLeftOutNotTheSave)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString src = dir.filePath(QStringLiteral("edited.png"));
+    ASSERT_TRUE(colourPicture(24, 16).save(src, "PNG"));
+    const std::string description(100000, 'd');
+    {
+        auto img = Exiv2::ImageFactory::open(src.toStdString());
+        img->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = "TestCam";
+        img->setExifData(exif);
+        Exiv2::XmpData xmp;
+        xmp["Xmp.dc.creator"] = "Someone";
+        xmp["Xmp.photoshop.Instructions"] = description;
+        img->setXmpData(xmp);
+        img->writeMetadata();
+    }
+    const struct {
+        const char* suffix;
+        bool keepsXmp;
+    } cases[] = { { "jpg", false }, { "png", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(c.suffix)));
+        QString error;
+        ASSERT_TRUE(writePhotoFile(colourPicture(24, 16), src, out, &error)) << error.toStdString();
+        EXPECT_EQ(QImage(out).size(), QSize(24, 16));
+        auto saved = Exiv2::ImageFactory::open(out.toStdString());
+        saved->readMetadata();
+        const auto make = saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
+        ASSERT_NE(make, saved->exifData().end());
+        EXPECT_EQ(make->toString(), "TestCam");
+        const auto creator = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
+        EXPECT_EQ(creator != saved->xmpData().end(), c.keepsXmp);
+    }
+}
+
 #pragma GCC diagnostic pop
