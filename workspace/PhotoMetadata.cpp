@@ -153,12 +153,27 @@ bool profileDescribes(const Exiv2::DataBuf& profile, const QByteArray& colourSpa
         && std::memcmp(profile.pData_ + 16, colourSpace.constData(), 4) == 0;
 }
 
-// The library's XMP toolkit must be set up once before threads use it: the
-// photo readers and the save run on threads of their own.
+// The XMP toolkit's namespace registry, which reading a packet can add to,
+// is guarded by this lock (recursive, as the toolkit may ask for it again
+// while holding it).
+std::recursive_mutex xmpToolkitMutex;
+
+void lockXmpToolkit(void* data, bool lock)
+{
+    auto* mutex = static_cast<std::recursive_mutex*>(data);
+    if (lock)
+        mutex->lock();
+    else
+        mutex->unlock();
+}
+
+// The library's XMP toolkit must be set up once, with its lock, before
+// threads use it: the photo and thumbnail readers and the save run on threads
+// of their own.
 void initialiseMetadataLibrary()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Exiv2::XmpParser::initialize(); });
+    std::call_once(once, [] { Exiv2::XmpParser::initialize(lockXmpToolkit, &xmpToolkitMutex); });
 }
 
 } // namespace
