@@ -195,7 +195,8 @@ QImage IQImageReadThread::readImage(const QString& path, QString* error, QString
     QImage img;
     const int warningsBefore = damageWarnings;
     const bool read = reader.read(&img);
-    const bool damaged = damageWarnings != warningsBefore;
+    // The RAW plugin marks a picture decoded in spite of damaged raw data.
+    const bool damaged = damageWarnings != warningsBefore || !img.text(QStringLiteral("Damaged")).isEmpty();
     if (!read || img.isNull()) {
         if (error)
             *error = reader.errorString();

@@ -188,7 +188,9 @@ TEST(ImageReadThread, DamagedOrPreviewPicturesOpenWithANotice)
         { writeFile(dir, QStringLiteral("whole.jpg"), jpeg), true, "" },
         { writeFile(dir, QStringLiteral("cut.jpg"), jpeg.left(jpeg.size() * 2 / 3)), true, "damaged" },
         { QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/fuji45_jpeg_preview_raw_truncated.raf"), true, "preview" },
-        { QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/nef_preview_unreadable.nef"), true, "" },
+        // Cut short: LibRaw decodes what it has and reports the rest as damaged.
+        { QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/nef_preview_unreadable.nef"), true, "damaged" },
+        { QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/rw2_jpeg_preview.rw2"), true, "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
