@@ -2,6 +2,7 @@
 
 #include "IQImageConvert.h"
 #include "IQThreadHandOver.h"
+#include "PhotoMetadata.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -10,6 +11,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QTransform>
 
 #include <unistd.h>
 
@@ -112,6 +114,33 @@ bool placeholderOfLargeFile(QSize size, const QString& path)
     return size == QSize(1, 1) && QFileInfo(path).size() >= (qint64(1) << 20);
 }
 
+// Qt's PNG and WebP readers ignore the Exif orientation those files can
+// carry, which other viewers apply; the JPEG and TIFF readers apply it
+// themselves and the RAW plugin delivers its pictures upright. A photo of
+// such a format is turned here as its tag says, so it shows (and is saved)
+// the way the camera meant it.
+QImage uprightAsTagged(const QImage& img, const QByteArray& format, const QString& path)
+{
+    if (img.isNull() || (format != "png" && format != "webp"))
+        return img;
+    // Exif orientation 1..8 as the reader's transformation flags.
+    static const QImageIOHandler::Transformations kTransformations[] = {
+        QImageIOHandler::TransformationNone,           QImageIOHandler::TransformationNone,
+        QImageIOHandler::TransformationMirror,         QImageIOHandler::TransformationRotate180,
+        QImageIOHandler::TransformationFlip,           QImageIOHandler::TransformationFlipAndRotate90,
+        QImageIOHandler::TransformationRotate90,       QImageIOHandler::TransformationMirrorAndRotate90,
+        QImageIOHandler::TransformationRotate270,
+    };
+    const QImageIOHandler::Transformations t = kTransformations[photoOrientation(path)];
+    if (t == QImageIOHandler::TransformationNone)
+        return img;
+    // Mirrored first, then turned a quarter clockwise, as the JPEG reader does.
+    QImage out = img.mirrored(t & QImageIOHandler::TransformationMirror, t & QImageIOHandler::TransformationFlip);
+    if (t & QImageIOHandler::TransformationRotate90)
+        out = out.transformed(QTransform().rotate(90));
+    return out.isNull() ? img : out;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -161,15 +190,19 @@ QImage IQImageReadThread::readImage(const QString& path, QString* error, QString
             *error = tr("IDS_IMAGE_TOO_LARGE").arg(size.width()).arg(size.height());
         return QImage();
     }
+    // Asked before reading: some readers forget it once they have read.
+    const QByteArray format = reader.format();
     QImage img;
     const int warningsBefore = damageWarnings;
     const bool read = reader.read(&img);
-    const bool damaged = damageWarnings != warningsBefore;
+    // The RAW plugin marks a picture decoded in spite of damaged raw data.
+    const bool damaged = damageWarnings != warningsBefore || !img.text(QStringLiteral("Damaged")).isEmpty();
     if (!read || img.isNull()) {
         if (error)
             *error = reader.errorString();
         return QImage();
     }
+    img = uprightAsTagged(img, format, path);
     if (placeholderOfLargeFile(img.size(), path)) {
         if (error)
             *error = tr("The file cannot be read: its picture is in a form the program does not know.");
@@ -270,7 +303,8 @@ void IQIconReadThread::run()
         fitScale(size, QRect(0, 0, 120, 120), &w, &h);
         reader.setScaledSize(QSize(std::max(1, int(w)), std::max(1, int(h))));
     }
-    const QImage img = reader.read();
+    const QByteArray format = reader.format();
+    const QImage img = uprightAsTagged(reader.read(), format, path);
     if (aborted) {
         qCDebug(lcRead) << "abort:" << path;
         return;

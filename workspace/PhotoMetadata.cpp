@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QObject>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 
 // The library's API hands out std::auto_ptr, deprecated in C++17 but still there.
 #pragma GCC diagnostic push
@@ -77,15 +79,135 @@ void nameIccProfileChunks(QByteArray* png)
         *png = out;
 }
 
+// The colour model of the picture in an encoded JPEG or PNG, as the ICC
+// profile header names it ("GRAY", "RGB ", "CMYK"); empty when the bytes do
+// not tell.
+QByteArray pictureColourSpace(const QByteArray& encoded)
+{
+    const auto* b = reinterpret_cast<const uchar*>(encoded.constData());
+    const qint64 size = encoded.size();
+    static const char pngSignature[8] = { char(0x89), 'P', 'N', 'G', '\r', '\n', char(0x1A), '\n' };
+    if (size >= 33 && std::memcmp(b, pngSignature, 8) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0) {
+        // The colour type of the header chunk: 0 and 4 are grey, 2, 3 and 6 colour.
+        switch (b[25]) {
+        case 0:
+        case 4:
+            return "GRAY";
+        case 2:
+        case 3:
+        case 6:
+            return "RGB ";
+        default:
+            return QByteArray();
+        }
+    }
+    if (size < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return QByteArray();
+    // The JPEG frame header's component count: 1 grey, 3 colour, 4 CMYK.
+    qint64 at = 2;
+    while (at + 4 <= size) {
+        if (b[at] != 0xFF)
+            return QByteArray();
+        const uchar marker = b[at + 1];
+        if (marker == 0xFF) {
+            ++at; // fill byte
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2; // markers without a length
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA)
+            return QByteArray(); // end of image or start of scan before any frame
+        const qint64 length = (qint64(b[at + 2]) << 8) | b[at + 3];
+        if (length < 2 || at + 2 + length > size)
+            return QByteArray();
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 8)
+                return QByteArray();
+            switch (b[at + 9]) {
+            case 1:
+                return "GRAY";
+            case 3:
+                return "RGB ";
+            case 4:
+                return "CMYK";
+            default:
+                return QByteArray();
+            }
+        }
+        at += 2 + length;
+    }
+    return QByteArray();
+}
+
+// True when an ICC profile describes pixels of the given colour model: the
+// data colour space field of its header (bytes 16 to 19). A photo is read as
+// RGB whatever it was stored as (CMYK and grey photos among them), so the
+// profile of a CMYK or grey original does not describe what is saved, and a
+// viewer that applied it would show the colours wrong.
+bool profileDescribes(const Exiv2::DataBuf& profile, const QByteArray& colourSpace)
+{
+    return colourSpace.size() == 4 && profile.size_ >= 128
+        && std::memcmp(profile.pData_ + 16, colourSpace.constData(), 4) == 0;
+}
+
+// The XMP toolkit's namespace registry, which reading a packet can add to,
+// is guarded by this lock (recursive, as the toolkit may ask for it again
+// while holding it).
+std::recursive_mutex xmpToolkitMutex;
+
+void lockXmpToolkit(void* data, bool lock)
+{
+    auto* mutex = static_cast<std::recursive_mutex*>(data);
+    if (lock)
+        mutex->lock();
+    else
+        mutex->unlock();
+}
+
+// The library's XMP toolkit must be set up once, with its lock, before
+// threads use it: the photo and thumbnail readers and the save run on threads
+// of their own.
+void initialiseMetadataLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Exiv2::XmpParser::initialize(lockXmpToolkit, &xmpToolkitMutex); });
+}
+
 } // namespace
+
+int photoOrientation(const QString& path)
+{
+    initialiseMetadataLibrary();
+    try {
+        const QByteArray name = QFile::encodeName(path);
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(std::string(name.constData(), name.size()), false);
+        if (!image.get())
+            return 1;
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (it == exif.end() || it->count() < 1)
+            return 1;
+        const long value = it->toLong();
+        return value >= 1 && value <= 8 ? int(value) : 1;
+    } catch (const Exiv2::AnyError&) {
+        return 1;
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
 
 bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize size, QString* error)
 {
     if (!encoded || encoded->isEmpty())
         return true;
+    initialiseMetadataLibrary();
     Exiv2::ExifData exif;
     Exiv2::XmpData xmp;
-    Exiv2::DataBuf icc;
+    QByteArray profile;
     try {
         const QByteArray name = QFile::encodeName(sourcePath);
         Exiv2::Image::AutoPtr source = Exiv2::ImageFactory::open(std::string(name.constData(), name.size()), false);
@@ -94,10 +216,10 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
         source->readMetadata();
         exif = source->exifData();
         xmp = source->xmpData();
-        if (source->iccProfileDefined()) {
-            const Exiv2::DataBuf* profile = source->iccProfile();
-            icc.alloc(profile->size_);
-            std::memcpy(icc.pData_, profile->pData_, static_cast<size_t>(profile->size_));
+        if (source->iccProfileDefined()
+            && profileDescribes(*source->iccProfile(), pictureColourSpace(*encoded))) {
+            const Exiv2::DataBuf* icc = source->iccProfile();
+            profile = QByteArray(reinterpret_cast<const char*>(icc->pData_), static_cast<int>(icc->size_));
         }
     } catch (const Exiv2::AnyError&) {
         // Unreadable metadata: the picture is saved as it is.
@@ -105,9 +227,10 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
     } catch (const std::exception&) {
         return true;
     }
-    if (exif.empty() && xmp.empty() && icc.size_ == 0)
+    if (exif.empty() && xmp.empty() && profile.isEmpty())
         return true;
 
+    const QString failed = QObject::tr("the photo's metadata could not be written");
     try {
         if (!exif.empty()) {
             Exiv2::ExifThumb(exif).erase();
@@ -119,42 +242,16 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
             };
             setIfPresent("Exif.Photo.PixelXDimension", static_cast<uint32_t>(size.width()));
             setIfPresent("Exif.Photo.PixelYDimension", static_cast<uint32_t>(size.height()));
+            // A TIFF-based original (a DNG, a TIFF) also states its size in
+            // the first directory, before any turn: it becomes the saved size too.
+            setIfPresent("Exif.Image.ImageWidth", static_cast<uint32_t>(size.width()));
+            setIfPresent("Exif.Image.ImageLength", static_cast<uint32_t>(size.height()));
         }
         if (!xmp.empty()) {
             const auto it = xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
             if (it != xmp.end())
                 it->setValue("1");
         }
-        Exiv2::Image::AutoPtr target = Exiv2::ImageFactory::open(
-            reinterpret_cast<const Exiv2::byte*>(encoded->constData()), static_cast<long>(encoded->size()));
-        if (!target.get())
-            return true;
-        target->setExifData(exif);
-        target->setXmpData(xmp);
-        // The library's buffers hand their bytes over on assignment: icc is
-        // empty once the target has it.
-        const bool hasProfile = icc.size_ > 0;
-        if (hasProfile)
-            target->setIccProfile(icc, false);
-        target->writeMetadata();
-        Exiv2::BasicIo& io = target->io();
-        if (io.open() != 0) {
-            *error = QObject::tr("the photo's metadata could not be written");
-            return false;
-        }
-        const long bytes = io.size();
-        QByteArray out(static_cast<int>(bytes), Qt::Uninitialized);
-        io.seek(0, Exiv2::BasicIo::beg);
-        const long got = io.read(reinterpret_cast<Exiv2::byte*>(out.data()), bytes);
-        io.close();
-        if (got != bytes || bytes <= 0) {
-            *error = QObject::tr("the photo's metadata could not be written");
-            return false;
-        }
-        if (hasProfile)
-            nameIccProfileChunks(&out);
-        *encoded = out;
-        return true;
     } catch (const Exiv2::AnyError& e) {
         *error = QObject::tr("the photo's metadata could not be written: %1").arg(QString::fromStdString(e.what()));
         return false;
@@ -162,5 +259,72 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
         *error = QObject::tr("the photo's metadata could not be written: %1").arg(QString::fromLocal8Bit(e.what()));
         return false;
     }
+
+    // The encoded picture with the given metadata and the profile; throws
+    // what the library throws, and answers an empty array when the result
+    // cannot be read back.
+    const auto writeInto = [&encoded, &profile](const Exiv2::ExifData& e, const Exiv2::XmpData& x) {
+        Exiv2::Image::AutoPtr target = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte*>(encoded->constData()), static_cast<long>(encoded->size()));
+        if (!target.get())
+            return *encoded;
+        target->setExifData(e);
+        target->setXmpData(x);
+        if (!profile.isEmpty()) {
+            // The library's buffers hand their bytes over on assignment.
+            Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte*>(profile.constData()), profile.size());
+            target->setIccProfile(icc, false);
+        }
+        target->writeMetadata();
+        Exiv2::BasicIo& io = target->io();
+        if (io.open() != 0)
+            return QByteArray();
+        const long bytes = io.size();
+        QByteArray out(static_cast<int>(std::max(bytes, 0L)), Qt::Uninitialized);
+        io.seek(0, Exiv2::BasicIo::beg);
+        const long got = io.read(reinterpret_cast<Exiv2::byte*>(out.data()), bytes);
+        io.close();
+        if (got != bytes || bytes <= 0)
+            return QByteArray();
+        if (!profile.isEmpty())
+            nameIccProfileChunks(&out);
+        return out;
+    };
+
+    // A JPEG file holds each kind of metadata in one segment of at most 64 KB.
+    // The library leaves out Exif entries that do not fit, but refuses XMP
+    // that does not (editing programs write packets of hundreds of KB): the
+    // picture is then saved without the XMP, and, should the Exif still not
+    // fit, without the Exif either, rather than not at all.
+    const Exiv2::ExifData noExif;
+    const Exiv2::XmpData noXmp;
+    const struct {
+        const Exiv2::ExifData* exif;
+        const Exiv2::XmpData* xmp;
+    } attempts[] = { { &exif, &xmp }, { &exif, &noXmp }, { &noExif, &noXmp } };
+    const int count = int(sizeof attempts / sizeof attempts[0]);
+    for (int i = 0; i < count; ++i) {
+        const bool last = i == count - 1;
+        try {
+            const QByteArray out = writeInto(*attempts[i].exif, *attempts[i].xmp);
+            if (out.isEmpty()) {
+                *error = failed;
+                return false;
+            }
+            *encoded = out;
+            return true;
+        } catch (const Exiv2::AnyError& e) {
+            if (last || e.code() != Exiv2::kerTooLargeJpegSegment) {
+                *error = QObject::tr("the photo's metadata could not be written: %1")
+                             .arg(QString::fromStdString(e.what()));
+                return false;
+            }
+        } catch (const std::exception& e) {
+            *error = QObject::tr("the photo's metadata could not be written: %1").arg(QString::fromLocal8Bit(e.what()));
+            return false;
+        }
+    }
+    *error = failed;
+    return false;
 }
 #pragma GCC diagnostic pop

@@ -9,9 +9,19 @@
 // Copies the Exif, XMP and ICC profile of the file at sourcePath into the
 // encoded JPEG or PNG in *encoded, which holds a picture of the given size.
 // The pixels are saved upright, so the orientation becomes "normal"; the Exif
-// pixel dimensions become the saved size and the original's Exif thumbnail
-// is dropped (it shows the photo before the edit). A source without metadata,
-// or one whose metadata cannot be read, leaves *encoded as it was and answers
-// true. False, with a reason in *error and *encoded unchanged, when the
-// metadata could not be written into the encoded picture.
+// pixel dimensions (and image width and length, where the original states
+// them) become the saved size and the original's Exif thumbnail
+// is dropped (it shows the photo before the edit). The colour profile goes
+// along only when it describes the saved picture's colour model (an RGB
+// profile for an RGB picture): a CMYK or grey original is saved as RGB, and
+// its profile would have viewers show wrong colours. A source without
+// metadata, or one whose metadata cannot be read, leaves *encoded as it was and answers
+// true. Metadata a JPEG file cannot hold (an XMP packet over 64 KB) is left
+// out rather than failing the save. False, with a reason in *error and
+// *encoded unchanged, when the metadata could not be written into the
+// encoded picture.
 bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize size, QString* error);
+
+// The Exif orientation of the photo at path, 1 to 8 as the Exif standard
+// numbers them; 1 (stored upright) when it has none or it cannot be read.
+int photoOrientation(const QString& path);

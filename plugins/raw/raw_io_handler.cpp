@@ -48,9 +48,16 @@ struct MemImageDeleter {
 };
 using MemImage = std::unique_ptr<libraw_processed_image_t, MemImageDeleter>;
 
-// LibRaw reports damaged data on stderr by default; a damaged file is an
-// ordinary outcome here, told to the caller through the read result.
-void ignoreDataError(void*, const char*, const int) {}
+// LibRaw reports damaged data (a file cut short, corrupt samples) on stderr
+// by default, and decodes on: the parts it could not read come out black or
+// white. Here it is noted instead, for the read to mark its picture (the flag
+// is null for objects that only answer the size). Decoders may call this
+// from several threads at once.
+void noteDataError(void* damaged, const char*, const int)
+{
+    if (damaged)
+        static_cast<std::atomic<bool>*>(damaged)->store(true);
+}
 
 bool withinPixelCap(int64_t width, int64_t height)
 {
@@ -59,8 +66,9 @@ bool withinPixelCap(int64_t width, int64_t height)
 }
 
 // Processing settings shared by the object that decodes and the one that
-// answers the size question, so that both describe the same output.
-void setOutputParams(LibRaw& raw)
+// answers the size question, so that both describe the same output; damaged
+// data that `raw` meets set *damaged, when given.
+void setOutputParams(LibRaw& raw, std::atomic<bool>* damaged = nullptr)
 {
     libraw_output_params_t& params = raw.imgdata.params;
     params.four_color_rgb = 1;
@@ -70,7 +78,7 @@ void setOutputParams(LibRaw& raw)
     params.output_tiff = 0;
     params.use_fuji_rotate = 1;
     params.green_matching = 1;
-    raw.set_dataerror_handler(ignoreDataError, nullptr);
+    raw.set_dataerror_handler(noteDataError, damaged);
 }
 
 // The size of the picture LibRaw's processing hands out, known right after
@@ -277,7 +285,8 @@ bool RawIOHandlerPrivate::openBuffer()
 
     stream = std::make_unique<RawReadStream>(buffer.data(), static_cast<size_t>(buffer.size()));
     raw = std::make_unique<RawDecoder>();
-    setOutputParams(*raw);
+    damaged = false;
+    setOutputParams(*raw, &damaged);
 
     QSize size;
     if (raw->open_datastream(stream.get()) == LIBRAW_SUCCESS)
@@ -364,6 +373,7 @@ bool RawIOHandler::read(QImage* image)
 
     QImage picture;
     bool fromRawData = false;
+    bool rawDataDamaged = false;
     if (usePreview) {
         qCDebug(lcRaw, "Using thumbnail");
         if (d->decoded && !d->reopen())
@@ -400,6 +410,9 @@ bool RawIOHandler::read(QImage* image)
             return false;
         } else {
             fromRawData = true;
+            // Decoded in spite of damaged data: the caller is to tell the
+            // user that part of the picture is missing.
+            rawDataDamaged = d->damaged.load();
             // What the processing really produced is the size from now on
             // (a half-size decode says nothing about the full size).
             if (!halfSize)
@@ -418,6 +431,8 @@ bool RawIOHandler::read(QImage* image)
     }
     if (picture.isNull())
         return false;
+    if (rawDataDamaged)
+        picture.setText(QStringLiteral("Damaged"), QStringLiteral("raw data"));
     *image = picture;
     return true;
 }

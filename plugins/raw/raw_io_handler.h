@@ -5,6 +5,12 @@
 // from the camera's embedded preview, so thumbnails need no raw decode. Either
 // way the image is delivered upright: the handler applies the file's
 // orientation itself.
+//
+// The picture's text tells the reader what it shows when that is not the
+// whole photo: "Source" is "camera preview" when the raw data could not be
+// decoded and the preview stands in for them; "Damaged" is "raw data" when
+// LibRaw decoded the raw data in spite of damage (a file cut short), so that
+// part of the picture is missing.
 #pragma once
 
 #include <QImageIOHandler>

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QSize>
 
+#include <atomic>
 #include <memory>
 
 class QIODevice;
@@ -36,6 +37,7 @@ public:
     QSize scaledSize { -1, -1 };                       // size asked for, (-1, -1) when unset
     RawIOHandler* q;
     bool decoded = false;                              // `raw` went through an unpack step
+    std::atomic<bool> damaged { false };               // LibRaw met damaged data since `raw` was opened
 
 private:
     bool openBuffer();

@@ -13,6 +13,13 @@
 
 #include <QtPlugin>
 
+#include <string>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+
 Q_IMPORT_PLUGIN(QRawPlugin)
 
 namespace {
@@ -79,17 +86,46 @@ TEST(ImageReadThread, AppliesEveryOrientation)
         { QImageIOHandler::TransformationMirrorAndRotate90, QSize(4, 6), QPoint(3, 5), QPoint(3, 0) },
         { QImageIOHandler::TransformationRotate270, QSize(4, 6), QPoint(0, 5), QPoint(0, 0) },
     };
-    for (const Case& c : cases) {
-        const QString path = dir.filePath(QStringLiteral("o%1.jpg").arg(int(c.t)));
-        QImageWriter w(path);
-        w.setQuality(100);
-        w.setTransformation(c.t);
-        ASSERT_TRUE(w.write(marked())) << int(c.t);
-        QString error;
-        const QImage out = IQImageReadThread::readImage(path, &error);
-        ASSERT_EQ(out.size(), c.size * 8) << "transformation " << int(c.t);
-        EXPECT_GT(qRed(out.pixel(block(c.red))), 200) << "transformation " << int(c.t);
-        EXPECT_GT(qBlue(out.pixel(block(c.blue))), 200) << "transformation " << int(c.t);
+    // JPEG through Qt's reader; PNG and WebP, whose Qt readers ignore the
+    // Exif orientation, with the tag written into the file afterwards.
+    for (const char* format : { "jpg", "png", "webp" }) {
+        int exifOrientation = 0;
+        for (const Case& c : cases) {
+            ++exifOrientation; // the cases are in Exif order, 1 to 8
+            SCOPED_TRACE(std::string(format) + " orientation " + std::to_string(exifOrientation));
+            const QString path = dir.filePath(QStringLiteral("o%1.%2").arg(int(c.t)).arg(QLatin1String(format)));
+            QImageWriter w(path);
+            w.setQuality(100);
+            if (qstrcmp(format, "jpg") == 0)
+                w.setTransformation(c.t);
+            ASSERT_TRUE(w.write(marked()));
+            if (qstrcmp(format, "jpg") != 0) {
+                auto img = Exiv2::ImageFactory::open(path.toStdString());
+                img->readMetadata();
+                Exiv2::ExifData exif;
+                exif["Exif.Image.Orientation"] = uint16_t(exifOrientation);
+                img->setExifData(exif);
+                img->writeMetadata();
+            }
+            QString error;
+            const QImage out = IQImageReadThread::readImage(path, &error);
+            ASSERT_EQ(out.size(), c.size * 8);
+            EXPECT_GT(qRed(out.pixel(block(c.red))), 200);
+            EXPECT_GT(qBlue(out.pixel(block(c.blue))), 200);
+            // The file strip's tile shows it the same way up.
+            IQIconReadThread tile(path, 0);
+            QImage tileImage;
+            QObject::connect(&tile, &IQIconReadThread::readFinished, [&tileImage](const QIcon& icon, int) {
+                tileImage = icon.pixmap(120, 120).toImage();
+            });
+            tile.run();
+            ASSERT_FALSE(tileImage.isNull());
+            const QSize fitted = c.size.scaled(110, 110, Qt::KeepAspectRatio).boundedTo(c.size * 8);
+            const QPoint origin(5 + (110 - fitted.width()) / 2, (110 - fitted.height()) / 2);
+            const QPoint redAt = origin + QPoint((c.red.x() * 2 + 1) * fitted.width() / (c.size.width() * 2),
+                                                 (c.red.y() * 2 + 1) * fitted.height() / (c.size.height() * 2));
+            EXPECT_GT(qRed(tileImage.pixel(redAt)), 150);
+        }
     }
 }
 
@@ -152,7 +188,9 @@ TEST(ImageReadThread, DamagedOrPreviewPicturesOpenWithANotice)
         { writeFile(dir, QStringLiteral("whole.jpg"), jpeg), true, "" },
         { writeFile(dir, QStringLiteral("cut.jpg"), jpeg.left(jpeg.size() * 2 / 3)), true, "damaged" },
         { QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/fuji45_jpeg_preview_raw_truncated.raf"), true, "preview" },
-        { QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/nef_preview_unreadable.nef"), true, "" },
+        // Cut short: LibRaw decodes what it has and reports the rest as damaged.
+        { QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/nef_preview_unreadable.nef"), true, "damaged" },
+        { QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/rw2_jpeg_preview.rw2"), true, "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

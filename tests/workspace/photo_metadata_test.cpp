@@ -1,0 +1,197 @@
+// What of a photo's metadata goes along into the file it is saved as.
+#include "PhotoFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTransform>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+
+namespace {
+
+// A minimal ICC profile of the given data colour space ("RGB ", "GRAY",
+// "CMYK"): the 128-byte header and an empty tag table.
+std::vector<Exiv2::byte> iccProfile(const char* colourSpace)
+{
+    std::vector<Exiv2::byte> p(132, 0);
+    p[3] = 132;
+    std::memcpy(&p[4], "lcms", 4);
+    p[8] = 2;
+    p[9] = 0x10;
+    std::memcpy(&p[12], "mntr", 4);
+    std::memcpy(&p[16], colourSpace, 4);
+    std::memcpy(&p[20], "XYZ ", 4);
+    std::memcpy(&p[36], "acsp", 4);
+    return p;
+}
+
+QImage colourPicture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(40 + 7 * x, 200 - 5 * y, 90));
+    return img;
+}
+
+// The data colour space of the saved file's profile, or "<none>".
+std::string savedProfile(const QString& path)
+{
+    auto img = Exiv2::ImageFactory::open(path.toStdString());
+    img->readMetadata();
+    if (!img->iccProfileDefined())
+        return "<none>";
+    const Exiv2::DataBuf* p = img->iccProfile();
+    if (p->size_ < 20)
+        return "<short>";
+    return std::string(reinterpret_cast<const char*>(p->pData_) + 16, 4);
+}
+
+} // namespace
+
+// A profile goes along only when it describes the saved picture: the photo
+// is read as RGB whatever it was stored as, so the profile of a CMYK or grey
+// original would have viewers show the saved colours wrong.
+TEST(PhotoMetadata, ProfileGoesAlongOnlyWhenItDescribesTheSavedPicture)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* profile;
+        bool greyPicture;
+        const char* suffix;
+        const char* expected;
+    } cases[] = {
+        { "RGB ", false, "jpg", "RGB " }, { "RGB ", false, "png", "RGB " },
+        { "CMYK", false, "jpg", "<none>" }, { "CMYK", false, "png", "<none>" },
+        { "GRAY", false, "jpg", "<none>" }, { "GRAY", false, "png", "<none>" },
+        { "GRAY", true, "jpg", "GRAY" },   { "GRAY", true, "png", "GRAY" },
+        { "RGB ", true, "jpg", "<none>" }, { "RGB ", true, "png", "<none>" },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + (c.greyPicture ? " grey ." : " colour .") + c.suffix);
+        const QString src = dir.filePath(QStringLiteral("source%1.jpg").arg(n));
+        ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
+        {
+            auto img = Exiv2::ImageFactory::open(src.toStdString());
+            img->readMetadata();
+            Exiv2::ExifData exif;
+            exif["Exif.Image.Make"] = "TestCam";
+            img->setExifData(exif);
+            const std::vector<Exiv2::byte> profile = iccProfile(c.profile);
+            Exiv2::DataBuf icc(profile.data(), long(profile.size()));
+            img->setIccProfile(icc, false);
+            img->writeMetadata();
+        }
+        ASSERT_EQ(savedProfile(src), c.profile);
+        QImage picture = colourPicture(24, 16);
+        if (c.greyPicture)
+            picture = picture.convertToFormat(QImage::Format_Grayscale8);
+        const QString out = dir.filePath(QStringLiteral("saved%1.%2").arg(n++).arg(QLatin1String(c.suffix)));
+        QString error;
+        ASSERT_TRUE(writePhotoFile(picture, src, out, &error)) << error.toStdString();
+        EXPECT_EQ(savedProfile(out), c.expected);
+        // The rest of the metadata goes along either way.
+        auto saved = Exiv2::ImageFactory::open(out.toStdString());
+        saved->readMetadata();
+        const auto make = saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
+        ASSERT_NE(make, saved->exifData().end());
+        EXPECT_EQ(make->toString(), "TestCam");
+    }
+}
+
+// A TIFF-based original (a DNG from a phone, turned a quarter) states its
+// size, before the turn, in the first directory as well as in the Exif
+// pixel dimensions: the saved copy states its own size in both.
+TEST(PhotoMetadata, StatedSizesBecomeTheSavedSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString src = dir.filePath(QStringLiteral("turned.jpg"));
+    ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
+    {
+        auto img = Exiv2::ImageFactory::open(src.toStdString());
+        img->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.ImageWidth"] = uint32_t(24);
+        exif["Exif.Image.ImageLength"] = uint32_t(16);
+        exif["Exif.Image.Orientation"] = uint16_t(6);
+        exif["Exif.Photo.PixelXDimension"] = uint32_t(24);
+        exif["Exif.Photo.PixelYDimension"] = uint32_t(16);
+        img->setExifData(exif);
+        img->writeMetadata();
+    }
+    // The photo as read: upright, 16 x 24.
+    const QImage upright = colourPicture(24, 16).transformed(QTransform().rotate(90));
+    for (const char* suffix : { "jpg", "png" }) {
+        SCOPED_TRACE(suffix);
+        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+        QString error;
+        ASSERT_TRUE(writePhotoFile(upright, src, out, &error)) << error.toStdString();
+        auto saved = Exiv2::ImageFactory::open(out.toStdString());
+        saved->readMetadata();
+        const Exiv2::ExifData& exif = saved->exifData();
+        auto value = [&exif](const char* key) {
+            const auto it = exif.findKey(Exiv2::ExifKey(key));
+            return it == exif.end() ? std::string("<none>") : it->toString();
+        };
+        EXPECT_EQ(value("Exif.Image.ImageWidth"), "16");
+        EXPECT_EQ(value("Exif.Image.ImageLength"), "24");
+        EXPECT_EQ(value("Exif.Photo.PixelXDimension"), "16");
+        EXPECT_EQ(value("Exif.Photo.PixelYDimension"), "24");
+        EXPECT_EQ(value("Exif.Image.Orientation"), "1");
+    }
+}
+
+// Editing programs write XMP packets of hundreds of KB, more than the one
+// 64 KB segment a JPEG file has for it: such a photo is still saved as JPEG,
+// with its Exif and without the XMP; a PNG file keeps the XMP.
+TEST(PhotoMetadata, XmpTooLargeForAJpegIsLeftOutNotTheSave)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString src = dir.filePath(QStringLiteral("edited.png"));
+    ASSERT_TRUE(colourPicture(24, 16).save(src, "PNG"));
+    const std::string description(100000, 'd');
+    {
+        auto img = Exiv2::ImageFactory::open(src.toStdString());
+        img->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = "TestCam";
+        img->setExifData(exif);
+        Exiv2::XmpData xmp;
+        xmp["Xmp.dc.creator"] = "Someone";
+        xmp["Xmp.photoshop.Instructions"] = description;
+        img->setXmpData(xmp);
+        img->writeMetadata();
+    }
+    const struct {
+        const char* suffix;
+        bool keepsXmp;
+    } cases[] = { { "jpg", false }, { "png", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(c.suffix)));
+        QString error;
+        ASSERT_TRUE(writePhotoFile(colourPicture(24, 16), src, out, &error)) << error.toStdString();
+        EXPECT_EQ(QImage(out).size(), QSize(24, 16));
+        auto saved = Exiv2::ImageFactory::open(out.toStdString());
+        saved->readMetadata();
+        const auto make = saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
+        ASSERT_NE(make, saved->exifData().end());
+        EXPECT_EQ(make->toString(), "TestCam");
+        const auto creator = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
+        EXPECT_EQ(creator != saved->xmpData().end(), c.keepsXmp);
+    }
+}
+
+#pragma GCC diagnostic pop
