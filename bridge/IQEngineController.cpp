@@ -437,8 +437,12 @@ void IQEngineController::accept(int operation)
         p->stopBelow = ticket;
     p->lastAcceptedOp = operation;
     const quint64 generation = generation_.load();
+    const Operation& op = Operation::of(operation);
+    std::shared_ptr<const void> settings = op.capture ? op.capture(*this, *p) : nullptr;
     auto result = std::make_shared<Result>();
-    queueTask([this, p, operation, generation, ticket, result]() { *result = execute(*p, operation, generation, ticket); },
+    queueTask([this, p, operation, generation, ticket, result, settings]() {
+        *result = execute(*p, operation, generation, ticket, settings);
+    },
               [this, p, result]() { runEnded(p, *result); });
     lastStart_ = clock_->nowMs();
 }
@@ -614,7 +618,8 @@ int IQEngineController::process(int operation)
     return execute(*photo_, operation, generation_.load(), ~quint64(0)).status;
 }
 
-IQEngineController::Result IQEngineController::execute(Photo& p, int operation, quint64 generation, quint64 ticket)
+IQEngineController::Result IQEngineController::execute(Photo& p, int operation, quint64 generation, quint64 ticket,
+                                                       std::shared_ptr<const void> settings)
 {
     Result r;
     r.operation = operation;
@@ -631,7 +636,7 @@ IQEngineController::Result IQEngineController::execute(Photo& p, int operation, 
         r.status = ENGINE_ERR_NULL_ARG;
         return r;
     }
-    r.status = Operation::of(operation).form == Operation::Bgr ? runBgr(p, operation, &r)
+    r.status = Operation::of(operation).form == Operation::Bgr ? runBgr(p, operation, settings, &r)
                                                                : runYuv(p, operation, ticket, &r);
     if (r.status != 0)
         r.image = QImage();
@@ -641,7 +646,7 @@ IQEngineController::Result IQEngineController::execute(Photo& p, int operation, 
     return r;
 }
 
-int IQEngineController::runBgr(Photo& p, int operation, Result* out)
+int IQEngineController::runBgr(Photo& p, int operation, const std::shared_ptr<const void>& settings, Result* out)
 {
     const Operation& op = Operation::of(operation);
     if (!syncBgrSource(p) || !ensureBgr(p.bgrScratch, p.width, p.height))
@@ -649,6 +654,7 @@ int IQEngineController::runBgr(Photo& p, int operation, Result* out)
     IQBGRData* target = p.bgrScratch;
     Run run;
     run.target = target;
+    run.settings = settings;
     // A wrapper with a copy of its own that could not be brought up to date
     // has none, and its run fails.
     if (op.bindSource)

@@ -158,8 +158,9 @@ private:
     void queuePrepare();
     // Photo thread: frees what no view of tab `to` needs.
     static void releaseUnneeded(Photo& p, int to);
-    Result execute(Photo& p, int operation, quint64 generation, quint64 ticket);
-    int runBgr(Photo& p, int operation, Result* out);
+    Result execute(Photo& p, int operation, quint64 generation, quint64 ticket,
+                   std::shared_ptr<const void> settings = nullptr);
+    int runBgr(Photo& p, int operation, const std::shared_ptr<const void>& settings, Result* out);
     int runYuv(Photo& p, int operation, quint64 ticket, Result* out);
     int runUnchanged(Photo& p, Result* out);
     void deliver(const Result& r);

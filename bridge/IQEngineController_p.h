@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -129,6 +130,9 @@ struct IQEngineController::Run {
     IQBGRData* target = nullptr; // render target of the B,G,R operations
     quint64 ticket = 0;          // runs with a ticket below the photo's stopBelow are superseded
     QImage image;                // the image handed over, when the operation filled it as it went
+    // The settings taken when the run was accepted (Operation::capture), or
+    // null: the run renders the wrapper's settings in force when it begins.
+    std::shared_ptr<const void> settings;
 };
 
 // Everything the controller knows of one operation: Operation::of holds one
@@ -165,6 +169,11 @@ struct IQEngineController::Operation {
     // After a commit into another tab: frees what only this tab keeps.
     // Null: nothing.
     void (*release)(Photo& p);
+    // GUI thread, when a run is accepted: the settings it is to render,
+    // taken from its wrapper now. A wrapper that another tab sets too may be
+    // given other settings before a waiting run begins. Null: the run reads
+    // the wrapper's settings when it begins.
+    std::shared_ptr<const void> (*capture)(IQEngineController& c, Photo& p);
 
     // The record of operation id 0 .. OperationCount - 1.
     static const Operation& of(int operation);

@@ -37,6 +37,13 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
     // Adjustment and colour filter: the adjustment wrapper renders the
     // committed photo with the tab's settings.
     static constexpr auto makeLomo = [](C& c, Photo& p) { c.lomoEngineOf(p); };
+    // The Adjustment and colour-filter tabs both set the one adjustment
+    // engine: a run takes the record in force when it is accepted, so a run
+    // still waiting when the user has moved on to the other tab renders what
+    // its own tab set.
+    static constexpr auto captureLomo = [](C& c, Photo& p) -> std::shared_ptr<const void> {
+        return std::make_shared<const IQLomoEngineParam>(c.lomoEngineOf(p)->param());
+    };
     static constexpr auto runLomo = [](C& c, Photo& p, Run& run) {
         // The image handed over is filled as the engine finishes each band
         // of rows (its pixels are reached through the unshared image, before
@@ -55,7 +62,8 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
         // are absolute. The engine copies it band by band with its first steps.
         const int rc = c.lomoEngineOf(p)->process(
             target->data, target->width, target->height, target->bytesPerLine, p.source->data,
-            [&](int y0, int y1) { bgrRowsToRgb(target, rgb, rgbPitch, y0, y1); });
+            [&](int y0, int y1) { bgrRowsToRgb(target, rgb, rgbPitch, y0, y1); },
+            static_cast<const IQLomoEngineParam*>(run.settings.get()));
         return rc < 0 ? rc : 0;
     };
 
@@ -117,7 +125,7 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
             [](C& c, Photo& p) {
                 c.lomoEngineOf(p)->analyzeAhead(p.source->data, p.width, p.height, p.source->bytesPerLine);
             },
-            nullptr, false, nullptr, runLomo, nullptr,
+            nullptr, false, nullptr, runLomo, nullptr, captureLomo,
         },
         {
             OperationPortrait, PixelForm::Yuv,
@@ -128,7 +136,7 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
                 face->analyzeFaces(&p.sourceRec.rec);
                 return face->process(&p.sourceRec.rec, &p.yuvScratch.rec);
             },
-            nullptr,
+            nullptr, nullptr,
         },
         {
             OperationDenoise, PixelForm::Yuv,
@@ -144,11 +152,11 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
                 return c.denoiseEngineOf(p)->process(&p.sourceRec.rec, &p.yuvScratch.rec, stopWhenSuperseded,
                                                      &check);
             },
-            nullptr,
+            nullptr, nullptr,
         },
         {
             OperationColorFilter, PixelForm::Bgr, makeLomo,
-            nullptr, nullptr, false, nullptr, runLomo, nullptr,
+            nullptr, nullptr, false, nullptr, runLomo, nullptr, captureLomo,
         },
         {
             OperationFilm, PixelForm::Bgr,
@@ -158,7 +166,7 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
                 IQBGRData* target = run.target;
                 return c.filmEngineOf(p)->process(target->data, target->width, target->height, target->bytesPerLine);
             },
-            releaseFilm,
+            releaseFilm, nullptr,
         },
         {
             OperationEffect, PixelForm::Bgr,
@@ -179,7 +187,7 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
                 return c.effectEngineOf(p)->render(target->data, target->width, target->height,
                                                    target->bytesPerLine);
             },
-            releaseEffect,
+            releaseEffect, nullptr,
         },
     };
     static_assert(sizeof table / sizeof table[0] == OperationCount, "one record per operation");

@@ -300,9 +300,9 @@ void IQLomoEngine::analyze(BrightnessContext* ctx, uint8_t* bgr, int width, int 
 }
 
 int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride, const uint8_t* from,
-                          const IQLomoRowsDone& done)
+                          const IQLomoRowsDone& done, const IQLomoEngineParam* settings)
 {
-    const IQLomoEngineParam p = param();
+    const IQLomoEngineParam p = settings ? *settings : param();
     int status = 1;
 
     // Without a spatial step the rows are done with the per-pixel ones.

@@ -91,8 +91,9 @@ public:
     // when the run spreads, else on the calling thread. Returns 1, or a
     // negative status when a context or the scratch block could not be made
     // (the image may then be partly adjusted).
+    // With `settings` the run renders that record instead of the one last set.
     int process(uint8_t* bgr, int width, int height, int stride, const uint8_t* from = nullptr,
-                const IQLomoRowsDone& done = IQLomoRowsDone());
+                const IQLomoRowsDone& done = IQLomoRowsDone(), const IQLomoEngineParam* settings = nullptr);
 
     // The brightness analysis of the first run with a brightness, made ahead
     // (the controller does it at loading, on its thread, with the photo as

@@ -46,6 +46,8 @@ void IQDenoiseProcessFrame::setSource(const QImage* img, IQEngineController* c)
 {
     IQProcessingFrame::setSource(img, c);
     setControlsEnabled(isRealImage(img));
+    // A new photo comes with engines of its own, at their defaults.
+    engineOwesDefaults = false;
     params.reset();
     resetControls();
     updateRestoreButton();
@@ -131,12 +133,24 @@ void IQDenoiseProcessFrame::on_restoreButton_clicked()
     updateRestoreButton();
 }
 
+void IQDenoiseProcessFrame::activate()
+{
+    if (engineOwesDefaults)
+        sendAllLevels();
+    engineOwesDefaults = false;
+}
+
+// The levels reach the engine as queued settings that a run takes when it
+// begins. The run the last change started may still be waiting behind
+// another one: the engine's levels stay as they are until the tab is
+// entered again, or that run would render the defaults and the change
+// would be lost with the tab change.
 void IQDenoiseProcessFrame::deactivate()
 {
     params.reset();
     if (!controller)
         return;
-    sendAllLevels();
+    engineOwesDefaults = true;
     resetControls();
     updateRestoreButton();
 }

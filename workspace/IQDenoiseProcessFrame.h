@@ -18,6 +18,10 @@ public:
 
     void setSource(const QImage* image, IQEngineController* controller) override;
     void adjustHeight(int total, int a, int b) override;
+    // Leaving resets the tab's own settings at once; the engine keeps the
+    // ones in force until the tab is entered again, so a run started just
+    // before the tab change still renders what the user set.
+    void activate() override;
     void deactivate() override;
 
     const IQDenoiseEngineParam& parameters() const { return params; }
@@ -38,4 +42,6 @@ private:
 
     Ui::IQDenoiseProcessFrame* ui;
     IQDenoiseEngineParam params;
+    // The engine still holds the levels of before the last leave.
+    bool engineOwesDefaults = false;
 };

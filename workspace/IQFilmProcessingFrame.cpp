@@ -217,6 +217,8 @@ void IQFilmProcessingFrame::setSource(const QImage* img, IQEngineController* c)
 {
     IQProcessingFrame::setSource(img, c);
     setControlsEnabled(isRealImage(img));
+    // A new photo comes with engines of its own, at their defaults.
+    engineOwesDefaults = false;
     param = IQFilmEngineParam::create();
     refreshControls();
     updateRestoreButton();
@@ -224,10 +226,22 @@ void IQFilmProcessingFrame::setSource(const QImage* img, IQEngineController* c)
 
 void IQFilmProcessingFrame::adjustHeight(int total, int a, int b) { setMinimumHeight(total - a - b); }
 
+void IQFilmProcessingFrame::activate()
+{
+    if (engineOwesDefaults)
+        applyParam(*param);
+    engineOwesDefaults = false;
+}
+
+// The settings reach the engine as queued calls that a run takes when it
+// begins. The run the last change started may still be waiting behind
+// another one: the defaults go to the engine when the tab is entered again,
+// or that run would render them and the change would be lost with the tab
+// change.
 void IQFilmProcessingFrame::deactivate()
 {
     param = IQFilmEngineParam::create();
-    applyParam(*param);
+    engineOwesDefaults = controller != nullptr;
     refreshControls();
     updateRestoreButton();
 }

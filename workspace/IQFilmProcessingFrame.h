@@ -23,6 +23,10 @@ public:
 
     void setSource(const QImage* image, IQEngineController* controller) override;
     void adjustHeight(int total, int a, int b) override;
+    // Leaving resets the tab's own settings at once; the engine keeps the
+    // ones in force until the tab is entered again, so a run started just
+    // before the tab change still renders what the user set.
+    void activate() override;
     void deactivate() override;
 
     const IQFilmEngineParam& parameters() const { return *param; }
@@ -64,4 +68,6 @@ private:
 
     Ui::IQFilmProcessingFrame* ui;
     std::shared_ptr<IQFilmEngineParam> param;
+    // The engine still holds the settings of before the last leave.
+    bool engineOwesDefaults = false;
 };

@@ -58,6 +58,8 @@ void IQSkinProcessingFrame::setSource(const QImage* img, IQEngineController* c)
     IQProcessingFrame::setSource(img, c);
     currentFace = -1;
     faceParams.clear();
+    // A new photo comes with engines of its own, at their defaults.
+    engineOwesDefaults = false;
     // A photo that could not be read has no faces, whatever the list says.
     const std::size_t faces = c && isRealImage(img) ? c->faces().size() : 0;
     for (std::size_t i = 0; i < faces; ++i)
@@ -143,9 +145,23 @@ void IQSkinProcessingFrame::on_restoreButton_clicked()
     updateRestoreButton();
 }
 
+void IQSkinProcessingFrame::activate()
+{
+    if (!engineOwesDefaults)
+        return;
+    engineOwesDefaults = false;
+    applyToAllFaces(IQFaceSalonParameters(), false, false);
+}
+
+// The engine reads the faces' settings when a run begins, and the run the
+// last change started may still be waiting behind another one: the engine
+// keeps them until the tab is entered again, or that run would render the
+// defaults and the change would be lost with the tab change.
 void IQSkinProcessingFrame::deactivate()
 {
-    applyToAllFaces(IQFaceSalonParameters(), false, false);
+    for (const std::shared_ptr<IQFaceSalonParameters>& p : faceParams)
+        *p = IQFaceSalonParameters();
+    engineOwesDefaults = controller != nullptr && !faceParams.isEmpty();
     resetControls();
     updateRestoreButton();
 }

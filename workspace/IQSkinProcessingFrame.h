@@ -22,6 +22,10 @@ public:
 
     void setSource(const QImage* image, IQEngineController* controller) override;
     void adjustHeight(int total, int a, int b) override;
+    // Leaving resets the tab's own settings at once; the engine keeps the
+    // ones in force until the tab is entered again, so a run started just
+    // before the tab change still renders what the user set.
+    void activate() override;
     void deactivate() override;
 
     // The current face's settings; null while the photo has no face.
@@ -50,4 +54,6 @@ private:
     Ui::IQSkinProcessingFrame* ui;
     int currentFace = 0;
     QList<std::shared_ptr<IQFaceSalonParameters>> faceParams;
+    // The engine still holds the settings of before the last leave.
+    bool engineOwesDefaults = false;
 };

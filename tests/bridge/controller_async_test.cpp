@@ -20,7 +20,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace bridgetest;
 
@@ -109,6 +112,59 @@ const IQDenoiseOps& heldDenoiseOps()
 class HeldController : public IQEngineController {
 protected:
     IQDenoiseEngine* makeDenoiseEngine() override { return new IQDenoiseEngine(nullptr, heldDenoiseOps()); }
+};
+
+// The adjustment chain's stand-in: its first step holds the run until the gate
+// opens, and every run notes the saturation and filter colour it rendered.
+std::mutex g_lomoSeenLock;
+std::vector<std::pair<int, int>> g_lomoSeen; // (saturation, filter red) of each run
+
+const IQLomoOps& heldLomoOps()
+{
+    static const IQLomoOps ops = {
+        [](uint8_t*, int, int, int, int, int saturation) {
+            ++g_gate.entered;
+            const auto end = std::chrono::steady_clock::now() + kSafety;
+            while (!g_gate.open.load() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::lock_guard<std::mutex> lock(g_lomoSeenLock);
+            g_lomoSeen.emplace_back(saturation, 255);
+            return 1;
+        },
+        [](BrightnessContext** out) {
+            *out = reinterpret_cast<BrightnessContext*>(0x50);
+            return 0;
+        },
+        [](BrightnessContext*, uint8_t*, int, int, int) { return 1; },
+        [](BrightnessContext*, int, uint8_t*, int, int, int) { return 1; },
+        [](BrightnessContext*) { return 0; },
+        [](WhiteBalanceContext** out) {
+            *out = reinterpret_cast<WhiteBalanceContext*>(0x60);
+            return 0;
+        },
+        [](WhiteBalanceContext*, int, int, uint8_t*, int, int, int) { return 1; },
+        [](WhiteBalanceContext*) { return 0; },
+        [](uint8_t*, int, int, int) { return 1; },
+        [](uint8_t*, int, int, int) { return 1; },
+        [](uint8_t*, int, int, int, uint8_t r, uint8_t, uint8_t, int, int) {
+            std::lock_guard<std::mutex> lock(g_lomoSeenLock);
+            if (!g_lomoSeen.empty())
+                g_lomoSeen.back().second = r;
+            return 1;
+        },
+        [](const uint8_t*, int, int, int, uint8_t*, double, int) { return 1; },
+        [](const uint8_t*, int, int, int, uint8_t*, int) { return 1; },
+        [](uint8_t*, int, int, int, int) { return 1; },
+    };
+    return ops;
+}
+
+class HeldLomoController : public IQEngineController {
+protected:
+    IQLomoEngine* makeLomoEngine(int width, int height) override
+    {
+        return new IQLomoEngine(width, height, heldLomoOps());
+    }
 };
 
 struct Results {
@@ -359,4 +415,41 @@ TEST(EngineControllerAsync, LeftTabsDropTheirCopiesOfThePhotoAndBindThemAgainOnR
     c.switchOperation(OperationFilm, OperationEffect);
     c.waitForDone();
     EXPECT_EQ(maxDiff(c.effectEngine()->sourceImage(), seen.images[2]), 0);
+}
+
+// The Adjustment and colour-filter tabs share one adjustment engine. A run of
+// the Adjustment tab still waiting when the user has gone on to the colour
+// filter renders the adjustments it was started with, not the filter the
+// other tab has set meanwhile: the commit keeps the adjustment, and the
+// filter is applied once, on top of it.
+TEST(EngineControllerAsync, WaitingRunRendersTheSettingsItWasStartedWith)
+{
+    g_gate.reset(false);
+    {
+        std::lock_guard<std::mutex> lock(g_lomoSeenLock);
+        g_lomoSeen.clear();
+    }
+    HeldLomoController c;
+    c.setImage(greyImage(8, 6, 50));
+    c.waitForDone();
+    IQLomoEngineParam adjust;
+    adjust.saturation = 30;
+    c.lomoEngine()->setParam(adjust);
+    c.startProcess(OperationAdjustment, true);
+    ASSERT_TRUE(waitEntered(1));
+    adjust.saturation = 60; // the last change: its run waits behind the first
+    c.lomoEngine()->setParam(adjust);
+    c.startProcess(OperationAdjustment, true);
+
+    c.switchOperation(OperationAdjustment, OperationColorFilter);
+    IQLomoEngineParam filter;
+    filter.filterRed = 10;
+    c.lomoEngine()->setParam(filter);
+    c.startProcess(OperationColorFilter, true);
+
+    g_gate.open = true;
+    c.waitForDone();
+    std::lock_guard<std::mutex> lock(g_lomoSeenLock);
+    const std::vector<std::pair<int, int>> expected = { { 30, 255 }, { 60, 255 }, { 0, 10 } };
+    EXPECT_EQ(g_lomoSeen, expected);
 }

@@ -162,3 +162,19 @@ TEST(PortraitTab, EachFaceKeepsItsOwnSettings)
     const QImage off = r.run([&] { r.tab.applyToFace(IQFaceSalonParameters(), 1); });
     EXPECT_EQ(changedIn(off, r.photo, r.photo.rect()), 0);
 }
+
+// A run the last change started may still wait when the user leaves the tab:
+// the engine keeps the faces' settings for it, and entering the tab again
+// brings them back to the defaults the sliders show.
+TEST(PortraitTab, LeavingKeepsTheEngineSettingsUntilTheTabIsEnteredAgain)
+{
+    PortraitRig r;
+    r.run([&] { commitSoften(r.tab, 70); });
+    r.tab.deactivate();
+    EXPECT_EQ(r.tab.currentParameters()->soften, 0);
+    for (int f = 0; f < 2; ++f)
+        EXPECT_EQ(r.controller.faceEngine()->parameters(f).soften, 70) << f;
+    r.tab.activate();
+    for (int f = 0; f < 2; ++f)
+        EXPECT_EQ(r.controller.faceEngine()->parameters(f).soften, 0) << f;
+}
