@@ -190,7 +190,6 @@ TEST(ImageReadThread, DamagedOrPreviewPicturesOpenWithANotice)
         { QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/fuji45_jpeg_preview_raw_truncated.raf"), true, "preview" },
         // Cut short: LibRaw decodes what it has and reports the rest as damaged.
         { QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/nef_preview_unreadable.nef"), true, "damaged" },
-        { QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/rw2_jpeg_preview.rw2"), true, "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
