@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <QLoggingCategory>
 
@@ -248,6 +249,24 @@ void BAViewerWidget::setCompareMode(bool on)
     beforeViewer->setVisible(on);
     viewersHidden = 0;
     compareOn = on;
+    if (on)
+        alignBeforeWithAfter();
+}
+
+// While hidden, the before view keeps a stale size and so a scroll range of its
+// own: following the after view there can leave it on another part of the
+// picture (zoomed in to the maximum, for one). On showing, it is laid out
+// beside the after view at once and moved to the after view's scale and
+// position, so both views show the same part from the first frame.
+void BAViewerWidget::alignBeforeWithAfter()
+{
+    if (!isVisible())
+        return;
+    boxLayout.activate();
+    followAfterScale();
+    connectPositions(false);
+    beforeViewer->scrollTo(afterViewer->horizontalScrollBar()->value(), afterViewer->verticalScrollBar()->value());
+    connectPositions(true);
 }
 
 bool BAViewerWidget::compareMode() const { return compareOn; }

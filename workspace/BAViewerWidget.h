@@ -102,6 +102,7 @@ private:
     void createViewer(std::unique_ptr<ImageViewerV2>& slot);
     void connectPositions(bool on);
     void followAfterScale();
+    void alignBeforeWithAfter();
 
     QHBoxLayout boxLayout;
     std::unique_ptr<ImageViewerV2> afterViewer;

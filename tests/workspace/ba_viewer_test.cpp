@@ -223,6 +223,32 @@ TEST_F(HostTest, ZoomActionsFollowZoomState)
     EXPECT_EQ(frame->zoomState(), 2);
 }
 
+// Turning the before view on while zoomed in and scrolled: both views show the
+// same part of the picture at once, not only after the next scroll.
+TEST_F(HostTest, CompareTurnedOnWhileZoomedShowsTheSamePart)
+{
+    QImage img(1024, 819, QImage::Format_ARGB32);
+    img.fill(Qt::gray);
+    frame->setSourceImage(img);
+    QApplication::processEvents();
+    BAViewerWidget* ba = frame->baViewer();
+    for (int steps : { 2, 30 }) {
+        SCOPED_TRACE(steps);
+        ba->setCompareMode(false);
+        frame->zoomFit();
+        QApplication::processEvents();
+        for (int i = 0; i < steps; ++i)
+            frame->zoomIn();
+        ba->setCompareMode(true);
+        QApplication::processEvents();
+        EXPECT_FLOAT_EQ(ba->before()->currentScale(), ba->after()->currentScale());
+        const QPointF after = pointAtCentre(ba->after());
+        const QPointF before = pointAtCentre(ba->before());
+        EXPECT_NEAR(before.x(), after.x(), 1.0);
+        EXPECT_NEAR(before.y(), after.y(), 1.0);
+    }
+}
+
 TEST_F(HostTest, ActualSizeOfSmallPictureIsStateOne)
 {
     QImage img(100, 80, QImage::Format_ARGB32);
