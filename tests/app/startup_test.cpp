@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QXmlStreamReader>
@@ -206,6 +207,42 @@ TEST(StyleSheet, PaletteFollowsCharacters20To26AndTextEndsAtZeroByte)
     EXPECT_EQ(qApp->styleSheet(), QStringLiteral("QPalette{background:#123456;}*{color:#DCDCDC;}"));
     qApp->setStyleSheet(QString());
     qApp->setPalette(saved);
+}
+
+// A slider's fill runs from its minimum to the handle in either writing
+// direction: right to left a slider near its minimum must not look nearly full.
+TEST(StyleSheet, SliderFillStartsAtTheMinimumInBothDirections)
+{
+    QFile file(QStringLiteral(":/qss/psblack.css"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QWidget host;
+    host.setStyleSheet(QString::fromLatin1(file.readAll()));
+    const struct {
+        Qt::LayoutDirection direction;
+        bool enabled;
+        QRgb fill;
+    } cases[] = {
+        { Qt::LeftToRight, true, qRgb(0x43, 0x9c, 0xf3) },
+        { Qt::RightToLeft, true, qRgb(0x43, 0x9c, 0xf3) },
+        { Qt::LeftToRight, false, qRgb(0x5a, 0x5a, 0x5a) },
+        { Qt::RightToLeft, false, qRgb(0x5a, 0x5a, 0x5a) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "direction " << c.direction << ", enabled " << c.enabled);
+        QSlider slider(Qt::Horizontal, &host);
+        slider.setLayoutDirection(c.direction);
+        slider.setEnabled(c.enabled);
+        slider.setRange(0, 100);
+        slider.setValue(20);
+        slider.resize(200, 20);
+        const QImage shot = slider.grab().toImage();
+        const int y = shot.height() / 2;
+        // Points a tenth of the width from each end, clear of the handle at 20 %.
+        const int nearMinimum = c.direction == Qt::LeftToRight ? shot.width() / 10 : shot.width() * 9 / 10;
+        const int nearMaximum = shot.width() - 1 - nearMinimum;
+        EXPECT_EQ(shot.pixel(nearMinimum, y) & 0xffffff, c.fill & 0xffffff);
+        EXPECT_NE(shot.pixel(nearMaximum, y) & 0xffffff, c.fill & 0xffffff);
+    }
 }
 
 TEST(Resources, TabAndUpdaterIconsWithDoubleSizeVariants)
