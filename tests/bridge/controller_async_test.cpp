@@ -10,6 +10,7 @@
 #include "IQFilmEngine.h"
 #include "IQLomoEngine.h"
 #include "bridge_test_util.h"
+#include "stand_in_engines.h"
 
 #include <gtest/gtest.h>
 
@@ -83,29 +84,19 @@ int heldFilter(const OffscreenImage*, OffscreenImage* dst, EngineProgressCallbac
 
 const IQDenoiseOps& heldDenoiseOps()
 {
-    static const IQDenoiseOps ops = {
-        [](DenoiseContext** out) {
-            *out = reinterpret_cast<DenoiseContext*>(0x30);
-            return 0;
-        },
-        [](DenoiseContext*) {},
-        [](DenoiseContext*, int32_t) { return 0; },
-        [](DenoiseContext*, int32_t) { return 0; },
-        [](DenoiseContext*, int32_t v) {
+    static const IQDenoiseOps ops = [] {
+        IQDenoiseOps o = quietDenoiseOps();
+        o.setLumaLevel = [](DenoiseContext*, int32_t v) {
             g_gate.level = v;
             return 0;
-        },
-        [](DenoiseContext*, int32_t) { return 0; },
-        [](DenoiseContext*, int32_t) { return 0; },
-        [](DenoiseContext*, const OffscreenImage*, uint8_t*) { return 0; },
-        [](DenoiseContext*, const uint8_t*) { return 0; },
-        [](DenoiseContext*, const OffscreenImage* src, OffscreenImage* dst) {
+        };
+        o.process = [](DenoiseContext*, const OffscreenImage* src, OffscreenImage* dst) {
             return heldFilter(src, dst, nullptr, nullptr);
-        },
-        [](DenoiseContext*, const OffscreenImage* src, OffscreenImage* dst, EngineProgressCallback cb, void* user) {
-            return heldFilter(src, dst, cb, user);
-        },
-    };
+        };
+        o.processWithProgress = [](DenoiseContext*, const OffscreenImage* src, OffscreenImage* dst,
+                                   EngineProgressCallback cb, void* user) { return heldFilter(src, dst, cb, user); };
+        return o;
+    }();
     return ops;
 }
 
@@ -121,8 +112,9 @@ std::vector<std::pair<int, int>> g_lomoSeen; // (saturation, filter red) of each
 
 const IQLomoOps& heldLomoOps()
 {
-    static const IQLomoOps ops = {
-        [](uint8_t*, int, int, int, int, int saturation) {
+    static const IQLomoOps ops = [] {
+        IQLomoOps o = quietLomoOps();
+        o.contrastSaturation = [](uint8_t*, int, int, int, int, int saturation) {
             ++g_gate.entered;
             const auto end = std::chrono::steady_clock::now() + kSafety;
             while (!g_gate.open.load() && std::chrono::steady_clock::now() < end)
@@ -130,32 +122,15 @@ const IQLomoOps& heldLomoOps()
             std::lock_guard<std::mutex> lock(g_lomoSeenLock);
             g_lomoSeen.emplace_back(saturation, 255);
             return 1;
-        },
-        [](BrightnessContext** out) {
-            *out = reinterpret_cast<BrightnessContext*>(0x50);
-            return 0;
-        },
-        [](BrightnessContext*, uint8_t*, int, int, int) { return 1; },
-        [](BrightnessContext*, int, uint8_t*, int, int, int) { return 1; },
-        [](BrightnessContext*) { return 0; },
-        [](WhiteBalanceContext** out) {
-            *out = reinterpret_cast<WhiteBalanceContext*>(0x60);
-            return 0;
-        },
-        [](WhiteBalanceContext*, int, int, uint8_t*, int, int, int) { return 1; },
-        [](WhiteBalanceContext*) { return 0; },
-        [](uint8_t*, int, int, int) { return 1; },
-        [](uint8_t*, int, int, int) { return 1; },
-        [](uint8_t*, int, int, int, uint8_t r, uint8_t, uint8_t, int, int) {
+        };
+        o.colorFilter = [](uint8_t*, int, int, int, uint8_t r, uint8_t, uint8_t, int, int) {
             std::lock_guard<std::mutex> lock(g_lomoSeenLock);
             if (!g_lomoSeen.empty())
                 g_lomoSeen.back().second = r;
             return 1;
-        },
-        [](const uint8_t*, int, int, int, uint8_t*, double, int) { return 1; },
-        [](const uint8_t*, int, int, int, uint8_t*, int) { return 1; },
-        [](uint8_t*, int, int, int, int) { return 1; },
-    };
+        };
+        return o;
+    }();
     return ops;
 }
 

@@ -7,6 +7,7 @@
 #include "IQFilmEngine.h"
 #include "IQLomoEngine.h"
 #include "bridge_test_util.h"
+#include "stand_in_engines.h"
 
 #include <gtest/gtest.h>
 
@@ -30,33 +31,16 @@ namespace {
 // Adjustment: a positive contrast paints the photo that grey level.
 const IQLomoOps& paintingLomoOps()
 {
-    static const IQLomoOps ops = {
-        [](uint8_t* bgr, int w, int h, int stride, int contrast, int) {
+    static const IQLomoOps ops = [] {
+        IQLomoOps o = quietLomoOps();
+        o.contrastSaturation = [](uint8_t* bgr, int w, int h, int stride, int contrast, int) {
             if (contrast > 0)
                 for (int y = 0; y < h; ++y)
                     std::memset(bgr + y * stride, contrast, static_cast<size_t>(w) * 3);
             return 1;
-        },
-        [](BrightnessContext** out) {
-            *out = reinterpret_cast<BrightnessContext*>(0x10);
-            return 0;
-        },
-        [](BrightnessContext*, uint8_t*, int, int, int) { return 0; },
-        [](BrightnessContext*, int, uint8_t*, int, int, int) { return 0; },
-        [](BrightnessContext*) { return 0; },
-        [](WhiteBalanceContext** out) {
-            *out = reinterpret_cast<WhiteBalanceContext*>(0x20);
-            return 0;
-        },
-        [](WhiteBalanceContext*, int, int, uint8_t*, int, int, int) { return 0; },
-        [](WhiteBalanceContext*) { return 0; },
-        [](uint8_t*, int, int, int) { return 1; },
-        [](uint8_t*, int, int, int) { return 1; },
-        [](uint8_t*, int, int, int, uint8_t, uint8_t, uint8_t, int, int) { return 1; },
-        [](const uint8_t*, int, int, int, uint8_t*, double, int) { return 1; },
-        [](const uint8_t*, int, int, int, uint8_t*, int) { return 1; },
-        [](uint8_t*, int, int, int, int) { return 1; },
-    };
+        };
+        return o;
+    }();
     return ops;
 }
 
@@ -68,26 +52,17 @@ int g_estimates = 0;
 
 const IQDenoiseOps& paintingDenoiseOps()
 {
-    static const IQDenoiseOps ops = {
-        [](DenoiseContext** out) {
-            *out = reinterpret_cast<DenoiseContext*>(0x30);
-            return 0;
-        },
-        [](DenoiseContext*) {},
-        [](DenoiseContext*, int32_t) { return 0; },
-        [](DenoiseContext*, int32_t) { return 0; },
-        [](DenoiseContext*, int32_t v) {
+    static const IQDenoiseOps ops = [] {
+        IQDenoiseOps o = quietDenoiseOps();
+        o.setLumaLevel = [](DenoiseContext*, int32_t v) {
             g_lumaLevel = v;
             return 0;
-        },
-        [](DenoiseContext*, int32_t) { return 0; },
-        [](DenoiseContext*, int32_t) { return 0; },
-        [](DenoiseContext*, const OffscreenImage*, uint8_t*) {
+        };
+        o.estimateNoise = [](DenoiseContext*, const OffscreenImage*, uint8_t*) {
             ++g_estimates;
             return 0;
-        },
-        [](DenoiseContext*, const uint8_t*) { return 0; },
-        [](DenoiseContext*, const OffscreenImage* src, OffscreenImage* dst) {
+        };
+        o.process = [](DenoiseContext*, const OffscreenImage* src, OffscreenImage* dst) {
             const size_t bytes = static_cast<size_t>(src->pitch[0]) * src->height;
             if (g_lumaLevel == 1) {
                 std::memcpy(dst->plane[0], src->plane[0], bytes);
@@ -104,9 +79,9 @@ const IQDenoiseOps& paintingDenoiseOps()
             for (size_t i = 0; i < bytes; i += 4)
                 std::memcpy(dst->plane[0] + i, pair, 4);
             return 0;
-        },
-        nullptr,
-    };
+        };
+        return o;
+    }();
     return ops;
 }
 

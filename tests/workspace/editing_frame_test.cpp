@@ -10,6 +10,7 @@
 #include "PixmapButton.h"
 #include "QSliderWidget.h"
 #include "QWaitingDialog.h"
+#include "exif_text.h"
 #include "given_faces.h"
 #include "jpeg_header.h"
 #include "viewer_fixture.h"
@@ -679,16 +680,12 @@ TEST_F(PageTest, SaveKeepsThePhotosMetadata)
         auto saved = Exiv2::ImageFactory::open(page->savePath.toStdString());
         saved->readMetadata();
         Exiv2::ExifData& exif = saved->exifData();
-        auto value = [&exif](const char* key) {
-            const auto it = exif.findKey(Exiv2::ExifKey(key));
-            return it == exif.end() ? std::string("<none>") : it->toString();
-        };
-        EXPECT_EQ(value("Exif.Image.Make"), "TestCam");
-        EXPECT_EQ(value("Exif.Photo.DateTimeOriginal"), "2024:05:06 07:08:09");
-        EXPECT_EQ(value("Exif.GPSInfo.GPSLatitude"), "47/1 30/1 0/1");
-        EXPECT_EQ(value("Exif.Image.Orientation"), "1");
-        EXPECT_EQ(value("Exif.Photo.PixelXDimension"), "24");
-        EXPECT_EQ(value("Exif.Photo.PixelYDimension"), "40");
+        EXPECT_EQ(exifText(exif, "Exif.Image.Make"), "TestCam");
+        EXPECT_EQ(exifText(exif, "Exif.Photo.DateTimeOriginal"), "2024:05:06 07:08:09");
+        EXPECT_EQ(exifText(exif, "Exif.GPSInfo.GPSLatitude"), "47/1 30/1 0/1");
+        EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
+        EXPECT_EQ(exifText(exif, "Exif.Photo.PixelXDimension"), "24");
+        EXPECT_EQ(exifText(exif, "Exif.Photo.PixelYDimension"), "40");
         EXPECT_EQ(Exiv2::ExifThumbC(exif).copy().size_, 0);
         const auto creator = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
         ASSERT_NE(creator, saved->xmpData().end());

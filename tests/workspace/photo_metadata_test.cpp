@@ -1,5 +1,6 @@
 // What of a photo's metadata goes along into the file it is saved as.
 #include "PhotoFileWriter.h"
+#include "exif_text.h"
 
 #include <gtest/gtest.h>
 
@@ -140,15 +141,11 @@ TEST(PhotoMetadata, StatedSizesBecomeTheSavedSize)
         auto saved = Exiv2::ImageFactory::open(out.toStdString());
         saved->readMetadata();
         const Exiv2::ExifData& exif = saved->exifData();
-        auto value = [&exif](const char* key) {
-            const auto it = exif.findKey(Exiv2::ExifKey(key));
-            return it == exif.end() ? std::string("<none>") : it->toString();
-        };
-        EXPECT_EQ(value("Exif.Image.ImageWidth"), "16");
-        EXPECT_EQ(value("Exif.Image.ImageLength"), "24");
-        EXPECT_EQ(value("Exif.Photo.PixelXDimension"), "16");
-        EXPECT_EQ(value("Exif.Photo.PixelYDimension"), "24");
-        EXPECT_EQ(value("Exif.Image.Orientation"), "1");
+        EXPECT_EQ(exifText(exif, "Exif.Image.ImageWidth"), "16");
+        EXPECT_EQ(exifText(exif, "Exif.Image.ImageLength"), "24");
+        EXPECT_EQ(exifText(exif, "Exif.Photo.PixelXDimension"), "16");
+        EXPECT_EQ(exifText(exif, "Exif.Photo.PixelYDimension"), "24");
+        EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
     }
 }
 

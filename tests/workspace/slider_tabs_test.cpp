@@ -10,6 +10,7 @@
 #include "QColorWidget.h"
 #include "QSliderWidget.h"
 #include "engine_image.h"
+#include "stand_in_engines.h"
 #include "tab_fixture.h"
 
 #include <QLabel>
@@ -320,27 +321,17 @@ struct HeldFilter {
 
     static const IQDenoiseOps& ops()
     {
-        static const IQDenoiseOps o = {
-            [](DenoiseContext** out) {
-                *out = reinterpret_cast<DenoiseContext*>(0x40);
-                return 0;
-            },
-            [](DenoiseContext*) {},
-            [](DenoiseContext*, int32_t) { return 0; },
-            [](DenoiseContext*, int32_t) { return 0; },
-            [](DenoiseContext*, int32_t v) {
+        static const IQDenoiseOps o = [] {
+            IQDenoiseOps d = quietDenoiseOps();
+            d.setLumaLevel = [](DenoiseContext*, int32_t v) {
                 luma = v;
                 return 0;
-            },
-            [](DenoiseContext*, int32_t) { return 0; },
-            [](DenoiseContext*, int32_t) { return 0; },
-            [](DenoiseContext*, const OffscreenImage*, uint8_t*) { return 0; },
-            [](DenoiseContext*, const uint8_t*) { return 0; },
-            [](DenoiseContext*, const OffscreenImage*, OffscreenImage* dst) { return run(dst); },
-            [](DenoiseContext*, const OffscreenImage*, OffscreenImage* dst, EngineProgressCallback, void*) {
-                return run(dst);
-            },
-        };
+            };
+            d.process = [](DenoiseContext*, const OffscreenImage*, OffscreenImage* dst) { return run(dst); };
+            d.processWithProgress = [](DenoiseContext*, const OffscreenImage*, OffscreenImage* dst, EngineProgressCallback,
+                                       void*) { return run(dst); };
+            return d;
+        }();
         return o;
     }
 };
