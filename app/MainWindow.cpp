@@ -349,6 +349,9 @@ QStringList MainWindow::addPictures(const QStringList& paths, QStringList refuse
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A change whose run has not come back yet counts as an edit too.
+    if (editor)
+        editor->finishRuns();
     if (!editor || !editor->modified) {
         event->accept();
         return;

@@ -489,6 +489,17 @@ void IQEngineController::waitForDone()
     drainEnded();
 }
 
+void IQEngineController::finishRuns()
+{
+    if (!hasImage())
+        return;
+    const int trailing = trailingOperation_;
+    cancelTrailing();
+    if (trailing >= 0)
+        accept(trailing);
+    waitForDone();
+}
+
 // ---------------------------------------------------------------------------
 // Committing on a tab change
 

@@ -98,6 +98,11 @@ public:
     // results over.
     void waitForDone();
 
+    // The user is leaving the photo (closing the window, opening another): a
+    // held-back start runs now, then everything waits as in waitForDone(), so
+    // the last change has reached the page before it asks about saving.
+    void finishRuns();
+
     // The engine wrappers, each made on first use for the current photo and
     // dropped with it. Their setters may be called while an operation runs.
     IQFaceEngine* faceEngine();

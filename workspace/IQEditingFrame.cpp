@@ -190,6 +190,7 @@ void IQEditingFrame::on_fileListWidget_currentRowChanged(int row)
 {
     if (row < 0 || row >= files.size() || row == loadedRow)
         return;
+    finishRuns();
     if (modified && !image().isNull()) {
         // Unsaved edits: the same choice as when the window closes.
         const int choice = askSaveChanges();
@@ -209,6 +210,15 @@ void IQEditingFrame::on_fileListWidget_currentRowChanged(int row)
         }
     }
     openFile(files.at(row), row);
+}
+
+void IQEditingFrame::finishRuns()
+{
+    if (!controller)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    controller->finishRuns();
+    QApplication::restoreOverrideCursor();
 }
 
 void IQEditingFrame::selectLoadedRow()

@@ -41,6 +41,10 @@ public:
 
     // True while the photo shown differs from the one read or last saved.
     bool modified = false;
+    // Lets the runs still waiting or under way end and shows their results,
+    // so that modified counts the user's last change (before the page or the
+    // window asks about saving).
+    void finishRuns();
 
     IQEngineController* engineController();
     IQAdjustingFrame* panel() const { return adjustingFrame; }

@@ -1,5 +1,7 @@
 #include "AppConfig.h"
 #include "IQEditingFrame.h"
+#include "IQEffectEngine.h"
+#include "IQEngineController.h"
 #include "IQSettings.h"
 #include "IQWizardFrame.h"
 #include "MainWindow.h"
@@ -304,6 +306,26 @@ TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsks)
         EXPECT_TRUE(escapeIgnored) << "the question closes only through its buttons";
         window->show();
     }
+}
+
+// Closing right after a change, before its run has come back, asks too.
+TEST_F(MainWindowTest, ClosingRightAfterAChangeAsks)
+{
+    auto urls = std::make_unique<QMimeData>();
+    urls->setUrls({QUrl::fromLocalFile(jpeg)});
+    drop(urls.get());
+    ASSERT_FALSE(editor->image().isNull());
+    ASSERT_FALSE(editor->modified);
+    IQEngineController* ctl = editor->engineController();
+    ctl->effectEngine()->setEffect(3);
+    ctl->startProcess(5, true);
+    bool asked = false;
+    whenModalShows([&](QWidget* w) {
+        asked = qobject_cast<QMessageBox*>(w) != nullptr;
+        clickButton(w, QStringLiteral("IDS_DONT_SAVE"));
+    });
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(asked);
 }
 
 // The page's own B/A button and the View menu's Before / After entry switch

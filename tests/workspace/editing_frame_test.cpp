@@ -316,6 +316,38 @@ TEST_F(PageTest, SwitchingWithUnsavedEditsAsks)
     EXPECT_EQ(page->asked, asked);
 }
 
+// A change whose run has not come back yet, or whose start is still held
+// back by the throttle, is an edit: switching photos asks about it, and Don't
+// Save then drops it.
+TEST_F(PageTest, SwitchingRightAfterAChangeAsks)
+{
+    for (const bool heldBack : { false, true }) {
+        SCOPED_TRACE(heldBack ? "held back" : "under way");
+        page->addFiles({ a, c });
+        page->fileList()->setCurrentRow(0);
+        ASSERT_FALSE(page->modified);
+        IQEngineController* ctl = page->engineController();
+        if (heldBack) {
+            // Effect 0 gives the photo back: only the held-back start edits.
+            ctl->effectEngine()->setEffect(0);
+            ctl->startProcess(5, true);
+            ctl->waitForDone();
+            ctl->effectEngine()->setEffect(3);
+            ctl->startProcess(5, false);
+        } else {
+            ctl->effectEngine()->setEffect(3);
+            ctl->startProcess(5, true);
+        }
+        const int asked = page->asked;
+        page->choice = 2; // Don't Save
+        page->fileList()->setCurrentRow(1);
+        EXPECT_EQ(page->asked, asked + 1);
+        EXPECT_EQ(page->image().size(), QSize(50, 20));
+        EXPECT_FALSE(page->modified);
+        page->waitForThumbnails();
+    }
+}
+
 // Whitening and then Restore in the Portrait tab gives the photo back exactly,
 // so there is nothing to save: another photo is opened without a question.
 TEST_F(PageTest, PortraitRestoreLeavesNothingToSave)
