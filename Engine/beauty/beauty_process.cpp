@@ -198,6 +198,77 @@ void keypointsBack(LandmarkSet& set, const KeypointGroups& k)
         write(7, {87, 88, 89, 90, 91, 92, 94});
 }
 
+// Gives every skin pixel to one face. The skin mask of a face reaches past its
+// own box (over a neighbour's cheek, or over the whole face when it was found
+// twice), and the features of every face whose mask covers a pixel ran there
+// one after the other: a face next to another one was softened and whitened
+// twice where the masks met. The masks are built here for all faces at once
+// (from the unretouched source, as each face's run would build it) and each
+// mask pixel is kept by the face whose box centre is nearest, measured in box
+// sizes (the earlier face on a tie), among the faces whose masks cover it.
+void shareSkinBetweenFaces(BeautyEngine* e, const BeautyImageView* source, int32_t n)
+{
+    if (n < 2)
+        return;
+    struct Owner {
+        MaskPlane* mask;
+        double cx, cy, w, h;
+    } owners[BEAUTY_MAX_FACES];
+    int32_t count = 0;
+    const MaskPlane* grid = nullptr;
+    int32_t s = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        BeautyFace* c = e->faces[i];
+        if (!c)
+            continue;
+        BeautyImageView scratch;
+        std::memset(&scratch, 0, sizeof scratch);
+        beautySetVariant(c, e->variant);
+        beautyPrepareSkinMask(c, 0, source, &scratch);
+        MaskPlane& m = c->skinMask;
+        if (!m.data || c->maskScale < 1)
+            continue;
+        // Every context has the whole photo at the same scale; one that does
+        // not is left as it is.
+        if (grid && (m.width != grid->width || m.height != grid->height || c->maskScale != s))
+            continue;
+        if (!grid) {
+            grid = &m;
+            s = c->maskScale;
+        }
+        const FaceBox& b = e->boxes[i];
+        const double w = std::max(1, b.right - b.left + 1), h = std::max(1, b.bottom - b.top + 1);
+        owners[count++] = {&m, b.left + w / 2, b.top + h / 2, w, h};
+    }
+    if (count < 2)
+        return;
+    for (int32_t my = 0; my < grid->height; ++my) {
+        const double y = (my + 0.5) * s;
+        for (int32_t mx = 0; mx < grid->width; ++mx) {
+            const double x = (mx + 0.5) * s;
+            int32_t best = -1, covering = 0;
+            double bestDistance = 0;
+            for (int32_t k = 0; k < count; ++k) {
+                const Owner& o = owners[k];
+                if (!o.mask->data[int64_t(my) * o.mask->stride + mx])
+                    continue;
+                ++covering;
+                const double dx = (x - o.cx) / o.w, dy = (y - o.cy) / o.h;
+                const double d = dx * dx + dy * dy;
+                if (best < 0 || d < bestDistance) {
+                    best = k;
+                    bestDistance = d;
+                }
+            }
+            if (covering < 2)
+                continue;
+            for (int32_t k = 0; k < count; ++k)
+                if (k != best)
+                    owners[k].mask->data[int64_t(my) * owners[k].mask->stride + mx] = 0;
+        }
+    }
+}
+
 inline bool on(const BeautySettings& s, int32_t section, int32_t face)
 {
     return s.section[section].flag[face] == FEATURE_ON;
@@ -252,6 +323,11 @@ EngineStatus beautyProcess(BeautyEngine* e, const OffscreenImage* src, const Bea
 
     const bool oneContext = (e->analysisFlags & BEAUTY_ONE_CONTEXT) ||
                             ((e->analysisFlags & BEAUTY_TRACKING) && (e->analysisFlags & BEAUTY_SKIN_MASKER));
+    if (!oneContext) {
+        BeautyImageView source;
+        beautyMapFormat(&source, src);
+        shareSkinBetweenFaces(e, &source, n);
+    }
     for (int32_t i = 0; i < n; ++i) {
         if (!selected(i))
             continue;

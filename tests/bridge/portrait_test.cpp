@@ -307,3 +307,58 @@ TEST(PortraitWrapper, NoFaceAndFacesPastTheEngineLimit)
     many.analyzeFaces(&src.rec);
     EXPECT_EQ(many.process(&src.rec, &dst.rec), 0);
 }
+
+// Faces close together, or one face found twice: each face (and the neck
+// below it) is retouched as much as it is on its own, never once more by a
+// neighbour whose skin mask reaches over it; where the boxes meet the skin is
+// still retouched.
+TEST(PortraitWrapper, OverlappingFacesRetouchedOnce)
+{
+    const QRect a(30, 40, 90, 110);
+    struct Case {
+        const char* name;
+        QRect other;
+    } cases[] = {
+        {"found twice", a},
+        {"found twice, a little apart", a.translated(4, 6)},
+        {"cheek to cheek", a.translated(70, 4)},
+        {"small face over the cheek", QRect(95, 95, 40, 44)},
+    };
+    IQFaceSalonParameters p;
+    p.soften = 60;
+    p.whiten = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage photo = facesPhoto(288, 192, {a, c.other}, 11);
+        const QRect neck(a.left() + 30, a.bottom() - 4, 30, 191 - a.bottom());
+        {
+            QPainter paint(&photo);
+            paint.fillRect(neck, QColor(210, 155, 125));
+        }
+        Record src(photo);
+        ASSERT_TRUE(src.ok);
+        // Mean luma lift in each of the areas after retouching the faces listed.
+        auto lifts = [&](const std::vector<QRect>& faces, const std::vector<QRect>& areas) {
+            IQFaceEngine engine(facesAt(faces));
+            for (int f = 0; f < engine.faceCount(); ++f)
+                engine.setParameters(p, f);
+            Record dst(facesPhoto(288, 192, {}, 1));
+            EXPECT_EQ(engine.analyzeFaces(&src.rec), 0);
+            EXPECT_EQ(engine.process(&src.rec, &dst.rec), 0);
+            std::vector<double> v;
+            for (const QRect& r : areas)
+                v.push_back(meanLuma(dst.rec, r) - meanLuma(src.rec, r));
+            return v;
+        };
+        const QRect shared = a & c.other;
+        const std::vector<double> together = lifts({a, c.other}, {a, c.other, shared, neck});
+        for (const QRect& face : {a, c.other}) {
+            const double alone = lifts({face}, {face})[0];
+            ASSERT_GT(alone, 5.0);
+            EXPECT_LT(together[face == a ? 0 : 1], alone * 1.15) << "face at " << face.x() << "," << face.y();
+        }
+        const std::vector<double> aAlone = lifts({a}, {shared, neck});
+        EXPECT_GT(together[2], aAlone[0] * 0.6);
+        EXPECT_LT(together[3], aAlone[1] * 1.15 + 0.5);
+    }
+}
