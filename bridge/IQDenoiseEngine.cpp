@@ -121,7 +121,11 @@ int IQDenoiseEngine::process(const OffscreenImage* src, OffscreenImage* dst, Eng
         case Threads: denoiseSetThreadCount(handle_, c.value); break;
         }
     }
-    if (!profile_) {
+    // The filter takes the packed record's rows in pairs: a photo one pixel
+    // high leaves it nothing to filter or to measure (the run hands the
+    // source over unchanged, but an estimate is refused), so none is asked for.
+    const bool nothingToMeasure = src && src->height == 1;
+    if (!profile_ && !nothingToMeasure) {
         // Estimated once, on the first run of this image; an estimate that
         // fails is not kept, so the next run tries again.
         auto* block = static_cast<uint8_t*>(std::malloc(kProfileBytes));
@@ -133,7 +137,7 @@ int IQDenoiseEngine::process(const OffscreenImage* src, OffscreenImage* dst, Eng
             return rc;
         }
         profile_ = block;
-    } else {
+    } else if (profile_) {
         const int rc = ops_.setNoiseProfile(handle_, profile_);
         if (rc != 0)
             return rc;

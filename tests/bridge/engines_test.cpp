@@ -88,3 +88,28 @@ TEST(RealEngines, NoiseReductionOnAnOddWidth)
     ASSERT_EQ(s.statuses.back(), 0);
     EXPECT_TRUE(s.c.denoiseEngine()->hasProfile());
 }
+
+TEST(RealEngines, NoiseReductionOnAPhotoOneRowHigh)
+{
+    // The filter takes rows in pairs: a photo one pixel high has nothing it
+    // can filter, and the tab hands it back unchanged instead of failing.
+    const struct {
+        int width;
+        int height;
+    } sizes[] = { { 1, 1 }, { 3, 1 }, { 61, 1 } };
+    for (const auto& size : sizes) {
+        QImage photo(size.width, size.height, QImage::Format_ARGB32);
+        photo.fill(qRgb(200, 120, 60));
+        Session s(photo);
+        s.c.switchOperation(OperationAdjustment, OperationDenoise);
+        s.c.denoiseEngine()->setLuminance(80);
+        s.c.denoiseEngine()->setChrominance(80);
+        s.c.startProcess(OperationDenoise, true);
+        s.c.waitForDone();
+        ASSERT_EQ(s.statuses.size(), 1u) << size.width << "x" << size.height;
+        EXPECT_EQ(s.statuses.back(), 0) << size.width << "x" << size.height;
+        ASSERT_EQ(s.results.back().size(), photo.size());
+        // Only the trip through the engine's colour form, no filtering.
+        EXPECT_LE(maxDiff(s.results.back(), photo), 2) << size.width << "x" << size.height;
+    }
+}

@@ -96,10 +96,10 @@ Bytes denoiseRun(const testimg::Image& img, int threads)
     engine.setLuminance(70);
     engine.setChrominance(60);
     engine.setSharpness(30);
-    // A one-row picture has nothing to filter and is refused: the status
-    // is compared with the bytes.
+    // A one-row picture has nothing to filter and is handed back as it is;
+    // the status is compared with the bytes.
     const int status = engine.process(&src.rec, &dst.rec);
-    EXPECT_EQ(status, img.height > 1 ? 0 : ENGINE_ERR_NULL_ARG);
+    EXPECT_EQ(status, 0);
     Bytes out = dst.bytes();
     out.push_back(static_cast<uint8_t>(status));
     return out;
