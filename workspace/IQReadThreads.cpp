@@ -177,6 +177,21 @@ QImage IQImageReadThread::readImage(const QString& path, QString* error, QString
 {
     watchDamageWarnings();
     quietProfileParsing();
+    // Qt's readers call a file they may not open "not found" and an empty one
+    // of an "unsupported image format": the file's own state is the reason.
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = file.errorString();
+            return QImage();
+        }
+        if (file.size() == 0) {
+            if (error)
+                *error = tr("The file is empty.");
+            return QImage();
+        }
+    }
     if (pngChunksRunPastEnd(path)) {
         if (error)
             *error = tr("The file is damaged and cannot be opened.");

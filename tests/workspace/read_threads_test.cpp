@@ -171,6 +171,35 @@ TEST(ImageReadThread, BadFilesGiveNullImageAndReason)
     EXPECT_TRUE(partial.isNull() || partial.size() == QSize(64, 64));
 }
 
+TEST(ImageReadThread, FilesThatCannotBeReadAtAllSayWhy)
+{
+    QTemporaryDir dir;
+    QByteArray jpeg;
+    {
+        QBuffer buf(&jpeg);
+        buf.open(QIODevice::WriteOnly);
+        marked().save(&buf, "JPEG");
+    }
+    const QString empty = writeFile(dir, QStringLiteral("empty.jpg"), QByteArray());
+    const QString locked = writeFile(dir, QStringLiteral("locked.jpg"), jpeg);
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    // An administrator reads the file whatever its permissions say.
+    const bool lockedReadable = QFile(locked).open(QIODevice::ReadOnly);
+    const struct { QString path; const char* reason; bool skip; } cases[] = {
+        { empty, "empty", false },
+        { locked, "Permission denied", lockedReadable },
+        { dir.filePath(QStringLiteral("missing.jpg")), "No such file", false },
+    };
+    for (const auto& c : cases) {
+        if (c.skip)
+            continue;
+        SCOPED_TRACE(c.path.toStdString());
+        QString error;
+        EXPECT_TRUE(IQImageReadThread::readImage(c.path, &error).isNull());
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+    }
+}
+
 TEST(ImageReadThread, DamagedOrPreviewPicturesOpenWithANotice)
 {
     QTemporaryDir dir;
