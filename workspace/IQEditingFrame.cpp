@@ -390,6 +390,11 @@ int IQEditingFrame::save()
     }
     // Only a folder that took the photo is offered again next time.
     IQSettings::instance()->setLastSaveDir(QFileInfo(path).path());
+    // Saved over a file of the strip (the open photo's own, say): its tile
+    // shows what the file holds now, not the picture it replaced.
+    const int row = fileKeys.indexOf(fileKey(path));
+    if (row >= 0)
+        startThumbnail(row);
     rememberUnmodified(saved);
     modified = image().cacheKey() != saved.cacheKey();
     return 1;

@@ -627,6 +627,26 @@ TEST_F(PageTest, SaveRemembersFolderAndFailedSaveKeepsOriginal)
     EXPECT_EQ(QDir(IQSettings::instance()->lastSaveDir()).canonicalPath(), QDir(dir.path()).canonicalPath());
 }
 
+TEST_F(PageTest, SavingOverAFileOfTheStripRedrawsItsTile)
+{
+    // The tile's centre: coloured before, grey once the greyscale edit is
+    // saved over the photo's own file (and only that file's tile changes).
+    const auto centre = [this](int row) {
+        page->waitForThumbnails();
+        return page->fileList()->item(row)->icon().pixmap(120, 120).toImage().pixel(60, 55);
+    };
+    const auto grey = [](QRgb p) { return qRed(p) == qGreen(p) && qGreen(p) == qBlue(p); };
+    page->addFiles({ a, c });
+    const QRgb before = centre(0);
+    const QRgb other = centre(1);
+    ASSERT_FALSE(grey(before));
+    edit();
+    page->savePath = a;
+    ASSERT_EQ(page->save(), 1);
+    EXPECT_TRUE(grey(centre(0)));
+    EXPECT_EQ(centre(1), other);
+}
+
 // A write the system refuses (here the file-size limit, as a full disk does)
 // is reported with the system's reason, and the old file stays.
 TEST_F(PageTest, FailedWriteGivesTheSystemsReason)
