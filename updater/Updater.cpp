@@ -270,7 +270,7 @@ void Updater::readFeed(const QByteArray& feed)
     emit checkingFinished(url);
 }
 
-void Updater::recordInstaller(const QString& filepath)
+void Updater::recordInstaller(const QString&, const QString& filepath)
 {
     if (statePath.isEmpty())
         return;

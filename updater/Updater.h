@@ -81,9 +81,9 @@ private:
     // user asked for the check (notifyOnFinish), into a message box.
     void failCheck(const QString& reason);
     void readFeed(const QByteArray& feed);
-    // Notes a verified download's version, so it can be removed once the
-    // running version has caught up with it.
-    void recordInstaller(const QString& filepath);
+    // Notes a verified download's version under its file name, so it can be
+    // removed once the running version has caught up with it.
+    void recordInstaller(const QString& url, const QString& filepath);
     // Removes recorded installers that are not newer than the running version.
     void removeOutdatedInstallers();
 

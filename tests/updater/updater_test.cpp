@@ -470,6 +470,49 @@ TEST_F(UpdaterTest, WithoutAKeyNothingIsFetched)
     EXPECT_TRUE(warnings.saw(QStringLiteral("no key")));
 }
 
+// An installer fetched through a check is kept while it is newer than the
+// running version, and removed by the first check once that has caught up.
+TEST_F(UpdaterTest, DownloadedInstallerIsRemovedOnceTheRunningVersionCatchesUp)
+{
+    const QByteArray installer = "#!/bin/sh\nexit 0\n";
+    publish("/feed.json",
+            feedJson(QStringLiteral("{\"module-name\": \"Quorvel Lustrel\", \"channel\": 1, \"latest-version\": \"2.0\", "
+                                    "\"download-url\": \"%1\", \"download-size\": %2, \"download-sha256\": \"%3\"}")
+                         .arg(server.url("/setup-2.0.run"))
+                         .arg(installer.size())
+                         .arg(QString::fromLatin1(updatesecurity::sha256Hex(installer)))));
+    server.serve("/setup-2.0.run", installer);
+    const QString installed = dir.filePath(QStringLiteral("updates/setup-2.0.run"));
+    {
+        // Download it, then decline the install: it stays for later.
+        BoxAnswerer boxes([](QMessageBox* box) {
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            return yes ? yes : box->button(QMessageBox::Cancel);
+        });
+        updater.setNotifyOnUpdate(true);
+        check(server.url("/feed.json"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(installed) && boxes.texts.size() == 2; }, 10000));
+    }
+    EXPECT_EQ(quits, 0);
+
+    struct Step {
+        const char* running;
+        bool kept;
+    };
+    const Step steps[] = { { "1.3.0.66", true }, { "2.0", false } };
+    for (const Step& s : steps) {
+        Updater next;
+        configure(next);
+        next.setModuleVersion(QString::fromLatin1(s.running));
+        next.setNotifyOnUpdate(false);
+        next.setUrl(server.url("/feed.json"));
+        QSignalSpy done(&next, &Updater::checkingFinished);
+        next.checkForUpdates();
+        ASSERT_TRUE(done.wait(10000)) << s.running;
+        EXPECT_EQ(QFile::exists(installed), s.kept) << s.running;
+    }
+}
+
 TEST_F(UpdaterTest, InstallersNotNewerThanTheRunningVersionAreRemoved)
 {
     const QDir updates(dir.filePath(QStringLiteral("updates")));
