@@ -281,11 +281,17 @@ void Updater::recordInstaller(const QString&, const QString& filepath)
 
 void Updater::removeOutdatedInstallers()
 {
+    const QDir folder(downloader->getDownloadDir() + QStringLiteral("/updates"));
+    // A partial file outside a running download was left by a run that ended
+    // mid-transfer (one instance runs per user): it can never be completed.
+    if (!downloader->isDownloading()) {
+        for (const QString& name : folder.entryList({ QStringLiteral("*.part") }, QDir::Files | QDir::Hidden | QDir::System))
+            QFile::remove(folder.filePath(name));
+    }
     if (statePath.isEmpty())
         return;
     QSettings state(statePath, QSettings::IniFormat);
     state.beginGroup(kInstallersGroup);
-    const QDir folder(downloader->getDownloadDir() + QStringLiteral("/updates"));
     for (const QString& name : state.childKeys()) {
         if (compare(state.value(name).toString(), moduleVersion))
             continue;  // newer than what runs: still to be installed

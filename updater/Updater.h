@@ -84,7 +84,8 @@ private:
     // Notes a verified download's version under its file name, so it can be
     // removed once the running version has caught up with it.
     void recordInstaller(const QString& url, const QString& filepath);
-    // Removes recorded installers that are not newer than the running version.
+    // Removes recorded installers that are not newer than the running version,
+    // and partial files left by an interrupted download.
     void removeOutdatedInstallers();
 
     QString url;

@@ -528,6 +528,8 @@ TEST_F(UpdaterTest, InstallersNotNewerThanTheRunningVersionAreRemoved)
         { "setup-1.3.0.66.run", "1.3.0.66", false },
         { "setup-2.0.run", "2.0", true },
         { "unknown.run", nullptr, true },
+        // Left by a run that ended mid-download: never to be completed.
+        { "setup-2.0.run.part", nullptr, false },
     };
     for (const Installer& i : installers) {
         QFile f(updates.filePath(i.name));
