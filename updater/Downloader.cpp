@@ -279,6 +279,9 @@ void Downloader::failDownload(const QString& reason)
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(reason);  // the program's own text, never the feed's
     box.exec();
+    // The progress window would otherwise stay, showing the failed transfer
+    // as still under way (or complete) with its "Stop" button.
+    hide();
     if (mandatoryUpdate)
         requestApplicationQuit();
 }

@@ -63,8 +63,8 @@ private slots:
 private:
     QString partPath() const;
     QString finalPath() const;
-    // Shows the download error (with the reason), logs it, and for a mandatory
-    // update asks the application to quit.
+    // Shows the download error (with the reason), logs it, closes the progress
+    // window, and for a mandatory update asks the application to quit.
     void failDownload(const QString& reason);
     // Stops the running transfer and removes its partial file.
     void discardDownload();

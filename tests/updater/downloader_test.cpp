@@ -137,6 +137,8 @@ TEST_F(DownloadTest, TamperedTruncatedOrDowngradedDownloadsAreRefused)
         std::unique_ptr<BoxAnswerer> boxes(
             run(QString::fromLatin1(path), "setup.run", installer.size(), sha256Hex(installer)));
         EXPECT_TRUE(boxes->sawText(QStringLiteral("Cannot execute downloaded package!"))) << path;
+        // No window stays behind showing the failed transfer as under way.
+        EXPECT_FALSE(downloader.isVisible()) << path;
         EXPECT_FALSE(QFile::exists(marker)) << path;
         QFile kept(finalPath("setup.run"));
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << path;
