@@ -206,7 +206,8 @@ void keypointsBack(LandmarkSet& set, const KeypointGroups& k)
 // (from the unretouched source, as each face's run would build it) and each
 // mask pixel is kept by the face whose box centre is nearest, measured in box
 // sizes (the earlier face on a tie), among the faces whose masks cover it.
-void shareSkinBetweenFaces(BeautyEngine* e, const BeautyImageView* source, int32_t n)
+// Only the faces being retouched share: a face left out keeps no skin.
+void shareSkinBetweenFaces(BeautyEngine* e, const BeautyImageView* source, int32_t n, const int32_t* select)
 {
     if (n < 2)
         return;
@@ -219,7 +220,7 @@ void shareSkinBetweenFaces(BeautyEngine* e, const BeautyImageView* source, int32
     int32_t s = 0;
     for (int32_t i = 0; i < n; ++i) {
         BeautyFace* c = e->faces[i];
-        if (!c)
+        if (!c || (select && select[i] == 0))
             continue;
         BeautyImageView scratch;
         std::memset(&scratch, 0, sizeof scratch);
@@ -326,7 +327,7 @@ EngineStatus beautyProcess(BeautyEngine* e, const OffscreenImage* src, const Bea
     if (!oneContext) {
         BeautyImageView source;
         beautyMapFormat(&source, src);
-        shareSkinBetweenFaces(e, &source, n);
+        shareSkinBetweenFaces(e, &source, n, select);
     }
     for (int32_t i = 0; i < n; ++i) {
         if (!selected(i))
