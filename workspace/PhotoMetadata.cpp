@@ -234,6 +234,20 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
     try {
         if (!exif.empty()) {
             Exiv2::ExifThumb(exif).erase();
+            // A TIFF-based original (a TIFF, a DNG) describes in its first
+            // directory how its own pixels are stored; none of that holds for
+            // the saved picture, whose own format describes its pixels.
+            for (const char* key : { "Exif.Image.NewSubfileType", "Exif.Image.SubfileType", "Exif.Image.BitsPerSample",
+                                     "Exif.Image.Compression", "Exif.Image.PhotometricInterpretation",
+                                     "Exif.Image.FillOrder", "Exif.Image.StripOffsets", "Exif.Image.SamplesPerPixel",
+                                     "Exif.Image.RowsPerStrip", "Exif.Image.StripByteCounts",
+                                     "Exif.Image.PlanarConfiguration", "Exif.Image.Predictor", "Exif.Image.TileWidth",
+                                     "Exif.Image.TileLength", "Exif.Image.TileOffsets", "Exif.Image.TileByteCounts",
+                                     "Exif.Image.ExtraSamples", "Exif.Image.SampleFormat", "Exif.Image.JPEGTables",
+                                     "Exif.Image.SubIFDs" }) {
+                for (auto it = exif.findKey(Exiv2::ExifKey(key)); it != exif.end(); it = exif.findKey(Exiv2::ExifKey(key)))
+                    exif.erase(it);
+            }
             exif["Exif.Image.Orientation"] = uint16_t(1);
             const auto setIfPresent = [&exif](const char* key, uint32_t value) {
                 const auto it = exif.findKey(Exiv2::ExifKey(key));

@@ -750,6 +750,39 @@ TEST_F(PageTest, SaveKeepsThePhotosMetadata)
     }
 }
 
+// A TIFF original's description of its own pixel storage (sample size,
+// compression, strips) is not carried into a saved copy, which its own
+// format describes; the rest of its metadata is.
+TEST_F(PageTest, SavedCopyOfATiffLeavesTheTiffStorageTagsBehind)
+{
+    const QString src = dir.filePath(QStringLiteral("scan.tif"));
+    QImage rgba = photo(20, 12, 4).convertToFormat(QImage::Format_RGBA64);
+    ASSERT_TRUE(rgba.save(src, "TIFF"));
+    {
+        auto img = Exiv2::ImageFactory::open(src.toStdString());
+        img->readMetadata();
+        img->exifData()["Exif.Image.Make"] = "Scanner";
+        img->writeMetadata();
+        img->readMetadata();
+        ASSERT_NE(exifText(img->exifData(), "Exif.Image.BitsPerSample"), "<none>") << "the fixture has storage tags";
+    }
+    page->addFiles({ src });
+    ASSERT_EQ(page->image().size(), QSize(20, 12));
+    for (const char* name : { "copy.jpg", "copy.png" }) {
+        SCOPED_TRACE(name);
+        page->savePath = dir.filePath(QLatin1String(name));
+        ASSERT_EQ(page->save(), 1);
+        auto saved = Exiv2::ImageFactory::open(page->savePath.toStdString());
+        saved->readMetadata();
+        const Exiv2::ExifData& exif = saved->exifData();
+        EXPECT_EQ(exifText(exif, "Exif.Image.Make"), "Scanner");
+        for (const char* key : { "Exif.Image.BitsPerSample", "Exif.Image.Compression", "Exif.Image.SamplesPerPixel",
+                                 "Exif.Image.PhotometricInterpretation", "Exif.Image.StripOffsets",
+                                 "Exif.Image.StripByteCounts", "Exif.Image.RowsPerStrip", "Exif.Image.ExtraSamples" })
+            EXPECT_EQ(exifText(exif, key), "<none>") << key;
+    }
+}
+
 // The colour profile of a PNG file as libpng reads it, which drops a profile
 // chunk whose name is not valid: the name, or "<none>", and the profile.
 static std::string pngProfile(const QString& path, QByteArray* profile)
