@@ -60,6 +60,17 @@ TEST(RealEngines, AdjustmentSettingsAreAbsolute)
     EXPECT_NEAR(qGreen(p), qBlue(p), 1);
 }
 
+// Opens the De-noise tab of the session's photo and runs it once at strong
+// settings.
+static void denoiseOnce(Session& s)
+{
+    s.c.switchOperation(OperationAdjustment, OperationDenoise);
+    s.c.denoiseEngine()->setLuminance(80);
+    s.c.denoiseEngine()->setChrominance(80);
+    s.c.startProcess(OperationDenoise, true);
+    s.c.waitForDone();
+}
+
 TEST(RealEngines, NoiseReductionOnAnOddWidth)
 {
     // 61 pixels wide: the noise engine works on a 64-pixel record.
@@ -70,11 +81,7 @@ TEST(RealEngines, NoiseReductionOnAnOddWidth)
     const QImage photo = argbFrom(noisy);
 
     Session s(photo);
-    s.c.switchOperation(OperationAdjustment, OperationDenoise);
-    s.c.denoiseEngine()->setLuminance(80);
-    s.c.denoiseEngine()->setChrominance(80);
-    s.c.startProcess(OperationDenoise, true);
-    s.c.waitForDone();
+    denoiseOnce(s);
     ASSERT_EQ(s.statuses.size(), 1u);
     ASSERT_EQ(s.statuses.back(), 0);
     const QImage smooth = s.results.back();
@@ -101,11 +108,7 @@ TEST(RealEngines, NoiseReductionOnAPhotoOneRowHigh)
         QImage photo(size.width, size.height, QImage::Format_ARGB32);
         photo.fill(qRgb(200, 120, 60));
         Session s(photo);
-        s.c.switchOperation(OperationAdjustment, OperationDenoise);
-        s.c.denoiseEngine()->setLuminance(80);
-        s.c.denoiseEngine()->setChrominance(80);
-        s.c.startProcess(OperationDenoise, true);
-        s.c.waitForDone();
+        denoiseOnce(s);
         ASSERT_EQ(s.statuses.size(), 1u) << size.width << "x" << size.height;
         EXPECT_EQ(s.statuses.back(), 0) << size.width << "x" << size.height;
         ASSERT_EQ(s.results.back().size(), photo.size());
