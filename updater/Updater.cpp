@@ -324,10 +324,7 @@ void Updater::setUpdateAvailable(bool available)
         box.setDefaultButton(QMessageBox::Yes);
         if (box.exec() == QMessageBox::Yes) {
             if (!openUrl.isEmpty()) {
-                // Only a secure page is handed to the browser.
-                const QUrl page(openUrl);
-                if (page.scheme() == QLatin1String("https"))
-                    QDesktopServices::openUrl(page);
+                openUpdatePage(openUrl);
             } else if (downloaderEnabled) {
                 downloader->setUrlId(url);
                 downloader->setFileName(downloadUrl.split(QLatin1Char('/')).last());
@@ -335,9 +332,7 @@ void Updater::setUpdateAvailable(bool available)
                 downloader->setExpectedFile(downloadSize, downloadSha256);
                 downloader->startDownload(QUrl(downloadUrl));
             } else {
-                const QUrl page(downloadUrl);
-                if (page.scheme() == QLatin1String("https"))
-                    QDesktopServices::openUrl(page);
+                openUpdatePage(downloadUrl);
             }
         } else if (mandatoryUpdate) {
             requestApplicationQuit();
@@ -350,6 +345,27 @@ void Updater::setUpdateAvailable(bool available)
                     QStringLiteral("</h3>"));
         box.exec();
     }
+}
+
+void Updater::openUpdatePage(const QString& address)
+{
+    // Only a secure page is handed to the browser.
+    const QUrl page(address);
+    QString reason;
+    if (page.scheme() != QLatin1String("https"))
+        reason = tr("Its address is not a secure (https) one.");
+    else if (!QDesktopServices::openUrl(page))
+        reason = tr("No web browser could be started.");
+    if (reason.isEmpty())
+        return;
+    qWarning().noquote() << "Update page of" << url << "not opened:" << reason;
+    QMessageBox box;
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon(QMessageBox::Warning);
+    box.setStandardButtons(QMessageBox::Close);
+    box.setText(tr("The update page could not be opened."));
+    box.setInformativeText(reason);  // the program's own text, never the feed's
+    box.exec();
 }
 
 void Updater::setUrl(const QString& u) { url = u; }

@@ -80,6 +80,9 @@ private:
     // Ends the check as failed: the reason goes to the terminal and, when the
     // user asked for the check (notifyOnFinish), into a message box.
     void failCheck(const QString& reason);
+    // Hands the update page to the web browser; when it is not a secure
+    // (https) address or no browser takes it, says so instead.
+    void openUpdatePage(const QString& address);
     void readFeed(const QByteArray& feed);
     // Notes a verified download's version under its file name, so it can be
     // removed once the running version has caught up with it.

@@ -310,6 +310,23 @@ constexpr qint64 kFlood = 64 * 1024 * 1024;
 // Whoever answers for the feed or download host is not trusted: each hostile
 // answer is refused early, leaves nothing behind, and says why, on the
 // terminal and (the user asked for the check) in a box.
+// An update page that is not a secure address is not handed to the browser,
+// and the user is told so rather than the Yes doing nothing.
+TEST_F(UpdaterTest, UpdatePageThatIsNotSecureIsRefusedAndSaid)
+{
+    updater.setNotifyOnUpdate(true);
+    publish("/page.json",
+            feedJson(entry("Quorvel Lustrel", 1, "2.0", ", \"open-url\": \"http://127.0.0.1/lustrel-2.0.html\"")));
+    WarningLog warnings;
+    BoxAnswerer boxes(QMessageBox::Yes);
+    check(server.url("/page.json"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() >= 2; }, 10000)) << boxes.texts.join('\n').toStdString();
+    EXPECT_TRUE(boxes.sawText(QStringLiteral("The update page could not be opened.")));
+    EXPECT_TRUE(boxes.sawText(QStringLiteral("not a secure (https) one")));
+    EXPECT_FALSE(boxes.sawText(QStringLiteral("lustrel-2.0.html"))) << "the feed's address is not shown";
+    EXPECT_TRUE(warnings.saw(QStringLiteral("not a secure (https) one")));
+}
+
 TEST_F(UpdaterTest, HostileServersAreRefusedAndCleanedUp)
 {
     const QByteArray installer = "#!/bin/sh\necho ran > \"$LUSTREL_TEST_MARK\"\n";
