@@ -39,6 +39,7 @@
 #pragma GCC diagnostic pop
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -148,6 +149,19 @@ struct PageTest : ::testing::Test {
         ctl->waitForDone();
         QApplication::processEvents();
     }
+    // Saves the photo on screen as `name` in the test folder and reads the
+    // saved file's metadata back; null when the save or the read fails.
+    Exiv2::Image* saveAndReadBack(const char* name)
+    {
+        page->savePath = dir.filePath(QLatin1String(name));
+        if (page->save() != 1)
+            return nullptr;
+        saved.reset(Exiv2::ImageFactory::open(page->savePath.toStdString()).release());
+        if (saved)
+            saved->readMetadata();
+        return saved.get();
+    }
+    std::unique_ptr<Exiv2::Image> saved;
 };
 
 TEST_F(PageTest, AddsNewFilesOnlyAndSelectsTheFirst)
@@ -727,10 +741,8 @@ TEST_F(PageTest, SaveKeepsThePhotosMetadata)
     edit();
     for (const char* name : { "kept.jpg", "kept.png" }) {
         SCOPED_TRACE(name);
-        page->savePath = dir.filePath(QLatin1String(name));
-        ASSERT_EQ(page->save(), 1);
-        auto saved = Exiv2::ImageFactory::open(page->savePath.toStdString());
-        saved->readMetadata();
+        Exiv2::Image* saved = saveAndReadBack(name);
+        ASSERT_NE(saved, nullptr);
         Exiv2::ExifData& exif = saved->exifData();
         EXPECT_EQ(exifText(exif, "Exif.Image.Make"), "TestCam");
         EXPECT_EQ(exifText(exif, "Exif.Photo.DateTimeOriginal"), "2024:05:06 07:08:09");
@@ -770,10 +782,8 @@ TEST_F(PageTest, SavedCopyOfATiffLeavesTheTiffStorageTagsBehind)
     ASSERT_EQ(page->image().size(), QSize(20, 12));
     for (const char* name : { "copy.jpg", "copy.png" }) {
         SCOPED_TRACE(name);
-        page->savePath = dir.filePath(QLatin1String(name));
-        ASSERT_EQ(page->save(), 1);
-        auto saved = Exiv2::ImageFactory::open(page->savePath.toStdString());
-        saved->readMetadata();
+        Exiv2::Image* saved = saveAndReadBack(name);
+        ASSERT_NE(saved, nullptr);
         const Exiv2::ExifData& exif = saved->exifData();
         EXPECT_EQ(exifText(exif, "Exif.Image.Make"), "Scanner");
         for (const char* key : { "Exif.Image.BitsPerSample", "Exif.Image.Compression", "Exif.Image.SamplesPerPixel",
