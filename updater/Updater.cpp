@@ -52,22 +52,59 @@ Updater::~Updater()
     delete manager;
 }
 
+// True for a non-empty run of ASCII digits.
+static bool isDigitRun(const QString& part)
+{
+    if (part.isEmpty())
+        return false;
+    for (const QChar c : part) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// Compares two parts of a version as whole numbers: negative, zero or positive
+// as a is smaller, equal or greater. A whole number too large for int (a
+// build number or a date and time written as one number) keeps its value,
+// compared digit by digit; anything else that is not a whole number counts as 0.
+static int comparePart(const QString& a, const QString& b)
+{
+    bool okA = false;
+    bool okB = false;
+    const int na = a.toInt(&okA, 10);
+    const int nb = b.toInt(&okB, 10);
+    const bool bigA = !okA && isDigitRun(a);
+    const bool bigB = !okB && isDigitRun(b);
+    if (!bigA && !bigB) {
+        const int va = okA ? na : 0;
+        const int vb = okB ? nb : 0;
+        return (va > vb) - (va < vb);
+    }
+    if (bigA != bigB)
+        return bigA ? 1 : -1;  // beyond int, so beyond anything the other holds
+    auto digits = [](const QString& s) {
+        int first = 0;
+        while (first < s.size() - 1 && s[first] == QLatin1Char('0'))
+            ++first;
+        return s.mid(first);
+    };
+    const QString da = digits(a);
+    const QString db = digits(b);
+    if (da.size() != db.size())
+        return da.size() > db.size() ? 1 : -1;
+    return da.compare(db);
+}
+
 bool Updater::compare(const QString& a, const QString& b)
 {
     const QStringList pa = a.split(QLatin1Char('.'));
     const QStringList pb = b.split(QLatin1Char('.'));
     const int common = std::min(pa.size(), pb.size());
     for (int i = 0; i < common; ++i) {
-        bool okA = false;
-        bool okB = false;
-        int na = pa[i].toInt(&okA, 10);
-        int nb = pb[i].toInt(&okB, 10);
-        if (!okA)
-            na = 0;
-        if (!okB)
-            nb = 0;
-        if (na != nb)
-            return na > nb;
+        const int order = comparePart(pa[i], pb[i]);
+        if (order != 0)
+            return order > 0;
     }
     return pa.size() > pb.size();
 }

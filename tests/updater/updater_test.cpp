@@ -123,6 +123,16 @@ TEST(UpdaterVersions, CompareTable)
         { "1.3.1", "1.3.0.66", true },  { "1.3.0.66", "1.3.0.66", false }, { "1.3.0", "1.3", true },
         { "1.3", "1.3.0", false },      { "1.10", "1.9", true },           { "2.0-beta", "2.0", false },
         { "1..2", "1.0.2", false },     { "", "0", false },                { "2", "10", false },
+        // Whole numbers beyond int keep their value: a build number or a date
+        // and time as one part is neither ignored nor taken for 0.
+        { "1.0.20261216153000", "1.0.20251201000000", true },
+        { "1.0.5", "1.0.20251201000000", false },
+        { "3000000000", "2", true },
+        { "2", "3000000000", false },
+        { "99999999999999999999999", "99999999999999999999998", true },
+        { "1.0002147483648", "1.2147483648", false },
+        { "1.2147483648.1", "1.0002147483648", true },
+        { "1.x2147483648", "1.0", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Updater::compare(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.newer) << c.a << " vs " << c.b;
