@@ -133,6 +133,7 @@ void Downloader::startDownload(const QUrl& url)
     writeFailed = false;
     overflowed = false;
     userCancelled = false;
+    finishPending = false;
 
     QString refusal;
     const QString folder = downloadDir.filePath(PRIVATE_FOLDER);
@@ -311,6 +312,11 @@ void Downloader::finished()
 {
     if (!reply)
         return;
+    if (askingCancel) {
+        // The user is being asked whether to cancel: their answer decides.
+        finishPending = true;
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         const QString reason = transferError(reply);
         qWarning().noquote() << "Update download:" << reply->errorString();
@@ -440,11 +446,23 @@ void Downloader::cancelDownload()
     box.setText(mandatoryUpdate ? tr("Are you sure you want to cancel the download? This is a mandatory update, "
                                      "exiting now will close the application")
                                 : tr("Are you sure you want to cancel the download?"));
-    if (box.exec() == QMessageBox::Yes && reply) {
+    askingCancel = true;
+    const bool cancel = box.exec() == QMessageBox::Yes;
+    askingCancel = false;
+    if (!reply)
+        return;
+    const bool ended = finishPending;
+    finishPending = false;
+    if (cancel) {
         hide();
         userCancelled = true;
-        reply->abort();
+        if (ended)
+            discardDownload();  // it ended meanwhile; the user still wants none of it
+        else
+            reply->abort();
         if (mandatoryUpdate)
             requestApplicationQuit();
+    } else if (ended) {
+        finished();
     }
 }

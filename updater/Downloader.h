@@ -94,4 +94,8 @@ private:
     int partFd = -1;
     // Set by the Stop button: Qt reports a cancel and a timeout alike.
     bool userCancelled = false;
+    // While the Stop button's question is open, a transfer that ends waits for
+    // the answer: a confirmed cancel discards it, a refused one completes it.
+    bool askingCancel = false;
+    bool finishPending = false;
 };

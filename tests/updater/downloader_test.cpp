@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -236,6 +238,59 @@ TEST_F(DownloadTest, StopIsACancelAndATimeoutIsAnError)
     }
     EXPECT_EQ(quits, 0);
     setTransferLimits(saved);
+}
+
+// The download may end while the Stop button's question is still open: the
+// answer decides. Yes discards it (nothing kept, nothing offered, no install
+// question); No lets it complete and the install question follows.
+TEST_F(DownloadTest, DownloadEndingDuringTheCancelQuestionFollowsTheAnswer)
+{
+    server.serve("/setup.run", installer);
+    auto* bar = downloader.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        const char* what;
+        QMessageBox::StandardButton answer;
+        bool installed;
+    };
+    const Case cases[] = { { "cancel confirmed", QMessageBox::Yes, false }, { "cancel refused", QMessageBox::No, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(marker);
+        QFile::remove(finalPath("setup.run"));
+        quits = 0;
+        int afterFull = 0;
+        BoxAnswerer boxes([&](QMessageBox* box) -> QAbstractButton* {
+            if (box->button(QMessageBox::Ok))  // the install question
+                return box->button(c.installed ? QMessageBox::Ok : QMessageBox::Cancel);
+            if (!box->button(QMessageBox::Yes))
+                return box->buttons().value(0);
+            // The cancel question is answered only once the whole file has
+            // arrived behind it and the transfer has had time to end.
+            if (bar->value() < 100 || ++afterFull < 30)
+                return nullptr;
+            return box->button(c.answer);
+        });
+        QSignalSpy finished(&downloader, &Downloader::downloadFinished);
+        downloader.setFileName("setup.run");
+        downloader.setExpectedFile(installer.size(), sha256Hex(installer));
+        downloader.startDownload(QUrl(server.url("/setup.run")));
+        QMetaObject::invokeMethod(&downloader, "cancelDownload", Qt::QueuedConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return !downloader.isDownloading(); }, 10000));
+        QTest::qWait(50);
+
+        ASSERT_FALSE(boxes.texts.isEmpty());
+        EXPECT_TRUE(boxes.texts.first().contains("Are you sure you want to cancel the download?"))
+            << boxes.texts.join('\n').toStdString();
+        EXPECT_EQ(boxes.sawText("In order to install the update"), c.installed) << boxes.texts.join('\n').toStdString();
+        EXPECT_EQ(finished.count(), c.installed ? 1 : 0);
+        EXPECT_EQ(QFile::exists(finalPath("setup.run")), c.installed);
+        EXPECT_FALSE(QFile::exists(finalPath("setup.run") + ".part"));
+        EXPECT_EQ(QTest::qWaitFor([&]() { return QFile::exists(marker); }, c.installed ? 5000 : 200), c.installed);
+        EXPECT_EQ(quits, c.installed ? 1 : 0);
+        EXPECT_FALSE(downloader.isVisible());
+        EXPECT_TRUE(downloader.findChild<QPushButton*>(QStringLiteral("openButton"))->isHidden());
+    }
 }
 
 // A partial file planted as a link is replaced, never written through.
