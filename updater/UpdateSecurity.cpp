@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QPointer>
@@ -195,6 +196,10 @@ QString sanitiseFileName(const QString& name, const QString& fallback)
         if (last.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
             return fallback;
     }
+    // The partial file adds ".part": a name the file system cannot hold with
+    // it (255 bytes) could never be downloaded.
+    if (QFile::encodeName(last).size() + 5 > 255)
+        return fallback;
     return last;
 }
 

@@ -25,8 +25,9 @@ QByteArray sha256Hex(const QByteArray& data);
 
 // The installer's file name from its download address: the last part after
 // "/", refused (giving the fallback name) when it is empty, ".", "..", starts
-// with a dot, holds a path separator or a control character, or names one of
-// the program's own settings files.
+// with a dot, holds a path separator or a control character, names one of
+// the program's own settings files, or is too long for a file name once
+// ".part" is added.
 QString sanitiseFileName(const QString& name, const QString& fallback);
 
 // Creates `folder` (and its parents) and makes it private: a real directory, not

@@ -54,6 +54,23 @@ TEST(DownloaderNames, FileNamesAreSanitised)
     for (const Case& c : cases)
         EXPECT_EQ(sanitiseFileName(QString::fromLatin1(c.in), QStringLiteral("QSU_Update.bin")), QString::fromLatin1(c.out))
             << c.in;
+    // With ".part" added the name must still fit a file name (255 bytes, as
+    // the file system stores it): a longer one could never be downloaded.
+    struct Long {
+        QString name;
+        bool kept;
+    };
+    const Long lengths[] = {
+        { QString(246, 'a') + ".run", true },
+        { QString(247, 'a') + ".run", false },
+        { "x/" + QString(123, QChar(0xe9)) + ".run", true },  // two bytes each
+        { "x/" + QString(124, QChar(0xe9)) + ".run", false },
+    };
+    for (const Long& l : lengths) {
+        const QString last = l.name.split('/').last();
+        EXPECT_EQ(sanitiseFileName(l.name, QStringLiteral("QSU_Update.bin")).toStdString(),
+                  (l.kept ? last : QStringLiteral("QSU_Update.bin")).toStdString());
+    }
     Downloader d;
     d.setFileName(QString());
     EXPECT_EQ(d.getFileName(), QStringLiteral("QSU_Update.bin"));
@@ -291,6 +308,20 @@ TEST_F(DownloadTest, DownloadEndingDuringTheCancelQuestionFollowsTheAnswer)
         EXPECT_FALSE(downloader.isVisible());
         EXPECT_TRUE(downloader.findChild<QPushButton*>(QStringLiteral("openButton"))->isHidden());
     }
+}
+
+// An installer whose address ends in a name too long for the file system is
+// still downloaded, under the fallback name.
+TEST_F(DownloadTest, OverlongInstallerNameFallsBack)
+{
+    const QString name = QString(252, 'a') + ".run";
+    server.serve("/" + name, installer);
+    std::unique_ptr<BoxAnswerer> boxes(
+        run("/" + name, name, installer.size(), sha256Hex(installer), QMessageBox::Cancel));
+    EXPECT_FALSE(boxes->sawText(QStringLiteral("Cannot execute downloaded package!"))) << boxes->texts.join('\n').toStdString();
+    QFile done(finalPath("QSU_Update.bin"));
+    ASSERT_TRUE(done.open(QIODevice::ReadOnly));
+    EXPECT_EQ(done.readAll(), installer);
 }
 
 // A partial file planted as a link is replaced, never written through.
