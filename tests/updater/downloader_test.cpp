@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -259,47 +258,59 @@ TEST_F(DownloadTest, StopIsACancelAndATimeoutIsAnError)
 
 // The download may end while the Stop button's question is still open: the
 // answer decides. Yes discards it (nothing kept, nothing offered, no install
-// question); No lets it complete and the install question follows.
+// question, no error); No lets it complete: the install question, or the
+// error of a failed transfer, follows.
 TEST_F(DownloadTest, DownloadEndingDuringTheCancelQuestionFollowsTheAnswer)
 {
     server.serve("/setup.run", installer);
-    auto* bar = downloader.findChild<QProgressBar*>(QStringLiteral("progressBar"));
-    ASSERT_NE(bar, nullptr);
+    const QByteArray cutBody = installer.left(10);
+    server.route("/cut.run", TestRoute{ 200, {}, cutBody, installer.size() });
     struct Case {
         const char* what;
+        const char* path;
         QMessageBox::StandardButton answer;
         bool installed;
+        bool error;
     };
-    const Case cases[] = { { "cancel confirmed", QMessageBox::Yes, false }, { "cancel refused", QMessageBox::No, true } };
+    const Case cases[] = {
+        { "cancel confirmed", "/setup.run", QMessageBox::Yes, false, false },
+        { "cancel refused", "/setup.run", QMessageBox::No, true, false },
+        { "transfer failed, cancel confirmed", "/cut.run", QMessageBox::Yes, false, false },
+        { "transfer failed, cancel refused", "/cut.run", QMessageBox::No, false, true },
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const QString path = QString::fromLatin1(c.path);
+        const qint64 body = path == "/cut.run" ? cutBody.size() : installer.size();
+        const qint64 sentBefore = server.sentBytes(path);
         QFile::remove(marker);
         QFile::remove(finalPath("setup.run"));
         quits = 0;
-        int afterFull = 0;
+        int afterSent = 0;
         BoxAnswerer boxes([&](QMessageBox* box) -> QAbstractButton* {
             if (box->button(QMessageBox::Ok))  // the install question
-                return box->button(c.installed ? QMessageBox::Ok : QMessageBox::Cancel);
+                return box->button(QMessageBox::Ok);
             if (!box->button(QMessageBox::Yes))
                 return box->buttons().value(0);
-            // The cancel question is answered only once the whole file has
-            // arrived behind it and the transfer has had time to end.
-            if (bar->value() < 100 || ++afterFull < 30)
+            // The cancel question is answered only once the server has sent
+            // all it will and the transfer has had time to end behind it.
+            if (server.sentBytes(path) - sentBefore < body || ++afterSent < 30)
                 return nullptr;
             return box->button(c.answer);
         });
         QSignalSpy finished(&downloader, &Downloader::downloadFinished);
         downloader.setFileName("setup.run");
         downloader.setExpectedFile(installer.size(), sha256Hex(installer));
-        downloader.startDownload(QUrl(server.url("/setup.run")));
+        downloader.startDownload(QUrl(server.url(path)));
         QMetaObject::invokeMethod(&downloader, "cancelDownload", Qt::QueuedConnection);
         ASSERT_TRUE(QTest::qWaitFor([&]() { return !downloader.isDownloading(); }, 10000));
         QTest::qWait(50);
 
+        const std::string seen = boxes.texts.join('\n').toStdString();
         ASSERT_FALSE(boxes.texts.isEmpty());
-        EXPECT_TRUE(boxes.texts.first().contains("Are you sure you want to cancel the download?"))
-            << boxes.texts.join('\n').toStdString();
-        EXPECT_EQ(boxes.sawText("In order to install the update"), c.installed) << boxes.texts.join('\n').toStdString();
+        EXPECT_TRUE(boxes.texts.first().contains("Are you sure you want to cancel the download?")) << seen;
+        EXPECT_EQ(boxes.sawText("In order to install the update"), c.installed) << seen;
+        EXPECT_EQ(boxes.sawText("Cannot execute downloaded package!"), c.error) << seen;
         EXPECT_EQ(finished.count(), c.installed ? 1 : 0);
         EXPECT_EQ(QFile::exists(finalPath("setup.run")), c.installed);
         EXPECT_FALSE(QFile::exists(finalPath("setup.run") + ".part"));
