@@ -399,11 +399,21 @@ void Downloader::installUpdate()
     // The installer may replace the program: the windows close first, through
     // their own handling of unsaved edits. A window that stays open keeps the
     // user's work, and nothing starts.
-    if (!updatesecurity::closeWindowsFor(this)) {
+    QList<QPointer<QWidget>> closed;
+    if (!updatesecurity::closeWindowsFor(this, &closed)) {
         offerOpen();
         return;
     }
-    openDownload();
+    if (!openDownload()) {
+        // Nothing started (the file changed at the last moment, or the system
+        // would not run it): the program goes on, its windows back as they were.
+        for (const QPointer<QWidget>& w : closed) {
+            if (w)
+                w->show();
+        }
+        offerOpen();
+        return;
+    }
     hide();
     // The user agreed to quit for the update; the windows are already closed.
     requestApplicationQuit();

@@ -127,7 +127,7 @@ bool isUsableDigest(qint64 size, const QByteArray& sha256Hex)
     return true;
 }
 
-bool closeWindowsFor(QWidget* keep)
+bool closeWindowsFor(QWidget* keep, QList<QPointer<QWidget>>* closed)
 {
     // A window may delete itself or others when it closes: hold guarded pointers.
     QList<QPointer<QWidget>> windows;
@@ -141,6 +141,8 @@ bool closeWindowsFor(QWidget* keep)
             continue;
         if (!w->close())
             return false;
+        if (closed && w)
+            closed->append(w);
     }
     return true;
 }

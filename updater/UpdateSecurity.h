@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QString>
 
 class QNetworkReply;
@@ -85,8 +87,9 @@ bool isUsableDigest(qint64 size, const QByteArray& sha256Hex);
 
 // Closes every visible top-level window except `keep` through its own close
 // handling (so the main window asks about unsaved edits). Returns false, at
-// the first window that refuses to close, leaving the rest open.
-bool closeWindowsFor(QWidget* keep);
+// the first window that refuses to close, leaving the rest open. Each window
+// that closed is added to `closed` when given.
+bool closeWindowsFor(QWidget* keep, QList<QPointer<QWidget>>* closed = nullptr);
 
 } // namespace updatesecurity
 

@@ -256,6 +256,23 @@ TEST_F(DownloadTest, StopIsACancelAndATimeoutIsAnError)
     setTransferLimits(saved);
 }
 
+// A verified file the system will not start (here: no program at all) is
+// reported, and the program goes on: the windows closed for the install come
+// back, "Open" stays offered, and nothing asks the application to quit.
+TEST_F(DownloadTest, InstallerThatCannotStartKeepsTheProgramRunning)
+{
+    const QByteArray notAProgram = "just some text\n";
+    server.serve("/setup.run", notAProgram);
+    QWidget mainWindow;
+    mainWindow.show();
+    std::unique_ptr<BoxAnswerer> boxes(run("/setup.run", "setup.run", notAProgram.size(), sha256Hex(notAProgram)));
+    EXPECT_TRUE(boxes->sawText(QStringLiteral("Cannot execute downloaded package!"))) << boxes->texts.join('\n').toStdString();
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(mainWindow.isVisible());
+    EXPECT_TRUE(downloader.isVisible());
+    EXPECT_FALSE(downloader.findChild<QPushButton*>(QStringLiteral("openButton"))->isHidden());
+}
+
 // The download may end while the Stop button's question is still open: the
 // answer decides. Yes discards it (nothing kept, nothing offered, no install
 // question, no error); No lets it complete: the install question, or the
