@@ -270,7 +270,8 @@ void Updater::readFeed(const QByteArray& feed)
         int entryChannel = 0;
         if (ch.isDouble()) {
             const double d = ch.toDouble();
-            if (d == double(qint64(d)) && d >= INT_MIN && d <= INT_MAX)
+            // The range first: casting a value beyond the integer type is undefined.
+            if (d >= INT_MIN && d <= INT_MAX && d == double(int(d)))
                 entryChannel = int(d);
         }
         if (entry.value(QStringLiteral("module-name")).toString() != moduleName || entryChannel != channel)
@@ -292,8 +293,13 @@ void Updater::readFeed(const QByteArray& feed)
         if (entry.contains(QStringLiteral("mandatory-update")))
             mandatoryUpdate = entry.value(QStringLiteral("mandatory-update")).toBool(false);
         const QJsonValue size = entry.value(QStringLiteral("download-size"));
-        downloadSize = (size.isDouble() && size.toDouble() >= 0 && size.toDouble() == double(qint64(size.toDouble())))
-                           ? qint64(size.toDouble())
+        // 2^53 and above is beyond what a JSON number holds exactly (and
+        // beyond any download); checked before the cast, which is undefined
+        // for values past the integer type.
+        const double sizeValue = size.toDouble();
+        downloadSize = (size.isDouble() && sizeValue >= 0 && sizeValue < 9007199254740992.0 &&
+                        sizeValue == double(qint64(sizeValue)))
+                           ? qint64(sizeValue)
                            : -1;
         downloadSha256 = entry.value(QStringLiteral("download-sha256")).toString().toLatin1();
         break;

@@ -397,6 +397,12 @@ TEST_F(UpdaterTest, HostileServersAreRefusedAndCleanedUp)
         { "entry without size and SHA-256",
           [&] { publish("/feed.json", feedJson(release(QString()))); server.serve("/setup.run", installer); },
           "no valid size and checksum", false },
+        { "size beyond any integer",
+          [&] {
+              publish("/feed.json", feedJson(release(QStringLiteral(", \"download-size\": 1e300, \"download-sha256\": \"%1\"").arg(digest))));
+              server.serve("/setup.run", installer);
+          },
+          "no valid size and checksum", false },
         { "oversized download",
           [&] { publish("/feed.json", sound); TestRoute r; r.streamBytes = kFlood; server.route("/setup.run", r); },
           "more than the expected size", false },
