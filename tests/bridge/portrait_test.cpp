@@ -362,3 +362,38 @@ TEST(PortraitWrapper, OverlappingFacesRetouchedOnce)
         EXPECT_LT(together[3], aAlone[1] * 1.15 + 0.5);
     }
 }
+
+// A face whose neck runs off the bottom edge: the bottom row is retouched like
+// the rows above it, also when the photo's height is odd (the engine works on
+// pairs of rows), so no line of untouched pixels is left under the neck.
+TEST(PortraitWrapper, BottomRowRetouchedLikeTheRowAbove)
+{
+    for (const int height : {121, 122, 123}) {
+        SCOPED_TRACE(testing::Message() << "height " << height);
+        const QRect face(40, height - 100, 80, 90);
+        QImage photo = facesPhoto(160, height, {face}, 5);
+        {
+            QPainter p(&photo);
+            p.fillRect(QRect(face.left() + 20, face.center().y(), 40, height), QColor(215, 160, 130));
+        }
+        Record src(photo), dst(photo);
+        ASSERT_TRUE(src.ok && dst.ok);
+        IQFaceEngine engine(facesAt({face}));
+        IQFaceSalonParameters p;
+        p.whiten = 100;
+        engine.setParameters(p, 0);
+        engine.analyzeFaces(&src.rec);
+        ASSERT_EQ(engine.process(&src.rec, &dst.rec), 0);
+        // Mean luma change of a row under the neck.
+        auto lift = [&](int y) {
+            double sum = 0;
+            for (int x = face.left() + 24; x < face.left() + 56; ++x)
+                sum += dst.rec.plane[0][static_cast<size_t>(y) * dst.rec.pitch[0] + 2 * x] -
+                       src.rec.plane[0][static_cast<size_t>(y) * src.rec.pitch[0] + 2 * x];
+            return sum / 32;
+        };
+        const double above = lift(height - 2), last = lift(height - 1);
+        ASSERT_GT(above, 3.0);
+        EXPECT_GT(last, above / 2) << "row above lifted by " << above;
+    }
+}
