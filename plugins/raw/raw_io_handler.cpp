@@ -196,9 +196,12 @@ QImage decodePreview(RawDecoder& raw, RawReadStream& stream)
 // The raw sensor data, demosaiced and converted by LibRaw; LibRaw already
 // delivers it upright. `halfSize` has LibRaw take each 2 x 2 block of the
 // sensor as one pixel instead of demosaicing: a quarter of the work and
-// memory, for pictures wanted at half the size or less.
-QImage decodeRawData(LibRaw& raw, RawReadStream& stream, QSize expected, bool halfSize)
+// memory, for pictures wanted at half the size or less. *cutShort tells
+// whether the raw data ran past the end of the file: several of LibRaw's
+// decoders unpack such a file without a word, the missing part black.
+QImage decodeRawData(LibRaw& raw, RawReadStream& stream, QSize expected, bool halfSize, bool* cutShort)
 {
+    *cutShort = false;
     const libraw_image_sizes_t& s = raw.imgdata.sizes;
     if (!withinPixelCap(s.raw_width, s.raw_height) || !withinPixelCap(expected.width(), expected.height()))
         return QImage();
@@ -206,6 +209,7 @@ QImage decodeRawData(LibRaw& raw, RawReadStream& stream, QSize expected, bool ha
     stream.startCall();
     if (raw.unpack() != LIBRAW_SUCCESS)
         return QImage();
+    *cutShort = stream.ranPastEnd();
     if (raw.dcraw_process() != LIBRAW_SUCCESS)
         return QImage();
     int status = LIBRAW_SUCCESS;
@@ -392,7 +396,8 @@ bool RawIOHandler::read(QImage* image)
         if (d->decoded && !d->reopen())
             return false;
         d->decoded = true;
-        picture = decodeRawData(*d->raw, *d->stream, d->imageSize, halfSize);
+        bool cutShort = false;
+        picture = decodeRawData(*d->raw, *d->stream, d->imageSize, halfSize, &cutShort);
         if (picture.isNull() && !usePreview) {
             // The raw data cannot be decoded: the camera's own preview, when
             // there is one, is the picture, at its own size and marked so the
@@ -410,9 +415,10 @@ bool RawIOHandler::read(QImage* image)
             return false;
         } else {
             fromRawData = true;
-            // Decoded in spite of damaged data: the caller is to tell the
-            // user that part of the picture is missing.
-            rawDataDamaged = d->damaged.load();
+            // Decoded in spite of damaged data, or of data the file does not
+            // hold: the caller is to tell the user that part of the picture
+            // is missing.
+            rawDataDamaged = d->damaged.load() || cutShort;
             // What the processing really produced is the size from now on
             // (a half-size decode says nothing about the full size).
             if (!halfSize)

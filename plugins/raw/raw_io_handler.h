@@ -9,8 +9,9 @@
 // The picture's text tells the reader what it shows when that is not the
 // whole photo: "Source" is "camera preview" when the raw data could not be
 // decoded and the preview stands in for them; "Damaged" is "raw data" when
-// LibRaw decoded the raw data in spite of damage (a file cut short), so that
-// part of the picture is missing.
+// LibRaw decoded the raw data in spite of damage (corrupt data, or raw data
+// that run past the end of a file cut short), so that part of the picture is
+// missing.
 #pragma once
 
 #include <QImageIOHandler>

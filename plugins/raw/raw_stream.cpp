@@ -22,6 +22,23 @@ void RawReadStream::startCall()
     calls_ = 0;
     stopped_ = false;
     deadline_ = std::chrono::steady_clock::now() + kCallTime;
+    missing_.store(0, std::memory_order_relaxed);
+    seekedPastEnd_.store(false, std::memory_order_relaxed);
+}
+
+bool RawReadStream::ranPastEnd() const
+{
+    return seekedPastEnd_.load(std::memory_order_relaxed) || missing_.load(std::memory_order_relaxed) > kReadAheadSlack;
+}
+
+void RawReadStream::noteMissing(uint64_t bytes)
+{
+    // Saturating, like the allowance.
+    uint64_t before = missing_.load(std::memory_order_relaxed);
+    uint64_t after = 0;
+    do
+        after = bytes > UINT64_MAX - before ? UINT64_MAX : before + bytes;
+    while (!missing_.compare_exchange_weak(before, after, std::memory_order_relaxed));
 }
 
 bool RawReadStream::charge(uint64_t units)
@@ -47,6 +64,12 @@ int RawReadStream::read(void* ptr, size_t size, size_t count)
     const INT64 before = tell();
     const int got = LibRaw_buffer_datastream::read(ptr, size, count);
     const INT64 delivered = tell() - before;
+    // The memory stream delivers less than asked only at the end of the file.
+    uint64_t asked = 0;
+    if (__builtin_mul_overflow(uint64_t(size), uint64_t(count), &asked))
+        asked = UINT64_MAX;
+    if (asked > uint64_t(delivered))
+        noteMissing(asked - uint64_t(delivered));
     if (delivered > 1 && !charge(uint64_t(delivered - 1)))
         return 0;
     return got;
@@ -56,6 +79,18 @@ int RawReadStream::seek(INT64 offset, int whence)
 {
     if (!charge(1))
         return -1;
+    // The memory stream stops a seek at the end of the file; the data asked
+    // for are not there.
+    const INT64 size = INT64(this->size());
+    INT64 from = 0;
+    if (whence == SEEK_CUR)
+        from = tell();
+    else if (whence == SEEK_END)
+        from = size;
+    INT64 target = 0;
+    if ((whence == SEEK_SET || whence == SEEK_CUR || whence == SEEK_END)
+        && (__builtin_add_overflow(from, offset, &target) || target > size))
+        seekedPastEnd_.store(true, std::memory_order_relaxed);
     return LibRaw_buffer_datastream::seek(offset, whence);
 }
 
@@ -63,7 +98,10 @@ int RawReadStream::get_char()
 {
     if (!charge(1))
         return -1;
-    return LibRaw_buffer_datastream::get_char();
+    const int c = LibRaw_buffer_datastream::get_char();
+    if (c < 0)
+        noteMissing(1);
+    return c;
 }
 
 char* RawReadStream::gets(char* s, int size)

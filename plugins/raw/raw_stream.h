@@ -9,10 +9,16 @@
 // allowance, a generous multiple of the file size, or has run past its
 // deadline, the stream stops the parse with LibRaw's own I/O error, and the
 // LibRaw call returns LIBRAW_IO_ERROR like for any truncated file.
+//
+// The stream also notes when a call wanted data from beyond the end of the
+// file: many of LibRaw's raw decoders read on through a file cut short
+// without saying so, and the missing part of the picture comes out black or
+// as noise.
 #pragma once
 
 #include <libraw/libraw_datastream.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -25,6 +31,10 @@ public:
     static constexpr uint64_t kBudgetPerByte = 32;
     // Wall-clock limit of one LibRaw call, against loops that read little.
     static constexpr std::chrono::seconds kCallTime { 20 };
+    // Bytes a call may ask for past the end of the file before its data count
+    // as cut short: decoders that read in blocks ask for the rest of their
+    // last block (at most 64 KiB) even in a whole file whose data end with it.
+    static constexpr uint64_t kReadAheadSlack = uint64_t(64) << 10;
 
     // `data` stays owned by the caller and must outlive the stream.
     RawReadStream(char* data, size_t size);
@@ -35,6 +45,10 @@ public:
     // True once a call ran out of allowance or time.
     bool stopped() const { return stopped_; }
     uint64_t budget() const { return budget_; }
+    // True when the current call wanted data from beyond the end of the file:
+    // it positioned the stream past the end, or asked for more than
+    // kReadAheadSlack bytes that the file does not have.
+    bool ranPastEnd() const;
 
     int read(void* ptr, size_t size, size_t count) override;
     int seek(INT64 offset, int whence) override;
@@ -49,10 +63,16 @@ private:
     // regions, where an exception cannot travel: there the stream only looks
     // empty, and the next call outside the region throws.
     bool charge(uint64_t units);
+    // Notes `bytes` asked for past the end of the file.
+    void noteMissing(uint64_t bytes);
+
 
     uint64_t budget_ = 0;
     uint64_t spent_ = 0;
     uint32_t calls_ = 0;
     bool stopped_ = false;
     std::chrono::steady_clock::time_point deadline_;
+    // Written from LibRaw's parallel regions too.
+    std::atomic<uint64_t> missing_ { 0 };
+    std::atomic<bool> seekedPastEnd_ { false };
 };

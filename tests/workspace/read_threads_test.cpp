@@ -219,6 +219,8 @@ TEST(ImageReadThread, DamagedOrPreviewPicturesOpenWithANotice)
         { QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/fuji45_jpeg_preview_raw_truncated.raf"), true, "preview" },
         // Cut short: LibRaw decodes what it has and reports the rest as damaged.
         { QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/nef_preview_unreadable.nef"), true, "damaged" },
+        // Raw data past the end of the file, which LibRaw skips without a word.
+        { QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/flip6_preview_unreadable.dng"), true, "damaged" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

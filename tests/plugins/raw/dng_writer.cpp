@@ -306,4 +306,30 @@ bool patchValue(QByteArray* tiff, int ifd, unsigned tag, uint32_t value)
     return true;
 }
 
+bool putRawDataLast(QByteArray* tiff)
+{
+    const int ifd = entryOffset(*tiff, 0, 330 /* SubIFDs */) >= 0 ? 1 : 0;
+    const int offsetEntry = entryOffset(*tiff, ifd, 273 /* StripOffsets */);
+    const int countEntry = entryOffset(*tiff, ifd, 279 /* StripByteCounts */);
+    if (offsetEntry < 0 || countEntry < 0)
+        return false;
+    auto u32 = [&](int at) {
+        uint32_t v = 0;
+        for (int b = 3; b >= 0; --b)
+            v = (v << 8) | uint8_t(tiff->at(at + b));
+        return v;
+    };
+    // One strip of LONG offset and count, held in the entries themselves.
+    if (u32(offsetEntry + 4) != 1 || u32(countEntry + 4) != 1)
+        return false;
+    const uint32_t offset = u32(offsetEntry + 8);
+    const uint32_t bytes = u32(countEntry + 8);
+    if (qint64(offset) + bytes > tiff->size())
+        return false;
+    const int at = tiff->size();
+    tiff->append(tiff->mid(int(offset), int(bytes)));
+    putU32(tiff, offsetEntry + 8, uint32_t(at));
+    return true;
+}
+
 } // namespace dngtest

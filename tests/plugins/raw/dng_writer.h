@@ -56,4 +56,10 @@ bool patchCount(QByteArray* tiff, int ifd, unsigned tag, uint32_t count);
 // Sets the (SHORT or LONG) value of the entry `tag` in one directory, as patchCount.
 bool patchValue(QByteArray* tiff, int ifd, unsigned tag, uint32_t value);
 
+// Moves the raw data (the one strip of the raw directory: the sub-IFD when
+// IFD0 has one, else IFD0) of a little-endian TIFF to the end of the file, as
+// cameras store them, behind every directory: cutting the file then cuts the
+// raw data and nothing else. Returns false when the file has no such strip.
+bool putRawDataLast(QByteArray* tiff);
+
 } // namespace dngtest

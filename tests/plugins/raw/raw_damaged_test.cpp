@@ -14,6 +14,7 @@
 #include <libraw/libraw.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <malloc.h>
 
@@ -180,6 +181,140 @@ TEST(RawReadStream, StopsACallThatKeepsReading)
     EXPECT_FALSE(stream.stopped());
     ASSERT_EQ(stream.seek(0, SEEK_SET), 0);
     EXPECT_EQ(stream.get_char(), 'x');
+}
+
+// What a LibRaw call wanted from beyond the end of the file: a position past
+// the end, or more missing bytes than the read-ahead of a block reader.
+TEST(RawReadStream, NotesDataWantedPastTheEnd)
+{
+    constexpr uint64_t slack = RawReadStream::kReadAheadSlack;
+    QByteArray bytes(1000, 'x');
+    QByteArray into(int(slack) * 2, '\0');
+    const struct {
+        const char* name;
+        std::function<void(RawReadStream&)> run;
+        bool pastEnd;
+    } cases[] = {
+        { "the whole file", [&](RawReadStream& s) { s.seek(0, SEEK_SET); s.read(into.data(), 1, 1000); }, false },
+        { "up to the end", [&](RawReadStream& s) { s.seek(1000, SEEK_SET); s.seek(0, SEEK_END); }, false },
+        { "the last block read ahead",
+          [&](RawReadStream& s) { s.seek(900, SEEK_SET); s.read(into.data(), 1, size_t(slack) + 100); }, false },
+        { "blocks past the end",
+          [&](RawReadStream& s) {
+              s.seek(990, SEEK_SET);
+              s.read(into.data(), 2, size_t(slack) / 2);
+              s.read(into.data(), 2, size_t(slack) / 2);
+          },
+          true },
+        { "characters up to the slack",
+          [&](RawReadStream& s) {
+              s.seek(0, SEEK_END);
+              for (uint64_t i = 0; i < slack; ++i)
+                  s.get_char();
+          },
+          false },
+        { "characters past the slack",
+          [&](RawReadStream& s) {
+              s.seek(0, SEEK_END);
+              for (uint64_t i = 0; i <= slack; ++i)
+                  s.get_char();
+          },
+          true },
+        { "set past the end", [&](RawReadStream& s) { s.seek(1001, SEEK_SET); }, true },
+        { "moved past the end", [&](RawReadStream& s) { s.seek(990, SEEK_SET); s.seek(11, SEEK_CUR); }, true },
+        { "past the end from the end", [&](RawReadStream& s) { s.seek(1, SEEK_END); }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawReadStream stream(bytes.data(), size_t(bytes.size()));
+        c.run(stream);
+        EXPECT_EQ(stream.ranPastEnd(), c.pastEnd);
+        // Each call is judged on its own.
+        stream.startCall();
+        EXPECT_FALSE(stream.ranPastEnd());
+    }
+}
+
+namespace {
+
+QString dataFile(const char* name)
+{
+    return QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/") + QLatin1String(name);
+}
+
+// True when the picture says it is not the whole photo.
+bool marked(const QImage& image)
+{
+    return image.text(QStringLiteral("Damaged")) == QLatin1String("raw data")
+        || image.text(QStringLiteral("Source")) == QLatin1String("camera preview");
+}
+
+} // namespace
+
+// Several of LibRaw's decoders unpack raw data that run past the end of the
+// file without reporting it: the picture comes out black where the data are
+// missing. Such a picture is marked damaged like one LibRaw reports; a whole
+// file, also one whose raw data end with the file, is not.
+TEST(RawDamaged, RawDataPastTheEndAreMarked)
+{
+    // A quarter-turned DNG whose lossless-JPEG tiles all lie past its end:
+    // LibRaw stops at the first one without a word.
+    {
+        QImageReader reader(dataFile("flip6_preview_unreadable.dng"));
+        const QImage image = reader.read();
+        ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+        EXPECT_EQ(image.text(QStringLiteral("Damaged")), QStringLiteral("raw data"));
+    }
+    // A Panasonic file cut after its headers: depending on what the decoder
+    // finds in its buffers it reports the end of the file (the preview stands
+    // in) or decodes noise; either way the picture says so.
+    {
+        QImageReader reader(dataFile("rw2_jpeg_preview.rw2"));
+        const QImage image = reader.read();
+        ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+        EXPECT_TRUE(marked(image));
+    }
+
+    using namespace dngtest;
+    for (Mosaic mosaic : { Mosaic::Cfa, Mosaic::Linear }) {
+        for (Preview preview : { Preview::None, Preview::Jpeg }) {
+            DngLayout layout;
+            layout.mosaic = mosaic;
+            layout.preview = preview;
+            layout.previewWidth = 24;
+            layout.previewHeight = 16;
+            QByteArray whole = writeDng(layout);
+            ASSERT_TRUE(putRawDataLast(&whole));
+            const struct {
+                const char* name;
+                QByteArray bytes;
+            } files[] = {
+                { "whole", whole },
+                { "last rows cut", whole.left(whole.size() - 48 * 2 * 3) },
+                { "half cut", whole.left(whole.size() - 48 * 16 * 2 * 3) },
+            };
+            for (const auto& f : files) {
+                SCOPED_TRACE(testing::Message() << (mosaic == Mosaic::Cfa ? "cfa " : "linear ")
+                                                << (preview == Preview::None ? "" : "with preview ") << f.name);
+                QByteArray bytes = f.bytes;
+                QBuffer device(&bytes);
+                ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+                RawIOHandler handler;
+                handler.setDevice(&device);
+                QImage image;
+                const bool read = handler.read(&image);
+                if (f.bytes.size() == whole.size()) {
+                    ASSERT_TRUE(read);
+                    EXPECT_FALSE(marked(image));
+                    QString why;
+                    EXPECT_TRUE(showsPattern(image, 1, 3, 8, &why)) << why.toStdString();
+                } else if (read) {
+                    // A cut file opens only as a picture that says so.
+                    EXPECT_TRUE(marked(image));
+                }
+            }
+        }
+    }
 }
 
 namespace {
