@@ -1,6 +1,7 @@
 #include "PhotoMetadata.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QObject>
 
 #include <algorithm>
@@ -153,6 +154,16 @@ bool profileDescribes(const Exiv2::DataBuf& profile, const QByteArray& colourSpa
         && std::memcmp(profile.pData_ + 16, colourSpace.constData(), 4) == 0;
 }
 
+// True when the photo at path is read through the camera RAW reader (which
+// names its format "raw"). Its picture is LibRaw's rendering of the raw data
+// into sRGB, whatever colour space the camera was set to: the profile a RAW
+// file carries belongs to the camera's own JPEG previews (a Nikon set to Adobe
+// RGB carries Adobe RGB) and does not describe the picture the program shows.
+bool readAsCameraRaw(const QString& path)
+{
+    return QImageReader::imageFormat(path) == "raw";
+}
+
 // The XMP toolkit's namespace registry, which reading a packet can add to,
 // is guarded by this lock (recursive, as the toolkit may ask for it again
 // while holding it).
@@ -216,8 +227,8 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
         source->readMetadata();
         exif = source->exifData();
         xmp = source->xmpData();
-        if (source->iccProfileDefined()
-            && profileDescribes(*source->iccProfile(), pictureColourSpace(*encoded))) {
+        if (source->iccProfileDefined() && profileDescribes(*source->iccProfile(), pictureColourSpace(*encoded))
+            && !readAsCameraRaw(sourcePath)) {
             const Exiv2::DataBuf* icc = source->iccProfile();
             profile = QByteArray(reinterpret_cast<const char*>(icc->pData_), static_cast<int>(icc->size_));
         }
@@ -246,6 +257,13 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
                                      "Exif.Image.ExtraSamples", "Exif.Image.SampleFormat", "Exif.Image.JPEGTables",
                                      "Exif.Image.SubIFDs" }) {
                 for (auto it = exif.findKey(Exiv2::ExifKey(key)); it != exif.end(); it = exif.findKey(Exiv2::ExifKey(key)))
+                    exif.erase(it);
+            }
+            // A TIFF-based original keeps its colour profile in its first
+            // directory too; a profile left out above must not go along there.
+            if (profile.isEmpty()) {
+                const Exiv2::ExifKey iccKey("Exif.Image.InterColorProfile");
+                for (auto it = exif.findKey(iccKey); it != exif.end(); it = exif.findKey(iccKey))
                     exif.erase(it);
             }
             exif["Exif.Image.Orientation"] = uint16_t(1);

@@ -14,7 +14,8 @@
 // is dropped (it shows the photo before the edit). The colour profile goes
 // along only when it describes the saved picture's colour model (an RGB
 // profile for an RGB picture): a CMYK or grey original is saved as RGB, and
-// its profile would have viewers show wrong colours. A source without
+// its profile would have viewers show wrong colours. A camera RAW original's
+// profile never goes along: the program's picture of it is in sRGB. A source without
 // metadata, or one whose metadata cannot be read, leaves *encoded as it was and answers
 // true. Metadata a JPEG file cannot hold (an XMP packet over 64 KB) is left
 // out rather than failing the save. False, with a reason in *error and

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTransform>
 #include <QTemporaryDir>
+#include <QtPlugin>
 
 #include <cstring>
 #include <string>
@@ -15,6 +16,9 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
+
+// The camera RAW reader, as the program registers it.
+Q_IMPORT_PLUGIN(QRawPlugin)
 
 namespace {
 
@@ -107,6 +111,31 @@ TEST(PhotoMetadata, ProfileGoesAlongOnlyWhenItDescribesTheSavedPicture)
         const auto make = saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
         ASSERT_NE(make, saved->exifData().end());
         EXPECT_EQ(make->toString(), "TestCam");
+    }
+}
+
+// The RAW reader renders a camera file into sRGB, whatever the camera was set
+// to; the profile in the file belongs to the camera's previews. A Nikon file
+// from a camera set to Adobe RGB carries an Adobe RGB profile, in its first
+// directory: a saved copy tagged with it would show oversaturated colours.
+TEST(PhotoMetadata, CameraRawProfileStaysBehind)
+{
+    const QString src = QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/nef_preview_unreadable.nef");
+    ASSERT_EQ(savedProfile(src), "RGB ");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* suffix : { "jpg", "png" }) {
+        SCOPED_TRACE(suffix);
+        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+        QString error;
+        ASSERT_TRUE(writePhotoFile(colourPicture(24, 16), src, out, &error)) << error.toStdString();
+        EXPECT_EQ(savedProfile(out), "<none>");
+        auto saved = Exiv2::ImageFactory::open(out.toStdString());
+        saved->readMetadata();
+        const Exiv2::ExifData& exif = saved->exifData();
+        EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.InterColorProfile")), exif.end());
+        // The rest of the metadata goes along.
+        EXPECT_EQ(exifText(exif, "Exif.Image.Model"), "NIKON D70");
     }
 }
 
