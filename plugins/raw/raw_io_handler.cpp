@@ -33,6 +33,12 @@ public:
     // bitmap previews, width x height x colours lie inside the file and under
     // a cap. LibRaw trusts these header values when it allocates and reads.
     bool previewFits(int64_t fileSize) const;
+
+    // True when this LibRaw would decode the raw data into a wrong picture:
+    // LibRaw before 0.21 reads uncompressed DNG data stored in tiles as one
+    // strip from the tile offset table on, and hands out the table and the
+    // tiles as rows of noise.
+    bool misreadsRawData() const;
 };
 
 namespace {
@@ -199,11 +205,13 @@ QImage decodePreview(RawDecoder& raw, RawReadStream& stream)
 // memory, for pictures wanted at half the size or less. *cutShort tells
 // whether the raw data ran past the end of the file: several of LibRaw's
 // decoders unpack such a file without a word, the missing part black.
-QImage decodeRawData(LibRaw& raw, RawReadStream& stream, QSize expected, bool halfSize, bool* cutShort)
+QImage decodeRawData(RawDecoder& raw, RawReadStream& stream, QSize expected, bool halfSize, bool* cutShort)
 {
     *cutShort = false;
     const libraw_image_sizes_t& s = raw.imgdata.sizes;
     if (!withinPixelCap(s.raw_width, s.raw_height) || !withinPixelCap(expected.width(), expected.height()))
+        return QImage();
+    if (raw.misreadsRawData())
         return QImage();
     raw.imgdata.params.half_size = halfSize ? 1 : 0;
     stream.startCall();
@@ -259,6 +267,17 @@ bool RawDecoder::previewFits(int64_t fileSize) const
         return length <= pixels * colors;
     }
     return true;
+}
+
+bool RawDecoder::misreadsRawData() const
+{
+    // LibRaw's choice of decoder, from what it keeps of the raw directory: a
+    // DNG without compression (0 or 1), integer samples (float ones have a
+    // decoder of their own, which knows tiles), and a tile length (strips
+    // leave it at INT_MAX).
+    const unpacker_data_t& u = libraw_internal_data.unpacker_data;
+    return LibRaw::versionNumber() < LIBRAW_MAKE_VERSION(0, 21, 0) && imgdata.idata.dng_version != 0
+        && u.tiff_compress <= 1 && u.tiff_sampleformat != 3 && u.tile_length < unsigned(INT_MAX);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -93,7 +94,12 @@ bool writeRawIfd(TIFF* tif, const DngLayout& layout)
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, cfa ? PHOTOMETRIC_CFA : 34892 /* linear raw */);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(layout.height));
+    if (layout.tileSize > 0) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(layout.tileSize));
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(layout.tileSize));
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(layout.height));
+    }
     if (cfa) {
         const uint16_t dim[2] = { 2, 2 };
         const uint8_t rggb[4] = { 0, 1, 1, 2 };
@@ -124,7 +130,24 @@ bool writeRawIfd(TIFF* tif, const DngLayout& layout)
                     data.push_back(rgb[c] ? kWhite : 0);
             }
         }
-    return TIFFWriteEncodedStrip(tif, 0, data.data(), tmsize_t(data.size() * 2)) >= 0;
+    if (layout.tileSize <= 0)
+        return TIFFWriteEncodedStrip(tif, 0, data.data(), tmsize_t(data.size() * 2)) >= 0;
+    // Tiles in reading order, the parts past the picture's edges zero.
+    const int side = layout.tileSize;
+    std::vector<uint16_t> tile;
+    uint32_t index = 0;
+    for (int ty = 0; ty < layout.height; ty += side)
+        for (int tx = 0; tx < layout.width; tx += side) {
+            tile.assign(size_t(side) * side * samples, 0);
+            for (int y = ty; y < std::min(ty + side, layout.height); ++y)
+                for (int x = tx; x < std::min(tx + side, layout.width); ++x)
+                    for (int c = 0; c < samples; ++c)
+                        tile[(size_t(y - ty) * side + (x - tx)) * samples + c]
+                            = data[(size_t(y) * layout.width + x) * samples + c];
+            if (TIFFWriteEncodedTile(tif, index++, tile.data(), tmsize_t(tile.size() * 2)) < 0)
+                return false;
+        }
+    return true;
 }
 
 } // namespace
@@ -309,26 +332,49 @@ bool patchValue(QByteArray* tiff, int ifd, unsigned tag, uint32_t value)
 bool putRawDataLast(QByteArray* tiff)
 {
     const int ifd = entryOffset(*tiff, 0, 330 /* SubIFDs */) >= 0 ? 1 : 0;
-    const int offsetEntry = entryOffset(*tiff, ifd, 273 /* StripOffsets */);
-    const int countEntry = entryOffset(*tiff, ifd, 279 /* StripByteCounts */);
+    auto u16 = [&](int at) { return uint32_t(uint8_t(tiff->at(at))) | uint32_t(uint8_t(tiff->at(at + 1))) << 8; };
+    auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+    int offsetEntry = entryOffset(*tiff, ifd, 273 /* StripOffsets */);
+    int countEntry = entryOffset(*tiff, ifd, 279 /* StripByteCounts */);
+    if (offsetEntry < 0) {
+        offsetEntry = entryOffset(*tiff, ifd, 324 /* TileOffsets */);
+        countEntry = entryOffset(*tiff, ifd, 325 /* TileByteCounts */);
+    }
     if (offsetEntry < 0 || countEntry < 0)
         return false;
-    auto u32 = [&](int at) {
-        uint32_t v = 0;
-        for (int b = 3; b >= 0; --b)
-            v = (v << 8) | uint8_t(tiff->at(at + b));
+    // Where an entry's values are (in the entry when they fit in 4 bytes) and
+    // how wide each is: SHORT or LONG.
+    struct Values {
+        int at = -1;
+        int width = 0;
+        uint32_t count = 0;
+    };
+    auto values = [&](int entry) {
+        Values v;
+        const uint32_t type = u16(entry + 2);
+        v.width = type == 3 ? 2 : type == 4 ? 4 : 0;
+        v.count = u32(entry + 4);
+        if (v.width == 0)
+            return v;
+        v.at = qint64(v.width) * v.count <= 4 ? entry + 8 : int(u32(entry + 8));
+        if (qint64(v.at) + qint64(v.width) * v.count > tiff->size())
+            v.at = -1;
         return v;
     };
-    // One strip of LONG offset and count, held in the entries themselves.
-    if (u32(offsetEntry + 4) != 1 || u32(countEntry + 4) != 1)
+    const Values offsets = values(offsetEntry);
+    const Values counts = values(countEntry);
+    if (offsets.at < 0 || counts.at < 0 || offsets.width != 4 || offsets.count == 0 || counts.count != offsets.count)
         return false;
-    const uint32_t offset = u32(offsetEntry + 8);
-    const uint32_t bytes = u32(countEntry + 8);
-    if (qint64(offset) + bytes > tiff->size())
-        return false;
-    const int at = tiff->size();
-    tiff->append(tiff->mid(int(offset), int(bytes)));
-    putU32(tiff, offsetEntry + 8, uint32_t(at));
+    for (uint32_t i = 0; i < offsets.count; ++i) {
+        const int slot = offsets.at + 4 * int(i);
+        const uint32_t offset = u32(slot);
+        const uint32_t bytes = counts.width == 2 ? u16(counts.at + 2 * int(i)) : u32(counts.at + 4 * int(i));
+        if (qint64(offset) + bytes > tiff->size())
+            return false;
+        const int at = tiff->size();
+        tiff->append(tiff->mid(int(offset), int(bytes)));
+        putU32(tiff, slot, uint32_t(at));
+    }
     return true;
 }
 

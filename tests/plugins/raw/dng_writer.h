@@ -22,6 +22,7 @@ struct DngLayout {
     int orientation = 1;               // TIFF orientation tag
     float scaleX = 1.0f;               // DefaultScale: non-square pixels when they differ
     float scaleY = 1.0f;
+    int tileSize = 0;                  // square tiles of this side for the raw data; 0: one strip
     Preview preview = Preview::None;
     int previewWidth = 96;
     int previewHeight = 64;
@@ -56,10 +57,11 @@ bool patchCount(QByteArray* tiff, int ifd, unsigned tag, uint32_t count);
 // Sets the (SHORT or LONG) value of the entry `tag` in one directory, as patchCount.
 bool patchValue(QByteArray* tiff, int ifd, unsigned tag, uint32_t value);
 
-// Moves the raw data (the one strip of the raw directory: the sub-IFD when
-// IFD0 has one, else IFD0) of a little-endian TIFF to the end of the file, as
-// cameras store them, behind every directory: cutting the file then cuts the
-// raw data and nothing else. Returns false when the file has no such strip.
+// Moves the raw data (the strip or tiles of the raw directory: the sub-IFD
+// when IFD0 has one, else IFD0) of a little-endian TIFF to the end of the
+// file, as cameras store them, behind every directory and offset table:
+// cutting the file then cuts the raw data and nothing else. Returns false when
+// the file has no such data.
 bool putRawDataLast(QByteArray* tiff);
 
 } // namespace dngtest

@@ -368,3 +368,41 @@ TEST(RawDecode, QuietUnlessTracingIsAskedFor)
         EXPECT_EQ(g_messages.contains(kDecodingRaw), tracing) << g_messages.join(QLatin1Char('|')).toStdString();
     }
 }
+
+// Uncompressed raw data in tiles, their offset table ahead of them as cameras
+// and converters write it: a LibRaw that reads such data as one strip hands
+// out the table and the tiles as rows, a picture of noise. The picture is the
+// written one, or the camera's preview marked as such, or none at all; never
+// noise passed off as the photo.
+TEST(RawDecode, TiledUncompressedDataAreTheirPictureOrNone)
+{
+    for (Mosaic mosaic : { Mosaic::Cfa, Mosaic::Linear }) {
+        for (Preview preview : { Preview::None, Preview::Jpeg }) {
+            SCOPED_TRACE(testing::Message() << (mosaic == Mosaic::Cfa ? "cfa" : "linear")
+                                            << (preview == Preview::None ? "" : " with preview"));
+            DngLayout layout;
+            layout.mosaic = mosaic;
+            layout.preview = preview;
+            layout.previewWidth = 24;
+            layout.previewHeight = 16;
+            layout.width = 96;
+            layout.height = 64;
+            layout.tileSize = 32;
+            QByteArray file = writeDng(layout);
+            ASSERT_TRUE(putRawDataLast(&file));
+            const Decoded d = decode(file);
+            // With a preview there is always a picture.
+            if (preview == Preview::None && !d.ok)
+                continue;
+            ASSERT_TRUE(d.ok);
+            QString why;
+            if (d.image.text(QStringLiteral("Source")) == QLatin1String("camera preview")) {
+                EXPECT_EQ(d.image.size(), QSize(24, 16));
+                EXPECT_TRUE(showsPattern(d.image, 1, 1, 12, &why)) << why.toStdString();
+            } else {
+                EXPECT_EQ(d.image.size(), QSize(96, 64));
+                EXPECT_TRUE(showsPattern(d.image, 1, 3, 8, &why)) << why.toStdString();
+            }
+        }
+    }
+}
