@@ -73,8 +73,9 @@ bool withinPixelCap(int64_t width, int64_t height)
 
 // Processing settings shared by the object that decodes and the one that
 // answers the size question, so that both describe the same output; damaged
-// data that `raw` meets set *damaged, when given.
-void setOutputParams(LibRaw& raw, std::atomic<bool>* damaged = nullptr)
+// data that `raw` meets set *damaged, when given. `userFlip` replaces the
+// file's orientation when it is 0 or more.
+void setOutputParams(LibRaw& raw, std::atomic<bool>* damaged = nullptr, int userFlip = -1)
 {
     libraw_output_params_t& params = raw.imgdata.params;
     params.four_color_rgb = 1;
@@ -84,6 +85,7 @@ void setOutputParams(LibRaw& raw, std::atomic<bool>* damaged = nullptr)
     params.output_tiff = 0;
     params.use_fuji_rotate = 1;
     params.green_matching = 1;
+    params.user_flip = userFlip;
     raw.set_dataerror_handler(noteDataError, damaged);
 }
 
@@ -93,14 +95,56 @@ void setOutputParams(LibRaw& raw, std::atomic<bool>* damaged = nullptr)
 // cannot drift from the processing; asked of a second object because the size
 // call leaves its object unfit for decoding. An invalid size when LibRaw
 // cannot tell.
-QSize uprightOutputSize(const QByteArray& bytes)
+QSize uprightOutputSize(const QByteArray& bytes, int userFlip)
 {
     RawReadStream stream(const_cast<char*>(bytes.constData()), static_cast<size_t>(bytes.size()));
     auto sizer = std::make_unique<LibRaw>(0);
-    setOutputParams(*sizer);
+    setOutputParams(*sizer, nullptr, userFlip);
     if (sizer->open_datastream(&stream) != LIBRAW_SUCCESS || sizer->adjust_sizes_info_only() != LIBRAW_SUCCESS)
         return QSize();
     return QSize(sizer->imgdata.sizes.iwidth, sizer->imgdata.sizes.iheight);
+}
+
+// The orientation a DNG states in its first directory (the one place the
+// format keeps it), as stored; false when the file states none there.
+bool statedDngOrientation(const QByteArray& bytes, uint32_t* value)
+{
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    const int64_t size = bytes.size();
+    if (size < 8 || !((b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M')))
+        return false;
+    const bool little = b[0] == 'I';
+    auto u16 = [&](int64_t at) {
+        return little ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 : uint32_t(b[at]) << 8 | uint32_t(b[at + 1]);
+    };
+    auto u32 = [&](int64_t at) { return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2); };
+    const int64_t ifd = u32(4);
+    if (ifd < 8 || ifd > size - 2)
+        return false;
+    const int64_t entries = u16(ifd);
+    for (int64_t e = 0; e < entries && ifd + 2 + (e + 1) * 12 <= size; ++e) {
+        const int64_t at = ifd + 2 + e * 12;
+        if (u16(at) == 274 && u16(at + 2) == 3 && u32(at + 4) >= 1) {
+            *value = u16(at + 8);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The orientation that replaces LibRaw's for a DNG whose stated orientation
+// is no TIFF orientation (1 to 8): LibRaw takes its lowest three bits, which
+// turns or mirrors the picture (0, like 8, becomes a quarter turn), where
+// other readers take the photo as stored. -1 when LibRaw's stands.
+int orientationOverride(const LibRaw& raw, const QByteArray& bytes)
+{
+    uint32_t stated = 1;
+    if (raw.imgdata.idata.dng_version == 0 || !statedDngOrientation(bytes, &stated) || (stated >= 1 && stated <= 8))
+        return -1;
+    // Only when LibRaw's orientation is the one it made of that value, not
+    // one it found elsewhere in the file.
+    const int fromStated = "50132467"[stated & 7] - '0';
+    return raw.imgdata.sizes.flip == fromStated ? 0 : -1;
 }
 
 // Applies a LibRaw orientation code to a picture, the way LibRaw orients its
@@ -196,7 +240,8 @@ QImage decodePreview(RawDecoder& raw, RawReadStream& stream)
         image = bitmapToImage(*mem);
     if (image.isNull())
         return QImage();
-    return orient(image, raw.imgdata.sizes.flip);
+    const int flip = raw.imgdata.params.user_flip >= 0 ? raw.imgdata.params.user_flip : raw.imgdata.sizes.flip;
+    return orient(image, flip);
 }
 
 // The raw sensor data, demosaiced and converted by LibRaw; LibRaw already
@@ -312,8 +357,10 @@ bool RawIOHandlerPrivate::openBuffer()
     setOutputParams(*raw, &damaged);
 
     QSize size;
-    if (raw->open_datastream(stream.get()) == LIBRAW_SUCCESS)
-        size = uprightOutputSize(buffer);
+    if (raw->open_datastream(stream.get()) == LIBRAW_SUCCESS) {
+        raw->imgdata.params.user_flip = orientationOverride(*raw, buffer);
+        size = uprightOutputSize(buffer, raw->imgdata.params.user_flip);
+    }
     if (size.width() <= 0 || size.height() <= 0) {
         raw.reset();
         stream.reset();

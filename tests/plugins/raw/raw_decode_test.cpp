@@ -406,3 +406,29 @@ TEST(RawDecode, TiledUncompressedDataAreTheirPictureOrNone)
         }
     }
 }
+
+// An orientation value that is none of the eight TIFF orientations (0 for
+// unknown, values past 8) leaves the photo as stored, as other readers take
+// it: LibRaw alone would turn or mirror it by the value's lowest bits. From
+// the raw data and from a preview alike.
+TEST(RawDecode, OrientationOutsideTheEightLeavesThePhotoAsStored)
+{
+    for (Preview preview : { Preview::None, Preview::Jpeg }) {
+        for (unsigned value : { 0u, 9u, 10u, 11u, 13u, 14u, 16u, 65535u }) {
+            SCOPED_TRACE(testing::Message() << "orientation " << value
+                                            << (preview == Preview::None ? "" : " from the preview"));
+            DngLayout layout;
+            layout.preview = preview;
+            QByteArray file = writeDng(layout);
+            ASSERT_GE(patchTag(&file, 274, value), 1);
+            // Larger than the raw picture, smaller than the 96 x 64 preview.
+            const QSize asked = preview == Preview::None ? QSize(-1, -1) : QSize(80, 54);
+            const Decoded d = decode(file, asked);
+            ASSERT_TRUE(d.ok);
+            EXPECT_EQ(d.size, QSize(48, 32));
+            EXPECT_EQ(d.image.size(), preview == Preview::None ? QSize(48, 32) : asked);
+            QString why;
+            EXPECT_TRUE(showsPattern(d.image, 1, 3, preview == Preview::None ? 8 : 12, &why)) << why.toStdString();
+        }
+    }
+}
