@@ -280,6 +280,7 @@ void IQEditingFrame::openFile(const QString& path, int row)
 void IQEditingFrame::setImage(const QImage& img)
 {
     setSourceImage(img);
+    loadedCameraPreview = img.text(QStringLiteral("Source")) == QLatin1String("camera preview");
     engineController()->setImage(img);
     // The tabs keep the pointer: hand them the page's own copy, which lives as
     // long as the page, not the read thread's argument, which dies on return.
@@ -436,8 +437,9 @@ bool IQEditingFrame::writeImage(const QImage& img, const QString& path, QString*
     SaveWaitingDialog dialog(this);
     bool ok = false;
     QString reason;
+    const bool cameraPreview = loadedCameraPreview;
     std::unique_ptr<QThread> thread(QThread::create([&]() {
-        ok = writePhotoFile(img, source, path, &reason);
+        ok = writePhotoFile(img, source, path, &reason, cameraPreview);
         dialog.written.store(true);
     }));
     connect(thread.get(), &QThread::finished, &dialog, &QWidget::close);

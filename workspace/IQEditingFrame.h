@@ -97,6 +97,9 @@ private:
     QStringList fileKeys;
     // Row whose photo is loaded; -1 before the first.
     int loadedRow = -1;
+    // The loaded photo is a camera RAW file's own preview, shown because its
+    // raw data could not be decoded.
+    bool loadedCameraPreview = false;
     QThreadPool iconPool;
     // Fingerprint of the photo as read or last saved.
     QSize unmodifiedSize;

@@ -21,7 +21,8 @@ static QByteArray formatForPath(const QString& path)
     return suffix.toLatin1();
 }
 
-bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString& path, QString* error)
+bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString& path, QString* error,
+                    bool cameraPreview)
 {
     const QByteArray format = formatForPath(path);
     QByteArray encoded;
@@ -43,7 +44,7 @@ bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString&
         }
     }
     if ((format == "jpeg" || format == "png") && !sourcePath.isEmpty()
-        && !copyPhotoMetadata(sourcePath, &encoded, img.size(), error))
+        && !copyPhotoMetadata(sourcePath, &encoded, img.size(), error, cameraPreview))
         return false;
     QSaveFile file(path);
     // Unbuffered, so that each write reaches the system and a short one is

@@ -10,4 +10,7 @@
 // when it is empty), then writes through a temporary file beside the target
 // that replaces it only when every byte is on disk. False, with the reason
 // in *error and any existing file left whole, when any step fails.
-bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString& path, QString* error);
+// cameraPreview: the photo shown is a camera RAW file's own preview (its
+// raw data could not be decoded), whose colour profile then applies.
+bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString& path, QString* error,
+                    bool cameraPreview = false);

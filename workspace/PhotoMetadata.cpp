@@ -211,7 +211,7 @@ int photoOrientation(const QString& path)
     }
 }
 
-bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize size, QString* error)
+bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize size, QString* error, bool cameraPreview)
 {
     if (!encoded || encoded->isEmpty())
         return true;
@@ -228,7 +228,7 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
         exif = source->exifData();
         xmp = source->xmpData();
         if (source->iccProfileDefined() && profileDescribes(*source->iccProfile(), pictureColourSpace(*encoded))
-            && !readAsCameraRaw(sourcePath)) {
+            && (cameraPreview || !readAsCameraRaw(sourcePath))) {
             const Exiv2::DataBuf* icc = source->iccProfile();
             profile = QByteArray(reinterpret_cast<const char*>(icc->pData_), static_cast<int>(icc->size_));
         }

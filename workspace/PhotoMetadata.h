@@ -15,13 +15,16 @@
 // along only when it describes the saved picture's colour model (an RGB
 // profile for an RGB picture): a CMYK or grey original is saved as RGB, and
 // its profile would have viewers show wrong colours. A camera RAW original's
-// profile never goes along: the program's picture of it is in sRGB. A source without
+// profile goes along only when the picture is the camera's own preview
+// (cameraPreview): the program's rendering of the raw data is in sRGB, while
+// the profile describes the camera's previews. A source without
 // metadata, or one whose metadata cannot be read, leaves *encoded as it was and answers
 // true. Metadata a JPEG file cannot hold (an XMP packet over 64 KB) is left
 // out rather than failing the save. False, with a reason in *error and
 // *encoded unchanged, when the metadata could not be written into the
 // encoded picture.
-bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize size, QString* error);
+bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize size, QString* error,
+                       bool cameraPreview = false);
 
 // The Exif orientation of the photo at path, 1 to 8 as the Exif standard
 // numbers them; 1 (stored upright) when it has none or it cannot be read.

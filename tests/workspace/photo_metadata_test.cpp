@@ -114,28 +114,33 @@ TEST(PhotoMetadata, ProfileGoesAlongOnlyWhenItDescribesTheSavedPicture)
     }
 }
 
-// The RAW reader renders a camera file into sRGB, whatever the camera was set
-// to; the profile in the file belongs to the camera's previews. A Nikon file
-// from a camera set to Adobe RGB carries an Adobe RGB profile, in its first
-// directory: a saved copy tagged with it would show oversaturated colours.
-TEST(PhotoMetadata, CameraRawProfileStaysBehind)
+// The RAW reader renders a camera file's raw data into sRGB, whatever the
+// camera was set to; the profile in the file belongs to the camera's previews.
+// A Nikon file from a camera set to Adobe RGB carries an Adobe RGB profile, in
+// its first directory: a rendering saved with it would show oversaturated
+// colours. When the picture is the camera's preview itself (the raw data could
+// not be decoded), the profile describes it and goes along.
+TEST(PhotoMetadata, CameraRawProfileGoesAlongOnlyWithTheCameraPreview)
 {
     const QString src = QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/nef_preview_unreadable.nef");
     ASSERT_EQ(savedProfile(src), "RGB ");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const char* suffix : { "jpg", "png" }) {
-        SCOPED_TRACE(suffix);
-        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
-        QString error;
-        ASSERT_TRUE(writePhotoFile(colourPicture(24, 16), src, out, &error)) << error.toStdString();
-        EXPECT_EQ(savedProfile(out), "<none>");
-        auto saved = Exiv2::ImageFactory::open(out.toStdString());
-        saved->readMetadata();
-        const Exiv2::ExifData& exif = saved->exifData();
-        EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.InterColorProfile")), exif.end());
-        // The rest of the metadata goes along.
-        EXPECT_EQ(exifText(exif, "Exif.Image.Model"), "NIKON D70");
+    for (const bool cameraPreview : { false, true }) {
+        for (const char* suffix : { "jpg", "png" }) {
+            SCOPED_TRACE(std::string(suffix) + (cameraPreview ? ", camera preview" : ", raw data rendered"));
+            const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+            QString error;
+            ASSERT_TRUE(writePhotoFile(colourPicture(24, 16), src, out, &error, cameraPreview)) << error.toStdString();
+            EXPECT_EQ(savedProfile(out), cameraPreview ? "RGB " : "<none>");
+            auto saved = Exiv2::ImageFactory::open(out.toStdString());
+            saved->readMetadata();
+            const Exiv2::ExifData& exif = saved->exifData();
+            if (!cameraPreview)
+                EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.InterColorProfile")), exif.end());
+            // The rest of the metadata goes along.
+            EXPECT_EQ(exifText(exif, "Exif.Image.Model"), "NIKON D70");
+        }
     }
 }
 
