@@ -245,12 +245,34 @@ void BAViewerWidget::setCompareMode(bool on)
 {
     if (viewersHidden)
         return;
+    // The after view is about to change width: what lies at its centre now
+    // stays there (a fit mode fits the picture anew by itself).
+    const bool keepCentre = isVisible() && afterViewer->hasImage() && on != compareOn
+        && (afterViewer->fitMode() == FitOriginal || afterViewer->fitMode() == FitFree);
+    const QSize oldSize = afterViewer->viewport()->size();
+    const int oldX = afterViewer->horizontalScrollBar()->value();
+    const int oldY = afterViewer->verticalScrollBar()->value();
     afterViewer->show();
     beforeViewer->setVisible(on);
     viewersHidden = 0;
     compareOn = on;
+    if (keepCentre)
+        keepAfterCentre(oldSize, oldX, oldY);
     if (on)
         alignBeforeWithAfter();
+}
+
+// With the view's transform the identity, a scene point sits at the scroll
+// position plus its place in the view: keeping the point at the centre moves
+// the scroll position by half the change of the view's size.
+void BAViewerWidget::keepAfterCentre(QSize oldSize, int oldX, int oldY)
+{
+    boxLayout.activate();
+    const QSize newSize = afterViewer->viewport()->size();
+    connectPositions(false);
+    afterViewer->scrollTo(oldX + (oldSize.width() - newSize.width()) / 2,
+                          oldY + (oldSize.height() - newSize.height()) / 2);
+    connectPositions(true);
 }
 
 // While hidden, the before view keeps a stale size and so a scroll range of its

@@ -103,6 +103,7 @@ private:
     void connectPositions(bool on);
     void followAfterScale();
     void alignBeforeWithAfter();
+    void keepAfterCentre(QSize oldSize, int oldX, int oldY);
 
     QHBoxLayout boxLayout;
     std::unique_ptr<ImageViewerV2> afterViewer;

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct BAViewerTest : ::testing::Test {
@@ -246,6 +248,44 @@ TEST_F(HostTest, CompareTurnedOnWhileZoomedShowsTheSamePart)
         const QPointF before = pointAtCentre(ba->before());
         EXPECT_NEAR(before.x(), after.x(), 1.0);
         EXPECT_NEAR(before.y(), after.y(), 1.0);
+    }
+}
+
+// The after view halves its width when the before view comes beside it, and
+// takes the whole width again when it goes: the part of the picture the user
+// was looking at stays in the middle of the views, in both of them, instead of
+// sliding off to one side.
+TEST_F(HostTest, CompareOnAndOffKeepsThePartLookedAt)
+{
+    QImage img(4000, 3000, QImage::Format_ARGB32);
+    img.fill(Qt::gray);
+    frame->setSourceImage(img);
+    QApplication::processEvents();
+    BAViewerWidget* ba = frame->baViewer();
+    frame->zoomActual();
+    ba->after()->scrollTo(ba->after()->horizontalScrollBar()->value() + 300,
+                          ba->after()->verticalScrollBar()->value() + 200);
+    const QPointF looked = pointAtCentre(ba->after());
+    const struct {
+        const char* step;
+        std::function<void()> run;
+    } steps[] = {
+        { "compare on", [&] { ba->setCompareMode(true); } },
+        { "compare off", [&] { ba->setCompareMode(false); } },
+        { "compare on again", [&] { ba->setCompareMode(true); } },
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.run();
+        QApplication::processEvents();
+        const QPointF after = pointAtCentre(ba->after());
+        EXPECT_NEAR(after.x(), looked.x(), 2.0);
+        EXPECT_NEAR(after.y(), looked.y(), 2.0);
+        if (ba->compareMode()) {
+            const QPointF before = pointAtCentre(ba->before());
+            EXPECT_NEAR(before.x(), looked.x(), 2.0);
+            EXPECT_NEAR(before.y(), looked.y(), 2.0);
+        }
     }
 }
 
