@@ -863,7 +863,14 @@ void ImageViewerV2::resizeEvent(QResizeEvent* event)
     vScrollTimeLine->stop();
     if (shownPixmap)
         updateMinScale();
-    if (currentFitMode == FitOriginal || currentFitMode == FitFree) {
+    if (shownPixmap && currentFitMode == FitFree && currentScale() < minimumScale) {
+        // The view grew (the window, or the before view went away) past a
+        // zoom smaller than it now allows: the picture is never left smaller
+        // than fitting the view.
+        setZoomAnchor(viewportCentre());
+        zoomAnchored(minimumScale);
+        afterZoomStep();
+    } else if (currentFitMode == FitOriginal || currentFitMode == FitFree) {
         centreSmallImage();
         snapEdges();
     } else {

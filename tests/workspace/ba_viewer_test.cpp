@@ -289,6 +289,29 @@ TEST_F(HostTest, CompareOnAndOffKeepsThePartLookedAt)
     }
 }
 
+// Zoomed out as far as the views go in compare mode, then compare off: the
+// after view, now twice as wide, shows the picture fitting it, not at half size.
+TEST_F(HostTest, CompareOffAfterZoomingOutFitsTheWiderView)
+{
+    QImage img(4000, 3000, QImage::Format_ARGB32);
+    img.fill(Qt::gray);
+    frame->setSourceImage(img);
+    QApplication::processEvents();
+    BAViewerWidget* ba = frame->baViewer();
+    ba->setCompareMode(true);
+    QApplication::processEvents();
+    // The layout splits an odd width unevenly: the wider view's least scale
+    // is a little larger, and zooming out over it zooms both views to it.
+    ImageViewerV2* wider = ba->before()->width() > ba->after()->width() ? ba->before() : ba->after();
+    QWheelEvent w(QPointF(100, 100), wider->mapToGlobal(QPoint(100, 100)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(wider->viewport(), &w);
+    ba->setCompareMode(false);
+    QApplication::processEvents();
+    EXPECT_FLOAT_EQ(ba->after()->currentScale(), ba->after()->minScale());
+    EXPECT_EQ(frame->zoomState(), 0);
+}
+
 TEST_F(HostTest, ActualSizeOfSmallPictureIsStateOne)
 {
     QImage img(100, 80, QImage::Format_ARGB32);

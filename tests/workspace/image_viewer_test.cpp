@@ -136,6 +136,42 @@ TEST_F(ViewerTest, ResultReplacesPictureKeepingZoomAndPosition)
     EXPECT_FALSE(v->hasImage());
 }
 
+// A view that grows raises its least scale (the picture fitting it). A free
+// zoom below that is raised to it, so the picture never shows smaller than
+// fitting the view; a zoom above it stays as the user left it.
+TEST_F(ViewerTest, GrowingViewRaisesAZoomBelowItsLeastScale)
+{
+    const struct {
+        const char* name;
+        float zoomed;
+        float expected;
+        ImageFitMode mode;
+    } cases[] = {
+        { "below the new least scale", 0.3f, 0.5f, FitWindow },
+        { "above it", 0.6f, 0.6f, FitFree },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        v->setGeometry(0, 0, 400, 300);
+        QApplication::processEvents();
+        v->showImage(solidPixmap(1600, 900));
+        v->zoom(c.zoomed);
+        ASSERT_EQ(v->fitMode(), FitFree);
+        host.resize(800, 600);
+        v->setGeometry(0, 0, 800, 600);
+        QApplication::processEvents();
+        EXPECT_FLOAT_EQ(v->minScale(), 0.5f);
+        EXPECT_FLOAT_EQ(v->currentScale(), c.expected);
+        EXPECT_EQ(v->fitMode(), c.mode);
+        if (c.mode == FitWindow) {
+            // Fitting the view, centred in it.
+            const QRect r = v->scaledImageRect();
+            EXPECT_NEAR(r.left(), 0, 1);
+            EXPECT_NEAR(r.right(), 799, 1);
+        }
+    }
+}
+
 TEST_F(ViewerTest, PanningKeepsPictureAgainstItsEdges)
 {
     v->showImage(solidPixmap(1600, 900));
