@@ -78,8 +78,29 @@ bool IQEngineController::OwnedRecord::allocate(uint32_t format, int width, int h
     release();
     rec.format = format;
     rec.width = width;
+    // The block is made for the even height; the record keeps the photo's.
+    const bool spare = format == FORMAT_YUY2 && (height & 1);
     rec.height = height;
-    return allocOffscreenImage(&rec);
+    if (spare && height == INT32_MAX)
+        return false;
+    rec.height = spare ? height + 1 : height;
+    const bool ok = allocOffscreenImage(&rec);
+    rec.height = height;
+    return ok;
+}
+
+OffscreenImage IQEngineController::OwnedRecord::withPairedLastRow(const OwnedRecord& from)
+{
+    OffscreenImage view = rec;
+    const OffscreenImage& src = from.rec;
+    if (!isAllocated() || rec.format != FORMAT_YUY2 || !(rec.height & 1) || rec.height < 2 || !from.isAllocated()
+        || src.format != rec.format || src.width != rec.width || src.height != rec.height)
+        return view;
+    const size_t rowBytes = 2 * static_cast<size_t>(rec.width);
+    std::memcpy(rec.plane[0] + static_cast<ptrdiff_t>(rec.height) * rec.pitch[0],
+                src.plane[0] + static_cast<ptrdiff_t>(src.height - 1) * src.pitch[0], rowBytes);
+    ++view.height;
+    return view;
 }
 
 void IQEngineController::OwnedRecord::release()

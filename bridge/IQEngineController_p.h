@@ -29,13 +29,19 @@ struct IQEngineController::Result {
     bool skipped = false;
 };
 
-// An OffscreenImage that owns its pixel block.
+// An OffscreenImage that owns its pixel block. A record of odd height has
+// one spare row under its last one (not counted in its height): the noise
+// filter takes rows in pairs, and the spare row gives the last row its pair.
 struct IQEngineController::OwnedRecord {
     OffscreenImage rec{};
     ~OwnedRecord();
     bool allocate(uint32_t format, int width, int height);
     void release();
     bool isAllocated() const { return rec.plane[0] != nullptr; }
+    // The record with its spare row as the copy of its last row, counted in
+    // its height; the record itself when it has none. `from` gives that row
+    // (itself, or the source whose result this record receives).
+    OffscreenImage withPairedLastRow(const OwnedRecord& from);
 };
 
 // Which result a successful run made since the last commit.

@@ -149,8 +149,12 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
             [](C& c, Photo& p) { return c.denoiseEngineOf(p)->isNeutral(); },
             [](C& c, Photo& p, Run& run) {
                 StopCheck check{&p.stopBelow, run.ticket};
-                return c.denoiseEngineOf(p)->process(&p.sourceRec.rec, &p.yuvScratch.rec, stopWhenSuperseded,
-                                                     &check);
+                // The filter leaves the last row of an odd height as it was
+                // (it takes rows in pairs): both records are handed over with
+                // their spare row, a copy of the photo's last row, as its pair.
+                const OffscreenImage src = p.sourceRec.withPairedLastRow(p.sourceRec);
+                OffscreenImage dst = p.yuvScratch.withPairedLastRow(p.sourceRec);
+                return c.denoiseEngineOf(p)->process(&src, &dst, stopWhenSuperseded, &check);
             },
             nullptr, nullptr,
         },

@@ -116,3 +116,40 @@ TEST(RealEngines, NoiseReductionOnAPhotoOneRowHigh)
         EXPECT_LE(maxDiff(s.results.back(), photo), 2) << size.width << "x" << size.height;
     }
 }
+
+TEST(RealEngines, NoiseReductionReachesTheLastRowOfAnOddHeight)
+{
+    // The filter takes rows in pairs; the last row of an odd height must be
+    // filtered like the others, not left with its noise.
+    for (int height : {41, 40}) {
+        SCOPED_TRACE(height);
+        testimg::Image noisy = testimg::solid(64, height, {120, 130, 140});
+        testimg::Rng rng(11u);
+        for (uint8_t& v : noisy.data)
+            v = static_cast<uint8_t>(v + rng.uniform(-10, 10));
+        const QImage photo = argbFrom(noisy);
+
+        Session s(photo);
+        denoiseOnce(s);
+        ASSERT_EQ(s.statuses.size(), 1u);
+        ASSERT_EQ(s.statuses.back(), 0);
+        const QImage smooth = s.results.back();
+        ASSERT_EQ(smooth.size(), photo.size());
+        // Mean distance of a row from the flat colour it was made from.
+        auto roughness = [&](int y) {
+            double sum = 0;
+            for (int x = 0; x < smooth.width(); ++x) {
+                const QRgb p = smooth.pixel(x, y);
+                sum += std::abs(qBlue(p) - 120) + std::abs(qGreen(p) - 130) + std::abs(qRed(p) - 140);
+            }
+            return sum / (3.0 * smooth.width());
+        };
+        double inside = 0;
+        for (int y = 1; y < height - 1; ++y)
+            inside += roughness(y);
+        inside /= height - 2;
+        EXPECT_LT(inside, 6.0);
+        EXPECT_LT(roughness(height - 1), 2.0 * inside + 1.0);
+        EXPECT_LT(roughness(0), 2.0 * inside + 1.0);
+    }
+}
