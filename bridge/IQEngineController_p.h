@@ -31,7 +31,8 @@ struct IQEngineController::Result {
 
 // An OffscreenImage that owns its pixel block. A record of odd height has
 // one spare row under its last one (not counted in its height): the noise
-// filter takes rows in pairs, and the spare row gives the last row its pair.
+// filter and the portrait retouch take rows in pairs, and the spare row gives
+// the last row its pair.
 struct IQEngineController::OwnedRecord {
     OffscreenImage rec{};
     ~OwnedRecord();

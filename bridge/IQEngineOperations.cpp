@@ -133,8 +133,13 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
             nullptr, nullptr, false, nullptr,
             [](C& c, Photo& p, Run&) {
                 IQFaceEngine* face = c.faceEngineOf(p);
-                face->analyzeFaces(&p.sourceRec.rec);
-                return face->process(&p.sourceRec.rec, &p.yuvScratch.rec);
+                // The retouch takes rows in pairs and would leave the last row
+                // of an odd height as it was: it gets the records with their
+                // spare row, a copy of that row, as its pair.
+                const OffscreenImage src = p.sourceRec.withPairedLastRow(p.sourceRec);
+                OffscreenImage dst = p.yuvScratch.withPairedLastRow(p.sourceRec);
+                face->analyzeFaces(&src);
+                return face->process(&src, &dst);
             },
             nullptr, nullptr,
         },

@@ -163,36 +163,6 @@ void IQFaceEngine::fillSettings(const IQFaceSalonParameters& given, int face, Be
     set(BEAUTY_SECTION_WARP3, true, p.warp5);
 }
 
-// The engine retouches whole pairs of rows: in a photo of odd height the last
-// row stays the source's, and under a face or neck that reaches the bottom edge
-// it shows as a line of untouched pixels. Where the engine left it alone, that
-// row takes the change the engine made to the row above it. Packed 4:2:2 only
-// (the controller's form): each byte there is a sample of its own pixel pair.
-static void carryChangeIntoOddLastRow(const OffscreenImage* src, OffscreenImage* dst)
-{
-    if (!src || !dst || src->height < 2 || (src->height & 1) == 0 || src->height != dst->height ||
-        src->width != dst->width || src->width < 1)
-        return;
-    if ((src->format != FORMAT_YUY2 && src->format != FORMAT_Y1VY0U) || dst->format != src->format)
-        return;
-    if (!src->plane[0] || !dst->plane[0])
-        return;
-    const size_t rowBytes = 2 * static_cast<size_t>((src->width + 1) / 2) * 2;
-    if (static_cast<size_t>(src->pitch[0]) < rowBytes || static_cast<size_t>(dst->pitch[0]) < rowBytes)
-        return;
-    const size_t above = static_cast<size_t>(src->height - 2), last = above + 1;
-    const uint8_t* srcAbove = src->plane[0] + above * static_cast<size_t>(src->pitch[0]);
-    const uint8_t* srcLast = src->plane[0] + last * static_cast<size_t>(src->pitch[0]);
-    const uint8_t* dstAbove = dst->plane[0] + above * static_cast<size_t>(dst->pitch[0]);
-    uint8_t* dstLast = dst->plane[0] + last * static_cast<size_t>(dst->pitch[0]);
-    for (size_t i = 0; i < rowBytes; ++i) {
-        if (dstLast[i] != srcLast[i])
-            continue;
-        const int v = srcLast[i] + dstAbove[i] - srcAbove[i];
-        dstLast[i] = static_cast<uint8_t>(std::clamp(v, 0, 255));
-    }
-}
-
 int IQFaceEngine::process(const OffscreenImage* src, OffscreenImage* dst)
 {
     if (faces_.empty())
@@ -209,8 +179,5 @@ int IQFaceEngine::process(const OffscreenImage* src, OffscreenImage* dst)
         std::memset(blocks.data(), 0, sizeof(BeautySettings) * blocks.size());
     for (size_t i = 0; i < params.size(); ++i)
         fillSettings(params[i], static_cast<int>(i), &blocks[i]);
-    const int status = beautyProcess(engine_, src, blocks.data(), nullptr, nullptr, dst, nullptr, nullptr);
-    if (status == 0)
-        carryChangeIntoOddLastRow(src, dst);
-    return status;
+    return beautyProcess(engine_, src, blocks.data(), nullptr, nullptr, dst, nullptr, nullptr);
 }

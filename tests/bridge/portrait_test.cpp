@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#include "IQEngineController.h"
 #include "IQFaceEngine.h"
 #include "given_faces.h"
 #include "IQImageConvert.h"
@@ -363,37 +364,52 @@ TEST(PortraitWrapper, OverlappingFacesRetouchedOnce)
     }
 }
 
-// A face whose neck runs off the bottom edge: the bottom row is retouched like
-// the rows above it, also when the photo's height is odd (the engine works on
-// pairs of rows), so no line of untouched pixels is left under the neck.
-TEST(PortraitWrapper, BottomRowRetouchedLikeTheRowAbove)
+namespace {
+
+// The controller over the real portrait engine, with the faces given.
+class GivenFacesController : public IQEngineController {
+public:
+    explicit GivenFacesController(std::vector<QRect> b) : boxes(std::move(b)) {}
+    std::vector<QRect> boxes;
+
+protected:
+    IQFaceList findFaces(OffscreenImage*) override { return facesAt(boxes); }
+};
+
+} // namespace
+
+TEST(PortraitWrapper, FaceAtTheBottomOfAnOddHeightRetouchedToItsLastRow)
 {
-    for (const int height : {121, 122, 123}) {
-        SCOPED_TRACE(testing::Message() << "height " << height);
-        const QRect face(40, height - 100, 80, 90);
-        QImage photo = facesPhoto(160, height, {face}, 5);
-        {
-            QPainter p(&photo);
-            p.fillRect(QRect(face.left() + 20, face.center().y(), 40, height), QColor(215, 160, 130));
-        }
-        Record src(photo), dst(photo);
-        ASSERT_TRUE(src.ok && dst.ok);
-        IQFaceEngine engine(facesAt({face}));
+    // The engines take the 4:2:2 rows in pairs; a face that reaches the
+    // bottom of a photo of odd height must not keep its last row as it was.
+    for (int height : {151, 150}) {
+        SCOPED_TRACE(height);
+        const std::vector<QRect> boxes = {QRect(60, 40, 110, 130)};
+        const QImage photo = facesPhoto(256, height, boxes, 7);
+        GivenFacesController c(boxes);
+        QImage result;
+        QObject::connect(&c, &IQEngineController::processFinished, [&result](QImage img, int status) {
+            if (status == 0)
+                result = img;
+        });
+        c.setImage(photo);
+        ASSERT_EQ(c.faces().size(), 1u);
         IQFaceSalonParameters p;
-        p.whiten = 100;
-        engine.setParameters(p, 0);
-        engine.analyzeFaces(&src.rec);
-        ASSERT_EQ(engine.process(&src.rec, &dst.rec), 0);
-        // Mean luma change of a row under the neck.
-        auto lift = [&](int y) {
-            double sum = 0;
-            for (int x = face.left() + 24; x < face.left() + 56; ++x)
-                sum += dst.rec.plane[0][static_cast<size_t>(y) * dst.rec.pitch[0] + 2 * x] -
-                       src.rec.plane[0][static_cast<size_t>(y) * src.rec.pitch[0] + 2 * x];
-            return sum / 32;
+        p.soften = 100;
+        p.whiten = 60;
+        c.faceEngine()->setParameters(p, 0);
+        c.switchOperation(OperationAdjustment, OperationPortrait);
+        c.startProcess(OperationPortrait, true);
+        c.waitForDone();
+        ASSERT_EQ(result.size(), photo.size());
+        auto changedInFace = [&](int y) {
+            int n = 0;
+            for (int x = boxes[0].left(); x <= boxes[0].right(); ++x)
+                n += result.pixel(x, y) != photo.pixel(x, y);
+            return n;
         };
-        const double above = lift(height - 2), last = lift(height - 1);
-        ASSERT_GT(above, 3.0);
-        EXPECT_GT(last, above / 2) << "row above lifted by " << above;
+        const int above = changedInFace(height - 2);
+        EXPECT_GT(above, boxes[0].width() / 2);
+        EXPECT_GT(changedInFace(height - 1), above / 2);
     }
 }
