@@ -266,11 +266,19 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
                 for (auto it = exif.findKey(iccKey); it != exif.end(); it = exif.findKey(iccKey))
                     exif.erase(it);
             }
+            // A damaged original can state a tag twice in one directory. The
+            // library keeps every copy and writes each into the saved file, so
+            // each copy is set: a stale one would still describe the original
+            // (readers that take the last copy would turn the upright picture).
+            for (auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")); it != exif.end();
+                 it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")))
+                exif.erase(it);
             exif["Exif.Image.Orientation"] = uint16_t(1);
             const auto setIfPresent = [&exif](const char* key, uint32_t value) {
-                const auto it = exif.findKey(Exiv2::ExifKey(key));
-                if (it != exif.end())
-                    it->setValue(std::to_string(value));
+                for (Exiv2::Exifdatum& datum : exif) {
+                    if (datum.key() == key)
+                        datum.setValue(std::to_string(value));
+                }
             };
             setIfPresent("Exif.Photo.PixelXDimension", static_cast<uint32_t>(size.width()));
             setIfPresent("Exif.Photo.PixelYDimension", static_cast<uint32_t>(size.height()));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTransform>
 #include <QTemporaryDir>
@@ -58,6 +60,50 @@ std::string savedProfile(const QString& path)
     if (p->size_ < 20)
         return "<short>";
     return std::string(reinterpret_cast<const char*>(p->pData_) + 16, 4);
+}
+
+// Every value the Exif states for a key, in order: a damaged file can state
+// one twice.
+std::vector<std::string> exifTexts(const Exiv2::ExifData& exif, const char* key)
+{
+    std::vector<std::string> texts;
+    for (const Exiv2::Exifdatum& d : exif) {
+        if (d.key() == key)
+            texts.push_back(d.toString());
+    }
+    return texts;
+}
+
+// A JPEG's Exif segment (little-endian) whose first directory states the
+// orientation twice and whose Exif directory states each pixel dimension
+// twice, as files from some broken writers do.
+QByteArray exifWithRepeatedTags(uint16_t orientation, uint32_t width, uint32_t height)
+{
+    QByteArray tiff("II*\0", 4);
+    const auto u16 = [&tiff](uint16_t v) { tiff.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto u32 = [&tiff, &u16](uint32_t v) { u16(uint16_t(v & 0xFFFF)); u16(uint16_t(v >> 16)); };
+    const auto entry = [&u16, &u32](uint16_t tag, uint16_t type, uint32_t value) {
+        u16(tag);
+        u16(type);
+        u32(1);
+        u32(value);
+    };
+    u32(8);
+    u16(3); // the first directory
+    entry(0x0112, 3, orientation);
+    entry(0x0112, 3, orientation);
+    entry(0x8769, 4, 8 + 2 + 3 * 12 + 4); // where the Exif directory starts
+    u32(0);
+    u16(4); // the Exif directory
+    entry(0xA002, 4, width);
+    entry(0xA002, 4, width);
+    entry(0xA003, 4, height);
+    entry(0xA003, 4, height);
+    u32(0);
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF));
+    return segment + body;
 }
 
 } // namespace
@@ -222,6 +268,50 @@ TEST(PhotoMetadata, XmpTooLargeForAJpegIsLeftOutNotTheSave)
         EXPECT_EQ(make->toString(), "TestCam");
         const auto creator = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
         EXPECT_EQ(creator != saved->xmpData().end(), c.keepsXmp);
+    }
+}
+
+// A photo whose Exif states its orientation (and its pixel dimensions) twice
+// is saved with every copy made over: a stale copy left along would tell
+// viewers that take the last one to turn the upright picture.
+TEST(PhotoMetadata, RepeatedTagsAreAllMadeOver)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(colourPicture(24, 16).save(&buffer, "JPEG", 95));
+    }
+    const QString src = dir.filePath(QStringLiteral("repeated.jpg"));
+    {
+        QFile file(src);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpeg.left(2) + exifWithRepeatedTags(6, 24, 16) + jpeg.mid(2));
+    }
+    {
+        auto img = Exiv2::ImageFactory::open(src.toStdString());
+        img->readMetadata();
+        ASSERT_EQ(exifTexts(img->exifData(), "Exif.Image.Orientation"), (std::vector<std::string>{ "6", "6" }));
+    }
+    const QImage upright = colourPicture(24, 16).transformed(QTransform().rotate(90));
+    for (const char* suffix : { "jpg", "png" }) {
+        SCOPED_TRACE(suffix);
+        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+        QString error;
+        ASSERT_TRUE(writePhotoFile(upright, src, out, &error)) << error.toStdString();
+        auto saved = Exiv2::ImageFactory::open(out.toStdString());
+        saved->readMetadata();
+        const Exiv2::ExifData& exif = saved->exifData();
+        for (const std::string& v : exifTexts(exif, "Exif.Image.Orientation"))
+            EXPECT_EQ(v, "1");
+        EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
+        for (const std::string& v : exifTexts(exif, "Exif.Photo.PixelXDimension"))
+            EXPECT_EQ(v, "16");
+        for (const std::string& v : exifTexts(exif, "Exif.Photo.PixelYDimension"))
+            EXPECT_EQ(v, "24");
+        EXPECT_FALSE(exifTexts(exif, "Exif.Photo.PixelXDimension").empty());
     }
 }
 
