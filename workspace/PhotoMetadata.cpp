@@ -274,10 +274,14 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
                  it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")))
                 exif.erase(it);
             exif["Exif.Image.Orientation"] = uint16_t(1);
+            // Set as a LONG, which the standard allows for all four: an
+            // original that states one in another type (a rational, say) would
+            // otherwise keep its own number, or none, as text in that type
+            // cannot always hold it.
             const auto setIfPresent = [&exif](const char* key, uint32_t value) {
                 for (Exiv2::Exifdatum& datum : exif) {
                     if (datum.key() == key)
-                        datum.setValue(std::to_string(value));
+                        datum = value;
                 }
             };
             setIfPresent("Exif.Photo.PixelXDimension", static_cast<uint32_t>(size.width()));

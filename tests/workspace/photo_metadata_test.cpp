@@ -74,32 +74,55 @@ std::vector<std::string> exifTexts(const Exiv2::ExifData& exif, const char* key)
     return texts;
 }
 
-// A JPEG's Exif segment (little-endian) whose first directory states the
-// orientation twice and whose Exif directory states each pixel dimension
-// twice, as files from some broken writers do.
-QByteArray exifWithRepeatedTags(uint16_t orientation, uint32_t width, uint32_t height)
+// One entry of an Exif directory as a file states it. A RATIONAL's value is
+// its numerator, over 1.
+struct ExifEntry {
+    uint16_t tag;
+    uint16_t type;
+    uint32_t value;
+};
+constexpr uint16_t kShort = 3, kLong = 4, kRational = 5;
+
+// A JPEG's Exif segment (little-endian) with the given entries in its first
+// directory and in its Exif directory, repeats and odd types as they are:
+// files from broken writers have them.
+QByteArray exifSegment(const std::vector<ExifEntry>& first, const std::vector<ExifEntry>& photo)
 {
     QByteArray tiff("II*\0", 4);
     const auto u16 = [&tiff](uint16_t v) { tiff.append(char(v & 0xFF)).append(char(v >> 8)); };
-    const auto u32 = [&tiff, &u16](uint32_t v) { u16(uint16_t(v & 0xFFFF)); u16(uint16_t(v >> 16)); };
-    const auto entry = [&u16, &u32](uint16_t tag, uint16_t type, uint32_t value) {
-        u16(tag);
-        u16(type);
+    const auto u32 = [&u16](uint32_t v) {
+        u16(uint16_t(v & 0xFFFF));
+        u16(uint16_t(v >> 16));
+    };
+    const uint32_t photoAt = 8 + 2 + 12 * uint32_t(first.size() + 1) + 4;
+    uint32_t dataAt = photoAt + 2 + 12 * uint32_t(photo.size()) + 4;
+    std::vector<uint32_t> rationals;
+    const auto entry = [&](const ExifEntry& e) {
+        u16(e.tag);
+        u16(e.type);
         u32(1);
-        u32(value);
+        if (e.type == kRational) {
+            u32(dataAt);
+            dataAt += 8;
+            rationals.push_back(e.value);
+        } else {
+            u32(e.value);
+        }
     };
     u32(8);
-    u16(3); // the first directory
-    entry(0x0112, 3, orientation);
-    entry(0x0112, 3, orientation);
-    entry(0x8769, 4, 8 + 2 + 3 * 12 + 4); // where the Exif directory starts
+    u16(uint16_t(first.size() + 1));
+    for (const ExifEntry& e : first)
+        entry(e);
+    entry({ 0x8769, kLong, photoAt }); // where the Exif directory starts
     u32(0);
-    u16(4); // the Exif directory
-    entry(0xA002, 4, width);
-    entry(0xA002, 4, width);
-    entry(0xA003, 4, height);
-    entry(0xA003, 4, height);
+    u16(uint16_t(photo.size()));
+    for (const ExifEntry& e : photo)
+        entry(e);
     u32(0);
+    for (const uint32_t numerator : rationals) {
+        u32(numerator);
+        u32(1);
+    }
     const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
     QByteArray segment("\xFF\xE1", 2);
     segment.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF));
@@ -271,10 +294,11 @@ TEST(PhotoMetadata, XmpTooLargeForAJpegIsLeftOutNotTheSave)
     }
 }
 
-// A photo whose Exif states its orientation (and its pixel dimensions) twice
-// is saved with every copy made over: a stale copy left along would tell
-// viewers that take the last one to turn the upright picture.
-TEST(PhotoMetadata, RepeatedTagsAreAllMadeOver)
+// A photo whose Exif states its orientation or its sizes twice, or its
+// sizes in a type other than a whole number, is saved with every copy made
+// over to what the saved picture is: a stale copy would tell viewers that
+// take the last one to turn the upright picture, or give the original's size.
+TEST(PhotoMetadata, RepeatedOrOddlyTypedTagsAreMadeOver)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -284,34 +308,50 @@ TEST(PhotoMetadata, RepeatedTagsAreAllMadeOver)
         ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
         ASSERT_TRUE(colourPicture(24, 16).save(&buffer, "JPEG", 95));
     }
-    const QString src = dir.filePath(QStringLiteral("repeated.jpg"));
-    {
-        QFile file(src);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(jpeg.left(2) + exifWithRepeatedTags(6, 24, 16) + jpeg.mid(2));
-    }
-    {
-        auto img = Exiv2::ImageFactory::open(src.toStdString());
-        img->readMetadata();
-        ASSERT_EQ(exifTexts(img->exifData(), "Exif.Image.Orientation"), (std::vector<std::string>{ "6", "6" }));
-    }
+    const ExifEntry turned = { 0x0112, kShort, 6 };
+    const struct {
+        const char* name;
+        std::vector<ExifEntry> first;
+        std::vector<ExifEntry> photo;
+    } cases[] = {
+        { "orientation twice", { turned, turned }, { { 0xA002, kLong, 24 }, { 0xA003, kLong, 16 } } },
+        { "pixel dimensions twice",
+          { turned },
+          { { 0xA002, kLong, 24 }, { 0xA002, kLong, 24 }, { 0xA003, kShort, 16 }, { 0xA003, kShort, 16 } } },
+        { "sizes as rationals",
+          { turned, { 0x0100, kRational, 24 }, { 0x0101, kRational, 16 } },
+          { { 0xA002, kRational, 24 }, { 0xA003, kRational, 16 } } },
+    };
     const QImage upright = colourPicture(24, 16).transformed(QTransform().rotate(90));
-    for (const char* suffix : { "jpg", "png" }) {
-        SCOPED_TRACE(suffix);
-        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
-        QString error;
-        ASSERT_TRUE(writePhotoFile(upright, src, out, &error)) << error.toStdString();
-        auto saved = Exiv2::ImageFactory::open(out.toStdString());
-        saved->readMetadata();
-        const Exiv2::ExifData& exif = saved->exifData();
-        for (const std::string& v : exifTexts(exif, "Exif.Image.Orientation"))
-            EXPECT_EQ(v, "1");
-        EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
-        for (const std::string& v : exifTexts(exif, "Exif.Photo.PixelXDimension"))
-            EXPECT_EQ(v, "16");
-        for (const std::string& v : exifTexts(exif, "Exif.Photo.PixelYDimension"))
-            EXPECT_EQ(v, "24");
-        EXPECT_FALSE(exifTexts(exif, "Exif.Photo.PixelXDimension").empty());
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString src = dir.filePath(QStringLiteral("source%1.jpg").arg(n++));
+        {
+            QFile file(src);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(jpeg.left(2) + exifSegment(c.first, c.photo) + jpeg.mid(2));
+        }
+        for (const char* suffix : { "jpg", "png" }) {
+            SCOPED_TRACE(std::string(c.name) + " ." + suffix);
+            const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+            QString error;
+            ASSERT_TRUE(writePhotoFile(upright, src, out, &error)) << error.toStdString();
+            auto saved = Exiv2::ImageFactory::open(out.toStdString());
+            saved->readMetadata();
+            const Exiv2::ExifData& exif = saved->exifData();
+            EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
+            EXPECT_EQ(exifText(exif, "Exif.Photo.PixelXDimension"), "16");
+            const struct {
+                const char* key;
+                const char* value;
+            } expected[] = { { "Exif.Image.Orientation", "1" },     { "Exif.Photo.PixelXDimension", "16" },
+                             { "Exif.Photo.PixelYDimension", "24" }, { "Exif.Image.ImageWidth", "16" },
+                             { "Exif.Image.ImageLength", "24" } };
+            for (const auto& e : expected) {
+                for (const std::string& v : exifTexts(exif, e.key))
+                    EXPECT_EQ(v, e.value) << e.key;
+            }
+        }
     }
 }
 
