@@ -512,14 +512,32 @@ int portraitCommand(int argc, char** argv)
     double ms = 0;
     if (!loadAndDetect(detector, file, &photo, &faces, &codes, &ms))
         return 1;
+    // The controller hands the retouch a photo of odd height with a spare row
+    // under its last one, a copy of it, as its pair (the engine takes rows in
+    // pairs): the source and the result get one here too.
+    const int height = photo.rec.height;
+    const int rows = photo.rec.format == FORMAT_YUY2 && (height & 1) && height < INT32_MAX ? height + 1 : height;
+    OffscreenImage source{};
     OffscreenImage result{};
-    result.format = photo.rec.format;
-    result.width = photo.rec.width;
-    result.height = photo.rec.height;
-    if (!allocOffscreenImage(&result) || !copyOffscreenImage(&photo.rec, &result)) {
+    for (OffscreenImage* r : {&source, &result}) {
+        r->format = photo.rec.format;
+        r->width = photo.rec.width;
+        r->height = rows;
+    }
+    const auto release = [&]() {
+        releaseOffscreenImage(&source);
         releaseOffscreenImage(&result);
+    };
+    if (!allocOffscreenImage(&source) || !allocOffscreenImage(&result)) {
+        release();
         std::printf("{\"file\": %s, \"error\": \"image too large\"}\n", jsonString(file).c_str());
         return 1;
+    }
+    const size_t rowBytes = 2 * static_cast<size_t>(photo.rec.width);
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t* from = photo.rec.plane[0] + static_cast<ptrdiff_t>(std::min(y, height - 1)) * photo.rec.pitch[0];
+        std::memcpy(source.plane[0] + static_cast<ptrdiff_t>(y) * source.pitch[0], from, rowBytes);
+        std::memcpy(result.plane[0] + static_cast<ptrdiff_t>(y) * result.pitch[0], from, rowBytes);
     }
     // As the controller runs the portrait operation: a wrapper over the faces,
     // every face given the tab's record, analysis, then the process.
@@ -534,8 +552,8 @@ int portraitCommand(int argc, char** argv)
         for (int f = 0; f < engine.faceCount(); ++f)
             engine.setParameters(p, f);
         if (!faces.empty()) {
-            analysis = engine.analyzeFaces(&photo.rec);
-            processed = engine.process(&photo.rec, &result);
+            analysis = engine.analyzeFaces(&source);
+            processed = engine.process(&source, &result);
         }
     }
     const double processMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
@@ -556,8 +574,10 @@ int portraitCommand(int argc, char** argv)
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     // A failed process leaves the copy of the photo, which is written as is.
+    result.height = height;
     const QImage out = offscreenToImage(&result, photo.argb.width());
-    releaseOffscreenImage(&result);
+    result.height = rows;
+    release();
     if (out.isNull() || !out.save(QString::fromLocal8Bit(outName.c_str()))) {
         std::fprintf(stderr, "face_tool: cannot write %s\n", outName.c_str());
         return 1;
