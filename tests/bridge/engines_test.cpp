@@ -71,21 +71,33 @@ static void denoiseOnce(Session& s)
     s.c.waitForDone();
 }
 
+// The image with seeded uniform noise of +-amplitude on every sample.
+static QImage withNoise(testimg::Image img, uint32_t seed, int amplitude)
+{
+    testimg::Rng rng(seed);
+    for (uint8_t& v : img.data)
+        v = static_cast<uint8_t>(std::min(255, std::max(0, v + rng.uniform(-amplitude, amplitude))));
+    return argbFrom(img);
+}
+
+// The session's one De-noise result; a null image unless exactly one run
+// came back, successfully and at the photo's size.
+static QImage denoised(Session& s, const QImage& photo)
+{
+    denoiseOnce(s);
+    if (s.statuses.size() != 1u || s.statuses.back() != 0 || s.results.back().size() != photo.size())
+        return QImage();
+    return s.results.back();
+}
+
 TEST(RealEngines, NoiseReductionOnAnOddWidth)
 {
     // 61 pixels wide: the noise engine works on a 64-pixel record.
-    testimg::Image noisy = testimg::rampX(61, 40, 3);
-    testimg::Rng rng(3u);
-    for (uint8_t& v : noisy.data)
-        v = static_cast<uint8_t>(std::min(255, std::max(0, v + rng.uniform(-25, 25))));
-    const QImage photo = argbFrom(noisy);
+    const QImage photo = withNoise(testimg::rampX(61, 40, 3), 3u, 25);
 
     Session s(photo);
-    denoiseOnce(s);
-    ASSERT_EQ(s.statuses.size(), 1u);
-    ASSERT_EQ(s.statuses.back(), 0);
-    const QImage smooth = s.results.back();
-    ASSERT_EQ(smooth.size(), photo.size());
+    const QImage smooth = denoised(s, photo);
+    ASSERT_FALSE(smooth.isNull());
     EXPECT_GT(maxDiff(smooth, photo), 5);
 
     // The profile of the first run serves the second.
@@ -123,18 +135,11 @@ TEST(RealEngines, NoiseReductionReachesTheLastRowOfAnOddHeight)
     // filtered like the others, not left with its noise.
     for (int height : {41, 40}) {
         SCOPED_TRACE(height);
-        testimg::Image noisy = testimg::solid(64, height, {120, 130, 140});
-        testimg::Rng rng(11u);
-        for (uint8_t& v : noisy.data)
-            v = static_cast<uint8_t>(v + rng.uniform(-10, 10));
-        const QImage photo = argbFrom(noisy);
+        const QImage photo = withNoise(testimg::solid(64, height, {120, 130, 140}), 11u, 10);
 
         Session s(photo);
-        denoiseOnce(s);
-        ASSERT_EQ(s.statuses.size(), 1u);
-        ASSERT_EQ(s.statuses.back(), 0);
-        const QImage smooth = s.results.back();
-        ASSERT_EQ(smooth.size(), photo.size());
+        const QImage smooth = denoised(s, photo);
+        ASSERT_FALSE(smooth.isNull());
         // Mean distance of a row from the flat colour it was made from.
         auto roughness = [&](int y) {
             double sum = 0;

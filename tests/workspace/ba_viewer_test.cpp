@@ -188,6 +188,15 @@ struct HostTest : ::testing::Test {
         window.show();
         QApplication::processEvents();
     }
+    // A 4000 x 3000 grey picture in the views, laid out; the views.
+    BAViewerWidget* showLargeGreyPicture()
+    {
+        QImage img(4000, 3000, QImage::Format_ARGB32);
+        img.fill(Qt::gray);
+        frame->setSourceImage(img);
+        QApplication::processEvents();
+        return frame->baViewer();
+    }
     QString states() const
     {
         return QString("%1%2%3%4").arg(fit.isEnabled()).arg(actual.isEnabled()).arg(in.isEnabled()).arg(out.isEnabled());
@@ -257,11 +266,7 @@ TEST_F(HostTest, CompareTurnedOnWhileZoomedShowsTheSamePart)
 // sliding off to one side.
 TEST_F(HostTest, CompareOnAndOffKeepsThePartLookedAt)
 {
-    QImage img(4000, 3000, QImage::Format_ARGB32);
-    img.fill(Qt::gray);
-    frame->setSourceImage(img);
-    QApplication::processEvents();
-    BAViewerWidget* ba = frame->baViewer();
+    BAViewerWidget* ba = showLargeGreyPicture();
     frame->zoomActual();
     ba->after()->scrollTo(ba->after()->horizontalScrollBar()->value() + 300,
                           ba->after()->verticalScrollBar()->value() + 200);
@@ -293,11 +298,7 @@ TEST_F(HostTest, CompareOnAndOffKeepsThePartLookedAt)
 // after view, now twice as wide, shows the picture fitting it, not at half size.
 TEST_F(HostTest, CompareOffAfterZoomingOutFitsTheWiderView)
 {
-    QImage img(4000, 3000, QImage::Format_ARGB32);
-    img.fill(Qt::gray);
-    frame->setSourceImage(img);
-    QApplication::processEvents();
-    BAViewerWidget* ba = frame->baViewer();
+    BAViewerWidget* ba = showLargeGreyPicture();
     ba->setCompareMode(true);
     QApplication::processEvents();
     // The layout splits an odd width unevenly: the wider view's least scale

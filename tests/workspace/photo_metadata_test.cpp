@@ -24,6 +24,14 @@ Q_IMPORT_PLUGIN(QRawPlugin)
 
 namespace {
 
+// The metadata of the file at path, read.
+Exiv2::Image::AutoPtr metadataOf(const QString& path)
+{
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());
+    image->readMetadata();
+    return image;
+}
+
 // A minimal ICC profile of the given data colour space ("RGB ", "GRAY",
 // "CMYK"): the 128-byte header and an empty tag table.
 std::vector<Exiv2::byte> iccProfile(const char* colourSpace)
@@ -175,8 +183,7 @@ TEST(PhotoMetadata, ProfileGoesAlongOnlyWhenItDescribesTheSavedPicture)
         ASSERT_TRUE(writePhotoFile(picture, src, out, &error)) << error.toStdString();
         EXPECT_EQ(savedProfile(out), c.expected);
         // The rest of the metadata goes along either way.
-        auto saved = Exiv2::ImageFactory::open(out.toStdString());
-        saved->readMetadata();
+        auto saved = metadataOf(out);
         const auto make = saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
         ASSERT_NE(make, saved->exifData().end());
         EXPECT_EQ(make->toString(), "TestCam");
@@ -202,8 +209,7 @@ TEST(PhotoMetadata, CameraRawProfileGoesAlongOnlyWithTheCameraPreview)
             QString error;
             ASSERT_TRUE(writePhotoFile(colourPicture(24, 16), src, out, &error, cameraPreview)) << error.toStdString();
             EXPECT_EQ(savedProfile(out), cameraPreview ? "RGB " : "<none>");
-            auto saved = Exiv2::ImageFactory::open(out.toStdString());
-            saved->readMetadata();
+            auto saved = metadataOf(out);
             const Exiv2::ExifData& exif = saved->exifData();
             if (!cameraPreview)
                 EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.InterColorProfile")), exif.end());
@@ -241,8 +247,7 @@ TEST(PhotoMetadata, StatedSizesBecomeTheSavedSize)
         const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
         QString error;
         ASSERT_TRUE(writePhotoFile(upright, src, out, &error)) << error.toStdString();
-        auto saved = Exiv2::ImageFactory::open(out.toStdString());
-        saved->readMetadata();
+        auto saved = metadataOf(out);
         const Exiv2::ExifData& exif = saved->exifData();
         EXPECT_EQ(exifText(exif, "Exif.Image.ImageWidth"), "16");
         EXPECT_EQ(exifText(exif, "Exif.Image.ImageLength"), "24");
@@ -284,8 +289,7 @@ TEST(PhotoMetadata, XmpTooLargeForAJpegIsLeftOutNotTheSave)
         QString error;
         ASSERT_TRUE(writePhotoFile(colourPicture(24, 16), src, out, &error)) << error.toStdString();
         EXPECT_EQ(QImage(out).size(), QSize(24, 16));
-        auto saved = Exiv2::ImageFactory::open(out.toStdString());
-        saved->readMetadata();
+        auto saved = metadataOf(out);
         const auto make = saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
         ASSERT_NE(make, saved->exifData().end());
         EXPECT_EQ(make->toString(), "TestCam");
@@ -336,8 +340,7 @@ TEST(PhotoMetadata, RepeatedOrOddlyTypedTagsAreMadeOver)
             const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
             QString error;
             ASSERT_TRUE(writePhotoFile(upright, src, out, &error)) << error.toStdString();
-            auto saved = Exiv2::ImageFactory::open(out.toStdString());
-            saved->readMetadata();
+            auto saved = metadataOf(out);
             const Exiv2::ExifData& exif = saved->exifData();
             EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
             EXPECT_EQ(exifText(exif, "Exif.Photo.PixelXDimension"), "16");
