@@ -16,12 +16,16 @@ void releaseViewedImage(void* info)
     delete static_cast<QImage*>(info);
 }
 
+// Runs on the GUI thread for every result: the size is read once, not at
+// every pixel (QImage's accessors are calls the loop cannot hoist itself).
 bool isOpaque(const QImage& img)
 {
-    for (int y = 0; y < img.height(); ++y) {
+    const int width = img.width();
+    const int height = img.height();
+    for (int y = 0; y < height; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         uint32_t all = 0xFF000000u;
-        for (int x = 0; x < img.width(); ++x)
+        for (int x = 0; x < width; ++x)
             all &= row[x];
         if ((all & 0xFF000000u) != 0xFF000000u)
             return false;

@@ -65,11 +65,21 @@ quint64 colourHash(const QImage& source, int step)
     const QImage::Format f = img.format();
     if (f != QImage::Format_RGB888 && f != QImage::Format_RGB32 && f != QImage::Format_ARGB32)
         img = img.convertToFormat(QImage::Format_RGB32);
-    quint64 h = 1469598103934665603ull ^ (quint64(img.width()) << 32) ^ quint64(img.height());
-    for (int y = 0; y < img.height(); y += step) {
+    // Size and format read once: QImage's accessors are calls that the
+    // pixel loop could not hoist, and the full hash runs over every pixel.
+    const int width = img.width();
+    const int height = img.height();
+    const QImage::Format format = img.format();
+    quint64 h = 1469598103934665603ull ^ (quint64(width) << 32) ^ quint64(height);
+    for (int y = 0; y < height; y += step) {
         const uchar* row = img.constScanLine(y);
-        for (int x = 0; x < img.width(); x += step)
-            h = (h ^ rgbAt(row, img.format(), x)) * 1099511628211ull;
+        if (format == QImage::Format_RGB888) {
+            for (int x = 0; x < width; x += step)
+                h = (h ^ rgbAt(row, QImage::Format_RGB888, x)) * 1099511628211ull;
+        } else {
+            for (int x = 0; x < width; x += step)
+                h = (h ^ rgbAt(row, QImage::Format_RGB32, x)) * 1099511628211ull;
+        }
     }
     return h;
 }
