@@ -5,8 +5,10 @@
 
 #include <libyuv/convert_argb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -53,7 +55,105 @@ bool rgb888ToRgb32(const QImage& src, QImage& dst)
     return ok;
 }
 
+// How many source pixels along each side one pixel of the averaged picture
+// stands for: as many as keep it at least four times the wanted size.
+constexpr int kKeepFactor = 4;
+
+// Averages `image` (32-bit or 24-bit RGB) over square blocks of `block`
+// pixels; the last column and row of blocks take what is left. ARGB32 is
+// averaged premultiplied, as Qt's smooth scaling does.
+QImage blockAverage(const QImage& image, int block)
+{
+    const QImage::Format format = image.format();
+    const int width = image.width();
+    const int height = image.height();
+    const int outWidth = (width + block - 1) / block;
+    const int outHeight = (height + block - 1) / block;
+    const bool alpha = format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied;
+    QImage out(outWidth, outHeight, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    // Per block of the row: sums of B, G, R (premultiplied for ARGB32) and A.
+    std::vector<uint64_t> sums(size_t(outWidth) * 4);
+    for (int by = 0; by < outHeight; ++by) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int y0 = by * block;
+        const int y1 = std::min(height, y0 + block);
+        for (int y = y0; y < y1; ++y) {
+            const uchar* row = image.constScanLine(y);
+            for (int bx = 0; bx < outWidth; ++bx) {
+                const int x0 = bx * block;
+                const int x1 = std::min(width, x0 + block);
+                uint64_t b = 0, g = 0, r = 0, a = 0;
+                if (format == QImage::Format_RGB888) {
+                    for (const uchar* p = row + 3 * x0; p < row + 3 * x1; p += 3) {
+                        r += p[0];
+                        g += p[1];
+                        b += p[2];
+                    }
+                    a = uint64_t(x1 - x0) * 255;
+                } else if (format == QImage::Format_ARGB32) {
+                    // Premultiplied by alpha, scaled by 255 (divided out below).
+                    for (const QRgb* p = reinterpret_cast<const QRgb*>(row) + x0,
+                                   *e = reinterpret_cast<const QRgb*>(row) + x1;
+                         p < e; ++p) {
+                        const uint32_t al = qAlpha(*p);
+                        b += qBlue(*p) * al;
+                        g += qGreen(*p) * al;
+                        r += qRed(*p) * al;
+                        a += al;
+                    }
+                } else {
+                    for (const QRgb* p = reinterpret_cast<const QRgb*>(row) + x0,
+                                   *e = reinterpret_cast<const QRgb*>(row) + x1;
+                         p < e; ++p) {
+                        b += qBlue(*p);
+                        g += qGreen(*p);
+                        r += qRed(*p);
+                        a += qAlpha(*p);
+                    }
+                }
+                uint64_t* s = &sums[size_t(bx) * 4];
+                s[0] += b;
+                s[1] += g;
+                s[2] += r;
+                s[3] += a;
+            }
+        }
+        QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(by));
+        for (int bx = 0; bx < outWidth; ++bx) {
+            const int x0 = bx * block;
+            const uint64_t n = uint64_t(std::min(width, x0 + block) - x0) * uint64_t(y1 - y0);
+            const uint64_t* s = &sums[size_t(bx) * 4];
+            const uint64_t d = format == QImage::Format_ARGB32 ? n * 255 : n;
+            auto mean = [](uint64_t sum, uint64_t count) { return int((sum + count / 2) / count); };
+            const int a = format == QImage::Format_RGB32 || format == QImage::Format_RGB888 ? 255 : mean(s[3], n);
+            dst[bx] = qRgba(std::min(a, mean(s[2], d)), std::min(a, mean(s[1], d)), std::min(a, mean(s[0], d)), a);
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+QImage smoothScaledCopy(const QImage& image, QSize size)
+{
+    const QImage::Format format = image.format();
+    const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+        || format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB888;
+    if (image.isNull() || size.isEmpty())
+        return QImage();
+    if (!direct)
+        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const int block = std::min(image.width() / (kKeepFactor * size.width()),
+                               image.height() / (kKeepFactor * size.height()));
+    if (block < 2)
+        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage averaged = blockAverage(image, block);
+    if (averaged.isNull())
+        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return averaged.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
 
 QImage allocateLargeImage(int width, int height, QImage::Format format)
 {

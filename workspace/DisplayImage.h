@@ -18,3 +18,15 @@ QImage allocateLargeImage(int width, int height, QImage::Format format);
 // - 24-bit RGB is converted into a new RGB32 image;
 // - anything else is converted to premultiplied ARGB32.
 QImage displayImage(const QImage& image);
+
+// The picture scaled to `size` with smooth transformation, as
+// QImage::scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) makes
+// it, for the small copies of a photo the panel shows (thumbnail, previews).
+// Qt's smooth scaling first converts the whole picture to a premultiplied or
+// 24-to-32-bit copy, which for a photo of tens of megapixels costs far more
+// than the scaling itself. A 32-bit or 24-bit RGB picture much larger than
+// `size` is therefore first averaged down straight from its rows in square
+// blocks, to no less than four times `size`, and that small picture is scaled.
+// The result has the format Qt gives (RGB32 for opaque pictures, premultiplied
+// ARGB32 for ones with alpha); a null image for an empty size.
+QImage smoothScaledCopy(const QImage& image, QSize size);

@@ -1,5 +1,6 @@
 #include "IQAdjustingFrame.h"
 
+#include "DisplayImage.h"
 #include "IQAdjustingProcessingFrame.h"
 #include "IQColorFilterProcessFrame.h"
 #include "IQDenoiseProcessFrame.h"
@@ -144,9 +145,14 @@ void IQAdjustingFrame::setImage(const QImage* image, IQEngineController* c)
     // page is still hidden and the label has no size of its own yet).
     thumbSource = QImage();
     if (image && !image->isNull()) {
-        thumbSource = image->width() > kThumbSourceSide || image->height() > kThumbSourceSide
-            ? image->scaled(kThumbSourceSide, kThumbSourceSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-            : *image;
+        if (image->width() > kThumbSourceSide || image->height() > kThumbSourceSide) {
+            // The size QImage::scaled gives when keeping the aspect ratio.
+            QSize size = image->size().scaled(kThumbSourceSide, kThumbSourceSide, Qt::KeepAspectRatio);
+            size = size.expandedTo(QSize(1, 1));
+            thumbSource = smoothScaledCopy(*image, size);
+        } else {
+            thumbSource = *image;
+        }
     }
     showThumbnail();
     for (IQProcessingFrame* f : frames) {

@@ -1,5 +1,6 @@
 #include "IQEffectProcessFrame.h"
 
+#include "DisplayImage.h"
 #include "IQEffectEngine.h"
 #include "IQEngineController.h"
 #include "PixmapButton.h"
@@ -9,6 +10,7 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 
@@ -109,9 +111,11 @@ QImage IQEffectProcessFrame::previewSource(const QImage* image)
         blank.fill(Qt::transparent);
         return blank;
     }
-    if (image->width() > image->height())
-        return image->scaledToWidth(kPreviewSide, Qt::SmoothTransformation);
-    return image->scaledToHeight(kPreviewSide, Qt::SmoothTransformation);
+    // The size QImage::scaledToWidth / scaledToHeight give for the longer
+    // side; the scaling itself does not convert the whole photo first.
+    const double factor = double(kPreviewSide) / std::max(image->width(), image->height());
+    const QSize size(int(factor * image->width() + 0.9999), int(factor * image->height() + 0.9999));
+    return smoothScaledCopy(*image, size);
 }
 
 void IQEffectProcessFrame::showPreviews(const QImage* img)
