@@ -327,8 +327,21 @@ void IQEngineController::setImage(const QImage& image)
         p.releaseAll();
         return;
     }
-    // Alpha is dropped: the engines work on opaque pixels.
-    libyuv::ARGBToRGB24(argb.constBits(), argb.bytesPerLine(), p.source->data, p.source->bytesPerLine, w, h);
+    // The two forms of a large photo are fresh blocks of a hundred megabytes
+    // and more: first touching them costs the system more than converting
+    // into them, on the GUI thread. So the rows go in bands over the photo's
+    // workers: the 24-bit copy is converted there, the 4:2:2 record's rows
+    // are touched there and then filled at once.
+    const uint8_t* bits = argb.constBits();
+    const ptrdiff_t bpl = argb.bytesPerLine();
+    IQBGRData* source = p.source;
+    OffscreenImage& rec = p.sourceRec.rec;
+    p.bands.forRows(h, [&](int y0, int y1) {
+        // Alpha is dropped: the engines work on opaque pixels.
+        libyuv::ARGBToRGB24(bits + y0 * bpl, int(bpl), source->data + ptrdiff_t(y0) * source->bytesPerLine,
+                            source->bytesPerLine, w, y1 - y0);
+        std::memset(rec.plane[0] + ptrdiff_t(y0) * rec.pitch[0], 0, size_t(y1 - y0) * size_t(rec.pitch[0]));
+    });
     if (!imageToOffscreen(argb, &p.sourceRec.rec)) {
         qWarning("IQEngineController: no memory to convert a %d x %d photo", w, h);
         p.releaseAll();
