@@ -286,6 +286,27 @@ QImage IQIconReadThread::makeTile(const QImage& image)
     return tile;
 }
 
+QSemaphore& IQIconReadThread::fullSizeBudget()
+{
+    static QSemaphore budget(kFullSizeBudgetMegapixels);
+    return budget;
+}
+
+namespace {
+
+// Qt's readers of these formats decode every pixel and scale afterwards: a
+// 45-megapixel 16-bit TIFF costs 360 MB and more for its 110-pixel tile.
+bool decodesFullSize(const QByteArray& format)
+{
+    static const char* const kFormats[] = { "tiff", "tif", "png", "bmp", "ppm", "pgm", "pbm" };
+    for (const char* f : kFormats)
+        if (format == f)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void IQIconReadThread::run()
 {
     // Started on a thread pool by whoever made it (see the header).
@@ -319,7 +340,22 @@ void IQIconReadThread::run()
         reader.setScaledSize(QSize(std::max(1, int(w)), std::max(1, int(h))));
     }
     const QByteArray format = reader.format();
+    // Its share of the full-size budget, taken while it decodes; an abort
+    // while it waits for its turn ends the read.
+    int share = 0;
+    if (decodesFullSize(format) && size.isValid()) {
+        const qint64 megapixels = (qint64(size.width()) * size.height() + 999999) / 1000000;
+        share = int(std::min<qint64>(std::max<qint64>(megapixels, 1), kFullSizeBudgetMegapixels));
+        while (!fullSizeBudget().tryAcquire(share, 50)) {
+            if (aborted) {
+                qCDebug(lcRead) << "abort:" << path;
+                return;
+            }
+        }
+    }
     const QImage img = uprightAsTagged(reader.read(), format, path);
+    if (share > 0)
+        fullSizeBudget().release(share);
     if (aborted) {
         qCDebug(lcRead) << "abort:" << path;
         return;

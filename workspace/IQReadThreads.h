@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRunnable>
 #include <QString>
+#include <QSemaphore>
 #include <QThread>
 
 #include <atomic>
@@ -51,6 +52,15 @@ public:
     // Draws the tile for an image: 120 x 120, transparent, the picture shrunk to
     // fit 110 x 110 and centred in the upper part.
     static QImage makeTile(const QImage& image);
+
+    // Tiles of formats whose decoder reads the whole picture before it is
+    // shrunk (TIFF, PNG, BMP and the like) share this budget, in megapixels:
+    // each such read holds its picture's share (at most the whole budget)
+    // while it decodes, so a folder of large such files does not decode ten
+    // full-size pictures at once. JPEG, WebP and RAW tiles decode reduced
+    // and do not take part.
+    static QSemaphore& fullSizeBudget();
+    static constexpr int kFullSizeBudgetMegapixels = 64;
 
 public slots:
     void abort();

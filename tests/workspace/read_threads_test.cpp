@@ -3,6 +3,7 @@
 #include "viewer_fixture.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QColorSpace>
 #include <QFile>
 #include <QImageWriter>
@@ -13,7 +14,10 @@
 
 #include <QtPlugin>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <vector>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -503,3 +507,59 @@ TEST(ProgressIndicator, AnimatesAndPaintsOnlyWhenAsked)
 }
 
 } // namespace
+
+// Tiles of formats decoded at full size wait for their share of the budget;
+// JPEG tiles, decoded reduced, never wait. A tile aborted while it waits
+// delivers nothing and frees its pool thread.
+TEST(IconReadThread, FullSizeDecodesWaitForTheirShareOfTheBudget)
+{
+    QTemporaryDir dir;
+    QImage img(1200, 1000, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    const QString png = dir.filePath(QStringLiteral("large.png"));
+    const QString tif = dir.filePath(QStringLiteral("large.tif"));
+    const QString jpg = dir.filePath(QStringLiteral("large.jpg"));
+    ASSERT_TRUE(img.save(png));
+    ASSERT_TRUE(img.save(tif));
+    ASSERT_TRUE(img.save(jpg));
+
+    QSemaphore& budget = IQIconReadThread::fullSizeBudget();
+    ASSERT_EQ(budget.available(), IQIconReadThread::kFullSizeBudgetMegapixels);
+    budget.acquire(IQIconReadThread::kFullSizeBudgetMegapixels); // the budget is spent elsewhere
+
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    std::atomic<int> delivered[3] = { { 0 }, { 0 }, { 0 } };
+    std::vector<std::unique_ptr<IQIconReadThread>> readers;
+    const QString paths[3] = { png, tif, jpg };
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back(new IQIconReadThread(paths[i], i));
+        readers.back()->setAutoDelete(false);
+        QObject::connect(readers.back().get(), &IQIconReadThread::readFinished, readers.back().get(),
+                         [&delivered](const QIcon&, int index) { ++delivered[index]; }, Qt::DirectConnection);
+        pool.start(readers.back().get());
+    }
+    auto aborted = std::make_unique<IQIconReadThread>(png, 9);
+    aborted->setAutoDelete(false);
+    std::atomic<int> abortedDelivered{ 0 };
+    QObject::connect(aborted.get(), &IQIconReadThread::readFinished, aborted.get(),
+                     [&abortedDelivered](const QIcon&, int) { ++abortedDelivered; }, Qt::DirectConnection);
+    pool.start(aborted.get());
+
+    // The JPEG tile comes while the other two wait.
+    QElapsedTimer waited;
+    waited.start();
+    while (delivered[2] == 0 && waited.elapsed() < 20000)
+        QThread::msleep(5);
+    ASSERT_EQ(delivered[2].load(), 1);
+    EXPECT_EQ(delivered[0].load(), 0);
+    EXPECT_EQ(delivered[1].load(), 0);
+
+    aborted->abort();
+    budget.release(IQIconReadThread::kFullSizeBudgetMegapixels);
+    pool.waitForDone();
+    EXPECT_EQ(delivered[0].load(), 1);
+    EXPECT_EQ(delivered[1].load(), 1);
+    EXPECT_EQ(abortedDelivered.load(), 0);
+    EXPECT_EQ(budget.available(), IQIconReadThread::kFullSizeBudgetMegapixels);
+}
