@@ -332,7 +332,12 @@ void IQEditingFrame::processFinished(QImage img, int errorCode)
     // Modified while the photo differs from the one read or last saved: a
     // Restore that brings it back leaves nothing to save. A quick look at a
     // few thousand pixels tells most edits apart; only a match is checked in full.
-    modified = img.size() != unmodifiedSize || colourHash(img, sampleStep(img)) != unmodifiedSample
+    modified = differsFromUnmodified(img);
+}
+
+bool IQEditingFrame::differsFromUnmodified(const QImage& img) const
+{
+    return img.size() != unmodifiedSize || colourHash(img, sampleStep(img)) != unmodifiedSample
         || colourHash(img, 1) != unmodifiedHash;
 }
 
@@ -407,7 +412,9 @@ int IQEditingFrame::save()
     if (row >= 0)
         startThumbnail(row);
     rememberUnmodified(saved);
-    modified = image().cacheKey() != saved.cacheKey();
+    // A result that arrived during the write is measured against the photo
+    // just saved, as any later result is.
+    modified = image().cacheKey() != saved.cacheKey() && differsFromUnmodified(image());
     return 1;
 }
 

@@ -88,6 +88,8 @@ private:
     bool writeImage(const QImage& img, const QString& path, QString* error);
     // Takes img as the photo that has nothing to save.
     void rememberUnmodified(const QImage& img);
+    // True when img differs from the photo as read or last saved.
+    bool differsFromUnmodified(const QImage& img) const;
 
     Ui::IQEditingFrame* ui;
     IQAdjustingFrame* adjustingFrame = nullptr;

@@ -932,6 +932,29 @@ TEST_F(PageTest, SaveRunsBehindTheWaitingDialog)
               page->image().convertToFormat(QImage::Format_RGB32));
 }
 
+// Results that arrive while the save is being written: one that looks like the
+// saved photo leaves nothing to save, one that differs does.
+TEST_F(PageTest, ResultArrivingDuringSaveCountsAgainstTheSavedPhoto)
+{
+    page->addFiles({ a });
+    edit();
+    const QImage edited = page->image();
+    const struct { QImage arriving; bool modified; } cases[] = {
+        { edited.copy(), false },
+        { photo(41, 30, 9), true },
+    };
+    for (const auto& c : cases) {
+        page->processFinished(edited, 0);
+        // Queued before the save: delivered while the waiting dialog runs.
+        QMetaObject::invokeMethod(page, "processFinished", Qt::QueuedConnection, Q_ARG(QImage, c.arriving),
+                                  Q_ARG(int, 0));
+        page->savePath = dir.filePath(QStringLiteral("during.png"));
+        ASSERT_EQ(page->save(), 1);
+        EXPECT_EQ(page->image().cacheKey(), c.arriving.cacheKey());
+        EXPECT_EQ(page->modified, c.modified);
+    }
+}
+
 // Open, edit through the controller, save in each format: the saved pixels are
 // the controller's result.
 TEST_F(PageTest, EndToEndOpenEditSave)
