@@ -32,6 +32,19 @@ Exiv2::Image::AutoPtr metadataOf(const QString& path)
     return image;
 }
 
+// Saves picture as out with the metadata of the file at src and reads the
+// saved file's metadata back; null, with a failure noted, when the save fails.
+Exiv2::Image::AutoPtr savedCopy(const QImage& picture, const QString& src, const QString& out,
+                                bool cameraPreview = false)
+{
+    QString error;
+    if (!writePhotoFile(picture, src, out, &error, cameraPreview)) {
+        ADD_FAILURE() << "saving " << out.toStdString() << " failed: " << error.toStdString();
+        return Exiv2::Image::AutoPtr();
+    }
+    return metadataOf(out);
+}
+
 // A minimal ICC profile of the given data colour space ("RGB ", "GRAY",
 // "CMYK"): the 128-byte header and an empty tag table.
 std::vector<Exiv2::byte> iccProfile(const char* colourSpace)
@@ -179,11 +192,10 @@ TEST(PhotoMetadata, ProfileGoesAlongOnlyWhenItDescribesTheSavedPicture)
         if (c.greyPicture)
             picture = picture.convertToFormat(QImage::Format_Grayscale8);
         const QString out = dir.filePath(QStringLiteral("saved%1.%2").arg(n++).arg(QLatin1String(c.suffix)));
-        QString error;
-        ASSERT_TRUE(writePhotoFile(picture, src, out, &error)) << error.toStdString();
+        auto saved = savedCopy(picture, src, out);
+        ASSERT_TRUE(saved.get());
         EXPECT_EQ(savedProfile(out), c.expected);
         // The rest of the metadata goes along either way.
-        auto saved = metadataOf(out);
         const auto make = saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
         ASSERT_NE(make, saved->exifData().end());
         EXPECT_EQ(make->toString(), "TestCam");
@@ -206,10 +218,9 @@ TEST(PhotoMetadata, CameraRawProfileGoesAlongOnlyWithTheCameraPreview)
         for (const char* suffix : { "jpg", "png" }) {
             SCOPED_TRACE(std::string(suffix) + (cameraPreview ? ", camera preview" : ", raw data rendered"));
             const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
-            QString error;
-            ASSERT_TRUE(writePhotoFile(colourPicture(24, 16), src, out, &error, cameraPreview)) << error.toStdString();
+            auto saved = savedCopy(colourPicture(24, 16), src, out, cameraPreview);
+            ASSERT_TRUE(saved.get());
             EXPECT_EQ(savedProfile(out), cameraPreview ? "RGB " : "<none>");
-            auto saved = metadataOf(out);
             const Exiv2::ExifData& exif = saved->exifData();
             if (!cameraPreview)
                 EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.InterColorProfile")), exif.end());
@@ -245,9 +256,8 @@ TEST(PhotoMetadata, StatedSizesBecomeTheSavedSize)
     for (const char* suffix : { "jpg", "png" }) {
         SCOPED_TRACE(suffix);
         const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
-        QString error;
-        ASSERT_TRUE(writePhotoFile(upright, src, out, &error)) << error.toStdString();
-        auto saved = metadataOf(out);
+        auto saved = savedCopy(upright, src, out);
+        ASSERT_TRUE(saved.get());
         const Exiv2::ExifData& exif = saved->exifData();
         EXPECT_EQ(exifText(exif, "Exif.Image.ImageWidth"), "16");
         EXPECT_EQ(exifText(exif, "Exif.Image.ImageLength"), "24");
@@ -286,10 +296,9 @@ TEST(PhotoMetadata, XmpTooLargeForAJpegIsLeftOutNotTheSave)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.suffix);
         const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(c.suffix)));
-        QString error;
-        ASSERT_TRUE(writePhotoFile(colourPicture(24, 16), src, out, &error)) << error.toStdString();
+        auto saved = savedCopy(colourPicture(24, 16), src, out);
+        ASSERT_TRUE(saved.get());
         EXPECT_EQ(QImage(out).size(), QSize(24, 16));
-        auto saved = metadataOf(out);
         const auto make = saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
         ASSERT_NE(make, saved->exifData().end());
         EXPECT_EQ(make->toString(), "TestCam");
@@ -338,9 +347,8 @@ TEST(PhotoMetadata, RepeatedOrOddlyTypedTagsAreMadeOver)
         for (const char* suffix : { "jpg", "png" }) {
             SCOPED_TRACE(std::string(c.name) + " ." + suffix);
             const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
-            QString error;
-            ASSERT_TRUE(writePhotoFile(upright, src, out, &error)) << error.toStdString();
-            auto saved = metadataOf(out);
+            auto saved = savedCopy(upright, src, out);
+            ASSERT_TRUE(saved.get());
             const Exiv2::ExifData& exif = saved->exifData();
             EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
             EXPECT_EQ(exifText(exif, "Exif.Photo.PixelXDimension"), "16");
