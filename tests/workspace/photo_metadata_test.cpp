@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QtPlugin>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,26 @@ std::vector<std::string> exifTexts(const Exiv2::ExifData& exif, const char* key)
             texts.push_back(d.toString());
     }
     return texts;
+}
+
+// Every copy of the orientation and size tags in exif describes the saved
+// picture: upright, 16 x 24. The tags in `stated` must be there.
+void expectUpright16x24(const Exiv2::ExifData& exif, std::initializer_list<const char*> stated)
+{
+    const struct {
+        const char* key;
+        const char* value;
+    } expected[] = { { "Exif.Image.Orientation", "1" },     { "Exif.Photo.PixelXDimension", "16" },
+                     { "Exif.Photo.PixelYDimension", "24" }, { "Exif.Image.ImageWidth", "16" },
+                     { "Exif.Image.ImageLength", "24" } };
+    for (const auto& e : expected) {
+        const std::vector<std::string> texts = exifTexts(exif, e.key);
+        for (const std::string& v : texts)
+            EXPECT_EQ(v, e.value) << e.key;
+        if (std::find_if(stated.begin(), stated.end(), [&](const char* k) { return std::strcmp(k, e.key) == 0; })
+            != stated.end())
+            EXPECT_FALSE(texts.empty()) << e.key << " is missing";
+    }
 }
 
 // One entry of an Exif directory as a file states it. A RATIONAL's value is
@@ -258,12 +280,9 @@ TEST(PhotoMetadata, StatedSizesBecomeTheSavedSize)
         const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
         auto saved = savedCopy(upright, src, out);
         ASSERT_TRUE(saved.get());
-        const Exiv2::ExifData& exif = saved->exifData();
-        EXPECT_EQ(exifText(exif, "Exif.Image.ImageWidth"), "16");
-        EXPECT_EQ(exifText(exif, "Exif.Image.ImageLength"), "24");
-        EXPECT_EQ(exifText(exif, "Exif.Photo.PixelXDimension"), "16");
-        EXPECT_EQ(exifText(exif, "Exif.Photo.PixelYDimension"), "24");
-        EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
+        expectUpright16x24(saved->exifData(),
+                           { "Exif.Image.Orientation", "Exif.Photo.PixelXDimension", "Exif.Photo.PixelYDimension",
+                             "Exif.Image.ImageWidth", "Exif.Image.ImageLength" });
     }
 }
 
@@ -349,19 +368,7 @@ TEST(PhotoMetadata, RepeatedOrOddlyTypedTagsAreMadeOver)
             const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
             auto saved = savedCopy(upright, src, out);
             ASSERT_TRUE(saved.get());
-            const Exiv2::ExifData& exif = saved->exifData();
-            EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
-            EXPECT_EQ(exifText(exif, "Exif.Photo.PixelXDimension"), "16");
-            const struct {
-                const char* key;
-                const char* value;
-            } expected[] = { { "Exif.Image.Orientation", "1" },     { "Exif.Photo.PixelXDimension", "16" },
-                             { "Exif.Photo.PixelYDimension", "24" }, { "Exif.Image.ImageWidth", "16" },
-                             { "Exif.Image.ImageLength", "24" } };
-            for (const auto& e : expected) {
-                for (const std::string& v : exifTexts(exif, e.key))
-                    EXPECT_EQ(v, e.value) << e.key;
-            }
+            expectUpright16x24(saved->exifData(), { "Exif.Image.Orientation", "Exif.Photo.PixelXDimension" });
         }
     }
 }
