@@ -219,6 +219,8 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
     Exiv2::ExifData exif;
     Exiv2::XmpData xmp;
     QByteArray profile;
+    // The program's own rendering of a camera's raw data, which is in sRGB.
+    bool rawRendering = false;
     try {
         const QByteArray name = QFile::encodeName(sourcePath);
         Exiv2::Image::AutoPtr source = Exiv2::ImageFactory::open(std::string(name.constData(), name.size()), false);
@@ -227,8 +229,9 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
         source->readMetadata();
         exif = source->exifData();
         xmp = source->xmpData();
+        rawRendering = !cameraPreview && readAsCameraRaw(sourcePath);
         if (source->iccProfileDefined() && profileDescribes(*source->iccProfile(), pictureColourSpace(*encoded))
-            && (cameraPreview || !readAsCameraRaw(sourcePath))) {
+            && !rawRendering) {
             const Exiv2::DataBuf* icc = source->iccProfile();
             profile = QByteArray(reinterpret_cast<const char*>(icc->pData_), static_cast<int>(icc->size_));
         }
@@ -290,11 +293,29 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
             // the first directory, before any turn: it becomes the saved size too.
             setIfPresent("Exif.Image.ImageWidth", static_cast<uint32_t>(size.width()));
             setIfPresent("Exif.Image.ImageLength", static_cast<uint32_t>(size.height()));
+            // A camera set to Adobe RGB marks its files so ("uncalibrated",
+            // with the interoperability index of the Adobe RGB option, R03),
+            // and viewers that read those marks show the picture as Adobe
+            // RGB. The rendering of the raw data is sRGB: the saved copy says
+            // so, as the camera's own sRGB files do.
+            if (rawRendering) {
+                for (Exiv2::Exifdatum& datum : exif) {
+                    if (datum.key() == "Exif.Photo.ColorSpace")
+                        datum = uint16_t(1);
+                    else if (datum.key() == "Exif.Iop.InteroperabilityIndex")
+                        datum = std::string("R98");
+                }
+            }
         }
         if (!xmp.empty()) {
             const auto it = xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
             if (it != xmp.end())
                 it->setValue("1");
+            if (rawRendering) {
+                const auto space = xmp.findKey(Exiv2::XmpKey("Xmp.exif.ColorSpace"));
+                if (space != xmp.end())
+                    space->setValue("1");
+            }
         }
     } catch (const Exiv2::AnyError& e) {
         *error = QObject::tr("the photo's metadata could not be written: %1").arg(QString::fromStdString(e.what()));

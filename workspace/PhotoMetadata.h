@@ -17,7 +17,8 @@
 // its profile would have viewers show wrong colours. A camera RAW original's
 // profile goes along only when the picture is the camera's own preview
 // (cameraPreview): the program's rendering of the raw data is in sRGB, while
-// the profile describes the camera's previews. A source without
+// the profile describes the camera's previews; the Exif colour space of such a
+// rendering says sRGB, whatever the camera was set to. A source without
 // metadata, or one whose metadata cannot be read, leaves *encoded as it was and answers
 // true. Metadata a JPEG file cannot hold (an XMP packet over 64 KB) is left
 // out rather than failing the save. False, with a reason in *error and

@@ -252,6 +252,44 @@ TEST(PhotoMetadata, CameraRawProfileGoesAlongOnlyWithTheCameraPreview)
     }
 }
 
+// A camera set to Adobe RGB marks its files "uncalibrated" with the Adobe RGB
+// interoperability index (R03), which viewers honour. The rendering of the raw
+// data is sRGB, and its saved copy says so; the camera's own preview is in the
+// camera's colour space and keeps the marks.
+TEST(PhotoMetadata, CameraRawColourSpaceIsSrgbOnlyForTheRendering)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString src = dir.filePath(QStringLiteral("adobe-rgb.nef"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/nef_preview_unreadable.nef"), src));
+    {
+        auto img = Exiv2::ImageFactory::open(src.toStdString());
+        img->readMetadata();
+        Exiv2::ExifData exif = img->exifData();
+        exif["Exif.Photo.ColorSpace"] = uint16_t(65535);
+        exif["Exif.Iop.InteroperabilityIndex"] = "R03";
+        img->setExifData(exif);
+        img->writeMetadata();
+    }
+    const struct {
+        bool cameraPreview;
+        const char* colourSpace;
+        const char* index;
+    } cases[] = { { false, "1", "R98" }, { true, "65535", "R03" } };
+    for (const auto& c : cases) {
+        for (const char* suffix : { "jpg", "png" }) {
+            SCOPED_TRACE(std::string(suffix) + (c.cameraPreview ? ", camera preview" : ", raw data rendered"));
+            const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+            auto saved = savedCopy(colourPicture(24, 16), src, out, c.cameraPreview);
+            ASSERT_TRUE(saved.get());
+            EXPECT_EQ(exifTexts(saved->exifData(), "Exif.Photo.ColorSpace"), std::vector<std::string>{ c.colourSpace });
+            EXPECT_EQ(exifTexts(saved->exifData(), "Exif.Iop.InteroperabilityIndex"),
+                      std::vector<std::string>{ c.index });
+            EXPECT_EQ(exifText(saved->exifData(), "Exif.Image.Model"), "NIKON D70");
+        }
+    }
+}
+
 // A TIFF-based original (a DNG from a phone, turned a quarter) states its
 // size, before the turn, in the first directory as well as in the Exif
 // pixel dimensions: the saved copy states its own size in both.
