@@ -109,11 +109,13 @@ void expectUpright16x24(const Exiv2::ExifData& exif, std::initializer_list<const
                      { "Exif.Image.ImageLength", "24" } };
     for (const auto& e : expected) {
         const std::vector<std::string> texts = exifTexts(exif, e.key);
-        for (const std::string& v : texts)
+        for (const std::string& v : texts) {
             EXPECT_EQ(v, e.value) << e.key;
+        }
         if (std::find_if(stated.begin(), stated.end(), [&](const char* k) { return std::strcmp(k, e.key) == 0; })
-            != stated.end())
+            != stated.end()) {
             EXPECT_FALSE(texts.empty()) << e.key << " is missing";
+        }
     }
 }
 
@@ -244,8 +246,9 @@ TEST(PhotoMetadata, CameraRawProfileGoesAlongOnlyWithTheCameraPreview)
             ASSERT_TRUE(saved.get());
             EXPECT_EQ(savedProfile(out), cameraPreview ? "RGB " : "<none>");
             const Exiv2::ExifData& exif = saved->exifData();
-            if (!cameraPreview)
+            if (!cameraPreview) {
                 EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.InterColorProfile")), exif.end());
+            }
             // The rest of the metadata goes along.
             EXPECT_EQ(exifText(exif, "Exif.Image.Model"), "NIKON D70");
         }
