@@ -107,6 +107,59 @@ bool pngChunksRunPastEnd(const QString& path)
     return false;
 }
 
+// True for an uncompressed BMP file that ends before the rows its header
+// announces. The decoder stops at the end of the file without a word and
+// hands out the picture with the missing rows left as whatever the memory
+// held. Only the headers are read; compressed BMP files and files whose
+// headers do not add up are left to the decoder.
+bool bmpRowsRunPastEnd(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(34);
+    if (header.size() < 26 || !header.startsWith("BM"))
+        return false;
+    const auto* b = reinterpret_cast<const uchar*>(header.constData());
+    const auto le16 = [b](int at) { return quint32(b[at]) | (quint32(b[at + 1]) << 8); };
+    const auto le32 = [&le16](int at) { return le16(at) | (le16(at + 2) << 16); };
+    const quint32 pixelsAt = le32(10);
+    const quint32 infoSize = le32(14);
+    qint64 width = 0;
+    qint64 height = 0;
+    quint32 bitsPerPixel = 0;
+    quint32 compression = 0;
+    if (infoSize == 12) {
+        // The old core header: 16-bit sizes, never compressed.
+        width = le16(18);
+        height = le16(20);
+        bitsPerPixel = le16(24);
+    } else if (infoSize >= 40 && header.size() >= 34) {
+        width = qint32(le32(18));
+        height = qint32(le32(22)); // negative: stored top row first
+        bitsPerPixel = le16(28);
+        compression = le32(30);
+    } else {
+        return false;
+    }
+    // Plain rows (0), and rows with bit-field masks (3, 6).
+    if (compression != 0 && compression != 3 && compression != 6)
+        return false;
+    if (width <= 0 || height == 0 || bitsPerPixel == 0 || bitsPerPixel > 32)
+        return false;
+    // Rows are padded to 4 bytes. Counted in rows, so that no header makes
+    // the product overflow.
+    const qint64 rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+    const qint64 available = file.size() - qint64(pixelsAt);
+    return available < 0 || qAbs(height) > available / rowBytes;
+}
+
+// A file cut short that its decoder would still hand out, with made-up parts.
+bool cutShort(const QString& path)
+{
+    return pngChunksRunPastEnd(path) || bmpRowsRunPastEnd(path);
+}
+
 // A 1 x 1 picture out of a file of a megabyte or more is not the photo: a
 // reader that does not know the format took only a placeholder from it.
 bool placeholderOfLargeFile(QSize size, const QString& path)
@@ -192,7 +245,7 @@ QImage IQImageReadThread::readImage(const QString& path, QString* error, QString
             return QImage();
         }
     }
-    if (pngChunksRunPastEnd(path)) {
+    if (cutShort(path)) {
         if (error)
             *error = tr("The file is damaged and cannot be opened.");
         return QImage();
@@ -314,7 +367,7 @@ void IQIconReadThread::run()
     if (aborted)
         return;
     quietProfileParsing();
-    if (pngChunksRunPastEnd(path)) {
+    if (cutShort(path)) {
         emit readFinished(QIcon(QPixmap::fromImage(makeTile(QImage()))), index);
         return;
     }
