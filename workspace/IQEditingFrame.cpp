@@ -196,6 +196,17 @@ void IQEditingFrame::markUnreadable(int row, const QString& reason)
     item->setToolTip(name + QStringLiteral("\n") + reason);
 }
 
+bool IQEditingFrame::markReadable(int row)
+{
+    QListWidgetItem* item = ui->fileListWidget->item(row);
+    if (!item || !item->data(kUnreadableRole).toBool())
+        return false;
+    item->setData(kUnreadableRole, false);
+    item->setToolTip(QFileInfo(files.at(row)).fileName());
+    startThumbnail(row);
+    return true;
+}
+
 void IQEditingFrame::on_fileListWidget_currentRowChanged(int row)
 {
     if (row < 0 || row >= files.size() || row == loadedRow)
@@ -275,13 +286,8 @@ void IQEditingFrame::openFile(const QString& path, int row)
             failure = tr("IDS_UNKNOWN_ERROR");
         markUnreadable(row, failure);
         showMessage(tr("IDS_OPEN_FAILED").arg(QDir::toNativeSeparators(path), failure));
-    } else if (QListWidgetItem* item = ui->fileListWidget->item(row)) {
-        if (item->data(kUnreadableRole).toBool()) {
-            // Readable again: give it its thumbnail back.
-            item->setData(kUnreadableRole, false);
-            item->setToolTip(QFileInfo(path).fileName());
-            startThumbnail(row);
-        }
+    } else {
+        markReadable(row);
     }
     if (failure.isNull() && !image().isNull() && !notice.isEmpty())
         showMessage(QDir::toNativeSeparators(path) + QStringLiteral("\n") + notice);
@@ -407,9 +413,10 @@ int IQEditingFrame::save()
     // Only a folder that took the photo is offered again next time.
     IQSettings::instance()->setLastSaveDir(QFileInfo(path).path());
     // Saved over a file of the strip (the open photo's own, say): its tile
-    // shows what the file holds now, not the picture it replaced.
+    // shows what the file holds now, not the picture it replaced, nor the
+    // warning of a file that could not be opened before.
     const int row = fileKeys.indexOf(fileKey(path));
-    if (row >= 0)
+    if (row >= 0 && !markReadable(row))
         startThumbnail(row);
     rememberUnmodified(saved);
     // A result that arrived during the write is measured against the photo

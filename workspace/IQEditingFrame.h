@@ -85,6 +85,9 @@ private:
     void selectLoadedRow();
     void startThumbnail(int row);
     void markUnreadable(int row, const QString& reason);
+    // Gives a tile marked unreadable its file name back and reads its
+    // thumbnail; false when the tile was not marked.
+    bool markReadable(int row);
     bool writeImage(const QImage& img, const QString& path, QString* error);
     // Takes img as the photo that has nothing to save.
     void rememberUnmodified(const QImage& img);

@@ -661,6 +661,32 @@ TEST_F(PageTest, SavingOverAFileOfTheStripRedrawsItsTile)
     EXPECT_EQ(centre(1), other);
 }
 
+// A file of the strip that could not be opened and is then replaced by a
+// save: its tile drops the warning and the reason and shows the saved photo.
+TEST_F(PageTest, SavingOverAnUnreadableFileOfTheStripGivesItsTileBack)
+{
+    const QString bad = dir.filePath(QStringLiteral("broken.jpg"));
+    {
+        QFile f(bad);
+        f.open(QIODevice::WriteOnly);
+        f.write("not a picture");
+    }
+    page->addFiles({ a, bad });
+    page->fileList()->setCurrentRow(1);
+    ASSERT_TRUE(page->image().isNull());
+    page->fileList()->setCurrentRow(0);
+    edit();
+    page->savePath = bad;
+    ASSERT_EQ(page->save(), 1);
+    page->waitForThumbnails();
+    const QListWidgetItem* tile = page->fileList()->item(1);
+    EXPECT_EQ(tile->toolTip().toStdString(), "broken.jpg");
+    EXPECT_EQ(tile->text().toStdString(), "");
+    const QRgb centre = tile->icon().pixmap(120, 120).toImage().pixel(60, 55);
+    EXPECT_EQ(qAlpha(centre), 255);
+    EXPECT_TRUE(qRed(centre) == qGreen(centre) && qGreen(centre) == qBlue(centre)) << "the saved grey photo";
+}
+
 // A write the system refuses (here the file-size limit, as a full disk does)
 // is reported with the system's reason, and the old file stays.
 TEST_F(PageTest, FailedWriteGivesTheSystemsReason)
