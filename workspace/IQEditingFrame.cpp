@@ -270,6 +270,8 @@ void IQEditingFrame::openFile(const QString& path, int row)
         readDone = true;
         dialog.close();
     });
+    // Taken before the read: a change while it runs counts as a change.
+    stampLoadedFile(path);
     thread->start(QThread::InheritPriority);
     dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     // Escape or a window-manager close ends the dialog early; it stays up
@@ -303,6 +305,7 @@ void IQEditingFrame::setImage(const QImage& img)
     adjustingFrame->setImage(&image(), engineController());
     ui->sizeLabel->setText(QString::asprintf("%d x %d ", img.width(), img.height()) + tr("IDS_PIX"));
     rememberUnmodified(img);
+    loadedPictureHash = unmodifiedHash;
     modified = false;
     emit imageChanged(&image());
 }
@@ -418,6 +421,11 @@ int IQEditingFrame::save()
     const int row = fileKeys.indexOf(fileKey(path));
     if (row >= 0 && !markReadable(row))
         startThumbnail(row);
+    // Saved over the loaded photo's own file: that file is the photo's again.
+    if (loadedRow >= 0 && loadedRow < files.size() && fileKey(path) == fileKey(files.at(loadedRow))) {
+        stampLoadedFile(path);
+        loadedPictureHash = 0;
+    }
     rememberUnmodified(saved);
     // A result that arrived during the write is measured against the photo
     // just saved, as any later result is.
@@ -457,12 +465,25 @@ bool IQEditingFrame::writeImage(const QImage& img, const QString& path, QString*
         *error = tr("IDS_NOTHING_TO_SAVE");
         return false;
     }
-    const QString source = loadedRow >= 0 && loadedRow < files.size() ? files.at(loadedRow) : QString();
+    QString source = loadedRow >= 0 && loadedRow < files.size() ? files.at(loadedRow) : QString();
+    // The photo's metadata is read from its file at the save. A file changed
+    // on disk since it was read may hold another photo now, whose camera,
+    // place and colour profile must not go along: it is read again, and its
+    // metadata is taken only when it still holds the picture read from it
+    // (another program may have written tags into it).
+    const bool checkSource = !source.isEmpty() && !loadedFileUnchanged();
+    const quint64 pictureHash = loadedPictureHash;
     SaveWaitingDialog dialog(this);
     bool ok = false;
     QString reason;
     const bool cameraPreview = loadedCameraPreview;
     std::unique_ptr<QThread> thread(QThread::create([&]() {
+        if (checkSource) {
+            QString unused;
+            const QImage now = pictureHash == 0 ? QImage() : IQImageReadThread::readImage(source, &unused);
+            if (now.isNull() || colourHash(now, 1) != pictureHash)
+                source.clear();
+        }
         ok = writePhotoFile(img, source, path, &reason, cameraPreview);
         dialog.written.store(true);
     }));
@@ -481,6 +502,21 @@ bool IQEditingFrame::writeImage(const QImage& img, const QString& path, QString*
     if (!ok)
         *error = reason;
     return ok;
+}
+
+void IQEditingFrame::stampLoadedFile(const QString& path)
+{
+    const QFileInfo info(path);
+    loadedFileSize = info.exists() ? info.size() : -1;
+    loadedFileTime = info.lastModified();
+}
+
+bool IQEditingFrame::loadedFileUnchanged() const
+{
+    if (loadedRow < 0 || loadedRow >= files.size())
+        return false;
+    const QFileInfo info(files.at(loadedRow));
+    return info.exists() && info.size() == loadedFileSize && info.lastModified() == loadedFileTime;
 }
 
 int IQEditingFrame::chooseSavePath(QString* path, const QString& dir)

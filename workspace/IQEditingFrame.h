@@ -6,6 +6,7 @@
 
 #include "IQBAImageFrame.h"
 
+#include <QDateTime>
 #include <QIcon>
 #include <QStringList>
 #include <QThreadPool>
@@ -89,6 +90,10 @@ private:
     // thumbnail; false when the tile was not marked.
     bool markReadable(int row);
     bool writeImage(const QImage& img, const QString& path, QString* error);
+    // Notes the size and time of change of the loaded photo's file.
+    void stampLoadedFile(const QString& path);
+    // True while the loaded photo's file is as it was read or last saved.
+    bool loadedFileUnchanged() const;
     // Takes img as the photo that has nothing to save.
     void rememberUnmodified(const QImage& img);
     // True when img differs from the photo as read or last saved.
@@ -105,6 +110,12 @@ private:
     // The loaded photo is a camera RAW file's own preview, shown because its
     // raw data could not be decoded.
     bool loadedCameraPreview = false;
+    // Size and time of change of the loaded photo's file when it was read
+    // (or last saved over), and a hash of the picture read from it (0 once
+    // a save has written over it).
+    qint64 loadedFileSize = -1;
+    QDateTime loadedFileTime;
+    quint64 loadedPictureHash = 0;
     QThreadPool iconPool;
     // Fingerprint of the photo as read or last saved.
     QSize unmodifiedSize;

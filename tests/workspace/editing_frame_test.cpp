@@ -788,6 +788,63 @@ TEST_F(PageTest, SaveKeepsThePhotosMetadata)
     }
 }
 
+// The metadata carried into a save is that of the photo on screen: when its
+// file has been replaced on disk by another photo meanwhile, the other
+// photo's camera and colour profile do not go into the saved copy. Tags
+// written into the photo's own file meanwhile, and a save over that file,
+// keep it the photo's file.
+TEST_F(PageTest, SaveCarriesNoMetadataOfAFileThatReplacedThePhotoOnDisk)
+{
+    const QString src = dir.filePath(QStringLiteral("shot.jpg"));
+    const auto writeTagged = [](const QString& path, int seed, const char* make) {
+        ASSERT_TRUE(photo(40, 24, seed).save(path, "JPEG", 95));
+        auto img = Exiv2::ImageFactory::open(path.toStdString());
+        img->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = make;
+        img->setExifData(exif);
+        const Exiv2::byte header[] = { 0, 0, 0, 128, 'l', 'c', 'm', 's', 2, 0x10, 0, 0, 'm', 'n', 't', 'r',
+                                       'R', 'G', 'B', ' ', 'X', 'Y', 'Z', ' ' };
+        std::vector<Exiv2::byte> profile(128, 0);
+        std::memcpy(profile.data(), header, sizeof header);
+        Exiv2::DataBuf icc(profile.data(), long(profile.size()));
+        img->setIccProfile(icc, false);
+        img->writeMetadata();
+    };
+    writeTagged(src, 6, "OwnCam");
+    page->addFiles({ src });
+    edit();
+    enum { Retag, SaveOver, Replace, Nothing };
+    const struct { int before; const char* name; const char* make; bool profile; } steps[] = {
+        { Retag, "tagged.jpg", "RetaggedCamera", true },
+        { SaveOver, "own.jpg", "RetaggedCamera", true },
+        { Replace, "replaced.jpg", "<none>", false },
+        { Nothing, "replaced.png", "<none>", false },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.before == Retag) {
+            // Another program writes tags into the photo's file.
+            auto img = Exiv2::ImageFactory::open(src.toStdString());
+            img->readMetadata();
+            img->exifData()["Exif.Image.Make"] = "RetaggedCamera";
+            img->writeMetadata();
+        } else if (step.before == SaveOver) {
+            page->savePath = src;
+            ASSERT_EQ(page->save(), 1);
+        } else if (step.before == Replace) {
+            const QString other = dir.filePath(QStringLiteral("other.jpg"));
+            writeTagged(other, 7, "SomeoneElsesCamera");
+            ASSERT_TRUE(QFile::remove(src));
+            ASSERT_TRUE(QFile::rename(other, src));
+        }
+        Exiv2::Image* saved = saveAndReadBack(step.name);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(exifText(saved->exifData(), "Exif.Image.Make"), step.make);
+        EXPECT_EQ(saved->iccProfileDefined(), step.profile);
+    }
+}
+
 // A TIFF original's description of its own pixel storage (sample size,
 // compression, strips) is not carried into a saved copy, which its own
 // format describes; the rest of its metadata is.
