@@ -6,7 +6,7 @@
 //       (shown 3 x enlarged), to check the box-to-window convention by eye
 //   facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]
 //                    [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]
-//                    [--hit-permille N] [--false-permille N] [--jitter N] [--scan-jitter] [--roll-jitter DEG] [--glasses P] [--photo-negatives N] [--resume]
+//                    [--hit-permille N] [--false-permille N] [--jitter N] [--scan-jitter] [--roll-jitter DEG] [--light-jitter P] [--glasses P] [--photo-negatives N] [--resume]
 //       trains pixel-pair cascade K stage by stage (negatives bootstrapped
 //       from the face-free photos with the stages so far), writes
 //       WORK_DIR/pair_KK.bin after every stage and validates it; --resume
@@ -26,6 +26,8 @@
 //       leaves faces against its windows (positions and levels);
 //       --roll-jitter DEG also turns each jittered copy by up to DEG degrees
 //       either way;
+//       --light-jitter P also lights each jittered copy from one side, up to
+//       exp(P / 100) times brighter at one edge and darker at the other;
 //       --glasses P: P faces in 1000 also give their windows with glasses
 //       drawn over the eyes;
 //       --contrast-planes 1 mines the face-free photos' contrast-enhanced
@@ -227,6 +229,7 @@ struct Options {
     std::string mineNatural;   // the natural set the turned and loose-box negatives come from, when not --natural's
     bool scanJitter = false;   // jitter copies spread as the scan's sampling leaves faces
     int rollJitter = 0;        // jitter copies also turned by up to this many degrees either way
+    int lightJitter = 0;       // jitter copies also lit from one side (gain up to exp(P / 100) at the edges)
     int glasses = 0;           // faces in 1000 that also train with glasses drawn on
     bool contrastPlanes = false;  // face-free negatives of the second sweep's plane as well
     bool contrastPositives = false;  // the natural faces on that plane as well
@@ -266,6 +269,7 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
         else if (k == "--false-permille") o->falsePermille = static_cast<int>(v);
         else if (k == "--jitter") o->jitter = static_cast<int>(v);
         else if (k == "--roll-jitter") o->rollJitter = static_cast<int>(v);
+        else if (k == "--light-jitter") o->lightJitter = static_cast<int>(v);
         else if (k == "--glasses") o->glasses = static_cast<int>(v);
         else if (k == "--photo-negatives") o->photoNegatives = static_cast<int>(v);
         else if (k == "--natural-copies") o->naturalCopies = static_cast<int>(v);
@@ -280,7 +284,7 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
     return o->kind >= 0 && o->kind < facemodel::kPairKinds && o->stages >= 1 && o->faces >= 10 && o->negatives >= 10 &&
            o->pool >= 1 && o->features >= 1 && o->rowScale >= 16 && o->rowScale <= 16384 && o->hitPermille > 500 &&
            o->hitPermille <= 1000 && o->falsePermille > 0 && o->falsePermille < 1000 && o->jitter >= 0 && o->jitter <= 8 &&
-           o->rollJitter >= 0 && o->rollJitter <= 30 && o->glasses >= 0 && o->glasses <= 1000 &&
+           o->rollJitter >= 0 && o->rollJitter <= 30 && o->lightJitter >= 0 && o->lightJitter <= 150 && o->glasses >= 0 && o->glasses <= 1000 &&
            o->photoNegatives >= 0 && o->naturalCopies >= 0 && o->naturalCopies <= 64 && o->naturalNegatives >= 0 &&
            o->turnedNegatives >= 0 && (o->turnedNegatives == 0 || kindTurn(o->kind) == 0) && o->looseNegatives >= 0;
 }
@@ -320,6 +324,26 @@ static WindowSquare jitterWindow(const WindowSquare& sq, TrainRng& rng, bool sca
     return q;
 }
 
+// With `lightJitter` a jittered copy is also lit from one side, as faces in
+// strong side light are: its pixels are scaled by exp(s t), t running from -1
+// to 1 across the window along a direction within 30 degrees of horizontal
+// and s drawn from +-lightJitter / 100. Its own generator keeps the copies'
+// positions and scales those of a run without it.
+static void lightWindow(std::array<uint8_t, 400>* w, TrainRng& rng, int lightJitter)
+{
+    if (lightJitter <= 0)
+        return;
+    const double s = lightJitter / 100.0 * ((rng.next() % 2001) / 1000.0 - 1);
+    const double a = 3.14159265358979 / 6 * ((rng.next() % 2001) / 1000.0 - 1);
+    const double c = std::cos(a) / 9.5, d = std::sin(a) / 9.5;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const double t = std::max(-1.0, std::min(1.0, (x - 9.5) * c + (y - 9.5) * d));
+            const double v = (*w)[y * 20 + x] * std::exp(s * t);
+            (*w)[y * 20 + x] = static_cast<uint8_t>(std::min(255.0, std::floor(v + 0.5)));
+        }
+}
+
 // With `glasses` (per 1000 faces), a face also gives its window and jittered
 // copies once more from the photo with glasses drawn over its eyes.
 template <typename Copy>
@@ -340,6 +364,7 @@ bool collectPositives(const std::string& dir, const Options& o, std::vector<std:
     if (!loadDataLabels(dir, &photos))
         return false;
     TrainRng rng(o.seed * 7919u + 1u);
+    TrainRng lightRng(o.seed * 15485863u + 5u);
     for (size_t i = 0; i < photos.size() && static_cast<int>(out->size()) < o.faces; ++i) {
         const LabelledPhoto& p = photos[i];
         if (isValidationIdentity(photoIdentity(p.file)))
@@ -381,8 +406,10 @@ bool collectPositives(const std::string& dir, const Options& o, std::vector<std:
                         out->push_back(w);
                     for (int j = 0; j < o.jitter; ++j) {
                         const WindowSquare q = jitterWindow(sq, rng, o.scanJitter, 0.05, 1.06, o.rollJitter);
-                        if (cropWindow(from, q, &w))
+                        if (cropWindow(from, q, &w)) {
+                            lightWindow(&w, lightRng, o.lightJitter);
                             out->push_back(w);
+                        }
                     }
                 };
                 copies(g);
@@ -405,6 +432,7 @@ bool collectNaturalPositives(const Options& o, std::vector<std::array<uint8_t, 4
     if (!loadDataLabels(o.natural, &photos))
         return false;
     TrainRng rng(o.seed * 104729u + 3u);
+    TrainRng lightRng(o.seed * 32452843u + 7u);
     const size_t before = out->size();
     for (const LabelledPhoto& p : photos) {
         GreyImage full;
@@ -451,7 +479,9 @@ bool collectNaturalPositives(const Options& o, std::vector<std::array<uint8_t, 4
                 for (int j = 0; j < o.naturalCopies; ++j) {
                     const WindowSquare q = jitterWindow(sq, rng, o.scanJitter, 0.06, 1.1, o.rollJitter);
                     if (q.side >= 20 && cropWindow(g, q, &w)) {
-                        out->push_back(w);
+                        std::array<uint8_t, 400> lit = w;
+                        lightWindow(&lit, lightRng, o.lightJitter);
+                        out->push_back(lit);
                         if (!c.px.empty() && cropWindow(c, q, &w))
                             out->push_back(w);
                     }
