@@ -1121,8 +1121,9 @@ TEST(PageThumbnail, FitsTheLabelOnceAHiddenPageIsShown)
     QApplication::processEvents();
     auto* label = page->panel()->findChild<QLabel*>(QStringLiteral("imageThumbLabel"));
     ASSERT_NE(label, nullptr);
-    ASSERT_NE(label->pixmap(), nullptr);
-    EXPECT_EQ(label->pixmap()->size(), QSize(400, 150).scaled(label->size(), Qt::KeepAspectRatio));
+    const QPixmap thumb = label->pixmap(Qt::ReturnByValue);
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(thumb.size(), QSize(400, 150).scaled(label->size(), Qt::KeepAspectRatio));
     page->waitForThumbnails();
 }
 
