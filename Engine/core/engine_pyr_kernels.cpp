@@ -140,24 +140,32 @@ void planeMirrorPad(uint8_t* data, int32_t width, int32_t height, int32_t stride
     const int32_t l = rect[0], t = rect[1], r = rect[2], b = rect[3];
     if (l < 0 || t < 0 || r > width || b > height || l >= r || t >= b)
         return;
-    const int32_t R = (r - l < width - r) ? 2 * r - l : width;
-    const int32_t B = (b - t < height - b) ? 2 * b - t : height;
-    // The mirror does not repeat the edge sample. A source index before the
-    // buffer start reflects again at 0 (the left-pad rule), one past its end
-    // is taken from the last column or row as it stands.
-    auto col = [width](int32_t c) { return c < 0 ? std::min(-c, width - 1) : std::min(c, width - 1); };
-    auto row = [height](int32_t y) { return y < 0 ? std::min(-y, height - 1) : std::min(y, height - 1); };
+    // The mirror does not repeat the edge sample: the first sample outside
+    // equals the second one inside. A pad wider than the rectangle reflects
+    // again at the rectangle's far edge (a one-sample rectangle repeats its
+    // sample), so every padded sample comes from inside the rectangle; a
+    // narrow image's pads must not keep whatever the buffer held.
+    auto reflect = [](int32_t i, int32_t lo, int32_t hi) {
+        const int32_t n = hi - lo;
+        if (n <= 1)
+            return lo;
+        const int32_t period = 2 * (n - 1);
+        int32_t k = (i - lo) % period;
+        if (k < 0)
+            k += period;
+        return lo + (k < n ? k : period - k);
+    };
     for (int32_t y = t; y < b; ++y) {
         uint8_t* p = data + int64_t(y) * stride;
-        for (int32_t k = 1; k <= l; ++k)
-            p[l - k] = p[col(l + k)];
-        for (int32_t c = r; c < R; ++c)
-            p[c] = p[col(2 * r - 2 - c)];
+        for (int32_t c = 0; c < l; ++c)
+            p[c] = p[reflect(c, l, r)];
+        for (int32_t c = r; c < width; ++c)
+            p[c] = p[reflect(c, l, r)];
     }
-    for (int32_t k = 1; k <= t; ++k)
-        std::memcpy(data + int64_t(t - k) * stride, data + int64_t(row(t + k)) * stride, size_t(R));
-    for (int32_t y = b; y < B; ++y)
-        std::memcpy(data + int64_t(y) * stride, data + int64_t(row(2 * b - 2 - y)) * stride, size_t(R));
+    for (int32_t y = 0; y < t; ++y)
+        std::memcpy(data + int64_t(y) * stride, data + int64_t(reflect(y, t, b)) * stride, size_t(width));
+    for (int32_t y = b; y < height; ++y)
+        std::memcpy(data + int64_t(y) * stride, data + int64_t(reflect(y, t, b)) * stride, size_t(width));
 }
 
 void samplePlanePad(SamplePlane* p, int32_t extraX, int32_t extraY)

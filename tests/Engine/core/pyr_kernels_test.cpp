@@ -269,6 +269,40 @@ TEST(PlaneMirrorPad, MirroredBordersAndGuards)
     EXPECT_EQ(std::memcmp(g.data() + 3 * 6, g.data() + 1 * 6, 6), 0);
 }
 
+TEST(PlaneMirrorPad, PadsWiderThanTheRectangleReflectAgain)
+{
+    // Rectangles of one and two samples in a buffer with 8-sample pads (the
+    // pyramid levels of a strip a few pixels high): every padded sample is a
+    // sample of the rectangle.
+    struct Case {
+        int32_t rect[4];
+        uint8_t row[18];  // expected row t
+    };
+    const Case cases[] = {
+        {{8, 8, 9, 9}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {{8, 8, 10, 9}, {1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2}},
+        {{8, 8, 11, 10}, {1, 2, 3, 2, 1, 2, 3, 2, 1, 2, 3, 2, 1, 2, 3, 2, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        uint8_t p[18 * 18];
+        std::memset(p, 0, sizeof p);
+        const int32_t t = c.rect[1], l = c.rect[0];
+        for (int32_t y = t; y < c.rect[3]; ++y)
+            for (int32_t x = l; x < c.rect[2]; ++x)
+                p[y * 18 + x] = uint8_t(x - l + 1 + 10 * (y - t));
+        planeMirrorPad(p, 18, 18, 18, SAMPLE_U8, c.rect);
+        for (int x = 0; x < 18; ++x)
+            EXPECT_EQ(p[t * 18 + x], c.row[x]) << "width " << c.rect[2] - l << " x " << x;
+        // Rows reflect the same way: with one row every row is row t, with
+        // two rows they alternate.
+        const int32_t rows = c.rect[3] - t;
+        for (int y = 0; y < 18; ++y) {
+            const int src = rows == 1 ? t : t + ((y - t + 18) % 2);
+            EXPECT_EQ(0, std::memcmp(p + y * 18, p + src * 18, 18)) << "rows " << rows << " y " << y;
+        }
+    }
+}
+
 TEST(SamplePlane, AllocViewsAndTransfers)
 {
     SamplePlane p{};

@@ -470,6 +470,32 @@ TEST(DenoiseEdges, ImagesWithNothingLeftAfterTheEvenRuleAreCopied)
     EXPECT_EQ(denoiseProcess(hd.ctx, &row.rec, &rowDst.rec, nullptr, nullptr), 0);
 }
 
+TEST(DenoiseEdges, StripsAndTinyImagesKeepAFlatColour)
+{
+    // A side so short that a pyramid level is one sample wide (or high): its
+    // borders must still repeat that sample, not bring in black.
+    struct Case {
+        uint32_t format;
+        int w, h;
+    };
+    const Case cases[] = {{0x401, 1, 1}, {0x401, 2, 2}, {0x401, 1, 17}, {0x401, 32, 2},  {0x401, 3, 30},
+                          {0x501, 2, 2}, {0x501, 2, 32}, {0x501, 40, 2}, {0x601, 2, 30}, {0x601, 30, 2},
+                          {0x801, 2, 2}, {0x401, 4, 20000}};
+    for (const Case& c : cases) {
+        Record src(c.format, c.w, c.h, [](int, int) { return yuvtest::Yuv{150, 90, 200}; });
+        Record dst(src);
+        Handle hd;
+        // The tab's calls with every slider at 100.
+        denoiseSetMode(hd.ctx, 0);
+        denoiseSetLumaLevel(hd.ctx, 100);
+        denoiseSetChromaLevel(hd.ctx, 100);
+        denoiseSetDetail(hd.ctx, 100);
+        ASSERT_EQ(denoiseProcess(hd.ctx, &src.rec, &dst.rec, nullptr, nullptr), 0);
+        EXPECT_TRUE(dst.sameBytes(src)) << std::hex << c.format << std::dec << " " << c.w << "x" << c.h << ": Y "
+                                        << dst.Y(0, 0) << " U " << dst.U(0, 0) << " V " << dst.V(0, 0);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The filtering itself
 // ---------------------------------------------------------------------------
