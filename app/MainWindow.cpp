@@ -30,6 +30,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 // Tracing lines, off unless asked for (QT_LOGGING_RULES="lustrel.shell.debug=true").
 Q_LOGGING_CATEGORY(lcShell, "lustrel.shell", QtInfoMsg)
 
@@ -387,4 +389,21 @@ void MainWindow::showGuideDialog()
 QPoint centeredPosition(const QRect& desktop, const QRect& window)
 {
     return QPoint((desktop.width() - window.width()) / 2, (desktop.height() - window.height()) / 2);
+}
+
+void placeMainWindow(QWidget* window, const QRect& desktop, const QRect& screenFree, const QRect& desktopFree)
+{
+    const QSize frame = window->frameGeometry().size() - window->geometry().size();
+    const QSize room = screenFree.size() - frame;
+    const QSize fitted = window->size().boundedTo(room).expandedTo(window->minimumSize());
+    if (fitted != window->size())
+        window->resize(fitted);
+    // Centred on the desktop; where the frame would then reach past the free
+    // area (the centring measures the window without its frame), it is moved
+    // back in, its top-left corner, with the menus, last.
+    QPoint pos = centeredPosition(desktop, window->geometry());
+    const QSize outer = window->size() + frame;
+    pos.setX(std::max(std::min(pos.x(), desktopFree.right() + 1 - outer.width()), desktopFree.left()));
+    pos.setY(std::max(std::min(pos.y(), desktopFree.bottom() + 1 - outer.height()), desktopFree.top()));
+    window->move(pos);
 }

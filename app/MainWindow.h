@@ -83,3 +83,9 @@ void applyStyleSheet(const QByteArray& bytes);
 // Top-left position that centres a window of the given size on the desktop; may be
 // negative when the window is larger than the desktop.
 QPoint centeredPosition(const QRect& desktop, const QRect& window);
+
+// Makes the shown window fit, frame included, into the free area of its screen
+// (never below its minimum size), so that its menus and panels are all on a
+// small screen, then centres it on the desktop, keeping it within the free
+// area of the desktop.
+void placeMainWindow(QWidget* window, const QRect& desktop, const QRect& screenFree, const QRect& desktopFree);

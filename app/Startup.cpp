@@ -6,6 +6,7 @@
 
 #include <QDesktopWidget>
 #include <QFont>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -33,7 +34,10 @@ int runLustrel(int& argc, char** argv)
     auto* window = new MainWindow();
     window->show();
     QTimer::singleShot(10, window, &MainWindow::checkForUpdates);
-    window->move(centeredPosition(QApplication::desktop()->geometry(), window->geometry()));
+    const QRect desktop = QApplication::desktop()->geometry();
+    const QScreen* screen = window->screen();
+    placeMainWindow(window, desktop, screen ? screen->availableGeometry() : desktop,
+                    screen ? screen->availableVirtualGeometry() : desktop);
 
     const int code = app->exec();
 

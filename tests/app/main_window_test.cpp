@@ -431,3 +431,50 @@ TEST(MainWindowLanguage, QtsOwnTextsFollowTheSystemLanguage)
     }
     QLocale::setDefault(QLocale::c());
 }
+
+// On a screen smaller than the window's first size, the window is made to fit
+// its free area, frame included, so that the File menu at its left and the tab
+// buttons at its right stay on the screen; on a large screen it keeps its size
+// and its place, centred on the whole desktop. A screen too small even for the
+// window's minimum size shows the window's top-left corner, with the menus.
+TEST(MainWindowPlacement, FitsTheScreenBeforeItIsCentred)
+{
+    isolateUserFolders();
+    const struct {
+        QRect desktop;
+        QRect screenFree;
+        QRect desktopFree;
+    } cases[] = {
+        { QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080) },
+        // Two screens side by side: centred across both, as before.
+        { QRect(0, 0, 3840, 1080), QRect(0, 0, 1920, 1080), QRect(0, 0, 3840, 1080) },
+        { QRect(0, 0, 1280, 720), QRect(0, 0, 1280, 720), QRect(0, 0, 1280, 720) },
+        { QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 768) },
+        // A panel of 40 pixels along the bottom of a 1024 x 600 screen.
+        { QRect(0, 0, 1024, 600), QRect(0, 0, 1024, 560), QRect(0, 0, 1024, 560) },
+        // A 1600 x 1000 screen at 1.5 times scale: 1067 x 667 of the window's pixels.
+        { QRect(0, 0, 1067, 667), QRect(0, 0, 1067, 667), QRect(0, 0, 1067, 667) },
+        // Smaller than the window's minimum size.
+        { QRect(0, 0, 640, 480), QRect(0, 0, 640, 480), QRect(0, 0, 640, 480) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.desktop.width() << "x" << c.desktop.height());
+        MainWindow window;
+        window.show();
+        const QSize first = window.size();
+        const QSize frame = window.frameGeometry().size() - window.geometry().size();
+        placeMainWindow(&window, c.desktop, c.screenFree, c.desktopFree);
+        const QSize expected = first.boundedTo(c.screenFree.size() - frame).expandedTo(window.minimumSize());
+        EXPECT_EQ(window.size(), expected);
+        const QRect outer(window.pos(), window.size() + frame);
+        if (c.screenFree.width() >= 1280) {
+            // Room to spare: the window keeps its size and its centred place.
+            EXPECT_EQ(window.pos(), centeredPosition(c.desktop, window.geometry()));
+        }
+        if (c.screenFree.contains(QRect(c.screenFree.topLeft(), outer.size()))) {
+            EXPECT_TRUE(c.desktopFree.contains(outer));
+        } else {
+            EXPECT_EQ(window.pos(), c.desktopFree.topLeft());
+        }
+    }
+}
