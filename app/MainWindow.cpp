@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -342,6 +343,13 @@ QStringList MainWindow::addPictures(const QStringList& paths, QStringList refuse
                                     tr("%n file(s) not added:", nullptr, refused.size()), QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("refusedFilesMessage"));
         box->setInformativeText(lines.join(QLatin1Char('\n')));
+        // Names and addresses are shown as they are: a name that looks like
+        // markup ("<h1>a.txt", a link) is neither rendered nor clickable.
+        box->setTextFormat(Qt::PlainText);
+        if (auto* names = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            names->setTextFormat(Qt::PlainText);
+            names->setOpenExternalLinks(false);
+        }
         box->setAttribute(Qt::WA_DeleteOnClose);
         // Not blocking: the pictures that were added are already on the page.
         box->open();

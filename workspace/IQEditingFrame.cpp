@@ -546,7 +546,10 @@ int IQEditingFrame::askSaveChanges()
 
 void IQEditingFrame::showMessage(const QString& text)
 {
-    QMessageBox::information(this, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    // The text names files: it is shown as it is, never read as markup.
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 // ---------------------------------------------------------------------------

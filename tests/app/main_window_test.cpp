@@ -14,11 +14,13 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 
@@ -192,6 +194,31 @@ TEST_F(MainWindowTest, FilesLeftOutAreNamedInOneMessage)
 
 // Fourteen camera files dropped at once: every one is either in the strip or
 // named in the message, none goes missing.
+// The refused files are named as they are: a name that looks like markup is
+// neither rendered nor turned into a link.
+TEST_F(MainWindowTest, RefusedNamesAreShownAsTheyAre)
+{
+    const QString odd = dir.filePath(QStringLiteral("<h1><a href=https:example.org>notes.txt"));
+    QFile f(odd);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture\n");
+    f.close();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(odd), QUrl::fromLocalFile(jpeg)});
+    drop(&data);
+    const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>(QStringLiteral("refusedFilesMessage"));
+    ASSERT_EQ(boxes.size(), 1);
+    for (QLabel* label : boxes.first()->findChildren<QLabel*>()) {
+        if (!label->text().contains(QStringLiteral("notes.txt")))
+            continue;
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_TRUE(label->textFormat() == Qt::PlainText
+                    || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text())));
+        EXPECT_TRUE(label->text().contains(QStringLiteral("<h1><a href=https:example.org>notes.txt: ")));
+    }
+    boxes.first()->accept();
+}
+
 TEST_F(MainWindowTest, ManyRawFilesAreAllAddedOrNamed)
 {
     const char* const names[] = { "CanonRaw.cr2", "CanonRaw.cr3", "CanonRaw.crw", "DNG.dng", "FujiFilm.raf",

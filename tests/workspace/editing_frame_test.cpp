@@ -23,12 +23,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -95,6 +97,12 @@ protected:
         return 1;
     }
     void showMessage(const QString& text) override { messages << text; }
+
+public:
+    // The message box the user sees, not the test's record of it.
+    void showMessageBox(const QString& text) { IQEditingFrame::showMessage(text); }
+
+protected:
     IQEngineController* makeEngineController() override
     {
         if (faceBoxes.empty())
@@ -1198,3 +1206,31 @@ TEST(AdjustingFrame, SwitchesTabsAndHandsImages)
 }
 
 } // namespace
+
+// The page's messages name files; a name that looks like markup is shown as it
+// is, not rendered (a heading, a link to click).
+TEST_F(PageTest, MessagesShowFileNamesAsTheyAre)
+{
+    const QString text = QStringLiteral("Cannot open /photos/<h1>holiday.jpg: Unsupported image format");
+    QString shown;
+    bool plain = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (label) {
+            shown = label->text();
+            plain = label->textFormat() == Qt::PlainText
+                || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
+        }
+        box->accept();
+    });
+    poll.start();
+    page->showMessageBox(text);
+    EXPECT_EQ(shown, text);
+    EXPECT_TRUE(plain);
+}
