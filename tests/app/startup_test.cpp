@@ -2,6 +2,8 @@
 #include "MainWindow.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -168,6 +170,172 @@ TEST(Languages, EveryFileTranslatesEveryKey)
     EXPECT_EQ(en.translate("MainWindow", "IDS_SAVE_PROMPT"),
               QStringLiteral("Your changes will be lost if you don\u2019t save them."));
     EXPECT_EQ(en.translate("IQWizardFrame", "IDS_DARGDROP"), QStringLiteral("Drag your photos here"));
+}
+
+namespace {
+
+// One text the code passes to the translator with a literal source: the
+// context it is looked up in, whether it has plural forms, and where it is.
+struct CodeText {
+    QString context;
+    QString source;
+    bool numerus = false;
+    QString where;
+};
+
+// Reads the C++ string literal (with any adjacent literals it is joined to)
+// that starts at text[*pos]; leaves *pos after it. False when no literal
+// starts there (a key held in a variable, for instance).
+bool readLiteral(const QString& text, int* pos, QString* out)
+{
+    auto skipSpace = [&](int p) {
+        while (p < text.size() && text.at(p).isSpace())
+            ++p;
+        return p;
+    };
+    int p = skipSpace(*pos);
+    if (p >= text.size() || text.at(p) != QLatin1Char('"'))
+        return false;
+    QString literal;
+    while (p < text.size() && text.at(p) == QLatin1Char('"')) {
+        for (++p; p < text.size() && text.at(p) != QLatin1Char('"'); ++p) {
+            QChar c = text.at(p);
+            if (c == QLatin1Char('\\') && p + 1 < text.size()) {
+                c = text.at(++p);
+                if (c == QLatin1Char('n'))
+                    c = QLatin1Char('\n');
+                else if (c == QLatin1Char('t'))
+                    c = QLatin1Char('\t');
+            }
+            literal += c;
+        }
+        p = skipSpace(p + 1);
+    }
+    *out = literal;
+    *pos = p;
+    return true;
+}
+
+// Every text of the program's Qt code that goes through tr(),
+// QCoreApplication::translate or QT_TRANSLATE_NOOP with a literal source.
+std::vector<CodeText> translatedTextsOfTheCode(const QString& folder)
+{
+    std::vector<CodeText> out;
+    const QRegularExpression call(
+        QStringLiteral("\\b(?:(\\w+)::)?(tr|translate|QT_TRANSLATE_NOOP)\\s*\\("));
+    // A member function definition at the start of a line gives the class
+    // that bare tr() calls below it translate in.
+    const QRegularExpression definition(QStringLiteral("^(?=[A-Za-z_])[^;=()]*?\\b(\\w+)::~?\\w+\\s*\\("),
+                                        QRegularExpression::MultilineOption);
+    QDirIterator it(folder, { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        std::vector<std::pair<int, QString>> classes;
+        for (auto d = definition.globalMatch(text); d.hasNext();) {
+            const auto m = d.next();
+            classes.emplace_back(m.capturedStart(), m.captured(1));
+        }
+        for (auto c = call.globalMatch(text); c.hasNext();) {
+            const auto m = c.next();
+            const QString qualifier = m.captured(1);
+            const bool bareTr = m.captured(2) == QLatin1String("tr");
+            if (!bareTr && m.captured(2) == QLatin1String("translate") && qualifier != QLatin1String("QCoreApplication")
+                && qualifier != QLatin1String("QApplication"))
+                continue; // a painter's or a transform's translate()
+            CodeText entry;
+            int pos = m.capturedEnd();
+            if (bareTr) {
+                entry.context = qualifier;
+                if (entry.context.isEmpty()) {
+                    for (const auto& cls : classes)
+                        if (cls.first < m.capturedStart())
+                            entry.context = cls.second;
+                }
+            } else {
+                if (!readLiteral(text, &pos, &entry.context) || pos >= text.size() || text.at(pos) != QLatin1Char(','))
+                    continue;
+                ++pos;
+            }
+            if (!readLiteral(text, &pos, &entry.source))
+                continue; // a key chosen at run time
+            // tr(source, disambiguation, n): a third argument asks for plural forms.
+            int depth = 0, commas = 0;
+            for (; pos < text.size(); ++pos) {
+                const QChar ch = text.at(pos);
+                if (ch == QLatin1Char('('))
+                    ++depth;
+                else if (ch == QLatin1Char(')') && depth-- == 0)
+                    break;
+                else if (ch == QLatin1Char(',') && depth == 0)
+                    ++commas;
+            }
+            entry.numerus = m.captured(2) != QLatin1String("QT_TRANSLATE_NOOP") && commas >= 2;
+            entry.where = QDir(QStringLiteral(LUSTREL_SOURCE_DIR)).relativeFilePath(path) + QLatin1Char(':')
+                + QString::number(text.left(m.capturedStart()).count(QLatin1Char('\n')) + 1);
+            out.push_back(entry);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Languages, EveryTextOfTheCodeIsTranslatedInEveryLanguage)
+{
+    // Texts written as English source strings show in English in every
+    // language unless each translation file carries them; plural texts need
+    // their forms even in English ("1 file(s)" otherwise).
+    struct Area {
+        const char* folder;
+        const char* compiled;
+    };
+    const Area areas[] = { { "app", ":/qm/lustrel" },       { "workspace", ":/qm/lustrel" },
+                           { "ui_common", ":/qm/lustrel" }, { "bridge", ":/qm/lustrel" },
+                           { "widgets", ":/qm/lustrel" },   { "updater", ":/update/update" } };
+    // Menu shortcuts pass through tr() but are deliberately never translated.
+    const QRegularExpression shortcut(QStringLiteral("^(Ctrl|Shift|Alt|Meta)\\+"));
+    int checked = 0;
+    bool sawPlural = false;
+    for (const Area& area : areas) {
+        const std::vector<CodeText> texts =
+            translatedTextsOfTheCode(QStringLiteral(LUSTREL_SOURCE_DIR "/") + QLatin1String(area.folder));
+        for (const char* sfx : kSuffixes) {
+            QTranslator compiled;
+            ASSERT_TRUE(compiled.load(QLatin1String(area.compiled) + QLatin1String(sfx))) << sfx;
+            for (const CodeText& t : texts) {
+                if (shortcut.match(t.source).hasMatch())
+                    continue;
+                ++checked;
+                const QByteArray context = t.context.toUtf8();
+                const QByteArray source = t.source.toUtf8();
+                // Plural texts: every count a language's rules tell apart.
+                for (int n : { 1, 0, 2, 5, 11, 21, 100 }) {
+                    if (compiled.translate(context.constData(), source.constData(), nullptr, t.numerus ? n : -1)
+                            .isEmpty()) {
+                        ADD_FAILURE() << sfx << " has no text for " << t.context.toStdString() << " / \""
+                                      << t.source.toStdString() << "\" (" << t.where.toStdString() << ", n " << n << ")";
+                        break;
+                    }
+                    if (!t.numerus)
+                        break;
+                }
+                if (t.numerus && QLatin1String(sfx) == QLatin1String("_en")) {
+                    sawPlural = true;
+                    EXPECT_NE(compiled.translate(context.constData(), source.constData(), nullptr, 1),
+                              compiled.translate(context.constData(), source.constData(), nullptr, 2))
+                        << "English singular and plural of \"" << t.source.toStdString() << "\"";
+                }
+            }
+        }
+    }
+    // The scan itself works: it found the texts it must find.
+    EXPECT_GT(checked, 16 * 100);
+    EXPECT_TRUE(sawPlural);
 }
 
 TEST(StyleSheet, FirstRulesCarryThePaletteColourAndEveryImageExists)

@@ -79,6 +79,25 @@
         <source>IDS_DONT_SAVE</source>
         <translation>عدم الحفظ</translation>
     </message>
+    <message>
+        <source>No web browser could be started to show this page:</source>
+        <translation>تعذر تشغيل أي مستعرض ويب لعرض هذه الصفحة:</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>ليس ملفًا على هذا الكمبيوتر</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not added:</source>
+        <translation>
+            <numerusform>لم تتم إضافة %n ملف:</numerusform>
+            <numerusform>لم تتم إضافة %n ملف:</numerusform>
+            <numerusform>لم تتم إضافة %n ملفين:</numerusform>
+            <numerusform>لم تتم إضافة %n ملفات:</numerusform>
+            <numerusform>لم تتم إضافة %n ملفًا:</numerusform>
+            <numerusform>لم تتم إضافة %n ملف:</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IQWizardFrame</name>
@@ -123,6 +142,30 @@
     <message>
         <source>IDS_SAVE_FILE</source>
         <translation>حفظ الملف</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>الصور</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>كل الملفات</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>ليس ملفًا على هذا الكمبيوتر</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>مجلد</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>غير موجود</translation>
+    </message>
+    <message>
+        <source>not a picture format this program reads</source>
+        <translation>ليس تنسيق صورة يمكن لهذا البرنامج قراءته</translation>
     </message>
 </context>
 </TS>

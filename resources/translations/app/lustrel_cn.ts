@@ -79,6 +79,20 @@
         <source>IDS_DONT_SAVE</source>
         <translation>不保存</translation>
     </message>
+    <message>
+        <source>No web browser could be started to show this page:</source>
+        <translation>无法启动网页浏览器来显示此页面：</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>不是此计算机上的文件</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not added:</source>
+        <translation>
+            <numerusform>%n 个文件未添加：</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IQWizardFrame</name>
@@ -123,6 +137,30 @@
     <message>
         <source>IDS_SAVE_FILE</source>
         <translation>保存文件</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>所有文件</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>不是此计算机上的文件</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>是文件夹</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>未找到</translation>
+    </message>
+    <message>
+        <source>not a picture format this program reads</source>
+        <translation>不是本程序能读取的图片格式</translation>
     </message>
 </context>
 </TS>

@@ -79,6 +79,21 @@
         <source>IDS_DONT_SAVE</source>
         <translation>Gem ikke</translation>
     </message>
+    <message>
+        <source>No web browser could be started to show this page:</source>
+        <translation>Der kunne ikke startes en webbrowser til at vise denne side:</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>ikke en fil på denne computer</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not added:</source>
+        <translation>
+            <numerusform>%n fil blev ikke tilføjet:</numerusform>
+            <numerusform>%n filer blev ikke tilføjet:</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IQWizardFrame</name>
@@ -123,6 +138,30 @@
     <message>
         <source>IDS_SAVE_FILE</source>
         <translation>Gem fil</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Billeder</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Alle filer</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>ikke en fil på denne computer</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>en mappe</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>ikke fundet</translation>
+    </message>
+    <message>
+        <source>not a picture format this program reads</source>
+        <translation>ikke et billedformat, som dette program kan læse</translation>
     </message>
 </context>
 </TS>

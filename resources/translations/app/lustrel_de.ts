@@ -79,6 +79,21 @@
         <source>IDS_DONT_SAVE</source>
         <translation>Nicht speichern</translation>
     </message>
+    <message>
+        <source>No web browser could be started to show this page:</source>
+        <translation>Es konnte kein Webbrowser gestartet werden, um diese Seite anzuzeigen:</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>keine Datei auf diesem Computer</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not added:</source>
+        <translation>
+            <numerusform>%n Datei nicht hinzugefügt:</numerusform>
+            <numerusform>%n Dateien nicht hinzugefügt:</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IQWizardFrame</name>
@@ -123,6 +138,30 @@
     <message>
         <source>IDS_SAVE_FILE</source>
         <translation>Datei speichern</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Bilder</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Alle Dateien</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>keine Datei auf diesem Computer</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>ein Ordner</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>nicht gefunden</translation>
+    </message>
+    <message>
+        <source>not a picture format this program reads</source>
+        <translation>kein Bildformat, das dieses Programm lesen kann</translation>
     </message>
 </context>
 </TS>

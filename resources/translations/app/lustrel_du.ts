@@ -79,6 +79,21 @@
         <source>IDS_DONT_SAVE</source>
         <translation>Niet opslaan</translation>
     </message>
+    <message>
+        <source>No web browser could be started to show this page:</source>
+        <translation>Er kon geen webbrowser worden gestart om deze pagina te tonen:</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>geen bestand op deze computer</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not added:</source>
+        <translation>
+            <numerusform>%n bestand niet toegevoegd:</numerusform>
+            <numerusform>%n bestanden niet toegevoegd:</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IQWizardFrame</name>
@@ -123,6 +138,30 @@
     <message>
         <source>IDS_SAVE_FILE</source>
         <translation>Bestand opslaan</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Afbeeldingen</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Alle bestanden</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>geen bestand op deze computer</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>een map</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>niet gevonden</translation>
+    </message>
+    <message>
+        <source>not a picture format this program reads</source>
+        <translation>geen afbeeldingsindeling die dit programma kan lezen</translation>
     </message>
 </context>
 </TS>

@@ -79,6 +79,21 @@
         <source>IDS_DONT_SAVE</source>
         <translation>Don't Save</translation>
     </message>
+    <message>
+        <source>No web browser could be started to show this page:</source>
+        <translation>No web browser could be started to show this page:</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>not a file on this computer</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not added:</source>
+        <translation>
+            <numerusform>%n file not added:</numerusform>
+            <numerusform>%n files not added:</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IQWizardFrame</name>
@@ -123,6 +138,30 @@
     <message>
         <source>IDS_SAVE_FILE</source>
         <translation>Save File</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Pictures</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>All files</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>not a file on this computer</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>a folder</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>not found</translation>
+    </message>
+    <message>
+        <source>not a picture format this program reads</source>
+        <translation>not a picture format this program reads</translation>
     </message>
 </context>
 </TS>

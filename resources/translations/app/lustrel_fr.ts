@@ -79,6 +79,21 @@
         <source>IDS_DONT_SAVE</source>
         <translation>Ne pas enregistrer</translation>
     </message>
+    <message>
+        <source>No web browser could be started to show this page:</source>
+        <translation>Aucun navigateur web n’a pu être lancé pour afficher cette page :</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>pas un fichier de cet ordinateur</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not added:</source>
+        <translation>
+            <numerusform>%n fichier non ajouté :</numerusform>
+            <numerusform>%n fichiers non ajoutés :</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IQWizardFrame</name>
@@ -123,6 +138,30 @@
     <message>
         <source>IDS_SAVE_FILE</source>
         <translation>Enregistrer le fichier</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Images</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Tous les fichiers</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>pas un fichier de cet ordinateur</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>un dossier</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>introuvable</translation>
+    </message>
+    <message>
+        <source>not a picture format this program reads</source>
+        <translation>pas un format d’image que ce programme sait lire</translation>
     </message>
 </context>
 </TS>

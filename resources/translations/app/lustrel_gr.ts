@@ -79,6 +79,21 @@
         <source>IDS_DONT_SAVE</source>
         <translation>Χωρίς αποθήκευση</translation>
     </message>
+    <message>
+        <source>No web browser could be started to show this page:</source>
+        <translation>Δεν ήταν δυνατή η εκκίνηση προγράμματος περιήγησης για την εμφάνιση αυτής της σελίδας:</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>δεν είναι αρχείο αυτού του υπολογιστή</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not added:</source>
+        <translation>
+            <numerusform>Δεν προστέθηκε %n αρχείο:</numerusform>
+            <numerusform>Δεν προστέθηκαν %n αρχεία:</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IQWizardFrame</name>
@@ -123,6 +138,30 @@
     <message>
         <source>IDS_SAVE_FILE</source>
         <translation>Αποθήκευση αρχείου</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Εικόνες</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Όλα τα αρχεία</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>δεν είναι αρχείο αυτού του υπολογιστή</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>είναι φάκελος</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>δεν βρέθηκε</translation>
+    </message>
+    <message>
+        <source>not a picture format this program reads</source>
+        <translation>δεν είναι μορφή εικόνας που διαβάζει αυτό το πρόγραμμα</translation>
     </message>
 </context>
 </TS>

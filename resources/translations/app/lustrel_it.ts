@@ -79,6 +79,21 @@
         <source>IDS_DONT_SAVE</source>
         <translation>Non salvare</translation>
     </message>
+    <message>
+        <source>No web browser could be started to show this page:</source>
+        <translation>Non è stato possibile avviare un browser web per mostrare questa pagina:</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>non è un file di questo computer</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not added:</source>
+        <translation>
+            <numerusform>%n file non aggiunto:</numerusform>
+            <numerusform>%n file non aggiunti:</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IQWizardFrame</name>
@@ -123,6 +138,30 @@
     <message>
         <source>IDS_SAVE_FILE</source>
         <translation>Salva file</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Immagini</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Tutti i file</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>non è un file di questo computer</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>è una cartella</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>non trovato</translation>
+    </message>
+    <message>
+        <source>not a picture format this program reads</source>
+        <translation>non è un formato di immagine che questo programma sa leggere</translation>
     </message>
 </context>
 </TS>

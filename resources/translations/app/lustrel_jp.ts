@@ -79,6 +79,20 @@
         <source>IDS_DONT_SAVE</source>
         <translation>保存しない</translation>
     </message>
+    <message>
+        <source>No web browser could be started to show this page:</source>
+        <translation>このページを表示するための Web ブラウザーを起動できませんでした:</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>このコンピューター上のファイルではありません</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not added:</source>
+        <translation>
+            <numerusform>%n 個のファイルを追加できませんでした:</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IQWizardFrame</name>
@@ -123,6 +137,30 @@
     <message>
         <source>IDS_SAVE_FILE</source>
         <translation>ファイルを保存</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>画像</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>すべてのファイル</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>このコンピューター上のファイルではありません</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>フォルダーです</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>見つかりません</translation>
+    </message>
+    <message>
+        <source>not a picture format this program reads</source>
+        <translation>このプログラムが読み込めない画像形式です</translation>
     </message>
 </context>
 </TS>

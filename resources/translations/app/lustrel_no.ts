@@ -79,6 +79,21 @@
         <source>IDS_DONT_SAVE</source>
         <translation>Ikke lagre</translation>
     </message>
+    <message>
+        <source>No web browser could be started to show this page:</source>
+        <translation>Ingen nettleser kunne startes for å vise denne siden:</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>ikke en fil på denne datamaskinen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not added:</source>
+        <translation>
+            <numerusform>%n fil ble ikke lagt til:</numerusform>
+            <numerusform>%n filer ble ikke lagt til:</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IQWizardFrame</name>
@@ -123,6 +138,30 @@
     <message>
         <source>IDS_SAVE_FILE</source>
         <translation>Lagre fil</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Bilder</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Alle filer</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>ikke en fil på denne datamaskinen</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>en mappe</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>ikke funnet</translation>
+    </message>
+    <message>
+        <source>not a picture format this program reads</source>
+        <translation>ikke et bildeformat dette programmet kan lese</translation>
     </message>
 </context>
 </TS>

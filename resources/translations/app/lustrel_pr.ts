@@ -79,6 +79,21 @@
         <source>IDS_DONT_SAVE</source>
         <translation>Não salvar</translation>
     </message>
+    <message>
+        <source>No web browser could be started to show this page:</source>
+        <translation>Não foi possível iniciar um navegador da web para mostrar esta página:</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>não é um arquivo deste computador</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not added:</source>
+        <translation>
+            <numerusform>%n arquivo não adicionado:</numerusform>
+            <numerusform>%n arquivos não adicionados:</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IQWizardFrame</name>
@@ -123,6 +138,30 @@
     <message>
         <source>IDS_SAVE_FILE</source>
         <translation>Salvar arquivo</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Imagens</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Todos os arquivos</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>não é um arquivo deste computador</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>é uma pasta</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>não encontrado</translation>
+    </message>
+    <message>
+        <source>not a picture format this program reads</source>
+        <translation>não é um formato de imagem que este programa lê</translation>
     </message>
 </context>
 </TS>

@@ -79,6 +79,22 @@
         <source>IDS_DONT_SAVE</source>
         <translation>Не сохранять</translation>
     </message>
+    <message>
+        <source>No web browser could be started to show this page:</source>
+        <translation>Не удалось запустить веб-браузер, чтобы показать эту страницу:</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>не локальный файл</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not added:</source>
+        <translation>
+            <numerusform>%n файл не добавлен:</numerusform>
+            <numerusform>%n файла не добавлены:</numerusform>
+            <numerusform>%n файлов не добавлено:</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IQWizardFrame</name>
@@ -123,6 +139,30 @@
     <message>
         <source>IDS_SAVE_FILE</source>
         <translation>Сохранить файл</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Изображения</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Все файлы</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>не локальный файл</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>это папка</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>не найден</translation>
+    </message>
+    <message>
+        <source>not a picture format this program reads</source>
+        <translation>формат изображения, который эта программа не читает</translation>
     </message>
 </context>
 </TS>

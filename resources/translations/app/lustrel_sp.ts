@@ -79,6 +79,21 @@
         <source>IDS_DONT_SAVE</source>
         <translation>No guardar</translation>
     </message>
+    <message>
+        <source>No web browser could be started to show this page:</source>
+        <translation>No se ha podido iniciar ningún navegador web para mostrar esta página:</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>no es un archivo de este equipo</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not added:</source>
+        <translation>
+            <numerusform>No se ha añadido %n archivo:</numerusform>
+            <numerusform>No se han añadido %n archivos:</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IQWizardFrame</name>
@@ -123,6 +138,30 @@
     <message>
         <source>IDS_SAVE_FILE</source>
         <translation>Guardar archivo</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Imágenes</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Todos los archivos</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>no es un archivo de este equipo</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>es una carpeta</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>no se encuentra</translation>
+    </message>
+    <message>
+        <source>not a picture format this program reads</source>
+        <translation>no es un formato de imagen que este programa pueda leer</translation>
     </message>
 </context>
 </TS>

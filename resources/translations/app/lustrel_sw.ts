@@ -79,6 +79,21 @@
         <source>IDS_DONT_SAVE</source>
         <translation>Spara inte</translation>
     </message>
+    <message>
+        <source>No web browser could be started to show this page:</source>
+        <translation>Ingen webbläsare kunde startas för att visa den här sidan:</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>inte en fil på den här datorn</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not added:</source>
+        <translation>
+            <numerusform>%n fil lades inte till:</numerusform>
+            <numerusform>%n filer lades inte till:</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IQWizardFrame</name>
@@ -123,6 +138,30 @@
     <message>
         <source>IDS_SAVE_FILE</source>
         <translation>Spara fil</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Bilder</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Alla filer</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>inte en fil på den här datorn</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>en mapp</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>hittades inte</translation>
+    </message>
+    <message>
+        <source>not a picture format this program reads</source>
+        <translation>inte ett bildformat som det här programmet kan läsa</translation>
     </message>
 </context>
 </TS>

@@ -79,6 +79,20 @@
         <source>IDS_DONT_SAVE</source>
         <translation>Kaydetme</translation>
     </message>
+    <message>
+        <source>No web browser could be started to show this page:</source>
+        <translation>Bu sayfayı göstermek için hiçbir web tarayıcısı başlatılamadı:</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>bu bilgisayardaki bir dosya değil</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not added:</source>
+        <translation>
+            <numerusform>%n dosya eklenmedi:</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>IQWizardFrame</name>
@@ -123,6 +137,30 @@
     <message>
         <source>IDS_SAVE_FILE</source>
         <translation>Dosyayı Kaydet</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Resimler</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Tüm dosyalar</translation>
+    </message>
+    <message>
+        <source>not a file on this computer</source>
+        <translation>bu bilgisayardaki bir dosya değil</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>bir klasör</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>bulunamadı</translation>
+    </message>
+    <message>
+        <source>not a picture format this program reads</source>
+        <translation>bu programın okuyabildiği bir resim biçimi değil</translation>
     </message>
 </context>
 </TS>

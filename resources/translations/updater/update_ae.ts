@@ -23,6 +23,66 @@
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>تهانينا! أنت تستخدم أحدث إصدار من %1</translation>
     </message>
+    <message>
+        <source>This build has no key to verify updates with.</source>
+        <translation>لا يحتوي هذا الإصدار على مفتاح للتحقق من التحديثات.</translation>
+    </message>
+    <message>
+        <source>The update address does not use HTTPS.</source>
+        <translation>عنوان التحديث لا يستخدم HTTPS.</translation>
+    </message>
+    <message>
+        <source>Could not check for updates</source>
+        <translation>تعذر التحقق من وجود تحديثات</translation>
+    </message>
+    <message>
+        <source>The update information is larger than allowed.</source>
+        <translation>معلومات التحديث أكبر من المسموح به.</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>لم يستجب خادم التحديث في الوقت المحدد.</translation>
+    </message>
+    <message>
+        <source>The update server could not be reached.</source>
+        <translation>تعذر الوصول إلى خادم التحديث.</translation>
+    </message>
+    <message>
+        <source>The update information is not correctly signed.</source>
+        <translation>معلومات التحديث غير موقعة بشكل صحيح.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>تعذرت قراءة معلومات التحديث.</translation>
+    </message>
+    <message>
+        <source>The update information has no valid issue and expiry times.</source>
+        <translation>لا تحتوي معلومات التحديث على أوقات إصدار وانتهاء صلاحية صالحة.</translation>
+    </message>
+    <message>
+        <source>The update information has expired.</source>
+        <translation>انتهت صلاحية معلومات التحديث.</translation>
+    </message>
+    <message>
+        <source>The update information is older than information already received.</source>
+        <translation>معلومات التحديث أقدم من معلومات تم استلامها من قبل.</translation>
+    </message>
+    <message>
+        <source>The update information names an invalid version.</source>
+        <translation>تحدد معلومات التحديث إصدارًا غير صالح.</translation>
+    </message>
+    <message>
+        <source>Its address is not a secure (https) one.</source>
+        <translation>عنوان الصفحة ليس عنوانًا آمنًا (https).</translation>
+    </message>
+    <message>
+        <source>No web browser could be started.</source>
+        <translation>تعذر تشغيل أي مستعرض ويب.</translation>
+    </message>
+    <message>
+        <source>The update page could not be opened.</source>
+        <translation>تعذر فتح صفحة التحديث.</translation>
+    </message>
 </context>
 <context>
     <name>Downloader</name>
@@ -153,6 +213,42 @@
     <message>
         <source>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</source>
         <translation>هل أنت متأكد من أنك تريد إلغاء التنزيل؟ هذا تحديث إلزامي، والخروج الآن سيؤدي إلى إغلاق التطبيق</translation>
+    </message>
+    <message>
+        <source>The update information gives no valid size and checksum for this download.</source>
+        <translation>لا تحدد معلومات التحديث حجمًا ومجموع تحقق صالحين لهذا التنزيل.</translation>
+    </message>
+    <message>
+        <source>The download address does not use HTTPS.</source>
+        <translation>عنوان التنزيل لا يستخدم HTTPS.</translation>
+    </message>
+    <message>
+        <source>The download folder could not be prepared.</source>
+        <translation>تعذر تجهيز مجلد التنزيل.</translation>
+    </message>
+    <message>
+        <source>The server sent more than the expected size.</source>
+        <translation>أرسل الخادم أكثر من الحجم المتوقع.</translation>
+    </message>
+    <message>
+        <source>The server announced a size other than the expected one.</source>
+        <translation>أعلن الخادم عن حجم مختلف عن الحجم المتوقع.</translation>
+    </message>
+    <message>
+        <source>The download did not finish in time.</source>
+        <translation>لم يكتمل التنزيل في الوقت المحدد.</translation>
+    </message>
+    <message>
+        <source>The download failed.</source>
+        <translation>فشل التنزيل.</translation>
+    </message>
+    <message>
+        <source>The download could not be written to disk.</source>
+        <translation>تعذرت كتابة التنزيل على القرص.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is not the one the update information describes.</source>
+        <translation>الملف الذي تم تنزيله ليس الملف الذي تصفه معلومات التحديث.</translation>
     </message>
 </context>
 </TS>

@@ -23,6 +23,66 @@
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>恭喜！您正在使用最新版本的 %1</translation>
     </message>
+    <message>
+        <source>This build has no key to verify updates with.</source>
+        <translation>此版本没有用于验证更新的密钥。</translation>
+    </message>
+    <message>
+        <source>The update address does not use HTTPS.</source>
+        <translation>更新地址未使用 HTTPS。</translation>
+    </message>
+    <message>
+        <source>Could not check for updates</source>
+        <translation>无法检查更新</translation>
+    </message>
+    <message>
+        <source>The update information is larger than allowed.</source>
+        <translation>更新信息超出了允许的大小。</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>更新服务器未及时响应。</translation>
+    </message>
+    <message>
+        <source>The update server could not be reached.</source>
+        <translation>无法连接到更新服务器。</translation>
+    </message>
+    <message>
+        <source>The update information is not correctly signed.</source>
+        <translation>更新信息的签名不正确。</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>无法读取更新信息。</translation>
+    </message>
+    <message>
+        <source>The update information has no valid issue and expiry times.</source>
+        <translation>更新信息没有有效的发布时间和过期时间。</translation>
+    </message>
+    <message>
+        <source>The update information has expired.</source>
+        <translation>更新信息已过期。</translation>
+    </message>
+    <message>
+        <source>The update information is older than information already received.</source>
+        <translation>更新信息比已收到的信息更旧。</translation>
+    </message>
+    <message>
+        <source>The update information names an invalid version.</source>
+        <translation>更新信息指定的版本无效。</translation>
+    </message>
+    <message>
+        <source>Its address is not a secure (https) one.</source>
+        <translation>该页面的地址不是安全的 (https) 地址。</translation>
+    </message>
+    <message>
+        <source>No web browser could be started.</source>
+        <translation>无法启动网页浏览器。</translation>
+    </message>
+    <message>
+        <source>The update page could not be opened.</source>
+        <translation>无法打开更新页面。</translation>
+    </message>
 </context>
 <context>
     <name>Downloader</name>
@@ -153,6 +213,42 @@
     <message>
         <source>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</source>
         <translation>确定要取消下载吗？这是一个强制更新，现在退出将关闭应用程序</translation>
+    </message>
+    <message>
+        <source>The update information gives no valid size and checksum for this download.</source>
+        <translation>更新信息没有为此下载提供有效的大小和校验和。</translation>
+    </message>
+    <message>
+        <source>The download address does not use HTTPS.</source>
+        <translation>下载地址未使用 HTTPS。</translation>
+    </message>
+    <message>
+        <source>The download folder could not be prepared.</source>
+        <translation>无法准备下载文件夹。</translation>
+    </message>
+    <message>
+        <source>The server sent more than the expected size.</source>
+        <translation>服务器发送的数据超过了预期大小。</translation>
+    </message>
+    <message>
+        <source>The server announced a size other than the expected one.</source>
+        <translation>服务器通告的大小与预期不符。</translation>
+    </message>
+    <message>
+        <source>The download did not finish in time.</source>
+        <translation>下载未能及时完成。</translation>
+    </message>
+    <message>
+        <source>The download failed.</source>
+        <translation>下载失败。</translation>
+    </message>
+    <message>
+        <source>The download could not be written to disk.</source>
+        <translation>无法将下载内容写入磁盘。</translation>
+    </message>
+    <message>
+        <source>The downloaded file is not the one the update information describes.</source>
+        <translation>下载的文件与更新信息描述的文件不符。</translation>
     </message>
 </context>
 </TS>

@@ -23,6 +23,66 @@
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>Tillykke! Du bruger den nyeste version af %1</translation>
     </message>
+    <message>
+        <source>This build has no key to verify updates with.</source>
+        <translation>Denne version har ingen nøgle til at bekræfte opdateringer med.</translation>
+    </message>
+    <message>
+        <source>The update address does not use HTTPS.</source>
+        <translation>Opdateringsadressen bruger ikke HTTPS.</translation>
+    </message>
+    <message>
+        <source>Could not check for updates</source>
+        <translation>Der kunne ikke søges efter opdateringer</translation>
+    </message>
+    <message>
+        <source>The update information is larger than allowed.</source>
+        <translation>Opdateringsoplysningerne er større end tilladt.</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>Opdateringsserveren svarede ikke i tide.</translation>
+    </message>
+    <message>
+        <source>The update server could not be reached.</source>
+        <translation>Opdateringsserveren kunne ikke kontaktes.</translation>
+    </message>
+    <message>
+        <source>The update information is not correctly signed.</source>
+        <translation>Opdateringsoplysningerne er ikke signeret korrekt.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>Opdateringsoplysningerne kunne ikke læses.</translation>
+    </message>
+    <message>
+        <source>The update information has no valid issue and expiry times.</source>
+        <translation>Opdateringsoplysningerne har ingen gyldige udstedelses- og udløbstidspunkter.</translation>
+    </message>
+    <message>
+        <source>The update information has expired.</source>
+        <translation>Opdateringsoplysningerne er udløbet.</translation>
+    </message>
+    <message>
+        <source>The update information is older than information already received.</source>
+        <translation>Opdateringsoplysningerne er ældre end oplysninger, der allerede er modtaget.</translation>
+    </message>
+    <message>
+        <source>The update information names an invalid version.</source>
+        <translation>Opdateringsoplysningerne angiver en ugyldig version.</translation>
+    </message>
+    <message>
+        <source>Its address is not a secure (https) one.</source>
+        <translation>Sidens adresse er ikke sikker (https).</translation>
+    </message>
+    <message>
+        <source>No web browser could be started.</source>
+        <translation>Der kunne ikke startes en webbrowser.</translation>
+    </message>
+    <message>
+        <source>The update page could not be opened.</source>
+        <translation>Opdateringssiden kunne ikke åbnes.</translation>
+    </message>
 </context>
 <context>
     <name>Downloader</name>
@@ -153,6 +213,42 @@
     <message>
         <source>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</source>
         <translation>Er du sikker på, at du vil annullere overførslen? Dette er en obligatorisk opdatering; hvis du afslutter nu, lukkes programmet</translation>
+    </message>
+    <message>
+        <source>The update information gives no valid size and checksum for this download.</source>
+        <translation>Opdateringsoplysningerne angiver ingen gyldig størrelse og kontrolsum for denne overførsel.</translation>
+    </message>
+    <message>
+        <source>The download address does not use HTTPS.</source>
+        <translation>Overførselsadressen bruger ikke HTTPS.</translation>
+    </message>
+    <message>
+        <source>The download folder could not be prepared.</source>
+        <translation>Overførselsmappen kunne ikke klargøres.</translation>
+    </message>
+    <message>
+        <source>The server sent more than the expected size.</source>
+        <translation>Serveren sendte flere data end forventet.</translation>
+    </message>
+    <message>
+        <source>The server announced a size other than the expected one.</source>
+        <translation>Serveren angav en anden størrelse end den forventede.</translation>
+    </message>
+    <message>
+        <source>The download did not finish in time.</source>
+        <translation>Overførslen blev ikke færdig i tide.</translation>
+    </message>
+    <message>
+        <source>The download failed.</source>
+        <translation>Overførslen mislykkedes.</translation>
+    </message>
+    <message>
+        <source>The download could not be written to disk.</source>
+        <translation>Overførslen kunne ikke skrives til disken.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is not the one the update information describes.</source>
+        <translation>Den hentede fil er ikke den, som opdateringsoplysningerne beskriver.</translation>
     </message>
 </context>
 </TS>

@@ -23,6 +23,66 @@
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>Glückwunsch! Sie verwenden die neueste Version von %1</translation>
     </message>
+    <message>
+        <source>This build has no key to verify updates with.</source>
+        <translation>Diese Version hat keinen Schlüssel, um Updates zu prüfen.</translation>
+    </message>
+    <message>
+        <source>The update address does not use HTTPS.</source>
+        <translation>Die Update-Adresse verwendet kein HTTPS.</translation>
+    </message>
+    <message>
+        <source>Could not check for updates</source>
+        <translation>Es konnte nicht nach Updates gesucht werden</translation>
+    </message>
+    <message>
+        <source>The update information is larger than allowed.</source>
+        <translation>Die Update-Informationen sind größer als erlaubt.</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>Der Update-Server hat nicht rechtzeitig geantwortet.</translation>
+    </message>
+    <message>
+        <source>The update server could not be reached.</source>
+        <translation>Der Update-Server konnte nicht erreicht werden.</translation>
+    </message>
+    <message>
+        <source>The update information is not correctly signed.</source>
+        <translation>Die Update-Informationen sind nicht korrekt signiert.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>Die Update-Informationen konnten nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The update information has no valid issue and expiry times.</source>
+        <translation>Die Update-Informationen enthalten keine gültigen Ausstellungs- und Ablaufzeiten.</translation>
+    </message>
+    <message>
+        <source>The update information has expired.</source>
+        <translation>Die Update-Informationen sind abgelaufen.</translation>
+    </message>
+    <message>
+        <source>The update information is older than information already received.</source>
+        <translation>Die Update-Informationen sind älter als bereits erhaltene Informationen.</translation>
+    </message>
+    <message>
+        <source>The update information names an invalid version.</source>
+        <translation>Die Update-Informationen nennen eine ungültige Version.</translation>
+    </message>
+    <message>
+        <source>Its address is not a secure (https) one.</source>
+        <translation>Die Adresse der Seite ist nicht sicher (kein https).</translation>
+    </message>
+    <message>
+        <source>No web browser could be started.</source>
+        <translation>Es konnte kein Webbrowser gestartet werden.</translation>
+    </message>
+    <message>
+        <source>The update page could not be opened.</source>
+        <translation>Die Update-Seite konnte nicht geöffnet werden.</translation>
+    </message>
 </context>
 <context>
     <name>Downloader</name>
@@ -153,6 +213,42 @@
     <message>
         <source>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</source>
         <translation>Möchten Sie den Download wirklich abbrechen? Dies ist ein Pflicht-Update; wenn Sie jetzt abbrechen, wird die Anwendung beendet</translation>
+    </message>
+    <message>
+        <source>The update information gives no valid size and checksum for this download.</source>
+        <translation>Die Update-Informationen nennen keine gültige Größe und Prüfsumme für diesen Download.</translation>
+    </message>
+    <message>
+        <source>The download address does not use HTTPS.</source>
+        <translation>Die Download-Adresse verwendet kein HTTPS.</translation>
+    </message>
+    <message>
+        <source>The download folder could not be prepared.</source>
+        <translation>Der Download-Ordner konnte nicht vorbereitet werden.</translation>
+    </message>
+    <message>
+        <source>The server sent more than the expected size.</source>
+        <translation>Der Server hat mehr Daten als erwartet gesendet.</translation>
+    </message>
+    <message>
+        <source>The server announced a size other than the expected one.</source>
+        <translation>Der Server hat eine andere als die erwartete Größe angekündigt.</translation>
+    </message>
+    <message>
+        <source>The download did not finish in time.</source>
+        <translation>Der Download wurde nicht rechtzeitig abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>The download failed.</source>
+        <translation>Der Download ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>The download could not be written to disk.</source>
+        <translation>Der Download konnte nicht auf den Datenträger geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is not the one the update information describes.</source>
+        <translation>Die heruntergeladene Datei ist nicht die in den Update-Informationen beschriebene.</translation>
     </message>
 </context>
 </TS>

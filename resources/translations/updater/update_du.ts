@@ -23,6 +23,66 @@
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>Gefeliciteerd! U gebruikt de nieuwste versie van %1</translation>
     </message>
+    <message>
+        <source>This build has no key to verify updates with.</source>
+        <translation>Deze versie heeft geen sleutel om updates te controleren.</translation>
+    </message>
+    <message>
+        <source>The update address does not use HTTPS.</source>
+        <translation>Het updateadres gebruikt geen HTTPS.</translation>
+    </message>
+    <message>
+        <source>Could not check for updates</source>
+        <translation>Kan niet controleren op updates</translation>
+    </message>
+    <message>
+        <source>The update information is larger than allowed.</source>
+        <translation>De update-informatie is groter dan toegestaan.</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>De updateserver heeft niet op tijd geantwoord.</translation>
+    </message>
+    <message>
+        <source>The update server could not be reached.</source>
+        <translation>De updateserver is niet bereikbaar.</translation>
+    </message>
+    <message>
+        <source>The update information is not correctly signed.</source>
+        <translation>De update-informatie is niet correct ondertekend.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>De update-informatie kon niet worden gelezen.</translation>
+    </message>
+    <message>
+        <source>The update information has no valid issue and expiry times.</source>
+        <translation>De update-informatie heeft geen geldige uitgifte- en vervaltijden.</translation>
+    </message>
+    <message>
+        <source>The update information has expired.</source>
+        <translation>De update-informatie is verlopen.</translation>
+    </message>
+    <message>
+        <source>The update information is older than information already received.</source>
+        <translation>De update-informatie is ouder dan eerder ontvangen informatie.</translation>
+    </message>
+    <message>
+        <source>The update information names an invalid version.</source>
+        <translation>De update-informatie noemt een ongeldige versie.</translation>
+    </message>
+    <message>
+        <source>Its address is not a secure (https) one.</source>
+        <translation>Het adres van de pagina is niet beveiligd (https).</translation>
+    </message>
+    <message>
+        <source>No web browser could be started.</source>
+        <translation>Er kon geen webbrowser worden gestart.</translation>
+    </message>
+    <message>
+        <source>The update page could not be opened.</source>
+        <translation>De updatepagina kon niet worden geopend.</translation>
+    </message>
 </context>
 <context>
     <name>Downloader</name>
@@ -153,6 +213,42 @@
     <message>
         <source>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</source>
         <translation>Weet u zeker dat u de download wilt annuleren? Dit is een verplichte update; als u nu afsluit, wordt de toepassing gesloten</translation>
+    </message>
+    <message>
+        <source>The update information gives no valid size and checksum for this download.</source>
+        <translation>De update-informatie geeft geen geldige grootte en controlesom voor deze download.</translation>
+    </message>
+    <message>
+        <source>The download address does not use HTTPS.</source>
+        <translation>Het downloadadres gebruikt geen HTTPS.</translation>
+    </message>
+    <message>
+        <source>The download folder could not be prepared.</source>
+        <translation>De downloadmap kon niet worden voorbereid.</translation>
+    </message>
+    <message>
+        <source>The server sent more than the expected size.</source>
+        <translation>De server heeft meer gegevens verzonden dan verwacht.</translation>
+    </message>
+    <message>
+        <source>The server announced a size other than the expected one.</source>
+        <translation>De server heeft een andere grootte aangekondigd dan verwacht.</translation>
+    </message>
+    <message>
+        <source>The download did not finish in time.</source>
+        <translation>De download is niet op tijd voltooid.</translation>
+    </message>
+    <message>
+        <source>The download failed.</source>
+        <translation>De download is mislukt.</translation>
+    </message>
+    <message>
+        <source>The download could not be written to disk.</source>
+        <translation>De download kon niet naar de schijf worden geschreven.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is not the one the update information describes.</source>
+        <translation>Het gedownloade bestand is niet het bestand dat de update-informatie beschrijft.</translation>
     </message>
 </context>
 </TS>

@@ -23,6 +23,66 @@
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>Congratulations! You are running the latest version of %1</translation>
     </message>
+    <message>
+        <source>This build has no key to verify updates with.</source>
+        <translation>This build has no key to verify updates with.</translation>
+    </message>
+    <message>
+        <source>The update address does not use HTTPS.</source>
+        <translation>The update address does not use HTTPS.</translation>
+    </message>
+    <message>
+        <source>Could not check for updates</source>
+        <translation>Could not check for updates</translation>
+    </message>
+    <message>
+        <source>The update information is larger than allowed.</source>
+        <translation>The update information is larger than allowed.</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>The update server did not answer in time.</translation>
+    </message>
+    <message>
+        <source>The update server could not be reached.</source>
+        <translation>The update server could not be reached.</translation>
+    </message>
+    <message>
+        <source>The update information is not correctly signed.</source>
+        <translation>The update information is not correctly signed.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>The update information could not be read.</translation>
+    </message>
+    <message>
+        <source>The update information has no valid issue and expiry times.</source>
+        <translation>The update information has no valid issue and expiry times.</translation>
+    </message>
+    <message>
+        <source>The update information has expired.</source>
+        <translation>The update information has expired.</translation>
+    </message>
+    <message>
+        <source>The update information is older than information already received.</source>
+        <translation>The update information is older than information already received.</translation>
+    </message>
+    <message>
+        <source>The update information names an invalid version.</source>
+        <translation>The update information names an invalid version.</translation>
+    </message>
+    <message>
+        <source>Its address is not a secure (https) one.</source>
+        <translation>Its address is not a secure (https) one.</translation>
+    </message>
+    <message>
+        <source>No web browser could be started.</source>
+        <translation>No web browser could be started.</translation>
+    </message>
+    <message>
+        <source>The update page could not be opened.</source>
+        <translation>The update page could not be opened.</translation>
+    </message>
 </context>
 <context>
     <name>Downloader</name>
@@ -153,6 +213,42 @@
     <message>
         <source>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</source>
         <translation>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</translation>
+    </message>
+    <message>
+        <source>The update information gives no valid size and checksum for this download.</source>
+        <translation>The update information gives no valid size and checksum for this download.</translation>
+    </message>
+    <message>
+        <source>The download address does not use HTTPS.</source>
+        <translation>The download address does not use HTTPS.</translation>
+    </message>
+    <message>
+        <source>The download folder could not be prepared.</source>
+        <translation>The download folder could not be prepared.</translation>
+    </message>
+    <message>
+        <source>The server sent more than the expected size.</source>
+        <translation>The server sent more than the expected size.</translation>
+    </message>
+    <message>
+        <source>The server announced a size other than the expected one.</source>
+        <translation>The server announced a size other than the expected one.</translation>
+    </message>
+    <message>
+        <source>The download did not finish in time.</source>
+        <translation>The download did not finish in time.</translation>
+    </message>
+    <message>
+        <source>The download failed.</source>
+        <translation>The download failed.</translation>
+    </message>
+    <message>
+        <source>The download could not be written to disk.</source>
+        <translation>The download could not be written to disk.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is not the one the update information describes.</source>
+        <translation>The downloaded file is not the one the update information describes.</translation>
     </message>
 </context>
 </TS>

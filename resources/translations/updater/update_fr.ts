@@ -23,6 +23,66 @@
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>Félicitations ! Vous utilisez la dernière version de %1</translation>
     </message>
+    <message>
+        <source>This build has no key to verify updates with.</source>
+        <translation>Cette version ne dispose d'aucune clé pour vérifier les mises à jour.</translation>
+    </message>
+    <message>
+        <source>The update address does not use HTTPS.</source>
+        <translation>L'adresse de mise à jour n'utilise pas HTTPS.</translation>
+    </message>
+    <message>
+        <source>Could not check for updates</source>
+        <translation>Impossible de rechercher des mises à jour</translation>
+    </message>
+    <message>
+        <source>The update information is larger than allowed.</source>
+        <translation>Les informations de mise à jour dépassent la taille autorisée.</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>Le serveur de mise à jour n'a pas répondu à temps.</translation>
+    </message>
+    <message>
+        <source>The update server could not be reached.</source>
+        <translation>Le serveur de mise à jour est injoignable.</translation>
+    </message>
+    <message>
+        <source>The update information is not correctly signed.</source>
+        <translation>Les informations de mise à jour ne sont pas correctement signées.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>Les informations de mise à jour n'ont pas pu être lues.</translation>
+    </message>
+    <message>
+        <source>The update information has no valid issue and expiry times.</source>
+        <translation>Les informations de mise à jour n'ont pas de dates d'émission et d'expiration valides.</translation>
+    </message>
+    <message>
+        <source>The update information has expired.</source>
+        <translation>Les informations de mise à jour ont expiré.</translation>
+    </message>
+    <message>
+        <source>The update information is older than information already received.</source>
+        <translation>Les informations de mise à jour sont plus anciennes que celles déjà reçues.</translation>
+    </message>
+    <message>
+        <source>The update information names an invalid version.</source>
+        <translation>Les informations de mise à jour indiquent une version non valide.</translation>
+    </message>
+    <message>
+        <source>Its address is not a secure (https) one.</source>
+        <translation>L'adresse de la page n'est pas sécurisée (https).</translation>
+    </message>
+    <message>
+        <source>No web browser could be started.</source>
+        <translation>Aucun navigateur web n'a pu être lancé.</translation>
+    </message>
+    <message>
+        <source>The update page could not be opened.</source>
+        <translation>La page de mise à jour n'a pas pu être ouverte.</translation>
+    </message>
 </context>
 <context>
     <name>Downloader</name>
@@ -153,6 +213,42 @@
     <message>
         <source>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</source>
         <translation>Voulez-vous vraiment annuler le téléchargement ? Cette mise à jour est obligatoire : quitter maintenant fermera l'application</translation>
+    </message>
+    <message>
+        <source>The update information gives no valid size and checksum for this download.</source>
+        <translation>Les informations de mise à jour n'indiquent pas de taille et de somme de contrôle valides pour ce téléchargement.</translation>
+    </message>
+    <message>
+        <source>The download address does not use HTTPS.</source>
+        <translation>L'adresse de téléchargement n'utilise pas HTTPS.</translation>
+    </message>
+    <message>
+        <source>The download folder could not be prepared.</source>
+        <translation>Le dossier de téléchargement n'a pas pu être préparé.</translation>
+    </message>
+    <message>
+        <source>The server sent more than the expected size.</source>
+        <translation>Le serveur a envoyé plus de données que prévu.</translation>
+    </message>
+    <message>
+        <source>The server announced a size other than the expected one.</source>
+        <translation>Le serveur a annoncé une taille différente de celle attendue.</translation>
+    </message>
+    <message>
+        <source>The download did not finish in time.</source>
+        <translation>Le téléchargement ne s'est pas terminé à temps.</translation>
+    </message>
+    <message>
+        <source>The download failed.</source>
+        <translation>Le téléchargement a échoué.</translation>
+    </message>
+    <message>
+        <source>The download could not be written to disk.</source>
+        <translation>Le téléchargement n'a pas pu être écrit sur le disque.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is not the one the update information describes.</source>
+        <translation>Le fichier téléchargé n'est pas celui que décrivent les informations de mise à jour.</translation>
     </message>
 </context>
 </TS>

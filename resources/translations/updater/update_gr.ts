@@ -23,6 +23,66 @@
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>Συγχαρητήρια! Χρησιμοποιείτε την πιο πρόσφατη έκδοση του %1</translation>
     </message>
+    <message>
+        <source>This build has no key to verify updates with.</source>
+        <translation>Αυτή η έκδοση δεν διαθέτει κλειδί για την επαλήθευση των ενημερώσεων.</translation>
+    </message>
+    <message>
+        <source>The update address does not use HTTPS.</source>
+        <translation>Η διεύθυνση ενημέρωσης δεν χρησιμοποιεί HTTPS.</translation>
+    </message>
+    <message>
+        <source>Could not check for updates</source>
+        <translation>Δεν ήταν δυνατός ο έλεγχος για ενημερώσεις</translation>
+    </message>
+    <message>
+        <source>The update information is larger than allowed.</source>
+        <translation>Οι πληροφορίες ενημέρωσης υπερβαίνουν το επιτρεπόμενο μέγεθος.</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>Ο διακομιστής ενημερώσεων δεν απάντησε εγκαίρως.</translation>
+    </message>
+    <message>
+        <source>The update server could not be reached.</source>
+        <translation>Δεν ήταν δυνατή η σύνδεση με τον διακομιστή ενημερώσεων.</translation>
+    </message>
+    <message>
+        <source>The update information is not correctly signed.</source>
+        <translation>Οι πληροφορίες ενημέρωσης δεν έχουν υπογραφεί σωστά.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>Δεν ήταν δυνατή η ανάγνωση των πληροφοριών ενημέρωσης.</translation>
+    </message>
+    <message>
+        <source>The update information has no valid issue and expiry times.</source>
+        <translation>Οι πληροφορίες ενημέρωσης δεν έχουν έγκυρους χρόνους έκδοσης και λήξης.</translation>
+    </message>
+    <message>
+        <source>The update information has expired.</source>
+        <translation>Οι πληροφορίες ενημέρωσης έχουν λήξει.</translation>
+    </message>
+    <message>
+        <source>The update information is older than information already received.</source>
+        <translation>Οι πληροφορίες ενημέρωσης είναι παλαιότερες από πληροφορίες που έχουν ήδη ληφθεί.</translation>
+    </message>
+    <message>
+        <source>The update information names an invalid version.</source>
+        <translation>Οι πληροφορίες ενημέρωσης αναφέρουν μη έγκυρη έκδοση.</translation>
+    </message>
+    <message>
+        <source>Its address is not a secure (https) one.</source>
+        <translation>Η διεύθυνση της σελίδας δεν είναι ασφαλής (https).</translation>
+    </message>
+    <message>
+        <source>No web browser could be started.</source>
+        <translation>Δεν ήταν δυνατή η εκκίνηση προγράμματος περιήγησης.</translation>
+    </message>
+    <message>
+        <source>The update page could not be opened.</source>
+        <translation>Δεν ήταν δυνατό το άνοιγμα της σελίδας ενημέρωσης.</translation>
+    </message>
 </context>
 <context>
     <name>Downloader</name>
@@ -153,6 +213,42 @@
     <message>
         <source>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</source>
         <translation>Θέλετε σίγουρα να ακυρώσετε τη λήψη; Αυτή η ενημέρωση είναι υποχρεωτική: αν βγείτε τώρα, η εφαρμογή θα κλείσει</translation>
+    </message>
+    <message>
+        <source>The update information gives no valid size and checksum for this download.</source>
+        <translation>Οι πληροφορίες ενημέρωσης δεν δίνουν έγκυρο μέγεθος και άθροισμα ελέγχου για αυτή τη λήψη.</translation>
+    </message>
+    <message>
+        <source>The download address does not use HTTPS.</source>
+        <translation>Η διεύθυνση λήψης δεν χρησιμοποιεί HTTPS.</translation>
+    </message>
+    <message>
+        <source>The download folder could not be prepared.</source>
+        <translation>Δεν ήταν δυνατή η προετοιμασία του φακέλου λήψης.</translation>
+    </message>
+    <message>
+        <source>The server sent more than the expected size.</source>
+        <translation>Ο διακομιστής έστειλε περισσότερα δεδομένα από το αναμενόμενο μέγεθος.</translation>
+    </message>
+    <message>
+        <source>The server announced a size other than the expected one.</source>
+        <translation>Ο διακομιστής ανακοίνωσε μέγεθος διαφορετικό από το αναμενόμενο.</translation>
+    </message>
+    <message>
+        <source>The download did not finish in time.</source>
+        <translation>Η λήψη δεν ολοκληρώθηκε εγκαίρως.</translation>
+    </message>
+    <message>
+        <source>The download failed.</source>
+        <translation>Η λήψη απέτυχε.</translation>
+    </message>
+    <message>
+        <source>The download could not be written to disk.</source>
+        <translation>Δεν ήταν δυνατή η εγγραφή της λήψης στον δίσκο.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is not the one the update information describes.</source>
+        <translation>Το αρχείο που λήφθηκε δεν είναι αυτό που περιγράφουν οι πληροφορίες ενημέρωσης.</translation>
     </message>
 </context>
 </TS>

@@ -23,6 +23,66 @@
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>Congratulazioni! Stai usando l'ultima versione di %1</translation>
     </message>
+    <message>
+        <source>This build has no key to verify updates with.</source>
+        <translation>Questa versione non ha una chiave per verificare gli aggiornamenti.</translation>
+    </message>
+    <message>
+        <source>The update address does not use HTTPS.</source>
+        <translation>L'indirizzo degli aggiornamenti non usa HTTPS.</translation>
+    </message>
+    <message>
+        <source>Could not check for updates</source>
+        <translation>Impossibile cercare aggiornamenti</translation>
+    </message>
+    <message>
+        <source>The update information is larger than allowed.</source>
+        <translation>Le informazioni sull'aggiornamento superano la dimensione consentita.</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>Il server degli aggiornamenti non ha risposto in tempo.</translation>
+    </message>
+    <message>
+        <source>The update server could not be reached.</source>
+        <translation>Impossibile raggiungere il server degli aggiornamenti.</translation>
+    </message>
+    <message>
+        <source>The update information is not correctly signed.</source>
+        <translation>Le informazioni sull'aggiornamento non sono firmate correttamente.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>Impossibile leggere le informazioni sull'aggiornamento.</translation>
+    </message>
+    <message>
+        <source>The update information has no valid issue and expiry times.</source>
+        <translation>Le informazioni sull'aggiornamento non hanno date di emissione e di scadenza valide.</translation>
+    </message>
+    <message>
+        <source>The update information has expired.</source>
+        <translation>Le informazioni sull'aggiornamento sono scadute.</translation>
+    </message>
+    <message>
+        <source>The update information is older than information already received.</source>
+        <translation>Le informazioni sull'aggiornamento sono più vecchie di quelle già ricevute.</translation>
+    </message>
+    <message>
+        <source>The update information names an invalid version.</source>
+        <translation>Le informazioni sull'aggiornamento indicano una versione non valida.</translation>
+    </message>
+    <message>
+        <source>Its address is not a secure (https) one.</source>
+        <translation>L'indirizzo della pagina non è sicuro (https).</translation>
+    </message>
+    <message>
+        <source>No web browser could be started.</source>
+        <translation>Impossibile avviare un browser web.</translation>
+    </message>
+    <message>
+        <source>The update page could not be opened.</source>
+        <translation>Impossibile aprire la pagina dell'aggiornamento.</translation>
+    </message>
 </context>
 <context>
     <name>Downloader</name>
@@ -153,6 +213,42 @@
     <message>
         <source>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</source>
         <translation>Vuoi davvero annullare il download? Questo aggiornamento è obbligatorio: uscendo ora l'applicazione verrà chiusa</translation>
+    </message>
+    <message>
+        <source>The update information gives no valid size and checksum for this download.</source>
+        <translation>Le informazioni sull'aggiornamento non indicano una dimensione e un checksum validi per questo download.</translation>
+    </message>
+    <message>
+        <source>The download address does not use HTTPS.</source>
+        <translation>L'indirizzo di download non usa HTTPS.</translation>
+    </message>
+    <message>
+        <source>The download folder could not be prepared.</source>
+        <translation>Impossibile preparare la cartella di download.</translation>
+    </message>
+    <message>
+        <source>The server sent more than the expected size.</source>
+        <translation>Il server ha inviato più dati del previsto.</translation>
+    </message>
+    <message>
+        <source>The server announced a size other than the expected one.</source>
+        <translation>Il server ha annunciato una dimensione diversa da quella prevista.</translation>
+    </message>
+    <message>
+        <source>The download did not finish in time.</source>
+        <translation>Il download non è terminato in tempo.</translation>
+    </message>
+    <message>
+        <source>The download failed.</source>
+        <translation>Il download non è riuscito.</translation>
+    </message>
+    <message>
+        <source>The download could not be written to disk.</source>
+        <translation>Impossibile scrivere il download su disco.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is not the one the update information describes.</source>
+        <translation>Il file scaricato non è quello descritto dalle informazioni sull'aggiornamento.</translation>
     </message>
 </context>
 </TS>

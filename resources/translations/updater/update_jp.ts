@@ -23,6 +23,66 @@
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>おめでとうございます！最新バージョンの %1 をお使いです</translation>
     </message>
+    <message>
+        <source>This build has no key to verify updates with.</source>
+        <translation>このビルドにはアップデートを検証するための鍵がありません。</translation>
+    </message>
+    <message>
+        <source>The update address does not use HTTPS.</source>
+        <translation>アップデートのアドレスが HTTPS を使用していません。</translation>
+    </message>
+    <message>
+        <source>Could not check for updates</source>
+        <translation>アップデートを確認できませんでした</translation>
+    </message>
+    <message>
+        <source>The update information is larger than allowed.</source>
+        <translation>アップデート情報が許容サイズを超えています。</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>アップデートサーバーが時間内に応答しませんでした。</translation>
+    </message>
+    <message>
+        <source>The update server could not be reached.</source>
+        <translation>アップデートサーバーに接続できませんでした。</translation>
+    </message>
+    <message>
+        <source>The update information is not correctly signed.</source>
+        <translation>アップデート情報が正しく署名されていません。</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>アップデート情報を読み取れませんでした。</translation>
+    </message>
+    <message>
+        <source>The update information has no valid issue and expiry times.</source>
+        <translation>アップデート情報に有効な発行日時と有効期限がありません。</translation>
+    </message>
+    <message>
+        <source>The update information has expired.</source>
+        <translation>アップデート情報の有効期限が切れています。</translation>
+    </message>
+    <message>
+        <source>The update information is older than information already received.</source>
+        <translation>アップデート情報が、すでに受信した情報より古いものです。</translation>
+    </message>
+    <message>
+        <source>The update information names an invalid version.</source>
+        <translation>アップデート情報に無効なバージョンが記載されています。</translation>
+    </message>
+    <message>
+        <source>Its address is not a secure (https) one.</source>
+        <translation>ページのアドレスが安全な (https) アドレスではありません。</translation>
+    </message>
+    <message>
+        <source>No web browser could be started.</source>
+        <translation>Web ブラウザーを起動できませんでした。</translation>
+    </message>
+    <message>
+        <source>The update page could not be opened.</source>
+        <translation>アップデートページを開けませんでした。</translation>
+    </message>
 </context>
 <context>
     <name>Downloader</name>
@@ -153,6 +213,42 @@
     <message>
         <source>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</source>
         <translation>ダウンロードをキャンセルしてもよろしいですか？これは必須のアップデートです。今終了するとアプリケーションが閉じます</translation>
+    </message>
+    <message>
+        <source>The update information gives no valid size and checksum for this download.</source>
+        <translation>アップデート情報に、このダウンロードの有効なサイズとチェックサムが記載されていません。</translation>
+    </message>
+    <message>
+        <source>The download address does not use HTTPS.</source>
+        <translation>ダウンロードのアドレスが HTTPS を使用していません。</translation>
+    </message>
+    <message>
+        <source>The download folder could not be prepared.</source>
+        <translation>ダウンロード用フォルダーを準備できませんでした。</translation>
+    </message>
+    <message>
+        <source>The server sent more than the expected size.</source>
+        <translation>サーバーから予定のサイズを超えるデータが送信されました。</translation>
+    </message>
+    <message>
+        <source>The server announced a size other than the expected one.</source>
+        <translation>サーバーが予定と異なるサイズを通知しました。</translation>
+    </message>
+    <message>
+        <source>The download did not finish in time.</source>
+        <translation>ダウンロードが時間内に完了しませんでした。</translation>
+    </message>
+    <message>
+        <source>The download failed.</source>
+        <translation>ダウンロードに失敗しました。</translation>
+    </message>
+    <message>
+        <source>The download could not be written to disk.</source>
+        <translation>ダウンロードをディスクに書き込めませんでした。</translation>
+    </message>
+    <message>
+        <source>The downloaded file is not the one the update information describes.</source>
+        <translation>ダウンロードしたファイルは、アップデート情報に記載されたものではありません。</translation>
     </message>
 </context>
 </TS>

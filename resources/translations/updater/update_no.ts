@@ -23,6 +23,66 @@
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>Gratulerer! Du bruker den nyeste versjonen av %1</translation>
     </message>
+    <message>
+        <source>This build has no key to verify updates with.</source>
+        <translation>Denne versjonen har ingen nøkkel for å bekrefte oppdateringer.</translation>
+    </message>
+    <message>
+        <source>The update address does not use HTTPS.</source>
+        <translation>Oppdateringsadressen bruker ikke HTTPS.</translation>
+    </message>
+    <message>
+        <source>Could not check for updates</source>
+        <translation>Kunne ikke se etter oppdateringer</translation>
+    </message>
+    <message>
+        <source>The update information is larger than allowed.</source>
+        <translation>Oppdateringsinformasjonen er større enn tillatt.</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>Oppdateringsserveren svarte ikke i tide.</translation>
+    </message>
+    <message>
+        <source>The update server could not be reached.</source>
+        <translation>Fikk ikke kontakt med oppdateringsserveren.</translation>
+    </message>
+    <message>
+        <source>The update information is not correctly signed.</source>
+        <translation>Oppdateringsinformasjonen er ikke riktig signert.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>Oppdateringsinformasjonen kunne ikke leses.</translation>
+    </message>
+    <message>
+        <source>The update information has no valid issue and expiry times.</source>
+        <translation>Oppdateringsinformasjonen har ingen gyldige utstedelses- og utløpstider.</translation>
+    </message>
+    <message>
+        <source>The update information has expired.</source>
+        <translation>Oppdateringsinformasjonen er utløpt.</translation>
+    </message>
+    <message>
+        <source>The update information is older than information already received.</source>
+        <translation>Oppdateringsinformasjonen er eldre enn informasjon som allerede er mottatt.</translation>
+    </message>
+    <message>
+        <source>The update information names an invalid version.</source>
+        <translation>Oppdateringsinformasjonen oppgir en ugyldig versjon.</translation>
+    </message>
+    <message>
+        <source>Its address is not a secure (https) one.</source>
+        <translation>Sidens adresse er ikke sikker (https).</translation>
+    </message>
+    <message>
+        <source>No web browser could be started.</source>
+        <translation>Ingen nettleser kunne startes.</translation>
+    </message>
+    <message>
+        <source>The update page could not be opened.</source>
+        <translation>Oppdateringssiden kunne ikke åpnes.</translation>
+    </message>
 </context>
 <context>
     <name>Downloader</name>
@@ -153,6 +213,42 @@
     <message>
         <source>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</source>
         <translation>Er du sikker på at du vil avbryte nedlastingen? Dette er en obligatorisk oppdatering; avslutter du nå, lukkes programmet</translation>
+    </message>
+    <message>
+        <source>The update information gives no valid size and checksum for this download.</source>
+        <translation>Oppdateringsinformasjonen oppgir ingen gyldig størrelse og kontrollsum for denne nedlastingen.</translation>
+    </message>
+    <message>
+        <source>The download address does not use HTTPS.</source>
+        <translation>Nedlastingsadressen bruker ikke HTTPS.</translation>
+    </message>
+    <message>
+        <source>The download folder could not be prepared.</source>
+        <translation>Nedlastingsmappen kunne ikke klargjøres.</translation>
+    </message>
+    <message>
+        <source>The server sent more than the expected size.</source>
+        <translation>Serveren sendte mer data enn forventet.</translation>
+    </message>
+    <message>
+        <source>The server announced a size other than the expected one.</source>
+        <translation>Serveren oppga en annen størrelse enn forventet.</translation>
+    </message>
+    <message>
+        <source>The download did not finish in time.</source>
+        <translation>Nedlastingen ble ikke fullført i tide.</translation>
+    </message>
+    <message>
+        <source>The download failed.</source>
+        <translation>Nedlastingen mislyktes.</translation>
+    </message>
+    <message>
+        <source>The download could not be written to disk.</source>
+        <translation>Nedlastingen kunne ikke skrives til disken.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is not the one the update information describes.</source>
+        <translation>Den nedlastede filen er ikke den som oppdateringsinformasjonen beskriver.</translation>
     </message>
 </context>
 </TS>

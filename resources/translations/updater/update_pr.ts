@@ -23,6 +23,66 @@
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>Parabéns! Você está usando a versão mais recente de %1</translation>
     </message>
+    <message>
+        <source>This build has no key to verify updates with.</source>
+        <translation>Esta versão não tem nenhuma chave para verificar as atualizações.</translation>
+    </message>
+    <message>
+        <source>The update address does not use HTTPS.</source>
+        <translation>O endereço de atualização não usa HTTPS.</translation>
+    </message>
+    <message>
+        <source>Could not check for updates</source>
+        <translation>Não foi possível verificar se há atualizações</translation>
+    </message>
+    <message>
+        <source>The update information is larger than allowed.</source>
+        <translation>As informações de atualização são maiores que o permitido.</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>O servidor de atualização não respondeu a tempo.</translation>
+    </message>
+    <message>
+        <source>The update server could not be reached.</source>
+        <translation>Não foi possível acessar o servidor de atualização.</translation>
+    </message>
+    <message>
+        <source>The update information is not correctly signed.</source>
+        <translation>As informações de atualização não estão assinadas corretamente.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>Não foi possível ler as informações de atualização.</translation>
+    </message>
+    <message>
+        <source>The update information has no valid issue and expiry times.</source>
+        <translation>As informações de atualização não têm datas de emissão e de expiração válidas.</translation>
+    </message>
+    <message>
+        <source>The update information has expired.</source>
+        <translation>As informações de atualização expiraram.</translation>
+    </message>
+    <message>
+        <source>The update information is older than information already received.</source>
+        <translation>As informações de atualização são mais antigas que as já recebidas.</translation>
+    </message>
+    <message>
+        <source>The update information names an invalid version.</source>
+        <translation>As informações de atualização indicam uma versão inválida.</translation>
+    </message>
+    <message>
+        <source>Its address is not a secure (https) one.</source>
+        <translation>O endereço da página não é seguro (https).</translation>
+    </message>
+    <message>
+        <source>No web browser could be started.</source>
+        <translation>Não foi possível iniciar um navegador da web.</translation>
+    </message>
+    <message>
+        <source>The update page could not be opened.</source>
+        <translation>Não foi possível abrir a página de atualização.</translation>
+    </message>
 </context>
 <context>
     <name>Downloader</name>
@@ -153,6 +213,42 @@
     <message>
         <source>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</source>
         <translation>Tem certeza de que deseja cancelar o download? Esta atualização é obrigatória: sair agora fechará o aplicativo</translation>
+    </message>
+    <message>
+        <source>The update information gives no valid size and checksum for this download.</source>
+        <translation>As informações de atualização não indicam um tamanho e uma soma de verificação válidos para este download.</translation>
+    </message>
+    <message>
+        <source>The download address does not use HTTPS.</source>
+        <translation>O endereço de download não usa HTTPS.</translation>
+    </message>
+    <message>
+        <source>The download folder could not be prepared.</source>
+        <translation>Não foi possível preparar a pasta de download.</translation>
+    </message>
+    <message>
+        <source>The server sent more than the expected size.</source>
+        <translation>O servidor enviou mais dados do que o esperado.</translation>
+    </message>
+    <message>
+        <source>The server announced a size other than the expected one.</source>
+        <translation>O servidor anunciou um tamanho diferente do esperado.</translation>
+    </message>
+    <message>
+        <source>The download did not finish in time.</source>
+        <translation>O download não terminou a tempo.</translation>
+    </message>
+    <message>
+        <source>The download failed.</source>
+        <translation>O download falhou.</translation>
+    </message>
+    <message>
+        <source>The download could not be written to disk.</source>
+        <translation>Não foi possível gravar o download no disco.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is not the one the update information describes.</source>
+        <translation>O arquivo baixado não é o que as informações de atualização descrevem.</translation>
     </message>
 </context>
 </TS>

@@ -23,6 +23,66 @@
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>Поздравляем! У вас последняя версия %1</translation>
     </message>
+    <message>
+        <source>This build has no key to verify updates with.</source>
+        <translation>В этой сборке нет ключа для проверки обновлений.</translation>
+    </message>
+    <message>
+        <source>The update address does not use HTTPS.</source>
+        <translation>Адрес обновлений не использует HTTPS.</translation>
+    </message>
+    <message>
+        <source>Could not check for updates</source>
+        <translation>Не удалось проверить наличие обновлений</translation>
+    </message>
+    <message>
+        <source>The update information is larger than allowed.</source>
+        <translation>Сведения об обновлении больше допустимого размера.</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>Сервер обновлений не ответил вовремя.</translation>
+    </message>
+    <message>
+        <source>The update server could not be reached.</source>
+        <translation>Не удалось связаться с сервером обновлений.</translation>
+    </message>
+    <message>
+        <source>The update information is not correctly signed.</source>
+        <translation>Сведения об обновлении подписаны неправильно.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>Не удалось прочитать сведения об обновлении.</translation>
+    </message>
+    <message>
+        <source>The update information has no valid issue and expiry times.</source>
+        <translation>В сведениях об обновлении нет допустимых времени выпуска и срока действия.</translation>
+    </message>
+    <message>
+        <source>The update information has expired.</source>
+        <translation>Срок действия сведений об обновлении истёк.</translation>
+    </message>
+    <message>
+        <source>The update information is older than information already received.</source>
+        <translation>Сведения об обновлении старше уже полученных.</translation>
+    </message>
+    <message>
+        <source>The update information names an invalid version.</source>
+        <translation>В сведениях об обновлении указана недопустимая версия.</translation>
+    </message>
+    <message>
+        <source>Its address is not a secure (https) one.</source>
+        <translation>Адрес страницы не является защищённым (https).</translation>
+    </message>
+    <message>
+        <source>No web browser could be started.</source>
+        <translation>Не удалось запустить веб-браузер.</translation>
+    </message>
+    <message>
+        <source>The update page could not be opened.</source>
+        <translation>Не удалось открыть страницу обновления.</translation>
+    </message>
 </context>
 <context>
     <name>Downloader</name>
@@ -153,6 +213,42 @@
     <message>
         <source>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</source>
         <translation>Отменить загрузку? Это обязательное обновление: при отказе приложение будет закрыто</translation>
+    </message>
+    <message>
+        <source>The update information gives no valid size and checksum for this download.</source>
+        <translation>В сведениях об обновлении не указаны допустимые размер и контрольная сумма для этой загрузки.</translation>
+    </message>
+    <message>
+        <source>The download address does not use HTTPS.</source>
+        <translation>Адрес загрузки не использует HTTPS.</translation>
+    </message>
+    <message>
+        <source>The download folder could not be prepared.</source>
+        <translation>Не удалось подготовить папку для загрузки.</translation>
+    </message>
+    <message>
+        <source>The server sent more than the expected size.</source>
+        <translation>Сервер передал больше данных, чем ожидалось.</translation>
+    </message>
+    <message>
+        <source>The server announced a size other than the expected one.</source>
+        <translation>Сервер сообщил размер, отличный от ожидаемого.</translation>
+    </message>
+    <message>
+        <source>The download did not finish in time.</source>
+        <translation>Загрузка не завершилась вовремя.</translation>
+    </message>
+    <message>
+        <source>The download failed.</source>
+        <translation>Загрузка не удалась.</translation>
+    </message>
+    <message>
+        <source>The download could not be written to disk.</source>
+        <translation>Не удалось записать загрузку на диск.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is not the one the update information describes.</source>
+        <translation>Загруженный файл не соответствует описанию в сведениях об обновлении.</translation>
     </message>
 </context>
 </TS>

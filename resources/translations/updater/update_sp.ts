@@ -23,6 +23,66 @@
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>¡Enhorabuena! Está usando la versión más reciente de %1</translation>
     </message>
+    <message>
+        <source>This build has no key to verify updates with.</source>
+        <translation>Esta versión no tiene ninguna clave para verificar las actualizaciones.</translation>
+    </message>
+    <message>
+        <source>The update address does not use HTTPS.</source>
+        <translation>La dirección de actualización no utiliza HTTPS.</translation>
+    </message>
+    <message>
+        <source>Could not check for updates</source>
+        <translation>No se ha podido comprobar si hay actualizaciones</translation>
+    </message>
+    <message>
+        <source>The update information is larger than allowed.</source>
+        <translation>La información de actualización es más grande de lo permitido.</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>El servidor de actualizaciones no ha respondido a tiempo.</translation>
+    </message>
+    <message>
+        <source>The update server could not be reached.</source>
+        <translation>No se ha podido conectar con el servidor de actualizaciones.</translation>
+    </message>
+    <message>
+        <source>The update information is not correctly signed.</source>
+        <translation>La información de actualización no está firmada correctamente.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>No se ha podido leer la información de actualización.</translation>
+    </message>
+    <message>
+        <source>The update information has no valid issue and expiry times.</source>
+        <translation>La información de actualización no tiene fechas de emisión y caducidad válidas.</translation>
+    </message>
+    <message>
+        <source>The update information has expired.</source>
+        <translation>La información de actualización ha caducado.</translation>
+    </message>
+    <message>
+        <source>The update information is older than information already received.</source>
+        <translation>La información de actualización es más antigua que la ya recibida.</translation>
+    </message>
+    <message>
+        <source>The update information names an invalid version.</source>
+        <translation>La información de actualización indica una versión no válida.</translation>
+    </message>
+    <message>
+        <source>Its address is not a secure (https) one.</source>
+        <translation>La dirección de la página no es segura (https).</translation>
+    </message>
+    <message>
+        <source>No web browser could be started.</source>
+        <translation>No se ha podido iniciar ningún navegador web.</translation>
+    </message>
+    <message>
+        <source>The update page could not be opened.</source>
+        <translation>No se ha podido abrir la página de actualización.</translation>
+    </message>
 </context>
 <context>
     <name>Downloader</name>
@@ -153,6 +213,42 @@
     <message>
         <source>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</source>
         <translation>¿Seguro que desea cancelar la descarga? Esta actualización es obligatoria: si sale ahora, la aplicación se cerrará</translation>
+    </message>
+    <message>
+        <source>The update information gives no valid size and checksum for this download.</source>
+        <translation>La información de actualización no indica un tamaño y una suma de comprobación válidos para esta descarga.</translation>
+    </message>
+    <message>
+        <source>The download address does not use HTTPS.</source>
+        <translation>La dirección de descarga no utiliza HTTPS.</translation>
+    </message>
+    <message>
+        <source>The download folder could not be prepared.</source>
+        <translation>No se ha podido preparar la carpeta de descarga.</translation>
+    </message>
+    <message>
+        <source>The server sent more than the expected size.</source>
+        <translation>El servidor ha enviado más datos de los esperados.</translation>
+    </message>
+    <message>
+        <source>The server announced a size other than the expected one.</source>
+        <translation>El servidor ha anunciado un tamaño distinto del esperado.</translation>
+    </message>
+    <message>
+        <source>The download did not finish in time.</source>
+        <translation>La descarga no ha terminado a tiempo.</translation>
+    </message>
+    <message>
+        <source>The download failed.</source>
+        <translation>La descarga ha fallado.</translation>
+    </message>
+    <message>
+        <source>The download could not be written to disk.</source>
+        <translation>No se ha podido escribir la descarga en el disco.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is not the one the update information describes.</source>
+        <translation>El archivo descargado no es el que describe la información de actualización.</translation>
     </message>
 </context>
 </TS>

@@ -23,6 +23,66 @@
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>Grattis! Du använder den senaste versionen av %1</translation>
     </message>
+    <message>
+        <source>This build has no key to verify updates with.</source>
+        <translation>Den här versionen har ingen nyckel att verifiera uppdateringar med.</translation>
+    </message>
+    <message>
+        <source>The update address does not use HTTPS.</source>
+        <translation>Uppdateringsadressen använder inte HTTPS.</translation>
+    </message>
+    <message>
+        <source>Could not check for updates</source>
+        <translation>Det gick inte att söka efter uppdateringar</translation>
+    </message>
+    <message>
+        <source>The update information is larger than allowed.</source>
+        <translation>Uppdateringsinformationen är större än tillåtet.</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>Uppdateringsservern svarade inte i tid.</translation>
+    </message>
+    <message>
+        <source>The update server could not be reached.</source>
+        <translation>Det gick inte att nå uppdateringsservern.</translation>
+    </message>
+    <message>
+        <source>The update information is not correctly signed.</source>
+        <translation>Uppdateringsinformationen är inte korrekt signerad.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>Det gick inte att läsa uppdateringsinformationen.</translation>
+    </message>
+    <message>
+        <source>The update information has no valid issue and expiry times.</source>
+        <translation>Uppdateringsinformationen saknar giltiga utfärdande- och utgångstider.</translation>
+    </message>
+    <message>
+        <source>The update information has expired.</source>
+        <translation>Uppdateringsinformationen har gått ut.</translation>
+    </message>
+    <message>
+        <source>The update information is older than information already received.</source>
+        <translation>Uppdateringsinformationen är äldre än information som redan tagits emot.</translation>
+    </message>
+    <message>
+        <source>The update information names an invalid version.</source>
+        <translation>Uppdateringsinformationen anger en ogiltig version.</translation>
+    </message>
+    <message>
+        <source>Its address is not a secure (https) one.</source>
+        <translation>Sidans adress är inte säker (https).</translation>
+    </message>
+    <message>
+        <source>No web browser could be started.</source>
+        <translation>Ingen webbläsare kunde startas.</translation>
+    </message>
+    <message>
+        <source>The update page could not be opened.</source>
+        <translation>Det gick inte att öppna uppdateringssidan.</translation>
+    </message>
 </context>
 <context>
     <name>Downloader</name>
@@ -153,6 +213,42 @@
     <message>
         <source>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</source>
         <translation>Vill du verkligen avbryta hämtningen? Det här är en obligatorisk uppdatering; om du avslutar nu stängs programmet</translation>
+    </message>
+    <message>
+        <source>The update information gives no valid size and checksum for this download.</source>
+        <translation>Uppdateringsinformationen anger ingen giltig storlek och kontrollsumma för den här hämtningen.</translation>
+    </message>
+    <message>
+        <source>The download address does not use HTTPS.</source>
+        <translation>Hämtningsadressen använder inte HTTPS.</translation>
+    </message>
+    <message>
+        <source>The download folder could not be prepared.</source>
+        <translation>Det gick inte att förbereda hämtningsmappen.</translation>
+    </message>
+    <message>
+        <source>The server sent more than the expected size.</source>
+        <translation>Servern skickade mer data än förväntat.</translation>
+    </message>
+    <message>
+        <source>The server announced a size other than the expected one.</source>
+        <translation>Servern angav en annan storlek än den förväntade.</translation>
+    </message>
+    <message>
+        <source>The download did not finish in time.</source>
+        <translation>Hämtningen blev inte klar i tid.</translation>
+    </message>
+    <message>
+        <source>The download failed.</source>
+        <translation>Hämtningen misslyckades.</translation>
+    </message>
+    <message>
+        <source>The download could not be written to disk.</source>
+        <translation>Det gick inte att skriva hämtningen till disken.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is not the one the update information describes.</source>
+        <translation>Den hämtade filen är inte den som uppdateringsinformationen beskriver.</translation>
     </message>
 </context>
 </TS>

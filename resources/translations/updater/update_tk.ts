@@ -23,6 +23,66 @@
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>Tebrikler! %1 uygulamasının en son sürümünü kullanıyorsunuz</translation>
     </message>
+    <message>
+        <source>This build has no key to verify updates with.</source>
+        <translation>Bu sürümde güncellemeleri doğrulamak için bir anahtar yok.</translation>
+    </message>
+    <message>
+        <source>The update address does not use HTTPS.</source>
+        <translation>Güncelleme adresi HTTPS kullanmıyor.</translation>
+    </message>
+    <message>
+        <source>Could not check for updates</source>
+        <translation>Güncellemeler denetlenemedi</translation>
+    </message>
+    <message>
+        <source>The update information is larger than allowed.</source>
+        <translation>Güncelleme bilgileri izin verilenden büyük.</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>Güncelleme sunucusu zamanında yanıt vermedi.</translation>
+    </message>
+    <message>
+        <source>The update server could not be reached.</source>
+        <translation>Güncelleme sunucusuna ulaşılamadı.</translation>
+    </message>
+    <message>
+        <source>The update information is not correctly signed.</source>
+        <translation>Güncelleme bilgileri doğru şekilde imzalanmamış.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>Güncelleme bilgileri okunamadı.</translation>
+    </message>
+    <message>
+        <source>The update information has no valid issue and expiry times.</source>
+        <translation>Güncelleme bilgilerinde geçerli yayım ve sona erme zamanları yok.</translation>
+    </message>
+    <message>
+        <source>The update information has expired.</source>
+        <translation>Güncelleme bilgilerinin süresi dolmuş.</translation>
+    </message>
+    <message>
+        <source>The update information is older than information already received.</source>
+        <translation>Güncelleme bilgileri, daha önce alınmış bilgilerden daha eski.</translation>
+    </message>
+    <message>
+        <source>The update information names an invalid version.</source>
+        <translation>Güncelleme bilgileri geçersiz bir sürüm belirtiyor.</translation>
+    </message>
+    <message>
+        <source>Its address is not a secure (https) one.</source>
+        <translation>Sayfanın adresi güvenli (https) değil.</translation>
+    </message>
+    <message>
+        <source>No web browser could be started.</source>
+        <translation>Hiçbir web tarayıcısı başlatılamadı.</translation>
+    </message>
+    <message>
+        <source>The update page could not be opened.</source>
+        <translation>Güncelleme sayfası açılamadı.</translation>
+    </message>
 </context>
 <context>
     <name>Downloader</name>
@@ -153,6 +213,42 @@
     <message>
         <source>Are you sure you want to cancel the download? This is a mandatory update, exiting now will close the application</source>
         <translation>İndirmeyi iptal etmek istediğinizden emin misiniz? Bu zorunlu bir güncellemedir; şimdi çıkarsanız uygulama kapanacaktır</translation>
+    </message>
+    <message>
+        <source>The update information gives no valid size and checksum for this download.</source>
+        <translation>Güncelleme bilgileri bu indirme için geçerli bir boyut ve sağlama toplamı vermiyor.</translation>
+    </message>
+    <message>
+        <source>The download address does not use HTTPS.</source>
+        <translation>İndirme adresi HTTPS kullanmıyor.</translation>
+    </message>
+    <message>
+        <source>The download folder could not be prepared.</source>
+        <translation>İndirme klasörü hazırlanamadı.</translation>
+    </message>
+    <message>
+        <source>The server sent more than the expected size.</source>
+        <translation>Sunucu beklenen boyuttan fazlasını gönderdi.</translation>
+    </message>
+    <message>
+        <source>The server announced a size other than the expected one.</source>
+        <translation>Sunucu beklenenden farklı bir boyut bildirdi.</translation>
+    </message>
+    <message>
+        <source>The download did not finish in time.</source>
+        <translation>İndirme zamanında tamamlanmadı.</translation>
+    </message>
+    <message>
+        <source>The download failed.</source>
+        <translation>İndirme başarısız oldu.</translation>
+    </message>
+    <message>
+        <source>The download could not be written to disk.</source>
+        <translation>İndirilen veriler diske yazılamadı.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is not the one the update information describes.</source>
+        <translation>İndirilen dosya, güncelleme bilgilerinde tanımlanan dosya değil.</translation>
     </message>
 </context>
 </TS>

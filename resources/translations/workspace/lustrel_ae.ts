@@ -74,6 +74,18 @@
         <source>IDS_DONT_SAVE</source>
         <translation>عدم الحفظ</translation>
     </message>
+    <message>
+        <source>there is not enough memory</source>
+        <translation>لا توجد ذاكرة كافية</translation>
+    </message>
+    <message>
+        <source>the engine reported error %1</source>
+        <translation>أبلغ محرك المعالجة عن الخطأ %1</translation>
+    </message>
+    <message>
+        <source>The edit could not be made: %1. The photo stays as it was.</source>
+        <translation>تعذر إجراء التعديل: %1. تبقى الصورة كما كانت.</translation>
+    </message>
 </context>
 <context>
     <name>IQImageReadThread</name>
@@ -81,12 +93,40 @@
         <source>IDS_IMAGE_TOO_LARGE</source>
         <translation>الصورة كبيرة جدًا بحيث لا يمكن تحريرها (%1 × %2 بكسل).</translation>
     </message>
+    <message>
+        <source>The file is empty.</source>
+        <translation>الملف فارغ.</translation>
+    </message>
+    <message>
+        <source>The file is damaged and cannot be opened.</source>
+        <translation>الملف تالف ولا يمكن فتحه.</translation>
+    </message>
+    <message>
+        <source>The file cannot be read: its picture is in a form the program does not know.</source>
+        <translation>تعذرت قراءة الملف: صورته بتنسيق لا يعرفه البرنامج.</translation>
+    </message>
+    <message>
+        <source>The photo is damaged: part of it may be missing or grey. It can still be edited.</source>
+        <translation>الصورة تالفة: قد يكون جزء منها مفقودًا أو رماديًا. لا يزال بالإمكان تحريرها.</translation>
+    </message>
+    <message>
+        <source>The camera's raw data could not be decoded: the camera's preview (%1 x %2) is shown instead.</source>
+        <translation>تعذر فك ترميز البيانات الخام للكاميرا: تُعرض معاينة الكاميرا (%1 × %2) بدلًا منها.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Cannot write %1: %2</source>
         <translation>تعذرت كتابة %1: %2</translation>
+    </message>
+    <message>
+        <source>the photo's metadata could not be written</source>
+        <translation>تعذرت كتابة البيانات الوصفية للصورة</translation>
+    </message>
+    <message>
+        <source>the photo's metadata could not be written: %1</source>
+        <translation>تعذرت كتابة البيانات الوصفية للصورة: %1</translation>
     </message>
 </context>
 </TS>

@@ -74,6 +74,18 @@
         <source>IDS_DONT_SAVE</source>
         <translation>不保存</translation>
     </message>
+    <message>
+        <source>there is not enough memory</source>
+        <translation>内存不足</translation>
+    </message>
+    <message>
+        <source>the engine reported error %1</source>
+        <translation>引擎报告了错误 %1</translation>
+    </message>
+    <message>
+        <source>The edit could not be made: %1. The photo stays as it was.</source>
+        <translation>无法完成编辑：%1。照片保持原样。</translation>
+    </message>
 </context>
 <context>
     <name>IQImageReadThread</name>
@@ -81,12 +93,40 @@
         <source>IDS_IMAGE_TOO_LARGE</source>
         <translation>图片太大，无法编辑（%1 x %2 像素）。</translation>
     </message>
+    <message>
+        <source>The file is empty.</source>
+        <translation>文件为空。</translation>
+    </message>
+    <message>
+        <source>The file is damaged and cannot be opened.</source>
+        <translation>文件已损坏，无法打开。</translation>
+    </message>
+    <message>
+        <source>The file cannot be read: its picture is in a form the program does not know.</source>
+        <translation>无法读取文件：其中图片的格式本程序无法识别。</translation>
+    </message>
+    <message>
+        <source>The photo is damaged: part of it may be missing or grey. It can still be edited.</source>
+        <translation>照片已损坏：部分内容可能缺失或显示为灰色。仍可对其进行编辑。</translation>
+    </message>
+    <message>
+        <source>The camera's raw data could not be decoded: the camera's preview (%1 x %2) is shown instead.</source>
+        <translation>无法解码相机的原始数据：改为显示相机的预览图（%1 x %2）。</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Cannot write %1: %2</source>
         <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>the photo's metadata could not be written</source>
+        <translation>无法写入照片的元数据</translation>
+    </message>
+    <message>
+        <source>the photo's metadata could not be written: %1</source>
+        <translation>无法写入照片的元数据：%1</translation>
     </message>
 </context>
 </TS>

@@ -74,6 +74,18 @@
         <source>IDS_DONT_SAVE</source>
         <translation>Gem ikke</translation>
     </message>
+    <message>
+        <source>there is not enough memory</source>
+        <translation>der er ikke nok hukommelse</translation>
+    </message>
+    <message>
+        <source>the engine reported error %1</source>
+        <translation>billedbehandlingen rapporterede fejl %1</translation>
+    </message>
+    <message>
+        <source>The edit could not be made: %1. The photo stays as it was.</source>
+        <translation>Redigeringen kunne ikke udføres: %1. Fotoet forbliver, som det var.</translation>
+    </message>
 </context>
 <context>
     <name>IQImageReadThread</name>
@@ -81,12 +93,40 @@
         <source>IDS_IMAGE_TOO_LARGE</source>
         <translation>Billedet er for stort til at redigere (%1 x %2 pixel).</translation>
     </message>
+    <message>
+        <source>The file is empty.</source>
+        <translation>Filen er tom.</translation>
+    </message>
+    <message>
+        <source>The file is damaged and cannot be opened.</source>
+        <translation>Filen er beskadiget og kan ikke åbnes.</translation>
+    </message>
+    <message>
+        <source>The file cannot be read: its picture is in a form the program does not know.</source>
+        <translation>Filen kan ikke læses: billedet er i en form, som programmet ikke kender.</translation>
+    </message>
+    <message>
+        <source>The photo is damaged: part of it may be missing or grey. It can still be edited.</source>
+        <translation>Fotoet er beskadiget: en del af det kan mangle eller være gråt. Det kan stadig redigeres.</translation>
+    </message>
+    <message>
+        <source>The camera's raw data could not be decoded: the camera's preview (%1 x %2) is shown instead.</source>
+        <translation>Kameraets rådata kunne ikke afkodes: kameraets forhåndsvisning (%1 x %2) vises i stedet.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Cannot write %1: %2</source>
         <translation>Kan ikke skrive %1: %2</translation>
+    </message>
+    <message>
+        <source>the photo's metadata could not be written</source>
+        <translation>fotoets metadata kunne ikke skrives</translation>
+    </message>
+    <message>
+        <source>the photo's metadata could not be written: %1</source>
+        <translation>fotoets metadata kunne ikke skrives: %1</translation>
     </message>
 </context>
 </TS>

@@ -74,6 +74,18 @@
         <source>IDS_DONT_SAVE</source>
         <translation>Nicht speichern</translation>
     </message>
+    <message>
+        <source>there is not enough memory</source>
+        <translation>es ist nicht genügend Speicher vorhanden</translation>
+    </message>
+    <message>
+        <source>the engine reported error %1</source>
+        <translation>die Bildverarbeitung meldete Fehler %1</translation>
+    </message>
+    <message>
+        <source>The edit could not be made: %1. The photo stays as it was.</source>
+        <translation>Die Bearbeitung konnte nicht ausgeführt werden: %1. Das Foto bleibt unverändert.</translation>
+    </message>
 </context>
 <context>
     <name>IQImageReadThread</name>
@@ -81,12 +93,40 @@
         <source>IDS_IMAGE_TOO_LARGE</source>
         <translation>Das Bild ist zu groß zum Bearbeiten (%1 x %2 Pixel).</translation>
     </message>
+    <message>
+        <source>The file is empty.</source>
+        <translation>Die Datei ist leer.</translation>
+    </message>
+    <message>
+        <source>The file is damaged and cannot be opened.</source>
+        <translation>Die Datei ist beschädigt und kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>The file cannot be read: its picture is in a form the program does not know.</source>
+        <translation>Die Datei kann nicht gelesen werden: Das Bild darin liegt in einer Form vor, die das Programm nicht kennt.</translation>
+    </message>
+    <message>
+        <source>The photo is damaged: part of it may be missing or grey. It can still be edited.</source>
+        <translation>Das Foto ist beschädigt: Teile davon können fehlen oder grau sein. Es kann trotzdem bearbeitet werden.</translation>
+    </message>
+    <message>
+        <source>The camera's raw data could not be decoded: the camera's preview (%1 x %2) is shown instead.</source>
+        <translation>Die Rohdaten der Kamera konnten nicht dekodiert werden: Stattdessen wird die Vorschau der Kamera (%1 x %2) angezeigt.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Cannot write %1: %2</source>
         <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>the photo's metadata could not be written</source>
+        <translation>die Metadaten des Fotos konnten nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>the photo's metadata could not be written: %1</source>
+        <translation>die Metadaten des Fotos konnten nicht geschrieben werden: %1</translation>
     </message>
 </context>
 </TS>

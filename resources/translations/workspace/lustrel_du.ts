@@ -74,6 +74,18 @@
         <source>IDS_DONT_SAVE</source>
         <translation>Niet opslaan</translation>
     </message>
+    <message>
+        <source>there is not enough memory</source>
+        <translation>er is niet genoeg geheugen</translation>
+    </message>
+    <message>
+        <source>the engine reported error %1</source>
+        <translation>de beeldbewerking meldde fout %1</translation>
+    </message>
+    <message>
+        <source>The edit could not be made: %1. The photo stays as it was.</source>
+        <translation>De bewerking kon niet worden uitgevoerd: %1. De foto blijft zoals hij was.</translation>
+    </message>
 </context>
 <context>
     <name>IQImageReadThread</name>
@@ -81,12 +93,40 @@
         <source>IDS_IMAGE_TOO_LARGE</source>
         <translation>De foto is te groot om te bewerken (%1 x %2 pixels).</translation>
     </message>
+    <message>
+        <source>The file is empty.</source>
+        <translation>Het bestand is leeg.</translation>
+    </message>
+    <message>
+        <source>The file is damaged and cannot be opened.</source>
+        <translation>Het bestand is beschadigd en kan niet worden geopend.</translation>
+    </message>
+    <message>
+        <source>The file cannot be read: its picture is in a form the program does not know.</source>
+        <translation>Het bestand kan niet worden gelezen: de afbeelding heeft een vorm die het programma niet kent.</translation>
+    </message>
+    <message>
+        <source>The photo is damaged: part of it may be missing or grey. It can still be edited.</source>
+        <translation>De foto is beschadigd: een deel kan ontbreken of grijs zijn. U kunt hem toch bewerken.</translation>
+    </message>
+    <message>
+        <source>The camera's raw data could not be decoded: the camera's preview (%1 x %2) is shown instead.</source>
+        <translation>De RAW-gegevens van de camera konden niet worden gedecodeerd: in plaats daarvan wordt het voorbeeld van de camera (%1 x %2) getoond.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Cannot write %1: %2</source>
         <translation>Kan %1 niet schrijven: %2</translation>
+    </message>
+    <message>
+        <source>the photo's metadata could not be written</source>
+        <translation>de metagegevens van de foto konden niet worden geschreven</translation>
+    </message>
+    <message>
+        <source>the photo's metadata could not be written: %1</source>
+        <translation>de metagegevens van de foto konden niet worden geschreven: %1</translation>
     </message>
 </context>
 </TS>

@@ -74,6 +74,18 @@
         <source>IDS_DONT_SAVE</source>
         <translation>Don't Save</translation>
     </message>
+    <message>
+        <source>there is not enough memory</source>
+        <translation>there is not enough memory</translation>
+    </message>
+    <message>
+        <source>the engine reported error %1</source>
+        <translation>the engine reported error %1</translation>
+    </message>
+    <message>
+        <source>The edit could not be made: %1. The photo stays as it was.</source>
+        <translation>The edit could not be made: %1. The photo stays as it was.</translation>
+    </message>
 </context>
 <context>
     <name>IQImageReadThread</name>
@@ -81,12 +93,40 @@
         <source>IDS_IMAGE_TOO_LARGE</source>
         <translation>The picture is too large to edit (%1 x %2 pixels).</translation>
     </message>
+    <message>
+        <source>The file is empty.</source>
+        <translation>The file is empty.</translation>
+    </message>
+    <message>
+        <source>The file is damaged and cannot be opened.</source>
+        <translation>The file is damaged and cannot be opened.</translation>
+    </message>
+    <message>
+        <source>The file cannot be read: its picture is in a form the program does not know.</source>
+        <translation>The file cannot be read: its picture is in a form the program does not know.</translation>
+    </message>
+    <message>
+        <source>The photo is damaged: part of it may be missing or grey. It can still be edited.</source>
+        <translation>The photo is damaged: part of it may be missing or grey. It can still be edited.</translation>
+    </message>
+    <message>
+        <source>The camera's raw data could not be decoded: the camera's preview (%1 x %2) is shown instead.</source>
+        <translation>The camera's raw data could not be decoded: the camera's preview (%1 x %2) is shown instead.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Cannot write %1: %2</source>
         <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>the photo's metadata could not be written</source>
+        <translation>the photo's metadata could not be written</translation>
+    </message>
+    <message>
+        <source>the photo's metadata could not be written: %1</source>
+        <translation>the photo's metadata could not be written: %1</translation>
     </message>
 </context>
 </TS>

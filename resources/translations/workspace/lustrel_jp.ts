@@ -74,6 +74,18 @@
         <source>IDS_DONT_SAVE</source>
         <translation>保存しない</translation>
     </message>
+    <message>
+        <source>there is not enough memory</source>
+        <translation>メモリが不足しています</translation>
+    </message>
+    <message>
+        <source>the engine reported error %1</source>
+        <translation>エンジンがエラー %1 を報告しました</translation>
+    </message>
+    <message>
+        <source>The edit could not be made: %1. The photo stays as it was.</source>
+        <translation>編集を実行できませんでした: %1。写真は元のままです。</translation>
+    </message>
 </context>
 <context>
     <name>IQImageReadThread</name>
@@ -81,12 +93,40 @@
         <source>IDS_IMAGE_TOO_LARGE</source>
         <translation>画像が大きすぎて編集できません (%1 x %2 ピクセル)。</translation>
     </message>
+    <message>
+        <source>The file is empty.</source>
+        <translation>ファイルが空です。</translation>
+    </message>
+    <message>
+        <source>The file is damaged and cannot be opened.</source>
+        <translation>ファイルが破損しているため開けません。</translation>
+    </message>
+    <message>
+        <source>The file cannot be read: its picture is in a form the program does not know.</source>
+        <translation>ファイルを読み込めません: 画像がプログラムの認識できない形式で保存されています。</translation>
+    </message>
+    <message>
+        <source>The photo is damaged: part of it may be missing or grey. It can still be edited.</source>
+        <translation>写真が破損しています: 一部が欠けているか灰色になっている可能性があります。編集は可能です。</translation>
+    </message>
+    <message>
+        <source>The camera's raw data could not be decoded: the camera's preview (%1 x %2) is shown instead.</source>
+        <translation>カメラの RAW データをデコードできませんでした: 代わりにカメラのプレビュー (%1 x %2) を表示しています。</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Cannot write %1: %2</source>
         <translation>%1 に書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>the photo's metadata could not be written</source>
+        <translation>写真のメタデータを書き込めませんでした</translation>
+    </message>
+    <message>
+        <source>the photo's metadata could not be written: %1</source>
+        <translation>写真のメタデータを書き込めませんでした: %1</translation>
     </message>
 </context>
 </TS>

@@ -74,6 +74,18 @@
         <source>IDS_DONT_SAVE</source>
         <translation>No guardar</translation>
     </message>
+    <message>
+        <source>there is not enough memory</source>
+        <translation>no hay suficiente memoria</translation>
+    </message>
+    <message>
+        <source>the engine reported error %1</source>
+        <translation>el motor ha notificado el error %1</translation>
+    </message>
+    <message>
+        <source>The edit could not be made: %1. The photo stays as it was.</source>
+        <translation>No se ha podido realizar la edición: %1. La foto se queda como estaba.</translation>
+    </message>
 </context>
 <context>
     <name>IQImageReadThread</name>
@@ -81,12 +93,40 @@
         <source>IDS_IMAGE_TOO_LARGE</source>
         <translation>La imagen es demasiado grande para editarla (%1 x %2 píxeles).</translation>
     </message>
+    <message>
+        <source>The file is empty.</source>
+        <translation>El archivo está vacío.</translation>
+    </message>
+    <message>
+        <source>The file is damaged and cannot be opened.</source>
+        <translation>El archivo está dañado y no se puede abrir.</translation>
+    </message>
+    <message>
+        <source>The file cannot be read: its picture is in a form the program does not know.</source>
+        <translation>No se puede leer el archivo: su imagen tiene una forma que el programa no conoce.</translation>
+    </message>
+    <message>
+        <source>The photo is damaged: part of it may be missing or grey. It can still be edited.</source>
+        <translation>La foto está dañada: puede que falte una parte o que aparezca en gris. Aun así se puede editar.</translation>
+    </message>
+    <message>
+        <source>The camera's raw data could not be decoded: the camera's preview (%1 x %2) is shown instead.</source>
+        <translation>No se han podido descodificar los datos RAW de la cámara: en su lugar se muestra la vista previa de la cámara (%1 x %2).</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Cannot write %1: %2</source>
         <translation>No se puede escribir %1: %2</translation>
+    </message>
+    <message>
+        <source>the photo's metadata could not be written</source>
+        <translation>no se han podido escribir los metadatos de la foto</translation>
+    </message>
+    <message>
+        <source>the photo's metadata could not be written: %1</source>
+        <translation>no se han podido escribir los metadatos de la foto: %1</translation>
     </message>
 </context>
 </TS>
