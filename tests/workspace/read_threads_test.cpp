@@ -241,8 +241,11 @@ TEST(ImageReadThread, DamagedOrPreviewPicturesOpenWithANotice)
 
 // A PNG chunk that claims more bytes than the file holds is refused before the
 // decoder sees it (it would allocate what the chunk claims); so is a 1 x 1
-// picture out of a large file, which is a placeholder a foreign reader found.
-TEST(ImageReadThread, DamagedPngAndPlaceholderPicturesAreRefused)
+// picture out of a large file, which is a placeholder a foreign reader found,
+// and a BMP file cut short, whose decoder fills the rows it has and leaves the
+// others as whatever the memory held, without a word. A refused file's tile in
+// the strip stays empty.
+TEST(ImageReadThread, DamagedCutOrPlaceholderPicturesAreRefused)
 {
     QTemporaryDir dir;
     QByteArray png;
@@ -282,6 +285,27 @@ TEST(ImageReadThread, DamagedPngAndPlaceholderPicturesAreRefused)
         ASSERT_TRUE(one.save(&buf, "TIFF"));
         placeholder.append(QByteArray(2 << 20, '\x5a'));
     }
+    const auto bmp = [](QImage img) {
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "BMP");
+        return bytes;
+    };
+    QImage colour(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            colour.setPixel(x, y, qRgb(x * 6, y * 8, 100));
+    const QByteArray rgb = bmp(colour);
+    const QByteArray indexed = bmp(colour.convertToFormat(QImage::Format_Indexed8));
+    ASSERT_EQ(int(rgb.at(28)), 24);
+    ASSERT_EQ(int(indexed.at(28)), 8);
+    // The same pixels stored top row first (a negative height).
+    QByteArray topDown = rgb;
+    topDown.replace(22, 4, QByteArray("\xe2\xff\xff\xff", 4)); // -30
+    // A header claiming 2^31 - 1 rows of 2^31 - 1 pixels.
+    QByteArray endless = rgb;
+    endless.replace(18, 8, QByteArray("\xff\xff\xff\x7f\xff\xff\xff\x7f", 8));
     const struct { const char* name; QByteArray bytes; QSize size; const char* error; } cases[] = {
         { "whole.png", png, QSize(40, 30), "" },
         { "trailing.png", png + QByteArray(100, '\0'), QSize(40, 30), "" },
@@ -292,6 +316,15 @@ TEST(ImageReadThread, DamagedPngAndPlaceholderPicturesAreRefused)
         { "header_cut.png", png.left(idat - 2), QSize(), "damaged" },
         { "one.png", tiny, QSize(1, 1), "" },
         { "placeholder.tif", placeholder, QSize(), "cannot be read" },
+        { "whole.bmp", rgb, QSize(40, 30), "" },
+        { "trailing.bmp", rgb + QByteArray(64, '\0'), QSize(40, 30), "" },
+        { "whole8.bmp", indexed, QSize(40, 30), "" },
+        { "topdown.bmp", topDown, QSize(40, 30), "" },
+        { "cut.bmp", rgb.left(rgb.size() / 2), QSize(), "damaged" },
+        { "lastbyte.bmp", rgb.left(rgb.size() - 1), QSize(), "damaged" },
+        { "cut8.bmp", indexed.left(indexed.size() - 100), QSize(), "damaged" },
+        { "cuttopdown.bmp", topDown.left(topDown.size() / 2), QSize(), "damaged" },
+        { "endless.bmp", endless, QSize(), "damaged" },
     };
     QThreadPool pool;
     for (const auto& c : cases) {
@@ -317,67 +350,6 @@ TEST(ImageReadThread, DamagedPngAndPlaceholderPicturesAreRefused)
             for (int x = 0; x < drawn.width(); ++x)
                 painted = painted || qAlpha(drawn.pixel(x, y)) > 200;
         EXPECT_EQ(painted, c.size.isValid());
-        delete icon;
-    }
-}
-
-// A BMP file cut short: the decoder fills the rows it has and leaves the
-// others as whatever the memory held, without a word. Such a file is refused
-// like a cut-off PNG, and its tile stays empty.
-TEST(ImageReadThread, CutOffBmpIsRefused)
-{
-    QTemporaryDir dir;
-    const auto bmp = [](QImage img) {
-        QByteArray bytes;
-        QBuffer buf(&bytes);
-        buf.open(QIODevice::WriteOnly);
-        img.save(&buf, "BMP");
-        return bytes;
-    };
-    QImage colour(40, 30, QImage::Format_RGB32);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x)
-            colour.setPixel(x, y, qRgb(x * 6, y * 8, 100));
-    const QByteArray rgb = bmp(colour);
-    const QByteArray indexed = bmp(colour.convertToFormat(QImage::Format_Indexed8));
-    ASSERT_EQ(int(rgb.at(28)), 24);
-    ASSERT_EQ(int(indexed.at(28)), 8);
-    // The same pixels stored top row first (a negative height).
-    QByteArray topDown = rgb;
-    topDown.replace(22, 4, QByteArray("\xe2\xff\xff\xff", 4)); // -30
-    // A header claiming 2^31 - 1 rows of 2^31 - 1 pixels.
-    QByteArray endless = rgb;
-    endless.replace(18, 8, QByteArray("\xff\xff\xff\x7f\xff\xff\xff\x7f", 8));
-    const struct { const char* name; QByteArray bytes; bool opens; } cases[] = {
-        { "whole.bmp", rgb, true },
-        { "trailing.bmp", rgb + QByteArray(64, '\0'), true },
-        { "whole8.bmp", indexed, true },
-        { "topdown.bmp", topDown, true },
-        { "cut.bmp", rgb.left(rgb.size() / 2), false },
-        { "lastbyte.bmp", rgb.left(rgb.size() - 1), false },
-        { "cut8.bmp", indexed.left(indexed.size() - 100), false },
-        { "cuttopdown.bmp", topDown.left(topDown.size() / 2), false },
-        { "endless.bmp", endless, false },
-    };
-    QThreadPool pool;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = writeFile(dir, QLatin1String(c.name), c.bytes);
-        QString error;
-        const QImage img = IQImageReadThread::readImage(path, &error);
-        EXPECT_EQ(img.size(), c.opens ? QSize(40, 30) : QSize(0, 0));
-        if (!c.opens) {
-            EXPECT_TRUE(error.contains(QLatin1String("damaged"))) << error.toStdString();
-        }
-
-        auto* icon = new IQIconReadThread(path, 0);
-        icon->setAutoDelete(false);
-        QSignalSpy tile(icon, &IQIconReadThread::readFinished);
-        pool.start(icon);
-        pool.waitForDone();
-        ASSERT_EQ(tile.count(), 1);
-        const QImage drawn = tile.first().at(0).value<QIcon>().pixmap(120, 120).toImage();
-        EXPECT_EQ(qAlpha(drawn.pixel(60, 55)) > 200, c.opens);
         delete icon;
     }
 }
