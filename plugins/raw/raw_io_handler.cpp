@@ -213,6 +213,12 @@ QImage jpegToImage(const libraw_processed_image_t& mem)
     if (!buffer.open(QIODevice::ReadOnly))
         return QImage();
     QImageReader reader(&buffer, "JPEG");
+    // Qt's decoder allocates the size the JPEG header states before it finds
+    // out how much data follow: a damaged preview of a few KB can claim
+    // hundreds of megapixels, a gigabyte and many seconds of filling in.
+    const QSize stated = reader.size();
+    if (!withinPixelCap(stated.width(), stated.height()))
+        return QImage();
     QImage image = reader.read();
     if (image.isNull())
         return QImage();

@@ -113,6 +113,46 @@ TEST(RawDamaged, BitmapPreviewThatDoesNotFitIsRefused)
     EXPECT_TRUE(before.thumb);
 }
 
+// A DNG whose JPEG preview states 15000 x 16000 pixels in its frame header
+// while the preview directory and the data are those of a 96 x 64 picture:
+// Qt's JPEG decoder allocated the stated size (about 1 GB for a file of a few
+// KB) and spent many seconds filling it in before the plugin shrank it to the
+// photo's size. The preview is refused, and the raw data give the picture.
+TEST(RawDamaged, JpegPreviewStatingAHugeSizeIsRefused)
+{
+    using namespace dngtest;
+    DngLayout layout;
+    layout.preview = Preview::Jpeg;
+    QByteArray bytes = writeDng(layout);
+    ASSERT_FALSE(bytes.isEmpty());
+    // The preview's baseline frame header: marker, length, precision, height, width.
+    const int start = bytes.indexOf(QByteArray("\xFF\xD8\xFF", 3));
+    ASSERT_GE(start, 0);
+    const int frame = bytes.indexOf(QByteArray("\xFF\xC0", 2), start);
+    ASSERT_GT(frame, start);
+    const uint16_t stated[2] = { 16000, 15000 };
+    for (int i = 0; i < 2; ++i) {
+        bytes[frame + 5 + 2 * i] = char(stated[i] >> 8);
+        bytes[frame + 6 + 2 * i] = char(stated[i] & 0xFF);
+    }
+
+    for (const QSize asked : { QSize(-1, -1), QSize(40, 30) }) {
+        SCOPED_TRACE(asked.width());
+        QBuffer device(&bytes);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        RawIOHandler handler;
+        handler.setDevice(&device);
+        EXPECT_EQ(handler.option(QImageIOHandler::Size).toSize(), QSize(48, 32));
+        if (asked.isValid())
+            handler.setOption(QImageIOHandler::ScaledSize, asked);
+        QImage image;
+        ASSERT_TRUE(handler.read(&image));
+        EXPECT_EQ(image.size(), asked.isValid() ? asked : QSize(48, 32));
+        QString why;
+        EXPECT_TRUE(showsPattern(image, 1, 4, 8, &why)) << why.toStdString();
+    }
+}
+
 // A Phase One file cut after 1,780 bytes kept LibRaw's open reading the end of
 // the file for minutes, twice; a CR3 with two changed bytes (a box that holds
 // itself) recursed for longer. Both are refused like any damaged file, and the
