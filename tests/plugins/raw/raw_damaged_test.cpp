@@ -436,8 +436,9 @@ TEST(RawReadStream, SamplesReadAsThroughLibRawsOwnStream)
         EXPECT_EQ(bounded.size, plain.size);
         EXPECT_EQ(bounded.unpack, plain.unpack);
         EXPECT_EQ(bounded.damagedAt, plain.damagedAt);
-        if (plain.damagedAt.isEmpty())
+        if (plain.damagedAt.isEmpty()) {
             EXPECT_TRUE(bounded.rawData == plain.rawData);
+        }
         EXPECT_EQ(bounded.thumb, plain.thumb);
         EXPECT_TRUE(bounded.preview == plain.preview);
         opened += plain.open == LIBRAW_SUCCESS;
