@@ -152,8 +152,9 @@ TEST(WorkPool, RunRowsCutsAlignedBandsInOrder)
             }
             EXPECT_EQ(next, c.rows) << c.rows;
             EXPECT_EQ(count, c.count) << c.rows << " / " << c.bands;
-            if (count == 1 || !p)
+            if (count == 1 || !p) {
                 EXPECT_EQ(seen[0].thread, std::this_thread::get_id());
+            }
         }
     }
     SeenBand none[1];

@@ -211,8 +211,9 @@ TEST(WarpApply, MissingPlanesAndShortPitchesAreRefusedFirst)
                         EXPECT_EQ(warpApply(h, &s, &set, &d), WARP_ERR_ARG)
                             << std::hex << f << std::dec << " plane " << plane << " fault " << fault << " strength "
                             << strength << " dst " << faultyDst;
-                        if (!faultyDst)
+                        if (!faultyDst) {
                             EXPECT_EQ(warpApply(h, &s, &set, nullptr), WARP_ERR_ARG);
+                        }
                         warpClose(h);
                         EXPECT_TRUE(img == imgBefore);
                         EXPECT_TRUE(dst == dstBefore);

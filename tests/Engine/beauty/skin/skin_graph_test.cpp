@@ -120,9 +120,11 @@ TEST_P(GraphGrid, FlowMatchesEdmondsKarpAndCutIsMinimal)
     // The cut the labels give (what the graph cuts read) is a minimum cut too:
     // a node that left the sink tree is not labelled as the sink's.
     EXPECT_EQ(cutOf([&](int i) { return !graphInSinkTree(&g, i); }), expected);
-    for (int i = 0; i < n; ++i)
-        if (!inTree(i))
+    for (int i = 0; i < n; ++i) {
+        if (!inTree(i)) {
             EXPECT_FALSE(graphInSinkTree(&g, i)) << i;
+        }
+    }
     graphFree(nullptr, &g);
 }
 
