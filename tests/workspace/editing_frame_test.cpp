@@ -61,6 +61,17 @@
 
 namespace {
 
+// Writes bytes to a new file of the folder; its path, or an empty one when
+// the file cannot be written.
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
 // A controller that is told where the faces are instead of detecting them.
 class GivenFacesController : public IQEngineController {
 public:
@@ -516,11 +527,8 @@ TEST_F(PageTest, DamagedPhotoOpensAndSaysSo)
     QBuffer buf(&jpeg);
     buf.open(QIODevice::WriteOnly);
     photo(256, 192, 4).save(&buf, "JPEG");
-    const QString cut = dir.filePath(QStringLiteral("cut.jpg"));
-    QFile f(cut);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(jpeg.left(jpeg.size() * 2 / 3));
-    f.close();
+    const QString cut = writeFile(dir, QStringLiteral("cut.jpg"), jpeg.left(jpeg.size() * 2 / 3));
+    ASSERT_FALSE(cut.isEmpty());
     page->addFiles({ a, cut });
     EXPECT_TRUE(page->messages.isEmpty());
     page->fileList()->setCurrentRow(1);
@@ -544,12 +552,8 @@ TEST_F(PageTest, SamePathTwiceIsTwoRows)
 
 TEST_F(PageTest, UnreadableFileClosesViewsAndSaysSo)
 {
-    const QString bad = dir.filePath(QStringLiteral("broken.jpg"));
-    {
-        QFile f(bad);
-        f.open(QIODevice::WriteOnly);
-        f.write("not a picture");
-    }
+    const QString bad = writeFile(dir, QStringLiteral("broken.jpg"), "not a picture");
+    ASSERT_FALSE(bad.isEmpty());
     page->addFiles({ a, bad });
     ASSERT_TRUE(page->baViewer()->after()->hasImage());
     page->fileList()->setCurrentRow(1);
@@ -573,12 +577,8 @@ TEST_F(PageTest, UnreadableFileClosesViewsAndSaysSo)
 // nothing to click and shows no swatches of any photo.
 TEST_F(PageTest, EffectTabIsDisabledWithoutAPhoto)
 {
-    const QString bad = dir.filePath(QStringLiteral("broken.jpg"));
-    {
-        QFile f(bad);
-        f.open(QIODevice::WriteOnly);
-        f.write("not a picture");
-    }
+    const QString bad = writeFile(dir, QStringLiteral("broken.jpg"), "not a picture");
+    ASSERT_FALSE(bad.isEmpty());
     auto* effects = qobject_cast<IQEffectProcessFrame*>(page->panel()->frame(5));
     ASSERT_NE(effects, nullptr);
     page->addFiles({ a, bad });
@@ -620,12 +620,8 @@ TEST_F(PageTest, SaveRemembersFolderAndFailedSaveKeepsOriginal)
     EXPECT_TRUE(page->modified);
 
     // A failed write (no writer for the suffix) leaves the existing file whole.
-    const QString target = dir.filePath(QStringLiteral("keep.xyz"));
-    {
-        QFile f(target);
-        f.open(QIODevice::WriteOnly);
-        f.write("precious");
-    }
+    const QString target = writeFile(dir, QStringLiteral("keep.xyz"), "precious");
+    ASSERT_FALSE(target.isEmpty());
     page->savePath = target;
     EXPECT_EQ(page->save(), 0);
     EXPECT_TRUE(page->modified);
@@ -673,12 +669,8 @@ TEST_F(PageTest, SavingOverAFileOfTheStripRedrawsItsTile)
 // save: its tile drops the warning and the reason and shows the saved photo.
 TEST_F(PageTest, SavingOverAnUnreadableFileOfTheStripGivesItsTileBack)
 {
-    const QString bad = dir.filePath(QStringLiteral("broken.jpg"));
-    {
-        QFile f(bad);
-        f.open(QIODevice::WriteOnly);
-        f.write("not a picture");
-    }
+    const QString bad = writeFile(dir, QStringLiteral("broken.jpg"), "not a picture");
+    ASSERT_FALSE(bad.isEmpty());
     page->addFiles({ a, bad });
     page->fileList()->setCurrentRow(1);
     ASSERT_TRUE(page->image().isNull());
@@ -975,12 +967,8 @@ TEST_F(PageTest, JpegKeepsTheSourcesDensity)
         QByteArray bytes;
         QString error;
         ASSERT_TRUE(encodeJpeg444(photo(24, 16, d.x), 90, &bytes, &error, &d));
-        const QString src = dir.filePath(QStringLiteral("dense%1.jpg").arg(d.x));
-        {
-            QFile f(src);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
-        }
+        const QString src = writeFile(dir, QStringLiteral("dense%1.jpg").arg(d.x), bytes);
+        ASSERT_FALSE(src.isEmpty());
         ASSERT_EQ(jpegDensity(bytes), (std::vector<int>{ d.unit, d.x, d.y }));
         page->addFiles({ src });
         page->fileList()->setCurrentRow(page->fileList()->count() - 1);
