@@ -167,16 +167,9 @@ bool placeholderOfLargeFile(QSize size, const QString& path)
     return size == QSize(1, 1) && QFileInfo(path).size() >= (qint64(1) << 20);
 }
 
-// Qt's PNG and WebP readers ignore the Exif orientation those files can
-// carry, which other viewers apply; the JPEG and TIFF readers apply it
-// themselves and the RAW plugin delivers its pictures upright. A photo of
-// such a format is turned here as its tag says, so it shows (and is saved)
-// the way the camera meant it.
-QImage uprightAsTagged(const QImage& img, const QByteArray& format, const QString& path)
+// Exif orientation 1..8 as the reader's transformation flags.
+QImageIOHandler::Transformations transformationFor(int orientation)
 {
-    if (img.isNull() || (format != "png" && format != "webp"))
-        return img;
-    // Exif orientation 1..8 as the reader's transformation flags.
     static const QImageIOHandler::Transformations kTransformations[] = {
         QImageIOHandler::TransformationNone,           QImageIOHandler::TransformationNone,
         QImageIOHandler::TransformationMirror,         QImageIOHandler::TransformationRotate180,
@@ -184,10 +177,46 @@ QImage uprightAsTagged(const QImage& img, const QByteArray& format, const QStrin
         QImageIOHandler::TransformationRotate90,       QImageIOHandler::TransformationMirrorAndRotate90,
         QImageIOHandler::TransformationRotate270,
     };
-    const QImageIOHandler::Transformations t = kTransformations[photoOrientation(path)];
-    if (t == QImageIOHandler::TransformationNone)
+    return orientation >= 1 && orientation <= 8 ? kTransformations[orientation] : QImageIOHandler::TransformationNone;
+}
+
+// The turn a picture still needs once its reader has read it, so that it
+// shows (and is saved) the way the camera meant it, as other viewers show it:
+// by the orientation its main Exif directory states.
+// - Qt's PNG and WebP readers ignore the Exif orientation those files can
+//   carry: the whole turn is left to the caller.
+// - Qt's JPEG reader applies it, but misses it when the Exif segment comes
+//   after another APP1 segment (an XMP packet), and where the main directory
+//   states none it takes the thumbnail directory's, which describes only the
+//   thumbnail. Where its turn is not the stated one, its own is switched off
+//   and the stated one is left to the caller.
+// - The TIFF reader reads the file's own tag and the RAW plugin delivers its
+//   pictures upright: nothing is left.
+// A photo whose metadata cannot be read keeps what its reader does.
+QImageIOHandler::Transformations turnLeftAfterReading(QImageReader* reader, const QByteArray& format,
+                                                      const QString& path)
+{
+    const bool readerIgnores = format == "png" || format == "webp";
+    if (!readerIgnores && format != "jpeg")
+        return QImageIOHandler::TransformationNone;
+    int orientation = 1;
+    if (!readPhotoOrientation(path, &orientation))
+        return QImageIOHandler::TransformationNone;
+    const QImageIOHandler::Transformations stated = transformationFor(orientation);
+    if (readerIgnores)
+        return stated;
+    if (reader->transformation() == stated)
+        return QImageIOHandler::TransformationNone;
+    reader->setAutoTransform(false);
+    return stated;
+}
+
+// The picture turned as t says: mirrored first, then turned a quarter
+// clockwise, as Qt's readers do.
+QImage turned(const QImage& img, QImageIOHandler::Transformations t)
+{
+    if (img.isNull() || t == QImageIOHandler::TransformationNone)
         return img;
-    // Mirrored first, then turned a quarter clockwise, as the JPEG reader does.
     QImage out = img.mirrored(t & QImageIOHandler::TransformationMirror, t & QImageIOHandler::TransformationFlip);
     if (t & QImageIOHandler::TransformationRotate90)
         out = out.transformed(QTransform().rotate(90));
@@ -260,6 +289,7 @@ QImage IQImageReadThread::readImage(const QString& path, QString* error, QString
     }
     // Asked before reading: some readers forget it once they have read.
     const QByteArray format = reader.format();
+    const QImageIOHandler::Transformations turn = turnLeftAfterReading(&reader, format, path);
     QImage img;
     const int warningsBefore = damageWarnings;
     const bool read = reader.read(&img);
@@ -270,7 +300,7 @@ QImage IQImageReadThread::readImage(const QString& path, QString* error, QString
             *error = reader.errorString();
         return QImage();
     }
-    img = uprightAsTagged(img, format, path);
+    img = turned(img, turn);
     if (placeholderOfLargeFile(img.size(), path)) {
         if (error)
             *error = tr("The file cannot be read: its picture is in a form the program does not know.");
@@ -393,6 +423,7 @@ void IQIconReadThread::run()
         reader.setScaledSize(QSize(std::max(1, int(w)), std::max(1, int(h))));
     }
     const QByteArray format = reader.format();
+    const QImageIOHandler::Transformations turn = turnLeftAfterReading(&reader, format, path);
     // Its share of the full-size budget, taken while it decodes; an abort
     // while it waits for its turn ends the read.
     int share = 0;
@@ -406,7 +437,7 @@ void IQIconReadThread::run()
             }
         }
     }
-    const QImage img = uprightAsTagged(reader.read(), format, path);
+    const QImage img = turned(reader.read(), turn);
     if (share > 0)
         fullSizeBudget().release(share);
     if (aborted) {

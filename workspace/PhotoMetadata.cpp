@@ -189,25 +189,28 @@ void initialiseMetadataLibrary()
 
 } // namespace
 
-int photoOrientation(const QString& path)
+bool readPhotoOrientation(const QString& path, int* orientation)
 {
     initialiseMetadataLibrary();
     try {
         const QByteArray name = QFile::encodeName(path);
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(std::string(name.constData(), name.size()), false);
         if (!image.get())
-            return 1;
+            return false;
         image->readMetadata();
         const Exiv2::ExifData& exif = image->exifData();
         const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-        if (it == exif.end() || it->count() < 1)
-            return 1;
+        if (it == exif.end() || it->count() < 1) {
+            *orientation = 1;
+            return true;
+        }
         const long value = it->toLong();
-        return value >= 1 && value <= 8 ? int(value) : 1;
+        *orientation = value >= 1 && value <= 8 ? int(value) : 1;
+        return true;
     } catch (const Exiv2::AnyError&) {
-        return 1;
+        return false;
     } catch (const std::exception&) {
-        return 1;
+        return false;
     }
 }
 

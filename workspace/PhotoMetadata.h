@@ -27,6 +27,8 @@
 bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize size, QString* error,
                        bool cameraPreview = false);
 
-// The Exif orientation of the photo at path, 1 to 8 as the Exif standard
-// numbers them; 1 (stored upright) when it has none or it cannot be read.
-int photoOrientation(const QString& path);
+// The Exif orientation of the photo at path, as its main directory states
+// it, 1 to 8 as the Exif standard numbers them, into *orientation: 1 (stored
+// upright) when it states none, or none of the eight. False, with
+// *orientation untouched, when the photo's metadata cannot be read.
+bool readPhotoOrientation(const QString& path, int* orientation);

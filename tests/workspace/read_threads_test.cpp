@@ -133,6 +133,119 @@ TEST(ImageReadThread, AppliesEveryOrientation)
     }
 }
 
+// An Exif segment (little-endian) whose main directory and thumbnail
+// directory state the given orientations; 0 leaves a directory without one.
+QByteArray exifOrientationSegment(uint16_t mainOrientation, uint16_t thumbnailOrientation)
+{
+    QByteArray tiff("II*\0", 4);
+    const auto u16 = [&tiff](uint16_t v) { tiff.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto u32 = [&u16](uint32_t v) {
+        u16(uint16_t(v & 0xFFFF));
+        u16(uint16_t(v >> 16));
+    };
+    const auto directory = [&](uint16_t orientation, uint32_t next) {
+        u16(orientation ? 2 : 1);
+        if (orientation) {
+            u16(0x0112); // orientation, one SHORT
+            u16(3);
+            u32(1);
+            u32(orientation);
+        }
+        u16(0x011A); // x resolution, one RATIONAL (72 / 1, stored at the end)
+        u16(5);
+        u32(1);
+        u32(0); // patched below
+        u32(next);
+    };
+    const uint32_t mainSize = 2 + 12 * (mainOrientation ? 2 : 1) + 4;
+    const uint32_t thumbnailSize = 2 + 12 * (thumbnailOrientation ? 2 : 1) + 4;
+    const uint32_t rationalAt = 8 + mainSize + thumbnailSize;
+    u32(8);
+    directory(mainOrientation, 8 + mainSize);
+    directory(thumbnailOrientation, 0);
+    u32(72);
+    u32(1);
+    // Both resolutions point at the one rational.
+    for (int at = tiff.indexOf(QByteArray("\x1a\x01\x05\x00", 4)); at >= 0;
+         at = tiff.indexOf(QByteArray("\x1a\x01\x05\x00", 4), at + 1)) {
+        for (int k = 0; k < 4; ++k)
+            tiff[at + 8 + k] = char((rationalAt >> (8 * k)) & 0xFF);
+    }
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF));
+    return segment + body;
+}
+
+// An XMP segment stating an orientation, as editing programs write one.
+QByteArray xmpSegment(int orientation)
+{
+    const QByteArray body = QByteArray("http://ns.adobe.com/xap/1.0/\0", 29)
+        + QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                     "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+                     "xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" tiff:Orientation=\"")
+        + QByteArray::number(orientation) + QByteArray("\"/></rdf:RDF></x:xmpmeta>");
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF));
+    return segment + body;
+}
+
+// The orientation of a JPEG photo is the one its main Exif directory states,
+// wherever the Exif segment stands among the file's segments, as other viewers
+// read it: an XMP segment ahead of it does not hide it, and the thumbnail's
+// directory does not stand in for a main directory without one.
+TEST(ImageReadThread, JpegOrientationIsTheMainDirectorys)
+{
+    QTemporaryDir dir;
+    QByteArray jpeg;
+    {
+        QBuffer buf(&jpeg);
+        buf.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(marked().save(&buf, "JPEG", 100));
+    }
+    const QByteArray soi = jpeg.left(2);
+    const QByteArray rest = jpeg.mid(2);
+    // Where the red and blue corners of the stored picture end up.
+    const struct {
+        const char* name;
+        QByteArray segments;
+        QSize size;
+        QPoint red, blue;
+    } cases[] = {
+        { "exif first", exifOrientationSegment(6, 0) + xmpSegment(6), QSize(4, 6), QPoint(3, 0), QPoint(3, 5) },
+        { "xmp first", xmpSegment(6) + exifOrientationSegment(6, 0), QSize(4, 6), QPoint(3, 0), QPoint(3, 5) },
+        { "xmp first, turned 270", xmpSegment(8) + exifOrientationSegment(8, 0), QSize(4, 6), QPoint(0, 5),
+          QPoint(0, 0) },
+        { "thumbnail turned, main upright", exifOrientationSegment(1, 6), QSize(6, 4), QPoint(0, 0), QPoint(5, 0) },
+        { "thumbnail turned, main states none", exifOrientationSegment(0, 6), QSize(6, 4), QPoint(0, 0),
+          QPoint(5, 0) },
+        { "both turned", exifOrientationSegment(3, 3), QSize(6, 4), QPoint(5, 3), QPoint(0, 3) },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(dir, QStringLiteral("photo%1.jpg").arg(n++), soi + c.segments + rest);
+        QString error;
+        const QImage out = IQImageReadThread::readImage(path, &error);
+        ASSERT_EQ(out.size(), c.size * 8) << error.toStdString();
+        EXPECT_GT(qRed(out.pixel(block(c.red))), 200);
+        EXPECT_GT(qBlue(out.pixel(block(c.blue))), 200);
+        // The tile the same way up: its red corner.
+        IQIconReadThread tile(path, 0);
+        QImage tileImage;
+        QObject::connect(&tile, &IQIconReadThread::readFinished,
+                         [&tileImage](const QIcon& icon, int) { tileImage = icon.pixmap(120, 120).toImage(); });
+        tile.run();
+        ASSERT_FALSE(tileImage.isNull());
+        const QSize fitted = c.size.scaled(110, 110, Qt::KeepAspectRatio).boundedTo(c.size * 8);
+        const QPoint origin(5 + (110 - fitted.width()) / 2, (110 - fitted.height()) / 2);
+        const QPoint redAt = origin + QPoint((c.red.x() * 2 + 1) * fitted.width() / (c.size.width() * 2),
+                                             (c.red.y() * 2 + 1) * fitted.height() / (c.size.height() * 2));
+        EXPECT_GT(qRed(tileImage.pixel(redAt)), 150);
+        EXPECT_LT(qBlue(tileImage.pixel(redAt)), 100);
+    }
+}
+
 TEST(ImageReadThread, BadFilesGiveNullImageAndReason)
 {
     QTemporaryDir dir;
