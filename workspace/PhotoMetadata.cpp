@@ -314,6 +314,20 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
             const auto it = xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
             if (it != xmp.end())
                 it->setValue("1");
+            // The packet repeats the sizes the Exif states: they become the
+            // saved size there too.
+            const struct {
+                const char* key;
+                int value;
+            } sizes[] = { { "Xmp.tiff.ImageWidth", size.width() },
+                          { "Xmp.tiff.ImageLength", size.height() },
+                          { "Xmp.exif.PixelXDimension", size.width() },
+                          { "Xmp.exif.PixelYDimension", size.height() } };
+            for (const auto& s : sizes) {
+                const auto stated = xmp.findKey(Exiv2::XmpKey(s.key));
+                if (stated != xmp.end())
+                    stated->setValue(std::to_string(s.value));
+            }
             if (rawRendering) {
                 const auto space = xmp.findKey(Exiv2::XmpKey("Xmp.exif.ColorSpace"));
                 if (space != xmp.end())

@@ -10,8 +10,8 @@
 // encoded JPEG or PNG in *encoded, which holds a picture of the given size.
 // The pixels are saved upright, so the orientation becomes "normal"; the Exif
 // pixel dimensions (and image width and length, where the original states
-// them) become the saved size and the original's Exif thumbnail
-// is dropped (it shows the photo before the edit). The colour profile goes
+// them), and the same sizes where the XMP packet repeats them, become the
+// saved size and the original's Exif thumbnail is dropped (it shows the photo before the edit). The colour profile goes
 // along only when it describes the saved picture's colour model (an RGB
 // profile for an RGB picture): a CMYK or grey original is saved as RGB, and
 // its profile would have viewers show wrong colours. A camera RAW original's

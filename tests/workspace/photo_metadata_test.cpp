@@ -327,6 +327,65 @@ TEST(PhotoMetadata, StatedSizesBecomeTheSavedSize)
     }
 }
 
+// Editing programs repeat the orientation and the sizes in the XMP packet:
+// the saved copy's packet states the saved picture there too, as its Exif
+// does, and keeps what it has not.
+TEST(PhotoMetadata, XmpStatedSizesBecomeTheSavedSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString src = dir.filePath(QStringLiteral("turned.jpg"));
+    ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
+    {
+        auto img = Exiv2::ImageFactory::open(src.toStdString());
+        img->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Orientation"] = uint16_t(6);
+        img->setExifData(exif);
+        Exiv2::XmpData xmp;
+        xmp["Xmp.tiff.Orientation"] = "6";
+        xmp["Xmp.tiff.ImageWidth"] = "24";
+        xmp["Xmp.tiff.ImageLength"] = "16";
+        xmp["Xmp.exif.PixelXDimension"] = "24";
+        xmp["Xmp.exif.PixelYDimension"] = "16";
+        xmp["Xmp.dc.creator"] = "Someone";
+        img->setXmpData(xmp);
+        img->writeMetadata();
+    }
+    // The photo as read: upright, 16 x 24.
+    const QImage upright = colourPicture(24, 16).transformed(QTransform().rotate(90));
+    const struct {
+        const char* key;
+        const char* value;
+    } expected[] = { { "Xmp.tiff.Orientation", "1" },     { "Xmp.tiff.ImageWidth", "16" },
+                     { "Xmp.tiff.ImageLength", "24" },    { "Xmp.exif.PixelXDimension", "16" },
+                     { "Xmp.exif.PixelYDimension", "24" }, { "Xmp.dc.creator", "Someone" } };
+    for (const char* suffix : { "jpg", "png" }) {
+        SCOPED_TRACE(suffix);
+        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+        auto saved = savedCopy(upright, src, out);
+        ASSERT_TRUE(saved.get());
+        for (const auto& e : expected) {
+            const auto it = saved->xmpData().findKey(Exiv2::XmpKey(e.key));
+            ASSERT_NE(it, saved->xmpData().end()) << e.key;
+            EXPECT_EQ(it->toString(), e.value) << e.key;
+        }
+    }
+    // A packet that does not state the sizes is not given them.
+    {
+        auto img = Exiv2::ImageFactory::open(src.toStdString());
+        img->readMetadata();
+        Exiv2::XmpData xmp;
+        xmp["Xmp.dc.creator"] = "Someone";
+        img->setXmpData(xmp);
+        img->writeMetadata();
+    }
+    auto saved = savedCopy(upright, src, dir.filePath(QStringLiteral("bare.jpg")));
+    ASSERT_TRUE(saved.get());
+    for (const char* key : { "Xmp.tiff.ImageWidth", "Xmp.exif.PixelXDimension", "Xmp.tiff.Orientation" })
+        EXPECT_EQ(saved->xmpData().findKey(Exiv2::XmpKey(key)), saved->xmpData().end()) << key;
+}
+
 // Editing programs write XMP packets of hundreds of KB, more than the one
 // 64 KB segment a JPEG file has for it: such a photo is still saved as JPEG,
 // with its Exif and without the XMP; a PNG file keeps the XMP.
