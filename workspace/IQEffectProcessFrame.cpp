@@ -42,6 +42,18 @@ QPixmap noEffectPicture()
     return pm;
 }
 
+// True when some pixel of a 32-bit ARGB image is not fully opaque.
+bool hasSeeThroughPixels(const QImage& argb)
+{
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(row[x]) != 255)
+                return true;
+    }
+    return false;
+}
+
 // Translated once, when the first Effect tab is built.
 const QStringList& effectNames()
 {
@@ -115,7 +127,20 @@ QImage IQEffectProcessFrame::previewSource(const QImage* image)
     // side; the scaling itself does not convert the whole photo first.
     const double factor = double(kPreviewSide) / std::max(image->width(), image->height());
     const QSize size(int(factor * image->width() + 0.9999), int(factor * image->height() + 0.9999));
-    return smoothScaledCopy(*image, size);
+    QImage scaled = smoothScaledCopy(*image, size);
+    // Smooth scaling hands back premultiplied pixels when the photo has an
+    // alpha channel. The effects work on the colours as QImage::pixel reads
+    // them, and those would then be colours darkened by the alpha (and Sepia,
+    // which keeps the alpha, would write pixels brighter than their alpha
+    // allows). The photo's own colours are what a click renders.
+    // (An opaque photo keeps the scaled pixels as they are: they are its
+    // colours already.)
+    if (scaled.hasAlphaChannel() && scaled.format() != QImage::Format_ARGB32) {
+        const QImage straight = scaled.convertToFormat(QImage::Format_ARGB32);
+        if (hasSeeThroughPixels(straight))
+            scaled = straight;
+    }
+    return scaled;
 }
 
 void IQEffectProcessFrame::showPreviews(const QImage* img)

@@ -26,7 +26,8 @@ public:
     int checkedEffect() const;
 
     // The image the previews are rendered from: at most 96 pixels on its long
-    // side, or a transparent 96 x 96 image when there is no picture.
+    // side, with the colours not premultiplied by the alpha (as a click
+    // renders them), or a transparent 96 x 96 image when there is no picture.
     static QImage previewSource(const QImage* image);
 
 private slots:

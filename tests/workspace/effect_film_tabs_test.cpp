@@ -76,6 +76,38 @@ TEST(EffectTab, EnteringRendersPreviewsFromTheEngineSource)
               expected.convertToFormat(QImage::Format_RGB32).pixel(10, 10));
 }
 
+// A photo with see-through parts: the effect of a button is rendered on the
+// photo's colours (its alpha is not part of the edit), so the preview must
+// be computed on those colours too, not on colours darkened by the alpha.
+TEST(EffectTab, PreviewsOfAPhotoWithAlphaUseItsOwnColours)
+{
+    QImage halfClear(40, 30, QImage::Format_ARGB32);
+    halfClear.fill(qRgba(200, 120, 60, 128));
+    const QImage source = IQEffectProcessFrame::previewSource(&halfClear);
+    ASSERT_EQ(source.size(), QSize(96, 72));
+    const QRgb p = source.pixel(48, 36);
+    EXPECT_EQ(qAlpha(p), 128);
+    EXPECT_NEAR(qRed(p), 200, 1);
+    EXPECT_NEAR(qGreen(p), 120, 1);
+    EXPECT_NEAR(qBlue(p), 60, 1);
+
+    EffectRig r(false);
+    r.tab.setSource(&halfClear, &r.controller);
+    struct Case {
+        int id;
+        QRgb expected; // the effect on the photo's colours
+    };
+    for (const Case& c : { Case{ 1, qRgba(230, 150, 60, 255) }, Case{ 2, qRgba(200, 120, 90, 255) },
+                           Case{ 5, qRgba(148, 105, 70, 128) } }) {
+        const QImage shown = r.tab.button(c.id)->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRgb got = shown.pixel(48, 36);
+        EXPECT_NEAR(qRed(got), qRed(c.expected), 1) << c.id;
+        EXPECT_NEAR(qGreen(got), qGreen(c.expected), 1) << c.id;
+        EXPECT_NEAR(qBlue(got), qBlue(c.expected), 1) << c.id;
+        EXPECT_EQ(qAlpha(got), qAlpha(c.expected)) << c.id;
+    }
+}
+
 TEST(EffectTab, UnreadableImageDisablesButtonsButShowsTheX)
 {
     EffectRig r;
