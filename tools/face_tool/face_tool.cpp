@@ -31,7 +31,6 @@
 // "process" (the wrapper's two statuses) added to the photo; exit status 1
 // also when the process failed (the photo is then written unchanged).
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -49,6 +48,11 @@
 #include "beauty_landmarks.h"
 #include "beauty_utils.h"
 #include "face.h"
+#include "face_tool_photo.h"
+
+#include <QtPlugin>
+
+Q_IMPORT_PLUGIN(QRawPlugin)
 
 namespace {
 
@@ -73,46 +77,6 @@ std::string jsonString(const std::string& s)
         }
     }
     return out + "\"";
-}
-
-// A photo as the program's engines see it (packed 4:2:2 record).
-struct Photo {
-    QImage argb;
-    OffscreenImage rec{};
-    bool ok = false;
-    ~Photo()
-    {
-        if (ok)
-            releaseOffscreenImage(&rec);
-    }
-};
-
-bool loadPhoto(const QString& path, Photo* p, std::string* error)
-{
-    QImage img(path);
-    if (img.isNull()) {
-        *error = QFileInfo::exists(path) ? "not a readable image" : "no such file";
-        return false;
-    }
-    // In place where the layout allows (32-bit pictures), as the program's
-    // reader does: a second full-size copy would cost as much as the photo.
-    img.convertTo(QImage::Format_ARGB32);
-    p->argb = std::move(img);
-    const int ew = engineWidthFor(p->argb.width());
-    std::memset(&p->rec, 0, sizeof p->rec);
-    p->rec.format = FORMAT_YUY2;
-    p->rec.width = ew;
-    p->rec.height = p->argb.height();
-    if (ew < 0 || !allocOffscreenImage(&p->rec)) {
-        *error = "image too large";
-        return false;
-    }
-    p->ok = true;
-    if (!imageToOffscreen(p->argb, &p->rec)) {
-        *error = "image too large";
-        return false;
-    }
-    return true;
 }
 
 std::string drawName(const std::string& out, size_t index, size_t count)
