@@ -319,7 +319,7 @@ void Downloader::finished()
     }
     if (reply->error() != QNetworkReply::NoError) {
         const QString reason = transferError(reply);
-        qWarning().noquote() << "Update download:" << reply->errorString();
+        qWarning().noquote() << "Update download:" << updatesecurity::errorForLog(reply);
         discardDownload();
         if (userCancelled)
             return;  // the user stopped it; nothing to report

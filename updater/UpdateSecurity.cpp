@@ -116,6 +116,28 @@ void guardTransfer(QNetworkReply* reply, qint64 maxBytes, qint64 exactLength, in
     QObject::connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
 }
 
+QString addressForLog(const QString& address)
+{
+    const QUrl url(address, QUrl::TolerantMode);
+    if (url.password().isEmpty())
+        return address;
+    return url.toDisplayString();
+}
+
+QString errorForLog(const QNetworkReply* reply)
+{
+    QString text = reply->errorString();
+    for (const QUrl& url : { reply->url(), reply->request().url() }) {
+        if (url.password().isEmpty())
+            continue;
+        for (const QUrl::ComponentFormattingOptions form : { QUrl::PrettyDecoded, QUrl::FullyEncoded })
+            text.replace(url.toString(form), url.toDisplayString(form));
+        // Whatever other form a message used, the password itself goes.
+        text.replace(url.password(), QStringLiteral("***"));
+    }
+    return text;
+}
+
 bool isUsableDigest(qint64 size, const QByteArray& sha256Hex)
 {
     if (size < 0 || sha256Hex.size() != 64)

@@ -81,6 +81,13 @@ TransferFailure transferFailure(const QNetworkReply* reply);
 // Aborts a guarded reply, recording the reason.
 void abortTransfer(QNetworkReply* reply, TransferFailure why);
 
+// An address as the terminal log shows it: without its password (a feed
+// address may carry the credentials of a private update server).
+QString addressForLog(const QString& address);
+// A transfer's error text for the terminal log. Qt writes the address into
+// some of its messages, password included; the password is left out.
+QString errorForLog(const QNetworkReply* reply);
+
 // True for 64 hexadecimal digits (either case) and a size of 0 or more: what
 // an entry needs before its installer may be downloaded.
 bool isUsableDigest(qint64 size, const QByteArray& sha256Hex);

@@ -139,7 +139,7 @@ void Updater::checkForUpdates()
 
 void Updater::failCheck(const QString& reason)
 {
-    qWarning().noquote() << "Update check of" << url << "failed:" << reason;
+    qWarning().noquote() << "Update check of" << updatesecurity::addressForLog(url) << "failed:" << reason;
     updateAvailable = false;
     if (notifyOnFinish) {
         QMessageBox box;
@@ -184,7 +184,7 @@ void Updater::onReply(QNetworkReply* reply)
         if (!finalUrl.isEmpty() && finalUrl != url && reply->url().scheme() == QLatin1String("https"))
             url = finalUrl;
         if (reply->error() != QNetworkReply::NoError) {
-            qWarning().noquote() << "Update feed transfer:" << reply->errorString();
+            qWarning().noquote() << "Update feed transfer:" << updatesecurity::errorForLog(reply);
             failCheck(transferError(reply));
             return;
         }
@@ -200,7 +200,7 @@ void Updater::onReply(QNetworkReply* reply)
     const QByteArray feed = pendingFeed;
     pendingFeed.clear();
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning().noquote() << "Update signature transfer:" << reply->errorString();
+        qWarning().noquote() << "Update signature transfer:" << updatesecurity::errorForLog(reply);
         failCheck(transferError(reply));
         return;
     }
@@ -401,7 +401,7 @@ void Updater::openUpdatePage(const QString& address)
         reason = tr("No web browser could be started.");
     if (reason.isEmpty())
         return;
-    qWarning().noquote() << "Update page of" << url << "not opened:" << reason;
+    qWarning().noquote() << "Update page of" << updatesecurity::addressForLog(url) << "not opened:" << reason;
     QMessageBox box;
     box.setTextFormat(Qt::PlainText);
     box.setIcon(QMessageBox::Warning);

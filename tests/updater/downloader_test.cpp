@@ -2,6 +2,7 @@
 #include "UpdateSecurity.h"
 #include "box_answerer.h"
 #include "https_test_server.h"
+#include "warning_log.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -398,4 +399,20 @@ TEST_F(DownloadTest, InstallerGetsNoDescriptorOfTheProgram)
         }
     }
     EXPECT_EQ(quits, 1);
+}
+
+// The password of a download address stays out of the terminal log.
+TEST_F(DownloadTest, LogLeavesOutThePasswordOfTheDownloadAddress)
+{
+    WarningLog warnings;
+    auto* boxes = new BoxAnswerer(QMessageBox::Ok);
+    downloader.setFileName("setup.run");
+    downloader.setExpectedFile(installer.size(), sha256Hex(installer));
+    downloader.startDownload(QUrl(server.url("/missing.run").replace("https://", "https://alice:s3cret@")));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return !downloader.isDownloading(); }, 10000));
+    QTest::qWait(50);
+    delete boxes;
+    const std::string log = warnings.lines().join('\n').toStdString();
+    EXPECT_TRUE(warnings.saw(QStringLiteral("alice@127.0.0.1"))) << log;
+    EXPECT_FALSE(warnings.saw(QStringLiteral("s3cret"))) << log;
 }

@@ -4,6 +4,7 @@
 #include "Updater.h"
 #include "box_answerer.h"
 #include "https_test_server.h"
+#include "warning_log.h"
 
 #include <QDateTime>
 #include <QSettings>
@@ -270,28 +271,6 @@ TEST_F(UpdaterTest, RegistryKeepsOneUpdaterPerAddress)
 }
 
 namespace {
-
-// Collects the warnings the code under test writes to the terminal.
-struct WarningLog {
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    static void handler(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        if (type == QtWarningMsg)
-            lines() << text;
-    }
-    QtMessageHandler previous;
-    WarningLog()
-    {
-        lines().clear();
-        previous = qInstallMessageHandler(&WarningLog::handler);
-    }
-    ~WarningLog() { qInstallMessageHandler(previous); }
-    bool saw(const QString& part) const { return !lines().filter(part).isEmpty(); }
-};
 
 // Sets transfer limits for a scope; stalls then end within seconds.
 struct ScopedLimits {
@@ -575,4 +554,41 @@ TEST_F(UpdaterTest, InstallersNotNewerThanTheRunningVersionAreRemoved)
     check(server.url("/feed.json"));
     for (const Installer& i : installers)
         EXPECT_EQ(QFile::exists(updates.filePath(i.name)), i.kept) << i.name;
+}
+
+// A feed address may carry the credentials of a private update server; the
+// password never reaches the terminal, whichever way the check fails.
+TEST_F(UpdaterTest, LogsLeaveOutThePasswordOfTheFeedAddress)
+{
+    auto withCredentials = [](QString address) {
+        return address.replace(QStringLiteral("https://"), QStringLiteral("https://alice:s3cret@"));
+    };
+    const QByteArray feed = feedJson(entry("Quorvel Lustrel", 1, "2.0"));
+    struct Case {
+        const char* what;
+        std::function<QString()> setup;
+    };
+    const Case cases[] = {
+        { "feed not found", [&] { return server.url("/none.json"); } },
+        { "no server", [&] { return QStringLiteral("https://127.0.0.1:1/feed.json"); } },
+        { "signature not found", [&] { server.serve("/nosig.json", feed); return server.url("/nosig.json"); } },
+        { "update page refused",
+          [&] {
+              publish("/page.json", feedJson(entry("Quorvel Lustrel", 1, "2.0",
+                                                   ", \"open-url\": \"http://127.0.0.1/notes.html\"")));
+              return server.url("/page.json");
+          } },
+    };
+    updater.setNotifyOnUpdate(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WarningLog warnings;
+        BoxAnswerer boxes(QMessageBox::Yes);
+        check(withCredentials(c.setup()));
+        QTest::qWait(50);
+        const std::string log = warnings.lines().join('\n').toStdString();
+        EXPECT_FALSE(warnings.lines().isEmpty());
+        EXPECT_FALSE(warnings.saw(QStringLiteral("s3cret"))) << log;
+        EXPECT_TRUE(warnings.saw(QStringLiteral("alice@127.0.0.1"))) << "the address is still named: " << log;
+    }
 }
