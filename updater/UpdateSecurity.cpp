@@ -116,12 +116,26 @@ void guardTransfer(QNetworkReply* reply, qint64 maxBytes, qint64 exactLength, in
     QObject::connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
 }
 
+QString textForLog(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
+            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString addressForLog(const QString& address)
 {
     const QUrl url(address, QUrl::TolerantMode);
     if (url.password().isEmpty())
-        return address;
-    return url.toDisplayString();
+        return textForLog(address);
+    return textForLog(url.toDisplayString());
 }
 
 QString errorForLog(const QNetworkReply* reply)
@@ -135,7 +149,7 @@ QString errorForLog(const QNetworkReply* reply)
         // Whatever other form a message used, the password itself goes.
         text.replace(url.password(), QStringLiteral("***"));
     }
-    return text;
+    return textForLog(text);
 }
 
 bool isUsableDigest(qint64 size, const QByteArray& sha256Hex)

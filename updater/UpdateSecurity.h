@@ -81,11 +81,17 @@ TransferFailure transferFailure(const QNetworkReply* reply);
 // Aborts a guarded reply, recording the reason.
 void abortTransfer(QNetworkReply* reply, TransferFailure why);
 
+// Text from a server or the feed as the terminal log shows it: control
+// characters (C0, DEL, C1) are written as escapes, so none of it can drive the
+// terminal (clear it, retitle it, overwrite or fake lines).
+QString textForLog(const QString& text);
 // An address as the terminal log shows it: without its password (a feed
-// address may carry the credentials of a private update server).
+// address may carry the credentials of a private update server) and with
+// control characters escaped.
 QString addressForLog(const QString& address);
 // A transfer's error text for the terminal log. Qt writes the address into
-// some of its messages, password included; the password is left out.
+// some of its messages, password included, and the server's own reason
+// phrase; the password is left out and control characters are escaped.
 QString errorForLog(const QNetworkReply* reply);
 
 // True for 64 hexadecimal digits (either case) and a size of 0 or more: what

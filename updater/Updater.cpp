@@ -282,7 +282,7 @@ void Updater::readFeed(const QByteArray& feed)
         static const QRegularExpression versionPattern(
             QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]+)*")));
         if (!versionPattern.match(version).hasMatch()) {
-            qWarning().noquote() << "Update feed names an invalid version:" << version.left(80);
+            qWarning().noquote() << "Update feed names an invalid version:" << updatesecurity::textForLog(version.left(80));
             failCheck(tr("The update information names an invalid version."));
             return;
         }

@@ -147,7 +147,7 @@ void TestHttpServer::incomingConnection(qintptr socketDescriptor)
         requested << path;
         const auto it = routes.constFind(path);
         TestRoute r = it != routes.constEnd() ? it.value() : TestRoute{ 404, {}, "not found", -1 };
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + " Test\r\n";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + " " + r.reason + "\r\n";
         for (const auto& h : r.headers)
             head += h.first + ": " + h.second + "\r\n";
         const qint64 length = r.claimedLength >= 0 ? r.claimedLength : r.body.size();

@@ -28,6 +28,8 @@ struct TestRoute {
     int dripMs = 0;
     // Whether the head names the body's length.
     bool sendLength = true;
+    // The status line's reason phrase.
+    QByteArray reason = "Test";
 };
 
 class TestHttpServer : public QTcpServer {

@@ -592,3 +592,50 @@ TEST_F(UpdaterTest, LogsLeaveOutThePasswordOfTheFeedAddress)
         EXPECT_TRUE(warnings.saw(QStringLiteral("alice@127.0.0.1"))) << "the address is still named: " << log;
     }
 }
+
+// Text from the server or the feed reaches the terminal log with its control
+// characters escaped: none of it can drive the terminal (clear it, retitle
+// the window, fake or hide lines).
+TEST_F(UpdaterTest, LogsEscapeControlCharactersFromServerAndFeed)
+{
+    const QByteArray control = "\x1b]0;owned\x07\x1b[2J\rfake line";
+    struct Case {
+        const char* what;
+        std::function<void()> serve;
+    };
+    const Case cases[] = {
+        { "reason phrase of a failed feed",
+          [&] {
+              TestRoute r;
+              r.status = 404;
+              r.reason = control;
+              server.route("/feed.json", r);
+          } },
+        { "reason phrase of a failed signature",
+          [&] {
+              server.serve("/feed.json", feedJson(entry("Quorvel Lustrel", 1, "2.0")));
+              TestRoute r;
+              r.status = 500;
+              r.reason = control;
+              server.route("/feed.json.sig", r);
+          } },
+        { "invalid version in a signed feed",
+          [&] {
+              publish("/feed.json", feedJson(entry("Quorvel Lustrel", 1,
+                                                   QStringLiteral("2.0\\u001b]0;owned\\u0007\\u009b2J\\rfake"))));
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.reset();
+        c.serve();
+        WarningLog warnings;
+        check(server.url("/feed.json"));
+        ASSERT_FALSE(warnings.lines().isEmpty());
+        for (const QString& line : warnings.lines()) {
+            for (const QChar ch : line)
+                EXPECT_FALSE(ch.unicode() < 0x20 || (ch.unicode() >= 0x7f && ch.unicode() <= 0x9f))
+                    << "control character " << ch.unicode() << " in: " << line.toStdString();
+        }
+    }
+}
