@@ -254,6 +254,13 @@ bool makePrivateFolder(const QString& folder)
     return true;
 }
 
+bool isOwnFolder(const QString& folder)
+{
+    struct stat st {};
+    return !folder.isEmpty() && ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid();
+}
+
 // Opens the file for reading without following a final link and checks size
 // and digest on that descriptor. Returns the descriptor, or -1.
 static int openVerified(const QString& path, qint64 expectedSize, const QByteArray& expectedSha256Hex)

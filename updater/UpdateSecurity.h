@@ -36,6 +36,10 @@ QString sanitiseFileName(const QString& name, const QString& fallback);
 // a link, owned by this user, mode 0700. False when it cannot be made so.
 bool makePrivateFolder(const QString& folder);
 
+// True when `folder` is a real directory (not a link) owned by this user: the
+// only kind of folder whose files the update checker removes.
+bool isOwnFolder(const QString& folder);
+
 // Opens the file at `path` (not through a link), checks that it is a regular
 // file of exactly `expectedSize` bytes whose SHA-256 is `expectedSha256Hex`
 // (64 hex digits, any case), and, only then, makes it executable for the user

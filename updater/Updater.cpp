@@ -325,6 +325,10 @@ void Updater::recordInstaller(const QString&, const QString& filepath)
 void Updater::removeOutdatedInstallers()
 {
     const QDir folder(downloader->getDownloadDir() + QStringLiteral("/updates"));
+    // Downloads never go through a folder that is a link or someone else's,
+    // so nothing of ours is in one: its files are left alone.
+    if (!updatesecurity::isOwnFolder(folder.path()))
+        return;
     // A partial file outside a running download was left by a run that ended
     // mid-transfer (one instance runs per user): it can never be completed.
     if (!downloader->isDownloading()) {

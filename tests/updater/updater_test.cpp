@@ -639,3 +639,24 @@ TEST_F(UpdaterTest, LogsEscapeControlCharactersFromServerAndFeed)
         }
     }
 }
+
+// The download folder planted as a link to another folder: downloads refuse
+// it, and the clean-up at the check does not reach through it either.
+TEST_F(UpdaterTest, CleanUpDoesNotFollowALinkedDownloadFolder)
+{
+    const QDir elsewhere(dir.filePath(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(QDir().mkpath(elsewhere.path()));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), dir.filePath(QStringLiteral("updates"))));
+    QSettings state(dir.filePath(QStringLiteral("state.ini")), QSettings::IniFormat);
+    state.setValue(QStringLiteral("installers/setup-1.2.run"), QStringLiteral("1.2"));
+    state.sync();
+    const char* const names[] = { "setup-1.2.run", "movie.part" };
+    for (const char* name : names) {
+        QFile f(elsewhere.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    publish("/feed.json", feedJson(entry("Quorvel Lustrel", 1, "1.0")));
+    check(server.url("/feed.json"));
+    for (const char* name : names)
+        EXPECT_TRUE(QFile::exists(elsewhere.filePath(QString::fromLatin1(name)))) << name;
+}
