@@ -148,13 +148,16 @@ void Downloader::startDownload(const QUrl& url)
         refusal = tr("The download folder could not be prepared.");
     } else {
         // An older download of the same name stays until the new one is
-        // verified; only a stale partial file goes. The new one is created
-        // afresh, never through a link or an existing file.
-        QFile::remove(partPath());
-        partFd = ::open(QFile::encodeName(partPath()).constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (partFd < 0)
-            refusal = tr("The download folder could not be prepared.");
+        // verified; only a stale partial file goes, never one that another
+        // run of the program is still writing. The new one is created afresh,
+        // never through a link or an existing file.
+        if (!updatesecurity::removeUnusedPartialFile(partPath())) {
+            refusal = tr("This update is already being downloaded by another window of the program.");
+        } else {
+            partFd = updatesecurity::createPartialFile(partPath());
+            if (partFd < 0)
+                refusal = tr("The download folder could not be prepared.");
+        }
     }
     if (!refusal.isEmpty()) {
         showNormal();

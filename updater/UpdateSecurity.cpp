@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -259,6 +260,38 @@ bool isOwnFolder(const QString& folder)
     struct stat st {};
     return !folder.isEmpty() && ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
            st.st_uid == ::geteuid();
+}
+
+int createPartialFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Someone opened and locked it between its creation and now.
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool removeUnusedPartialFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // A link is never a running download's file: it is removed, not followed.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    bool inUse = false;
+    if (fd >= 0) {
+        inUse = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        // Removed while the lock is held, so no download can take it meanwhile.
+        if (!inUse)
+            ::unlink(name.constData());
+        ::close(fd);
+    } else {
+        ::unlink(name.constData());
+    }
+    return !inUse;
 }
 
 // Opens the file for reading without following a final link and checks size

@@ -40,6 +40,15 @@ bool makePrivateFolder(const QString& folder);
 // only kind of folder whose files the update checker removes.
 bool isOwnFolder(const QString& folder);
 
+// A running download holds a lock on its partial file, so that another run of
+// the program (a copy elsewhere may run at the same time) leaves it alone.
+// Creates the partial file afresh (never through a link or an existing file),
+// for this user alone, and locks it; returns its descriptor, or -1.
+int createPartialFile(const QString& path);
+// Removes the partial file at `path` unless a running download holds it.
+// True when it is gone (or was never there), false when it is in use.
+bool removeUnusedPartialFile(const QString& path);
+
 // Opens the file at `path` (not through a link), checks that it is a regular
 // file of exactly `expectedSize` bytes whose SHA-256 is `expectedSha256Hex`
 // (64 hex digits, any case), and, only then, makes it executable for the user

@@ -330,10 +330,11 @@ void Updater::removeOutdatedInstallers()
     if (!updatesecurity::isOwnFolder(folder.path()))
         return;
     // A partial file outside a running download was left by a run that ended
-    // mid-transfer (one instance runs per user): it can never be completed.
+    // mid-transfer: it can never be completed. A copy of the program elsewhere
+    // may be downloading at this moment; the file it holds stays.
     if (!downloader->isDownloading()) {
         for (const QString& name : folder.entryList({ QStringLiteral("*.part") }, QDir::Files | QDir::Hidden | QDir::System))
-            QFile::remove(folder.filePath(name));
+            updatesecurity::removeUnusedPartialFile(folder.filePath(name));
     }
     if (statePath.isEmpty())
         return;

@@ -416,3 +416,30 @@ TEST_F(DownloadTest, LogLeavesOutThePasswordOfTheDownloadAddress)
     EXPECT_TRUE(warnings.saw(QStringLiteral("alice@127.0.0.1"))) << log;
     EXPECT_FALSE(warnings.saw(QStringLiteral("s3cret"))) << log;
 }
+
+// Another copy of the program downloading the same installer holds its partial
+// file: this download is refused and leaves that file as it is.
+TEST_F(DownloadTest, PartialFileOfAnotherRunningDownloadIsLeftAlone)
+{
+    server.serve("/setup.run", installer);
+    ASSERT_TRUE(makePrivateFolder(dir.filePath("updates")));
+    const QString part = finalPath("setup.run") + ".part";
+    const int held = createPartialFile(part);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::write(held, "abc", 3), 3);
+
+    std::unique_ptr<BoxAnswerer> boxes(run("/setup.run", "setup.run", installer.size(), sha256Hex(installer)));
+    EXPECT_TRUE(boxes->sawText(QStringLiteral("already being downloaded"))) << boxes->texts.join('\n').toStdString();
+    EXPECT_FALSE(server.requestedPaths().contains("/setup.run"));
+    QFile other(part);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("abc"));
+    ::close(held);
+    EXPECT_EQ(quits, 0);
+
+    // Once that download has ended, its left-over is replaced.
+    boxes.reset(run("/setup.run", "setup.run", installer.size(), sha256Hex(installer), QMessageBox::Cancel));
+    QFile done(finalPath("setup.run"));
+    ASSERT_TRUE(done.open(QIODevice::ReadOnly));
+    EXPECT_EQ(done.readAll(), installer);
+}

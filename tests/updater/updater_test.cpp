@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
+#include <unistd.h>
 
 namespace {
 
@@ -659,4 +660,28 @@ TEST_F(UpdaterTest, CleanUpDoesNotFollowALinkedDownloadFolder)
     check(server.url("/feed.json"));
     for (const char* name : names)
         EXPECT_TRUE(QFile::exists(elsewhere.filePath(QString::fromLatin1(name)))) << name;
+}
+
+// A copy of the program elsewhere may run at the same time and be in the
+// middle of a download: the partial file it holds (locked) survives this
+// copy's check; once released it is a left-over and goes.
+TEST_F(UpdaterTest, CheckLeavesThePartialFileOfARunningDownloadAlone)
+{
+    const QDir updates(dir.filePath(QStringLiteral("updates")));
+    ASSERT_TRUE(updatesecurity::makePrivateFolder(updates.path()));
+    const QString part = updates.filePath(QStringLiteral("setup-2.0.run.part"));
+    const int held = updatesecurity::createPartialFile(part);  // as the other copy's download
+    ASSERT_GE(held, 0);
+    publish("/feed.json", feedJson(entry("Quorvel Lustrel", 1, "2.0")));
+    struct Step {
+        bool held;
+        bool kept;
+    };
+    const Step steps[] = { { true, true }, { false, false } };
+    for (const Step& s : steps) {
+        if (!s.held)
+            ::close(held);
+        check(server.url("/feed.json"));
+        EXPECT_EQ(QFile::exists(part), s.kept) << "held: " << s.held;
+    }
 }

@@ -227,6 +227,10 @@
         <translation>تعذر تجهيز مجلد التنزيل.</translation>
     </message>
     <message>
+        <source>This update is already being downloaded by another window of the program.</source>
+        <translation>يتم تنزيل هذا التحديث بالفعل في نافذة أخرى من البرنامج.</translation>
+    </message>
+    <message>
         <source>The server sent more than the expected size.</source>
         <translation>أرسل الخادم أكثر من الحجم المتوقع.</translation>
     </message>

@@ -227,6 +227,10 @@
         <translation>无法准备下载文件夹。</translation>
     </message>
     <message>
+        <source>This update is already being downloaded by another window of the program.</source>
+        <translation>程序的另一个窗口已在下载此更新。</translation>
+    </message>
+    <message>
         <source>The server sent more than the expected size.</source>
         <translation>服务器发送的数据超过了预期大小。</translation>
     </message>

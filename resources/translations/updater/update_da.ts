@@ -227,6 +227,10 @@
         <translation>Overførselsmappen kunne ikke klargøres.</translation>
     </message>
     <message>
+        <source>This update is already being downloaded by another window of the program.</source>
+        <translation>Denne opdatering overføres allerede i et andet vindue i programmet.</translation>
+    </message>
+    <message>
         <source>The server sent more than the expected size.</source>
         <translation>Serveren sendte flere data end forventet.</translation>
     </message>

@@ -227,6 +227,10 @@
         <translation>Der Download-Ordner konnte nicht vorbereitet werden.</translation>
     </message>
     <message>
+        <source>This update is already being downloaded by another window of the program.</source>
+        <translation>Dieses Update wird bereits in einem anderen Fenster des Programms heruntergeladen.</translation>
+    </message>
+    <message>
         <source>The server sent more than the expected size.</source>
         <translation>Der Server hat mehr Daten als erwartet gesendet.</translation>
     </message>

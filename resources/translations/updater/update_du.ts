@@ -227,6 +227,10 @@
         <translation>De downloadmap kon niet worden voorbereid.</translation>
     </message>
     <message>
+        <source>This update is already being downloaded by another window of the program.</source>
+        <translation>Deze update wordt al gedownload in een ander venster van het programma.</translation>
+    </message>
+    <message>
         <source>The server sent more than the expected size.</source>
         <translation>De server heeft meer gegevens verzonden dan verwacht.</translation>
     </message>

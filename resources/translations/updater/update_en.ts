@@ -227,6 +227,10 @@
         <translation>The download folder could not be prepared.</translation>
     </message>
     <message>
+        <source>This update is already being downloaded by another window of the program.</source>
+        <translation>This update is already being downloaded by another window of the program.</translation>
+    </message>
+    <message>
         <source>The server sent more than the expected size.</source>
         <translation>The server sent more than the expected size.</translation>
     </message>

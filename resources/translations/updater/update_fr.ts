@@ -227,6 +227,10 @@
         <translation>Le dossier de téléchargement n'a pas pu être préparé.</translation>
     </message>
     <message>
+        <source>This update is already being downloaded by another window of the program.</source>
+        <translation>Cette mise à jour est déjà en cours de téléchargement dans une autre fenêtre du programme.</translation>
+    </message>
+    <message>
         <source>The server sent more than the expected size.</source>
         <translation>Le serveur a envoyé plus de données que prévu.</translation>
     </message>

@@ -227,6 +227,10 @@
         <translation>Δεν ήταν δυνατή η προετοιμασία του φακέλου λήψης.</translation>
     </message>
     <message>
+        <source>This update is already being downloaded by another window of the program.</source>
+        <translation>Αυτή η ενημέρωση γίνεται ήδη λήψη σε άλλο παράθυρο του προγράμματος.</translation>
+    </message>
+    <message>
         <source>The server sent more than the expected size.</source>
         <translation>Ο διακομιστής έστειλε περισσότερα δεδομένα από το αναμενόμενο μέγεθος.</translation>
     </message>

@@ -227,6 +227,10 @@
         <translation>Impossibile preparare la cartella di download.</translation>
     </message>
     <message>
+        <source>This update is already being downloaded by another window of the program.</source>
+        <translation>Questo aggiornamento è già in download in un'altra finestra del programma.</translation>
+    </message>
+    <message>
         <source>The server sent more than the expected size.</source>
         <translation>Il server ha inviato più dati del previsto.</translation>
     </message>

@@ -227,6 +227,10 @@
         <translation>ダウンロード用フォルダーを準備できませんでした。</translation>
     </message>
     <message>
+        <source>This update is already being downloaded by another window of the program.</source>
+        <translation>この更新はプログラムの別のウィンドウで既にダウンロード中です。</translation>
+    </message>
+    <message>
         <source>The server sent more than the expected size.</source>
         <translation>サーバーから予定のサイズを超えるデータが送信されました。</translation>
     </message>

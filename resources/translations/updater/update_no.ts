@@ -227,6 +227,10 @@
         <translation>Nedlastingsmappen kunne ikke klargjøres.</translation>
     </message>
     <message>
+        <source>This update is already being downloaded by another window of the program.</source>
+        <translation>Denne oppdateringen lastes allerede ned i et annet vindu i programmet.</translation>
+    </message>
+    <message>
         <source>The server sent more than the expected size.</source>
         <translation>Serveren sendte mer data enn forventet.</translation>
     </message>

@@ -227,6 +227,10 @@
         <translation>Não foi possível preparar a pasta de download.</translation>
     </message>
     <message>
+        <source>This update is already being downloaded by another window of the program.</source>
+        <translation>Esta atualização já está sendo baixada em outra janela do programa.</translation>
+    </message>
+    <message>
         <source>The server sent more than the expected size.</source>
         <translation>O servidor enviou mais dados do que o esperado.</translation>
     </message>

@@ -227,6 +227,10 @@
         <translation>Не удалось подготовить папку для загрузки.</translation>
     </message>
     <message>
+        <source>This update is already being downloaded by another window of the program.</source>
+        <translation>Это обновление уже загружается в другом окне программы.</translation>
+    </message>
+    <message>
         <source>The server sent more than the expected size.</source>
         <translation>Сервер передал больше данных, чем ожидалось.</translation>
     </message>

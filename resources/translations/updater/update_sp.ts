@@ -227,6 +227,10 @@
         <translation>No se ha podido preparar la carpeta de descarga.</translation>
     </message>
     <message>
+        <source>This update is already being downloaded by another window of the program.</source>
+        <translation>Esta actualización ya se está descargando en otra ventana del programa.</translation>
+    </message>
+    <message>
         <source>The server sent more than the expected size.</source>
         <translation>El servidor ha enviado más datos de los esperados.</translation>
     </message>

@@ -227,6 +227,10 @@
         <translation>Det gick inte att förbereda hämtningsmappen.</translation>
     </message>
     <message>
+        <source>This update is already being downloaded by another window of the program.</source>
+        <translation>Den här uppdateringen hämtas redan i ett annat fönster i programmet.</translation>
+    </message>
+    <message>
         <source>The server sent more than the expected size.</source>
         <translation>Servern skickade mer data än förväntat.</translation>
     </message>

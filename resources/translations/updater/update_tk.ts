@@ -227,6 +227,10 @@
         <translation>İndirme klasörü hazırlanamadı.</translation>
     </message>
     <message>
+        <source>This update is already being downloaded by another window of the program.</source>
+        <translation>Bu güncelleme programın başka bir penceresinde zaten indiriliyor.</translation>
+    </message>
+    <message>
         <source>The server sent more than the expected size.</source>
         <translation>Sunucu beklenen boyuttan fazlasını gönderdi.</translation>
     </message>
