@@ -395,7 +395,7 @@ void Downloader::installUpdate()
         return;
     }
     if (!updatesecurity::verifyFile(finalPath(), expectedSize, expectedSha256)) {
-        qWarning().noquote() << "Update installer" << finalPath() << "does not match the update information";
+        qWarning().noquote() << "Update installer" << updatesecurity::textForLog(finalPath()) << "does not match the update information";
         QMessageBox::critical(this, tr("Error"), tr("Cannot execute downloaded package!"), QMessageBox::Close);
         return;
     }
@@ -437,7 +437,7 @@ bool Downloader::openDownload()
     }
     // The file is checked again right before it starts, on the same open file.
     if (!updatesecurity::startVerifiedDetached(finalPath(), expectedSize, expectedSha256)) {
-        qWarning().noquote() << "Update installer" << finalPath() << "was not started: it is missing, changed or cannot run";
+        qWarning().noquote() << "Update installer" << updatesecurity::textForLog(finalPath()) << "was not started: it is missing, changed or cannot run";
         QMessageBox::critical(this, tr("Error"), tr("Cannot execute downloaded package!"), QMessageBox::Close);
         return false;
     }

@@ -443,3 +443,20 @@ TEST_F(DownloadTest, PartialFileOfAnotherRunningDownloadIsLeftAlone)
     ASSERT_TRUE(done.open(QIODevice::ReadOnly));
     EXPECT_EQ(done.readAll(), installer);
 }
+
+// The installer's name comes from the feed: in the terminal log its control
+// characters (C1 ones too, which file names may hold) are escaped.
+TEST_F(DownloadTest, LogEscapesControlCharactersOfTheInstallerName)
+{
+    const QByteArray notAProgram = "just some text\n";
+    server.serve("/setup.run", notAProgram);
+    const QString name = QStringLiteral("setup") + QChar(0x9b) + QStringLiteral("2J") + QChar(0x85) + QStringLiteral("x.run");
+    WarningLog warnings;
+    std::unique_ptr<BoxAnswerer> boxes(run("/setup.run", name, notAProgram.size(), sha256Hex(notAProgram)));
+    ASSERT_TRUE(warnings.saw(QStringLiteral("was not started"))) << warnings.lines().join('\n').toStdString();
+    for (const QString& line : warnings.lines()) {
+        for (const QChar ch : line)
+            EXPECT_FALSE(ch.unicode() < 0x20 || (ch.unicode() >= 0x7f && ch.unicode() <= 0x9f))
+                << "control character " << ch.unicode() << " in: " << line.toStdString();
+    }
+}
