@@ -137,6 +137,15 @@ void BAViewerWidget::onScaleChanged(double s)
     }
     beforeViewer->blockSignals(beforeBlocked);
     afterViewer->blockSignals(afterBlocked);
+    // The follower zoomed with its signals blocked, so its request for a copy
+    // at the new scale went nowhere: without one it would draw the picture
+    // otherwise than the leader (from an old copy, or the full picture at
+    // other sub-pixel places) and the two halves would not match.
+    // A hidden before view gets its copy when it is shown.
+    if (sender() == afterViewer.get() && !beforeViewer->isHidden())
+        beforeViewer->requestScaledCopy();
+    else if (sender() == beforeViewer.get())
+        afterViewer->requestScaledCopy();
     emit scaleChanged(s);
 }
 
@@ -175,6 +184,8 @@ void BAViewerWidget::followAfterScale()
     const bool blocked = beforeViewer->blockSignals(true);
     beforeViewer->zoom(afterViewer->currentScale());
     beforeViewer->blockSignals(blocked);
+    if (!beforeViewer->isHidden())
+        beforeViewer->requestScaledCopy();
 }
 
 // ---------------------------------------------------------------------------
@@ -289,6 +300,8 @@ void BAViewerWidget::alignBeforeWithAfter()
     connectPositions(false);
     beforeViewer->scrollTo(afterViewer->horizontalScrollBar()->value(), afterViewer->verticalScrollBar()->value());
     connectPositions(true);
+    // It may have followed zooms while hidden, without asking for copies.
+    beforeViewer->requestScaledCopy();
 }
 
 bool BAViewerWidget::compareMode() const { return compareOn; }

@@ -85,6 +85,9 @@ public:
     // shown pixmap's cache key).
     void setScaledCopy(const QPixmap& copy, qint64 sourceKey, float forScale);
     bool hasScaledCopy() const { return pixmapItem.hasScaledCopy(); }
+    // Asks for a copy at the current scale (scalingRequested), as every zoom
+    // does; for a viewer zoomed while its signals were blocked.
+    void requestScaledCopy() { requestScaling(); }
 
     // Operations for hosts of the viewer; the program's own windows do not call them.
     void updateMinScaleIfImage();

@@ -147,6 +147,58 @@ TEST_F(BAViewerTest, ResultGoesToAfterViewOnlyAndKeepsZoom)
     EXPECT_EQ(ba->before()->pixmap()->toImage().pixelColor(5, 5), QColor(Qt::green));
 }
 
+// A picture whose every pixel differs from its neighbours, so that a shift or
+// another resampling of one view shows in its pixels.
+std::unique_ptr<QPixmap> detailedPixmap(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, ((x + y) * 3) & 255));
+    return std::unique_ptr<QPixmap>(new QPixmap(QPixmap::fromImage(img)));
+}
+
+// Below actual size, whichever view leads a zoom, both views end up drawn the
+// same way and show the same pixels: the one that follows included, and the
+// before view that followed while hidden once it is shown.
+TEST_F(BAViewerTest, ZoomedOutViewsShowTheSamePixels)
+{
+    auto wheelOut = [](ImageViewerV2* v) {
+        QWheelEvent w(QPointF(150, 120), v->mapToGlobal(QPoint(150, 120)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(v->viewport(), &w);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> zooms = {
+        { "wheel over the before view", [&] { wheelOut(ba->before()); } },
+        { "wheel over the after view", [&] { wheelOut(ba->after()); } },
+        { "zoom slider", [&] { ba->slotZoom(0.7); } },
+        { "zoom out command", [&] { ba->slotZoomOut(); } },
+    };
+    for (bool compareWhileZooming : { true, false }) {
+        for (const auto& zoom : zooms) {
+            if (!compareWhileZooming && zoom.first == zooms[0].first)
+                continue; // no before view to turn the wheel over
+            SCOPED_TRACE(zoom.first);
+            SCOPED_TRACE(compareWhileZooming);
+            ba->setCompareMode(compareWhileZooming);
+            QApplication::processEvents();
+            auto p = detailedPixmap(1200, 900);
+            ASSERT_TRUE(ba->showImage(p));
+            ba->setFitMode(FitOriginal);
+            ba->waitForScaledCopies();
+            zoom.second();
+            ba->waitForScaledCopies();
+            ba->setCompareMode(true);
+            ba->waitForScaledCopies();
+            QApplication::processEvents();
+            ASSERT_LT(ba->after()->currentScale(), 1.0f);
+            ASSERT_FLOAT_EQ(ba->before()->currentScale(), ba->after()->currentScale());
+            ASSERT_EQ(ba->before()->viewport()->size(), ba->after()->viewport()->size());
+            EXPECT_TRUE(ba->before()->viewport()->grab().toImage() == ba->after()->viewport()->grab().toImage());
+        }
+    }
+}
+
 TEST_F(BAViewerTest, CompareModeIgnoredWhileHidden)
 {
     ba->setCompareMode(true);
