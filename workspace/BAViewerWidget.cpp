@@ -126,13 +126,20 @@ void BAViewerWidget::onScaleChanged(double s)
         return;
     const bool beforeBlocked = beforeViewer->blockSignals(true);
     const bool afterBlocked = afterViewer->blockSignals(true);
+    // The follower zooms about its own centre, the leader about its anchor
+    // (the cursor, for the wheel). The follower then takes the leader's scroll
+    // position: the leader's own move after the new scale comes through
+    // positionChanged, but a zoom about the picture's centre does not move
+    // it at all, and the follower would be left showing another part.
     if (sender() == afterViewer.get()) {
         beforeViewer->zoom(float(s));
+        beforeViewer->scrollTo(afterViewer->horizontalScrollBar()->value(), afterViewer->verticalScrollBar()->value());
         qCDebug(lcViewer) << "after";
         beforeViewer->viewport()->repaint();
     } else if (sender() == beforeViewer.get()) {
         qCDebug(lcViewer) << "before";
         afterViewer->zoom(float(s));
+        afterViewer->scrollTo(beforeViewer->horizontalScrollBar()->value(), beforeViewer->verticalScrollBar()->value());
         afterViewer->viewport()->repaint();
     }
     beforeViewer->blockSignals(beforeBlocked);

@@ -4,6 +4,7 @@
 #include "viewer_fixture.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -196,6 +197,38 @@ TEST_F(BAViewerTest, ZoomedOutViewsShowTheSamePixels)
             ASSERT_EQ(ba->before()->viewport()->size(), ba->after()->viewport()->size());
             EXPECT_TRUE(ba->before()->viewport()->grab().toImage() == ba->after()->viewport()->grab().toImage());
         }
+    }
+}
+
+// A wheel step with the cursor over the picture's centre zooms about the point
+// the picture scales around, so the view under the cursor does not scroll at
+// all; the other view, zoomed about its own centre, must still end up showing
+// the same part.
+TEST_F(BAViewerTest, WheelOverThePictureCentreKeepsBothViewsTogether)
+{
+    ba->setCompareMode(true);
+    QApplication::processEvents();
+    for (bool overBefore : { true, false }) {
+        SCOPED_TRACE(overBefore);
+        auto p = detailedPixmap(1200, 900);
+        ASSERT_TRUE(ba->showImage(p));
+        ba->setFitMode(FitOriginal);
+        // Panned, so that the picture's centre is away from the views' centres.
+        ba->after()->scrollTo(ba->after()->horizontalScrollBar()->value() + 100,
+                              ba->after()->verticalScrollBar()->value() + 60);
+        ImageViewerV2* v = overBefore ? ba->before() : ba->after();
+        const QPoint c = v->scaledImageRect().center();
+        QCursor::setPos(v->viewport()->mapToGlobal(c));
+        v->setAttribute(Qt::WA_UnderMouse, true);
+        QWheelEvent w(QPointF(c), v->viewport()->mapToGlobal(c), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(v->viewport(), &w);
+        v->setAttribute(Qt::WA_UnderMouse, false);
+        ASSERT_FLOAT_EQ(ba->before()->currentScale(), 1.2f);
+        ASSERT_FLOAT_EQ(ba->after()->currentScale(), 1.2f);
+        EXPECT_EQ(ba->before()->scaledImageRect(), ba->after()->scaledImageRect());
+        EXPECT_EQ(ba->before()->horizontalScrollBar()->value(), ba->after()->horizontalScrollBar()->value());
+        EXPECT_EQ(ba->before()->verticalScrollBar()->value(), ba->after()->verticalScrollBar()->value());
     }
 }
 
