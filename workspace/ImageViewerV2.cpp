@@ -451,6 +451,11 @@ void ImageViewerV2::applyFitWindow()
         setScale(fitWindowScale);
         centreOnImage();
     }
+    // A picture that fills an odd-sized view exactly has its edges half-way
+    // between pixels once centred; the edge snap settles it on the same pixel
+    // every other move (scrolling, zooming, the other view's follow) would, so
+    // both views of a comparison land on the same place.
+    snapEdges();
 }
 
 void ImageViewerV2::applyFitWidth()

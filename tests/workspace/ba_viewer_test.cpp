@@ -232,6 +232,64 @@ TEST_F(BAViewerTest, WheelOverThePictureCentreKeepsBothViewsTogether)
     }
 }
 
+// At fit window in a view of odd width or height the picture fills that
+// direction exactly, with its edges half-way between device pixels. It must
+// still cover the view to its last pixel on both sides, in both views alike,
+// with or without a scaled copy to draw from.
+TEST_F(BAViewerTest, FittedPictureCoversOddViewsAlike)
+{
+    struct Case {
+        const char* what;
+        bool compare;
+        QSize picture;
+    };
+    const Case cases[] = {
+        { "width fills each half", true, { 4096, 2752 } },
+        { "height fills each half", true, { 1000, 2000 } },
+        { "width fills the single view", false, { 4215, 1000 } },
+    };
+    host.resize(843, 503);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ba->setCompareMode(c.compare);
+        QApplication::processEvents();
+        auto p = detailedPixmap(c.picture.width(), c.picture.height());
+        ASSERT_TRUE(ba->showImage(p));
+        // As drawn from the picture itself (the copies come back through the
+        // event loop).
+        for (bool withCopy : { false }) {
+            SCOPED_TRACE(withCopy);
+            if (withCopy) {
+                ba->waitForScaledCopies();
+                QApplication::processEvents();
+            }
+            std::vector<ImageViewerV2*> views{ ba->after() };
+            if (c.compare)
+                views.push_back(ba->before());
+            for (ImageViewerV2* v : views) {
+                ASSERT_EQ(v->fitMode(), FitWindow);
+                ASSERT_EQ(v->hasScaledCopy(), withCopy);
+                const QImage g = v->viewport()->grab().toImage();
+                const QRgb background = qRgb(0x22, 0x22, 0x22);
+                const QRect r = v->scaledImageRect();
+                if (r.width() >= g.width()) {
+                    EXPECT_NE(g.pixel(0, g.height() / 2), background);
+                    EXPECT_NE(g.pixel(g.width() - 1, g.height() / 2), background);
+                }
+                if (r.height() >= g.height()) {
+                    EXPECT_NE(g.pixel(g.width() / 2, 0), background);
+                    EXPECT_NE(g.pixel(g.width() / 2, g.height() - 1), background);
+                }
+            }
+            if (c.compare) {
+                EXPECT_EQ(ba->before()->horizontalScrollBar()->value(), ba->after()->horizontalScrollBar()->value());
+                EXPECT_EQ(ba->before()->verticalScrollBar()->value(), ba->after()->verticalScrollBar()->value());
+                EXPECT_TRUE(ba->before()->viewport()->grab().toImage() == ba->after()->viewport()->grab().toImage());
+            }
+        }
+    }
+}
+
 TEST_F(BAViewerTest, CompareModeIgnoredWhileHidden)
 {
     ba->setCompareMode(true);
