@@ -48,8 +48,11 @@ void ViewerPixmapItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
             painter->setWorldTransform(QTransform());
             if (std::fabs(s - copyScale) <= copyScale * 1e-4f) {
                 // Same size: a plain copy of pixels at a pixel-aligned place.
+                // Halves go up, as Qt rounds where it draws the picture
+                // itself: std::round would take -0.5 to -1 and leave the
+                // last column of the view empty.
                 const qreal d = copy.devicePixelRatio();
-                const QPointF at(std::round(target.x() * d) / d, std::round(target.y() * d) / d);
+                const QPointF at(std::floor(target.x() * d + 0.5) / d, std::floor(target.y() * d + 0.5) / d);
                 painter->drawPixmap(at, copy);
             } else {
                 painter->setRenderHint(QPainter::SmoothPixmapTransform, true);

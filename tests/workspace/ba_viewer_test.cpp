@@ -255,9 +255,9 @@ TEST_F(BAViewerTest, FittedPictureCoversOddViewsAlike)
         QApplication::processEvents();
         auto p = detailedPixmap(c.picture.width(), c.picture.height());
         ASSERT_TRUE(ba->showImage(p));
-        // As drawn from the picture itself (the copies come back through the
-        // event loop).
-        for (bool withCopy : { false }) {
+        // First as drawn from the picture itself (the copies come back through
+        // the event loop), then from the copies.
+        for (bool withCopy : { false, true }) {
             SCOPED_TRACE(withCopy);
             if (withCopy) {
                 ba->waitForScaledCopies();
