@@ -37,8 +37,35 @@ void ViewerPixmapItem::dropScaledCopy()
 
 void ViewerPixmapItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
+    // A picture thinner than a device pixel at this scale (a line of one pixel
+    // fitted to the view, for one) covers no pixel's centre and would not be
+    // drawn at all: it is drawn one device pixel thick, on the pixel where its
+    // middle lies.
+    const QTransform world = painter->worldTransform();
+    const qreal d = pixmap().devicePixelRatio();
+    if (!pixmap().isNull() && world.type() <= QTransform::TxScale) {
+        QRectF target = world.mapRect(boundingRect());
+        if (target.width() * d < 1.0 || target.height() * d < 1.0) {
+            if (target.width() * d < 1.0) {
+                const qreal x = std::floor(target.center().x() * d) / d;
+                target.setLeft(x);
+                target.setWidth(1.0 / d);
+            }
+            if (target.height() * d < 1.0) {
+                const qreal y = std::floor(target.center().y() * d) / d;
+                target.setTop(y);
+                target.setHeight(1.0 / d);
+            }
+            painter->save();
+            painter->setWorldTransform(QTransform());
+            painter->setRenderHint(QPainter::SmoothPixmapTransform, transformationMode() == Qt::SmoothTransformation);
+            painter->drawPixmap(target, pixmap(), QRectF(pixmap().rect()));
+            painter->restore();
+            return;
+        }
+    }
     if (!copy.isNull() && transformationMode() == Qt::SmoothTransformation) {
-        const QTransform t = painter->worldTransform();
+        const QTransform& t = world;
         const float s = float(t.m11());
         // The copy holds every pixel needed at its own scale and below; above
         // it the picture itself is sharper.

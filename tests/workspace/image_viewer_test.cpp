@@ -2,6 +2,8 @@
 #include "ScaledCopyMaker.h"
 #include "viewer_fixture.h"
 
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -97,6 +99,28 @@ TEST_F(ViewerTest, SmallPictureExpandsToLimitOrStaysAtActualSize)
         const QRect r = v->scaledImageRect();
         EXPECT_NEAR((r.left() + r.right()) / 2.0, 200.0, 1.5);
         EXPECT_NEAR((r.top() + r.bottom()) / 2.0, 150.0, 1.5);
+    }
+}
+
+// A picture one pixel thin fitted to the view is less than a pixel thick on
+// screen; it is still drawn, one device pixel thick, where it lies.
+TEST_F(ViewerTest, ThinPictureAtFitIsStillShown)
+{
+    const QSize sizes[] = { { 1, 1000 }, { 1000, 1 }, { 2, 3000 } };
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(QString("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        v->showImage(solidPixmap(size.width(), size.height(), Qt::white));
+        ASSERT_EQ(v->fitMode(), FitWindow);
+        const QRectF r = v->scene()->items().first()->sceneBoundingRect(); // scene units are view pixels
+        ASSERT_TRUE(r.width() < 1.0 || r.height() < 1.0);
+        const QImage g = v->viewport()->grab().toImage();
+        int lit = 0;
+        for (int y = 0; y < g.height(); ++y)
+            for (int x = 0; x < g.width(); ++x)
+                if (qGray(g.pixel(x, y)) > 128)
+                    ++lit;
+        // A line across the whole view's height (or width), one pixel thick.
+        EXPECT_EQ(lit, size.width() < size.height() ? g.height() : g.width());
     }
 }
 
