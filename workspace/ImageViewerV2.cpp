@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 const double kSceneSide = 200000.0;
@@ -237,9 +238,19 @@ void ImageViewerV2::updateFitWindowScale()
     const double cdpr = devicePixelRatioF();
     const double pw = shownPixmap->width();
     const double ph = shownPixmap->height();
-    const double sx = cdpr * double(float(viewport()->width())) / pw;
-    const double sy = cdpr * double(float(viewport()->height())) / ph;
-    fitWindowScale = std::min(float(sx), float(sy));
+    const double vw = cdpr * double(float(viewport()->width()));
+    const double vh = cdpr * double(float(viewport()->height()));
+    // Each ratio goes to float; where that rounds down, the picture would miss
+    // the viewport's size by a hair, and a centred picture whose edges lie
+    // half-way between pixels would then be drawn a pixel in from one edge,
+    // leaving an empty column or row there. The next float up covers it.
+    auto covering = [](double ratio, double picture, double view) {
+        float f = float(ratio);
+        if (double(f) * picture < view)
+            f = std::nextafter(f, std::numeric_limits<float>::infinity());
+        return f;
+    };
+    fitWindowScale = std::min(covering(vw / pw, pw, vw), covering(vh / ph, ph, vh));
     if (expandImage && fitWindowScale > expandLimit)
         fitWindowScale = expandLimit;
 }

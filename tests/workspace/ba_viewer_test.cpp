@@ -247,6 +247,8 @@ TEST_F(BAViewerTest, FittedPictureCoversOddViewsAlike)
         { "width fills each half", true, { 4096, 2752 } },
         { "height fills each half", true, { 1000, 2000 } },
         { "width fills the single view", false, { 4215, 1000 } },
+        { "width fills each half, scale not exact in float", true, { 641, 479 } },
+        { "height fills each half, scale not exact in float", true, { 479, 641 } },
     };
     host.resize(843, 503);
     for (const Case& c : cases) {
