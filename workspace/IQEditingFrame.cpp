@@ -406,6 +406,10 @@ int IQEditingFrame::save()
     const int r = chooseSavePath(&path, IQSettings::instance()->lastSaveDir());
     if (r != 1)
         return r;
+    // A change made just before, whose run is under way or whose start the
+    // throttle still holds back, belongs in the file: its result is shown
+    // first, then saved.
+    finishRuns();
     QString error;
     // The photo as it stands now is saved, even when a result arrives meanwhile.
     const QImage saved = image();

@@ -381,6 +381,41 @@ TEST_F(PageTest, SwitchingRightAfterAChangeAsks)
     }
 }
 
+// Saving right after a change, while its run is under way or its start still
+// held back, writes the photo with that change: the file is what the page
+// shows once the save is over, and nothing is left unsaved.
+TEST_F(PageTest, SavingRightAfterAChangeWritesIt)
+{
+    page->addFiles({ a, c });
+    for (const bool heldBack : { false, true }) {
+        SCOPED_TRACE(heldBack ? "held back" : "under way");
+        page->fileList()->setCurrentRow(heldBack ? 1 : 0);
+        ASSERT_FALSE(page->modified);
+        const QImage original = page->image().convertToFormat(QImage::Format_RGB32);
+        IQEngineController* ctl = page->engineController();
+        if (heldBack) {
+            // Effect 0 gives the photo back: only the held-back start edits.
+            ctl->effectEngine()->setEffect(0);
+            ctl->startProcess(5, true);
+            ctl->waitForDone();
+            QApplication::processEvents();
+            ctl->effectEngine()->setEffect(3);
+            ctl->startProcess(5, false);
+        } else {
+            ctl->effectEngine()->setEffect(3);
+            ctl->startProcess(5, true);
+        }
+        page->savePath = dir.filePath(heldBack ? QStringLiteral("held.png") : QStringLiteral("underway.png"));
+        ASSERT_EQ(page->save(), 1);
+        ctl->finishRuns();
+        QApplication::processEvents();
+        const QImage shown = page->image().convertToFormat(QImage::Format_RGB32);
+        EXPECT_NE(shown, original);
+        EXPECT_EQ(QImage(page->savePath).convertToFormat(QImage::Format_RGB32), shown);
+        EXPECT_FALSE(page->modified);
+    }
+}
+
 // Whitening and then Restore in the Portrait tab gives the photo back exactly,
 // so there is nothing to save: another photo is opened without a question.
 TEST_F(PageTest, PortraitRestoreLeavesNothingToSave)
