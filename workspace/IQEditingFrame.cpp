@@ -19,10 +19,13 @@
 #include <QFileInfo>
 #include <QListWidgetItem>
 #include <QMessageBox>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 
 #include <atomic>
 
@@ -121,6 +124,7 @@ void IQEditingFrame::initUi()
     ui->fileListWidget->setViewMode(QListView::IconMode);
     ui->fileListWidget->setWrapping(false);
     ui->fileListWidget->setMaximumHeight(80);
+    ui->fileListWidget->viewport()->installEventFilter(this);
     ui->baButn->setText(tr("IDS_BEFORE_AFTER"));
     ui->baButn->setToolTip(tr("IDS_BEFORE_AFTER"));
     setViewerLayout(ui->graphicsLayout);
@@ -173,6 +177,25 @@ void IQEditingFrame::startThumbnail(int row)
     connect(reader, &IQIconReadThread::readFinished, this, &IQEditingFrame::setFileIcon);
     handOverRelease(reader);
     iconPool.start(reader, 0);
+}
+
+// A tile's tool tip is its file name (and why the file could not be opened).
+// Qt renders a tip that looks like markup: a file named "<h1>holiday.jpg"
+// would show as a heading without its "<h1>". Such a tip is handed over as
+// the markup of its plain text, so the name reads as it is.
+bool IQEditingFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || watched != ui->fileListWidget->viewport())
+        return IQBAImageFrame::eventFilter(watched, event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    QListWidget* list = ui->fileListWidget;
+    const QListWidgetItem* item = list->itemAt(help->pos());
+    const QString tip = item ? item->toolTip() : QString();
+    if (tip.isEmpty() || !Qt::mightBeRichText(tip))
+        return IQBAImageFrame::eventFilter(watched, event);
+    QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal), list->viewport(),
+                       list->visualItemRect(item));
+    return true;
 }
 
 void IQEditingFrame::setFileIcon(QIcon icon, int index)

@@ -63,6 +63,8 @@ signals:
     void zoomChanged();
 
 protected:
+    // Shows a tile's tool tip as plain text.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // What the user is asked, overridden by tests that run without anyone to answer.
     enum SaveChoice { SaveChanges = 0, CancelSwitch = 1, DiscardChanges = 2 };
     virtual int askSaveChanges();

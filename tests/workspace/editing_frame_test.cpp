@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QTimer>
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -1256,4 +1257,44 @@ TEST_F(PageTest, MessagesShowFileNamesAsTheyAre)
     page->showMessageBox(text);
     EXPECT_EQ(shown, text);
     EXPECT_TRUE(plain);
+}
+
+// A tile's tool tip names its file; a name that looks like markup is shown as
+// it is, not rendered (a heading, bold text that hides part of the name).
+TEST_F(PageTest, TileToolTipsShowFileNamesAsTheyAre)
+{
+    const QString heading = dir.filePath(QStringLiteral("<h1>holiday.png"));
+    ASSERT_TRUE(photo(30, 20, 4).save(heading, "PNG"));
+    const QString broken = writeFile(dir, QStringLiteral("x<b>broken.jpg"), QByteArray("not a picture"));
+    ASSERT_FALSE(broken.isEmpty());
+    page->addFiles({ a, heading, broken });
+    page->waitForThumbnails();
+    // The broken file is opened, so that its tile also tells why it failed.
+    page->fileList()->setCurrentRow(2);
+    QListWidget* list = page->fileList();
+    struct Case { int row; QString name; };
+    const Case cases[] = {
+        { 0, QStringLiteral("a.png") },
+        { 1, QStringLiteral("<h1>holiday.png") },
+        { 2, QStringLiteral("x<b>broken.jpg") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QToolTip::hideText();
+        const QString expected = list->item(c.row)->toolTip();
+        ASSERT_TRUE(expected.startsWith(c.name));
+        const QPoint at = list->visualItemRect(list->item(c.row)).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        ASSERT_TRUE(QToolTip::isVisible());
+        // What the tip shows: its text, rendered when it looks like markup.
+        QString shown = QToolTip::text();
+        if (Qt::mightBeRichText(shown)) {
+            QTextDocument doc;
+            doc.setHtml(shown);
+            shown = doc.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
+        }
+        EXPECT_EQ(shown.toStdString(), expected.toStdString());
+    }
+    QToolTip::hideText();
 }
