@@ -444,12 +444,15 @@ int IQEditingFrame::save()
     IQSettings::instance()->setLastSaveDir(QFileInfo(path).path());
     // Saved over a file of the strip (the open photo's own, say): its tile
     // shows what the file holds now, not the picture it replaced, nor the
-    // warning of a file that could not be opened before.
-    const int row = fileKeys.indexOf(fileKey(path));
-    if (row >= 0 && !markReadable(row))
-        startThumbnail(row);
+    // warning of a file that could not be opened before. A file given twice
+    // stands in two tiles: each is redrawn.
+    const QString savedKey = fileKey(path);
+    for (int row = 0; row < fileKeys.size(); ++row) {
+        if (fileKeys.at(row) == savedKey && !markReadable(row))
+            startThumbnail(row);
+    }
     // Saved over the loaded photo's own file: that file is the photo's again.
-    if (loadedRow >= 0 && loadedRow < files.size() && fileKey(path) == fileKey(files.at(loadedRow))) {
+    if (loadedRow >= 0 && loadedRow < files.size() && savedKey == fileKey(files.at(loadedRow))) {
         stampLoadedFile(path);
         loadedPictureHash = 0;
     }

@@ -701,6 +701,28 @@ TEST_F(PageTest, SavingOverAFileOfTheStripRedrawsItsTile)
     EXPECT_EQ(centre(1), other);
 }
 
+// A file given twice stands in two tiles: a save over it redraws both.
+TEST_F(PageTest, SavingOverAFileInTwoTilesRedrawsBoth)
+{
+    const auto centre = [this](int row) {
+        page->waitForThumbnails();
+        return page->fileList()->item(row)->icon().pixmap(120, 120).toImage().pixel(60, 55);
+    };
+    const auto grey = [](QRgb p) { return qRed(p) == qGreen(p) && qGreen(p) == qBlue(p); };
+    page->addFiles({ a, c, c });
+    ASSERT_EQ(page->fileList()->count(), 3);
+    ASSERT_FALSE(grey(centre(1)));
+    ASSERT_FALSE(grey(centre(2)));
+    edit();
+    page->savePath = c;
+    ASSERT_EQ(page->save(), 1);
+    for (int row : { 1, 2 }) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(qAlpha(centre(row)), 255);
+        EXPECT_TRUE(grey(centre(row)));
+    }
+}
+
 // A file of the strip that could not be opened and is then replaced by a
 // save: its tile drops the warning and the reason and shows the saved photo.
 TEST_F(PageTest, SavingOverAnUnreadableFileOfTheStripGivesItsTileBack)
