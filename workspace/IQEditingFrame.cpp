@@ -514,7 +514,7 @@ bool IQEditingFrame::writeImage(const QImage& img, const QString& path, QString*
             if (now.isNull() || colourHash(now, 1) != pictureHash)
                 source.clear();
         }
-        ok = writePhotoFile(img, source, path, &reason, cameraPreview);
+        ok = writePhoto(img, source, path, &reason, cameraPreview);
         dialog.written.store(true);
     }));
     connect(thread.get(), &QThread::finished, &dialog, &QWidget::close);
@@ -532,6 +532,12 @@ bool IQEditingFrame::writeImage(const QImage& img, const QString& path, QString*
     if (!ok)
         *error = reason;
     return ok;
+}
+
+bool IQEditingFrame::writePhoto(const QImage& img, const QString& sourcePath, const QString& path, QString* error,
+                                bool cameraPreview)
+{
+    return writePhotoFile(img, sourcePath, path, error, cameraPreview);
 }
 
 void IQEditingFrame::stampLoadedFile(const QString& path)

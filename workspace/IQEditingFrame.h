@@ -72,6 +72,11 @@ protected:
     virtual void showMessage(const QString& text);
     // The page's engine controller, made on first need; tests hand in their own.
     virtual IQEngineController* makeEngineController();
+    // Writes the photo's file (see writePhotoFile). It runs on the save's own
+    // thread, so an override must be safe there; tests hold it back to see
+    // what the window does while a save is under way.
+    virtual bool writePhoto(const QImage& img, const QString& sourcePath, const QString& path, QString* error,
+                            bool cameraPreview);
 
 private slots:
     void on_fileListWidget_currentRowChanged(int currentRow);

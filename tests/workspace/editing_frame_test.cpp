@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +95,11 @@ public:
     QString savePath; // empty: the save dialog is cancelled
     QStringList messages;
     int asked = 0;
+    // When set, a save's write waits for one release of it, so a test sees
+    // the window while the write is under way however fast the disk is.
+    // Waits at most half a minute: a test whose release never comes fails
+    // instead of hanging.
+    QSemaphore* holdWrite = nullptr;
 
 protected:
     int askSaveChanges() override
@@ -109,6 +115,13 @@ protected:
         return 1;
     }
     void showMessage(const QString& text) override { messages << text; }
+    bool writePhoto(const QImage& img, const QString& sourcePath, const QString& path, QString* error,
+                    bool cameraPreview) override
+    {
+        if (holdWrite)
+            holdWrite->tryAcquire(1, 30000);
+        return IQEditingFrame::writePhoto(img, sourcePath, path, error, cameraPreview);
+    }
 
 public:
     // The message box the user sees, not the test's record of it.
@@ -1049,12 +1062,17 @@ TEST_F(PageTest, SaveRunsBehindTheWaitingDialog)
     page->addFiles({ a });
     edit();
     ASSERT_TRUE(page->modified);
+    // The write waits until the dialog has been seen up and asked to close
+    // a few times: a small photo is written faster than the dialog shows.
+    QSemaphore writeMayRun;
+    page->holdWrite = &writeMayRun;
     int ticksUnderDialog = 0;
     QTimer timer;
     timer.setInterval(0);
     QObject::connect(&timer, &QTimer::timeout, [&]() {
         if (auto* dialog = qobject_cast<QWaitingDialog*>(QApplication::activeModalWidget())) {
-            ++ticksUnderDialog;
+            if (++ticksUnderDialog == 3)
+                writeMayRun.release();
             dialog->close();
         }
     });
@@ -1062,7 +1080,8 @@ TEST_F(PageTest, SaveRunsBehindTheWaitingDialog)
     page->savePath = dir.filePath(QStringLiteral("busy.png"));
     ASSERT_EQ(page->save(), 1);
     timer.stop();
-    EXPECT_GE(ticksUnderDialog, 1);
+    page->holdWrite = nullptr;
+    EXPECT_GE(ticksUnderDialog, 3);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_FALSE(page->modified);
     EXPECT_EQ(QImage(page->savePath).convertToFormat(QImage::Format_RGB32),
@@ -1082,11 +1101,17 @@ TEST_F(PageTest, ResultArrivingDuringSaveCountsAgainstTheSavedPhoto)
     };
     for (const auto& c : cases) {
         page->processFinished(edited, 0);
-        // Queued before the save: delivered while the waiting dialog runs.
+        // Queued before the save: delivered while the waiting dialog runs,
+        // and the write waits for it, however fast the disk is.
         QMetaObject::invokeMethod(page, "processFinished", Qt::QueuedConnection, Q_ARG(QImage, c.arriving),
                                   Q_ARG(int, 0));
+        QSemaphore writeMayRun;
+        QMetaObject::invokeMethod(page, [&writeMayRun]() { writeMayRun.release(); }, Qt::QueuedConnection);
+        page->holdWrite = &writeMayRun;
         page->savePath = dir.filePath(QStringLiteral("during.png"));
-        ASSERT_EQ(page->save(), 1);
+        const int saved = page->save();
+        page->holdWrite = nullptr;
+        ASSERT_EQ(saved, 1);
         EXPECT_EQ(page->image().cacheKey(), c.arriving.cacheKey());
         EXPECT_EQ(page->modified, c.modified);
     }
