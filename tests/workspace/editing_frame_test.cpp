@@ -12,6 +12,7 @@
 #include "QWaitingDialog.h"
 #include "exif_text.h"
 #include "given_faces.h"
+#include "isolated_user_folders.h"
 #include "jpeg_header.h"
 #include "viewer_fixture.h"
 
@@ -153,6 +154,9 @@ struct PageTest : ::testing::Test {
     QString a, b, c;
     void SetUp() override
     {
+        // Saves move the remembered folder: each test process keeps its own
+        // settings file, which a test running beside it cannot change.
+        isolateUserFolders();
         a = dir.filePath(QStringLiteral("a.png"));
         b = dir.filePath(QStringLiteral("A.png"));
         c = dir.filePath(QStringLiteral("c.png"));
