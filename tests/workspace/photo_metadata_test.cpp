@@ -174,6 +174,19 @@ QByteArray exifSegment(const std::vector<ExifEntry>& first, const std::vector<Ex
     return segment + body;
 }
 
+// Replaces the file's Exif and XMP data with the given ones (a null pointer
+// leaves that part as it is).
+void writeMetadata(const QString& path, const Exiv2::ExifData* exif, const Exiv2::XmpData* xmp)
+{
+    auto img = Exiv2::ImageFactory::open(path.toStdString());
+    img->readMetadata();
+    if (exif)
+        img->setExifData(*exif);
+    if (xmp)
+        img->setXmpData(*xmp);
+    img->writeMetadata();
+}
+
 } // namespace
 
 // A profile goes along only when it describes the saved picture: the photo
@@ -303,16 +316,13 @@ TEST(PhotoMetadata, StatedSizesBecomeTheSavedSize)
     const QString src = dir.filePath(QStringLiteral("turned.jpg"));
     ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
     {
-        auto img = Exiv2::ImageFactory::open(src.toStdString());
-        img->readMetadata();
         Exiv2::ExifData exif;
         exif["Exif.Image.ImageWidth"] = uint32_t(24);
         exif["Exif.Image.ImageLength"] = uint32_t(16);
         exif["Exif.Image.Orientation"] = uint16_t(6);
         exif["Exif.Photo.PixelXDimension"] = uint32_t(24);
         exif["Exif.Photo.PixelYDimension"] = uint32_t(16);
-        img->setExifData(exif);
-        img->writeMetadata();
+        writeMetadata(src, &exif, nullptr);
     }
     // The photo as read: upright, 16 x 24.
     const QImage upright = colourPicture(24, 16).transformed(QTransform().rotate(90));
@@ -337,11 +347,8 @@ TEST(PhotoMetadata, XmpStatedSizesBecomeTheSavedSize)
     const QString src = dir.filePath(QStringLiteral("turned.jpg"));
     ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
     {
-        auto img = Exiv2::ImageFactory::open(src.toStdString());
-        img->readMetadata();
         Exiv2::ExifData exif;
         exif["Exif.Image.Orientation"] = uint16_t(6);
-        img->setExifData(exif);
         Exiv2::XmpData xmp;
         xmp["Xmp.tiff.Orientation"] = "6";
         xmp["Xmp.tiff.ImageWidth"] = "24";
@@ -349,8 +356,7 @@ TEST(PhotoMetadata, XmpStatedSizesBecomeTheSavedSize)
         xmp["Xmp.exif.PixelXDimension"] = "24";
         xmp["Xmp.exif.PixelYDimension"] = "16";
         xmp["Xmp.dc.creator"] = "Someone";
-        img->setXmpData(xmp);
-        img->writeMetadata();
+        writeMetadata(src, &exif, &xmp);
     }
     // The photo as read: upright, 16 x 24.
     const QImage upright = colourPicture(24, 16).transformed(QTransform().rotate(90));
@@ -373,12 +379,9 @@ TEST(PhotoMetadata, XmpStatedSizesBecomeTheSavedSize)
     }
     // A packet that does not state the sizes is not given them.
     {
-        auto img = Exiv2::ImageFactory::open(src.toStdString());
-        img->readMetadata();
         Exiv2::XmpData xmp;
         xmp["Xmp.dc.creator"] = "Someone";
-        img->setXmpData(xmp);
-        img->writeMetadata();
+        writeMetadata(src, nullptr, &xmp);
     }
     auto saved = savedCopy(upright, src, dir.filePath(QStringLiteral("bare.jpg")));
     ASSERT_TRUE(saved.get());
@@ -397,16 +400,12 @@ TEST(PhotoMetadata, XmpTooLargeForAJpegIsLeftOutNotTheSave)
     ASSERT_TRUE(colourPicture(24, 16).save(src, "PNG"));
     const std::string description(100000, 'd');
     {
-        auto img = Exiv2::ImageFactory::open(src.toStdString());
-        img->readMetadata();
         Exiv2::ExifData exif;
         exif["Exif.Image.Make"] = "TestCam";
-        img->setExifData(exif);
         Exiv2::XmpData xmp;
         xmp["Xmp.dc.creator"] = "Someone";
         xmp["Xmp.photoshop.Instructions"] = description;
-        img->setXmpData(xmp);
-        img->writeMetadata();
+        writeMetadata(src, &exif, &xmp);
     }
     const struct {
         const char* suffix;

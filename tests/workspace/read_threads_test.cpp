@@ -43,6 +43,18 @@ QImage marked()
     return img;
 }
 
+// The marked picture encoded as JPEG (quality -1: Qt's default); empty when
+// the encoder fails.
+QByteArray markedJpeg(int quality)
+{
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    if (!marked().save(&buf, "JPEG", quality))
+        return QByteArray();
+    return jpeg;
+}
+
 QPoint block(QPoint p) { return QPoint(p.x() * 8 + 4, p.y() * 8 + 4); }
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
@@ -197,12 +209,8 @@ QByteArray xmpSegment(int orientation)
 TEST(ImageReadThread, JpegOrientationIsTheMainDirectorys)
 {
     QTemporaryDir dir;
-    QByteArray jpeg;
-    {
-        QBuffer buf(&jpeg);
-        buf.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(marked().save(&buf, "JPEG", 100));
-    }
+    const QByteArray jpeg = markedJpeg(100);
+    ASSERT_FALSE(jpeg.isEmpty());
     const QByteArray soi = jpeg.left(2);
     const QByteArray rest = jpeg.mid(2);
     // Where the red and blue corners of the stored picture end up.
@@ -291,12 +299,8 @@ TEST(ImageReadThread, BadFilesGiveNullImageAndReason)
 TEST(ImageReadThread, FilesThatCannotBeReadAtAllSayWhy)
 {
     QTemporaryDir dir;
-    QByteArray jpeg;
-    {
-        QBuffer buf(&jpeg);
-        buf.open(QIODevice::WriteOnly);
-        marked().save(&buf, "JPEG");
-    }
+    const QByteArray jpeg = markedJpeg(-1);
+    ASSERT_FALSE(jpeg.isEmpty());
     const QString empty = writeFile(dir, QStringLiteral("empty.jpg"), QByteArray());
     const QString locked = writeFile(dir, QStringLiteral("locked.jpg"), jpeg);
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
@@ -506,12 +510,8 @@ struct ProfileWarnings {
 TEST(ImageReadThread, ProfileQtCannotParseReadsQuietly)
 {
     QTemporaryDir dir;
-    QByteArray jpeg;
-    {
-        QBuffer buf(&jpeg);
-        buf.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(marked().save(&buf, "JPEG", 95));
-    }
+    QByteArray jpeg = markedJpeg(95);
+    ASSERT_FALSE(jpeg.isEmpty());
     QByteArray profile = QColorSpace(QColorSpace::SRgb).iccProfile();
     ASSERT_GT(profile.size(), 132);
     profile[128] = 0;
