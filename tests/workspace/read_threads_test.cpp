@@ -57,6 +57,27 @@ QByteArray markedJpeg(int quality)
 
 QPoint block(QPoint p) { return QPoint(p.x() * 8 + 4, p.y() * 8 + 4); }
 
+// The file strip's tile of the file at path, as the strip draws it (120 x 120).
+QImage tileOf(const QString& path)
+{
+    IQIconReadThread tile(path, 0);
+    QImage tileImage;
+    QObject::connect(&tile, &IQIconReadThread::readFinished,
+                     [&tileImage](const QIcon& icon, int) { tileImage = icon.pixmap(120, 120).toImage(); });
+    tile.run();
+    return tileImage;
+}
+
+// Where the centre of block b of a picture of `blocks` 8 x 8 blocks lies in
+// its tile (the picture fitted into 110 x 110, never enlarged over 8 times).
+QPoint tilePointOfBlock(QSize blocks, QPoint b)
+{
+    const QSize fitted = blocks.scaled(110, 110, Qt::KeepAspectRatio).boundedTo(blocks * 8);
+    const QPoint origin(5 + (110 - fitted.width()) / 2, (110 - fitted.height()) / 2);
+    return origin + QPoint((b.x() * 2 + 1) * fitted.width() / (blocks.width() * 2),
+                           (b.y() * 2 + 1) * fitted.height() / (blocks.height() * 2));
+}
+
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
     const QString path = dir.filePath(name);
@@ -129,18 +150,9 @@ TEST(ImageReadThread, AppliesEveryOrientation)
             EXPECT_GT(qRed(out.pixel(block(c.red))), 200);
             EXPECT_GT(qBlue(out.pixel(block(c.blue))), 200);
             // The file strip's tile shows it the same way up.
-            IQIconReadThread tile(path, 0);
-            QImage tileImage;
-            QObject::connect(&tile, &IQIconReadThread::readFinished, [&tileImage](const QIcon& icon, int) {
-                tileImage = icon.pixmap(120, 120).toImage();
-            });
-            tile.run();
+            const QImage tileImage = tileOf(path);
             ASSERT_FALSE(tileImage.isNull());
-            const QSize fitted = c.size.scaled(110, 110, Qt::KeepAspectRatio).boundedTo(c.size * 8);
-            const QPoint origin(5 + (110 - fitted.width()) / 2, (110 - fitted.height()) / 2);
-            const QPoint redAt = origin + QPoint((c.red.x() * 2 + 1) * fitted.width() / (c.size.width() * 2),
-                                                 (c.red.y() * 2 + 1) * fitted.height() / (c.size.height() * 2));
-            EXPECT_GT(qRed(tileImage.pixel(redAt)), 150);
+            EXPECT_GT(qRed(tileImage.pixel(tilePointOfBlock(c.size, c.red))), 150);
         }
     }
 }
@@ -239,16 +251,9 @@ TEST(ImageReadThread, JpegOrientationIsTheMainDirectorys)
         EXPECT_GT(qRed(out.pixel(block(c.red))), 200);
         EXPECT_GT(qBlue(out.pixel(block(c.blue))), 200);
         // The tile the same way up: its red corner.
-        IQIconReadThread tile(path, 0);
-        QImage tileImage;
-        QObject::connect(&tile, &IQIconReadThread::readFinished,
-                         [&tileImage](const QIcon& icon, int) { tileImage = icon.pixmap(120, 120).toImage(); });
-        tile.run();
+        const QImage tileImage = tileOf(path);
         ASSERT_FALSE(tileImage.isNull());
-        const QSize fitted = c.size.scaled(110, 110, Qt::KeepAspectRatio).boundedTo(c.size * 8);
-        const QPoint origin(5 + (110 - fitted.width()) / 2, (110 - fitted.height()) / 2);
-        const QPoint redAt = origin + QPoint((c.red.x() * 2 + 1) * fitted.width() / (c.size.width() * 2),
-                                             (c.red.y() * 2 + 1) * fitted.height() / (c.size.height() * 2));
+        const QPoint redAt = tilePointOfBlock(c.size, c.red);
         EXPECT_GT(qRed(tileImage.pixel(redAt)), 150);
         EXPECT_LT(qBlue(tileImage.pixel(redAt)), 100);
     }
