@@ -304,9 +304,13 @@ void Updater::readFeed(const QByteArray& feed)
         downloadSha256 = entry.value(QStringLiteral("download-sha256")).toString().toLatin1();
         break;
     }
-    newestIssued = std::max(newestSeen, issued.toMSecsSinceEpoch());
-    if (!statePath.isEmpty() && issued.toMSecsSinceEpoch() > newestSeen) {
-        state.setValue(kIssuedKey, issued.toMSecsSinceEpoch());
+    // The time kept is at most the present: a feed stamped in the future (a
+    // slip of the publisher's clock) is accepted, but must not refuse every
+    // feed issued until then. Older feeds than the present stay refused.
+    const qint64 kept = std::min(issued.toMSecsSinceEpoch(), QDateTime::currentDateTimeUtc().toMSecsSinceEpoch());
+    newestIssued = std::max(newestSeen, kept);
+    if (!statePath.isEmpty() && kept > newestSeen) {
+        state.setValue(kIssuedKey, kept);
         state.sync();
     }
     setUpdateAvailable(compare(latestVersion, moduleVersion));

@@ -472,6 +472,36 @@ TEST_F(UpdaterTest, RemembersTheNewestFeedItAccepted)
     EXPECT_FALSE(next.getUpdateAvailable());
 }
 
+TEST_F(UpdaterTest, FeedStampedInTheFutureDoesNotBlockLaterFeeds)
+{
+    // A publisher's clock a year ahead: that feed is taken, and so is the next
+    // one issued at the right time, in this updater and in the next; a feed
+    // issued before the future one was accepted stays refused.
+    const QString entries = entry("Quorvel Lustrel", 1, "2.0");
+    publish("/before.json", feedJson(entries, "linux", feedTime(-2), feedTime(24)));
+    publish("/future.json", feedJson(entries, "linux", feedTime(24 * 365), feedTime(24 * 366)));
+    // The corrected feed is stamped a minute ahead: feed times have whole
+    // seconds, and the check must not fall in the same second.
+    publish("/later.json", feedJson(entries, "linux", feedTime(1.0 / 60), feedTime(24)));
+    struct Step {
+        const char* path;
+        bool accepted;
+    };
+    const Step steps[] = { { "/future.json", true }, { "/later.json", true }, { "/before.json", false } };
+    for (const Step& s : steps) {
+        check(server.url(s.path));
+        EXPECT_EQ(updater.getUpdateAvailable(), s.accepted) << s.path;
+    }
+    Updater next;
+    configure(next);
+    next.setNotifyOnUpdate(false);
+    next.setUrl(server.url("/later.json"));
+    QSignalSpy done(&next, &Updater::checkingFinished);
+    next.checkForUpdates();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_TRUE(next.getUpdateAvailable());
+}
+
 TEST_F(UpdaterTest, WithoutAKeyNothingIsFetched)
 {
     publish("/feed.json", feedJson(entry("Quorvel Lustrel", 1, "2.0")));
