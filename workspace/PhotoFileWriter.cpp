@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColorSpace>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -19,6 +20,42 @@ static QByteArray formatForPath(const QString& path)
     if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
         return "jpeg";
     return suffix.toLatin1();
+}
+
+// The picture as a PNG encoder should see it. Photos are held as 32-bit ARGB
+// (as read, and as the YUV-based engines hand them back), and Qt's PNG writer
+// stores an alpha channel for every image whose format has one, whether or not
+// any pixel is see-through: a third more bytes for nothing. A picture whose
+// pixels are all opaque is handed over without alpha; one with see-through
+// pixels is handed over as it is.
+static QImage opaqueWhereNoPixelIsSeeThrough(const QImage& img)
+{
+    if (!img.hasAlphaChannel())
+        return img;
+    const bool argb32 = img.format() == QImage::Format_ARGB32 || img.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage argb = argb32 ? img : img.convertToFormat(QImage::Format_ARGB32);
+    if (argb.isNull())
+        return img;
+    const int width = argb.width();
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            if (qAlpha(row[x]) != 255)
+                return img;
+    }
+    // Opaque ARGB32 and RGB32 pixels are the same bytes (premultiplied ones
+    // too): the picture's rows are read as RGB32 in place, not copied. The
+    // new image keeps a reference to them until it goes, and is given only
+    // metadata, never pixels, so the rows it shares are never written.
+    QImage rgb(const_cast<uchar*>(argb.constBits()), argb.width(), argb.height(), argb.bytesPerLine(),
+               QImage::Format_RGB32, [](void* held) { delete static_cast<QImage*>(held); }, new QImage(argb));
+    rgb.setDotsPerMeterX(img.dotsPerMeterX());
+    rgb.setDotsPerMeterY(img.dotsPerMeterY());
+    rgb.setOffset(img.offset());
+    rgb.setColorSpace(img.colorSpace());
+    for (const QString& key : img.textKeys())
+        rgb.setText(key, img.text(key));
+    return rgb;
 }
 
 bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString& path, QString* error,
@@ -38,7 +75,7 @@ bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString&
         QBuffer buffer(&encoded);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, format);
-        if (!writer.write(img)) {
+        if (!writer.write(format == "png" ? opaqueWhereNoPixelIsSeeThrough(img) : img)) {
             *error = writer.errorString();
             return false;
         }

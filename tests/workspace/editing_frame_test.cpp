@@ -1,5 +1,6 @@
 #include "BAViewerWidget.h"
 #include "IQAdjustingFrame.h"
+#include "IQDenoiseEngine.h"
 #include "IQEditingFrame.h"
 #include "IQEffectEngine.h"
 #include "IQEffectProcessFrame.h"
@@ -44,6 +45,7 @@
 #pragma GCC diagnostic pop
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -1005,6 +1007,85 @@ TEST_F(PageTest, SavedPngKeepsTheProfileUnderAValidName)
     EXPECT_NE(name, "<none>");
     EXPECT_LE(name.size(), 79u);
     EXPECT_EQ(profile, srgb);
+}
+
+// The colour type in a PNG file's header (2: RGB, 6: RGB with alpha); -1
+// when the file is not a PNG.
+static int pngColourType(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = f.read(26);
+    if (head.size() < 26 || !head.startsWith("\x89PNG") || head.mid(12, 4) != "IHDR")
+        return -1;
+    return uchar(head.at(25));
+}
+
+// A photo without see-through pixels is saved as a PNG without alpha, be it
+// as read (the reader hands out 32-bit ARGB) or as a De-noise or Portrait
+// result (the engines hand back 32-bit ARGB too); one with see-through pixels
+// keeps them exactly.
+TEST_F(PageTest, PngCopyHasAlphaOnlyWhenThePhotoHasSeeThroughPixels)
+{
+    const QString jpeg = dir.filePath(QStringLiteral("opaque.jpg"));
+    ASSERT_TRUE(photo(36, 24, 4).save(jpeg, "JPEG", 95));
+    QImage clear(32, 20, QImage::Format_ARGB32);
+    for (int y = 0; y < clear.height(); ++y)
+        for (int x = 0; x < clear.width(); ++x)
+            clear.setPixel(x, y, qRgba(x * 8, y * 12, 90, (x * 37 + y * 11) & 255));
+    // At 300 dpi, which the copy states as the original does.
+    QImage dense = photo(44, 28, 5);
+    dense.setDotsPerMeterX(11811);
+    dense.setDotsPerMeterY(11811);
+    const QString densePng = dir.filePath(QStringLiteral("dense.png"));
+    ASSERT_TRUE(dense.save(densePng));
+    const QString seeThrough = dir.filePath(QStringLiteral("see-through.png"));
+    ASSERT_TRUE(clear.save(seeThrough));
+    const auto denoise = [this] {
+        IQEngineController* ctl = page->engineController();
+        ctl->denoiseEngine()->setLuminance(80);
+        ctl->startProcess(OperationDenoise, true);
+        ctl->waitForDone();
+        QApplication::processEvents();
+        ASSERT_TRUE(page->modified);
+    };
+    // What the portrait run hands over: 32-bit ARGB, every pixel opaque.
+    const auto portraitLike = [this] {
+        const QImage result = photo(41, 30, 8).convertToFormat(QImage::Format_ARGB32);
+        page->processFinished(result, 0);
+        ASSERT_TRUE(page->modified);
+    };
+    struct Case {
+        const char* name;
+        QString source;
+        std::function<void()> edit;
+        int colourType;
+    };
+    const Case cases[] = {
+        { "PNG as read", densePng, nullptr, 2 },
+        { "JPEG as read", jpeg, nullptr, 2 },
+        { "De-noise result", a, denoise, 2 },
+        { "32-bit result", a, portraitLike, 2 },
+        { "see-through PNG as read", seeThrough, nullptr, 6 },
+    };
+    page->addFiles({ a, densePng, jpeg, seeThrough });
+    int n = 0;
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        page->fileList()->setCurrentRow(page->fileNames().indexOf(t.source));
+        ASSERT_FALSE(page->image().isNull());
+        if (t.edit)
+            t.edit();
+        const QImage shown = page->image();
+        page->savePath = dir.filePath(QStringLiteral("copy%1.png").arg(n++));
+        ASSERT_EQ(page->save(), 1);
+        EXPECT_EQ(pngColourType(page->savePath), t.colourType);
+        EXPECT_EQ(QImage(page->savePath).convertToFormat(QImage::Format_ARGB32),
+                  shown.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(QImage(page->savePath).dotsPerMeterX(), shown.dotsPerMeterX());
+        EXPECT_EQ(page->image().format(), shown.format()) << "the photo on screen stays as it was";
+    }
 }
 
 // Horizontal and vertical sampling factors of each component of a JPEG file
