@@ -357,8 +357,13 @@ QImage IQIconReadThread::makeTile(const QImage& image)
         // Shrunk to fit 110 x 110 keeping its shape, never enlarged, centred in
         // the box at (5, 0).
         QSize s = image.size();
-        if (s.width() > 110 || s.height() > 110)
+        if (s.width() > 110 || s.height() > 110) {
             s.scale(110, 110, Qt::KeepAspectRatio);
+            // A picture much longer than wide (a line of one pixel) would
+            // shrink to less than a pixel and not be drawn at all: it keeps
+            // one pixel.
+            s = s.expandedTo(QSize(1, 1));
+        }
         const QRect box(5, 0, 110, 110);
         const QRect target(box.x() + (box.width() - s.width()) / 2, box.y() + (box.height() - s.height()) / 2,
                            s.width(), s.height());

@@ -742,6 +742,35 @@ TEST_F(PageTest, SavingOverAFileInTwoTilesRedrawsBoth)
     }
 }
 
+// The tile of a photo one pixel wide or high shows it as a line, however
+// much thinner than a pixel its shrunk picture would be.
+TEST_F(PageTest, TileOfAThinPhotoShowsALine)
+{
+    const QSize sizes[] = { { 1, 1000 }, { 1000, 1 }, { 2, 3000 }, { 3000, 2 } };
+    QStringList paths;
+    for (const QSize& size : sizes) {
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(qRgb(250, 250, 250));
+        paths << dir.filePath(QStringLiteral("thin%1x%2.png").arg(size.width()).arg(size.height()));
+        ASSERT_TRUE(img.save(paths.last()));
+    }
+    page->addFiles(paths);
+    page->waitForThumbnails();
+    for (int row = 0; row < paths.size(); ++row) {
+        SCOPED_TRACE(paths.at(row).toStdString());
+        const QListWidgetItem* tile = page->fileList()->item(row);
+        ASSERT_TRUE(tile->text().isEmpty()) << "the thumbnail was read";
+        // As the strip draws it: a line along the tile, one pixel thick or more.
+        const QImage shown = tile->icon().pixmap(72, 72).toImage();
+        int lit = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qAlpha(shown.pixel(x, y)) >= 128 && qGray(shown.pixel(x, y)) > 128)
+                    ++lit;
+        EXPECT_GE(lit, 60);
+    }
+}
+
 // A file of the strip that could not be opened and is then replaced by a
 // save: its tile drops the warning and the reason and shows the saved photo.
 TEST_F(PageTest, SavingOverAnUnreadableFileOfTheStripGivesItsTileBack)
