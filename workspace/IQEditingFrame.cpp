@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QListWidgetItem>
 #include <QMessageBox>
 #include <QHelpEvent>
@@ -125,6 +126,11 @@ void IQEditingFrame::initUi()
     ui->fileListWidget->setWrapping(false);
     ui->fileListWidget->setMaximumHeight(80);
     ui->fileListWidget->viewport()->installEventFilter(this);
+    // Ctrl+click (or Ctrl+Space) on the selected tile toggles its selection
+    // off, leaving no tile marked while its photo stays loaded: the loaded
+    // photo's tile is marked again at once.
+    connect(ui->fileListWidget->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &IQEditingFrame::keepLoadedRowSelected);
     ui->baButn->setText(tr("IDS_BEFORE_AFTER"));
     ui->baButn->setToolTip(tr("IDS_BEFORE_AFTER"));
     setViewerLayout(ui->graphicsLayout);
@@ -271,6 +277,16 @@ void IQEditingFrame::selectLoadedRow()
         return;
     const QSignalBlocker block(ui->fileListWidget);
     ui->fileListWidget->setCurrentRow(loadedRow, QItemSelectionModel::ClearAndSelect);
+}
+
+void IQEditingFrame::keepLoadedRowSelected()
+{
+    // Only while the loaded row is current: a move to another row selects
+    // that one, and opening it makes it the loaded row.
+    QListWidget* list = ui->fileListWidget;
+    const QListWidgetItem* item = list->item(loadedRow);
+    if (item && !item->isSelected() && list->currentRow() == loadedRow)
+        selectLoadedRow();
 }
 
 void IQEditingFrame::openFile(const QString& path, int row)

@@ -91,6 +91,9 @@ private:
     void openFile(const QString& path, int row = -1);
     // Makes the loaded photo's tile the current and only selected one.
     void selectLoadedRow();
+    // Marks the loaded photo's tile again when its selection was taken away
+    // while it is still the current one.
+    void keepLoadedRowSelected();
     void startThumbnail(int row);
     void markUnreadable(int row, const QString& reason);
     // Gives a tile marked unreadable its file name back and reads its

@@ -742,6 +742,47 @@ TEST_F(PageTest, SavingOverAFileInTwoTilesRedrawsBoth)
     }
 }
 
+// Ctrl+click on the loaded photo's tile, or Ctrl+Space while it is current,
+// would toggle its selection off in the strip: the tile stays marked, and the
+// photo, with its edit, stays loaded as it is.
+TEST_F(PageTest, LoadedPhotosTileKeepsItsMarkOnCtrlClick)
+{
+    page->addFiles({ a, c });
+    QListWidget* list = page->fileList();
+    list->setFocus();
+    edit();
+    ASSERT_TRUE(page->modified);
+    const qint64 shown = page->image().cacheKey();
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        { "Ctrl+click", [&] {
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                               list->visualItemRect(list->item(0)).center());
+         } },
+        { "Ctrl+Space", [&] { QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier); } },
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        list->item(0)->setSelected(true);
+        t.act();
+        QApplication::processEvents();
+        EXPECT_EQ(list->currentRow(), 0);
+        EXPECT_TRUE(list->item(0)->isSelected());
+        EXPECT_FALSE(list->item(1)->isSelected());
+        EXPECT_EQ(page->image().cacheKey(), shown) << "not read again";
+        EXPECT_TRUE(page->modified);
+        EXPECT_EQ(page->asked, 0);
+    }
+    // Another tile is still opened by a click (the edit is dropped).
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(page->image().size(), QSize(50, 20));
+    EXPECT_TRUE(list->item(1)->isSelected());
+    EXPECT_FALSE(list->item(0)->isSelected());
+}
+
 // The tile of a photo one pixel wide or high shows it as a line, however
 // much thinner than a pixel its shrunk picture would be.
 TEST_F(PageTest, TileOfAThinPhotoShowsALine)
