@@ -22,10 +22,10 @@ static QByteArray formatForPath(const QString& path)
     return suffix.toLatin1();
 }
 
-// The picture as a PNG encoder should see it. Photos are held as 32-bit ARGB
-// (as read, and as the YUV-based engines hand them back), and Qt's PNG writer
-// stores an alpha channel for every image whose format has one, whether or not
-// any pixel is see-through: a third more bytes for nothing. A picture whose
+// The picture as a PNG or TIFF encoder should see it. Photos are held as
+// 32-bit ARGB (as read, and as the YUV-based engines hand them back), and Qt's
+// PNG and TIFF writers store an alpha channel for every image whose format has
+// one, whether or not any pixel is see-through: a third more bytes for nothing. A picture whose
 // pixels are all opaque is handed over without alpha; one with see-through
 // pixels is handed over as it is.
 static QImage opaqueWhereNoPixelIsSeeThrough(const QImage& img)
@@ -75,7 +75,7 @@ bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString&
         QBuffer buffer(&encoded);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, format);
-        if (!writer.write(format == "png" ? opaqueWhereNoPixelIsSeeThrough(img) : img)) {
+        if (!writer.write(opaqueWhereNoPixelIsSeeThrough(img))) {
             *error = writer.errorString();
             return false;
         }

@@ -1158,6 +1158,39 @@ TEST_F(PageTest, PngCopyHasAlphaOnlyWhenThePhotoHasSeeThroughPixels)
     }
 }
 
+// The same for TIFF copies, which Qt's writer also gives an alpha channel
+// whenever the picture's format has one.
+TEST_F(PageTest, TiffCopyHasAlphaOnlyWhenThePhotoHasSeeThroughPixels)
+{
+    const QString jpeg = dir.filePath(QStringLiteral("opaque.jpg"));
+    ASSERT_TRUE(photo(36, 24, 4).save(jpeg, "JPEG", 95));
+    QImage clear(32, 20, QImage::Format_ARGB32);
+    for (int y = 0; y < clear.height(); ++y)
+        for (int x = 0; x < clear.width(); ++x)
+            clear.setPixel(x, y, qRgba(x * 8, y * 12, 90, (x * 37 + y * 11) & 255));
+    const QString seeThrough = dir.filePath(QStringLiteral("see-through.png"));
+    ASSERT_TRUE(clear.save(seeThrough));
+    page->addFiles({ jpeg, seeThrough });
+    int n = 0;
+    for (const QString& source : { jpeg, seeThrough }) {
+        SCOPED_TRACE(source.toStdString());
+        page->fileList()->setCurrentRow(page->fileNames().indexOf(source));
+        const QImage shown = page->image();
+        ASSERT_FALSE(shown.isNull());
+        page->savePath = dir.filePath(QStringLiteral("copy%1.tif").arg(n++));
+        ASSERT_EQ(page->save(), 1);
+        const QImage saved(page->savePath);
+        EXPECT_EQ(saved.hasAlphaChannel(), source == seeThrough);
+        if (source == jpeg) {
+            EXPECT_EQ(saved.convertToFormat(QImage::Format_ARGB32), shown.convertToFormat(QImage::Format_ARGB32));
+        } else {
+            // Qt's TIFF files hold premultiplied colours, so only the alpha
+            // comes back exactly.
+            EXPECT_EQ(saved.convertToFormat(QImage::Format_Alpha8), shown.convertToFormat(QImage::Format_Alpha8));
+        }
+    }
+}
+
 // Horizontal and vertical sampling factors of each component of a JPEG file
 // this program wrote, from libjpeg's reading of its frame header.
 static std::vector<int> jpegSamplingFactors(const QByteArray& bytes)
