@@ -335,7 +335,7 @@ void Downloader::finished()
     const bool shortRead = length.isValid() && bytesWritten < length.toLongLong();
     const bool tooLarge = overflowed;
     clearUp();
-    const bool closed = partFd >= 0 && ::fsync(partFd) == 0 && ::close(partFd) == 0;
+    const bool closed = updatesecurity::syncAndClosePartialFile(partFd);
     partFd = -1;
     // A write error, a short transfer or a file that is not the one the signed
     // feed describes is refused; an older download of that name stays.

@@ -294,6 +294,31 @@ bool removeUnusedPartialFile(const QString& path)
     return !inUse;
 }
 
+using SyncFunction = int (*)(int);
+
+static SyncFunction& fileSync()
+{
+    static SyncFunction sync = ::fsync;
+    return sync;
+}
+
+void setFileSyncFunction(SyncFunction sync)
+{
+    fileSync() = sync ? sync : ::fsync;
+}
+
+bool syncAndClosePartialFile(int fd)
+{
+    if (fd < 0)
+        return false;
+    // Both always run: a failed flush must not leave the descriptor (and the
+    // lock on the partial file) open for the rest of the run.
+    const bool synced = fileSync()(fd) == 0;
+    // Not retried on EINTR: on Linux the descriptor is gone either way.
+    const bool closed = ::close(fd) == 0;
+    return synced && closed;
+}
+
 // Opens the file for reading without following a final link and checks size
 // and digest on that descriptor. Returns the descriptor, or -1.
 static int openVerified(const QString& path, qint64 expectedSize, const QByteArray& expectedSha256Hex)

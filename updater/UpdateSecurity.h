@@ -48,6 +48,13 @@ int createPartialFile(const QString& path);
 // Removes the partial file at `path` unless a running download holds it.
 // True when it is gone (or was never there), false when it is in use.
 bool removeUnusedPartialFile(const QString& path);
+// Flushes a finished partial file to disk and closes its descriptor. The
+// descriptor is closed whatever the flush gives; true only when the flush and
+// the close both worked.
+bool syncAndClosePartialFile(int fd);
+// The call that flushes a file to disk: fsync unless replaced (null restores
+// it). Process-wide; tests replace it to see a failing flush handled.
+void setFileSyncFunction(int (*sync)(int));
 
 // Opens the file at `path` (not through a link), checks that it is a regular
 // file of exactly `expectedSize` bytes whose SHA-256 is `expectedSha256Hex`

@@ -4,6 +4,7 @@
 #include "https_test_server.h"
 #include "warning_log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -458,5 +460,40 @@ TEST_F(DownloadTest, LogEscapesControlCharactersOfTheInstallerName)
         for (const QChar ch : line)
             EXPECT_FALSE(ch.unicode() < 0x20 || (ch.unicode() >= 0x7f && ch.unicode() <= 0x9f))
                 << "control character " << ch.unicode() << " in: " << line.toStdString();
+    }
+}
+
+// A flush of the finished partial file that fails refuses the download as a
+// write error, and the partial file's descriptor is closed all the same: no
+// descriptor of the program refers to it afterwards.
+TEST_F(DownloadTest, FailedFlushStillClosesThePartialFile)
+{
+    server.serve("/setup.run", installer);
+    static struct stat flushed;  // the file the flush was asked for
+    flushed = {};
+    struct FailingFlush {
+        FailingFlush()
+        {
+            setFileSyncFunction([](int fd) {
+                ::fstat(fd, &flushed);
+                errno = EIO;
+                return -1;
+            });
+        }
+        ~FailingFlush() { setFileSyncFunction(nullptr); }
+    } failing;
+
+    std::unique_ptr<BoxAnswerer> boxes(run("/setup.run", "setup.run", installer.size(), sha256Hex(installer)));
+    ASSERT_NE(flushed.st_ino, ino_t(0)) << "the partial file was never flushed";
+    EXPECT_TRUE(boxes->sawText(QStringLiteral("could not be written to disk"))) << boxes->texts.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(finalPath("setup.run")));
+    EXPECT_FALSE(QFile::exists(finalPath("setup.run") + ".part"));
+    EXPECT_FALSE(QFile::exists(marker));
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        struct stat st {};
+        if (::fstat(fd.toInt(), &st) == 0) {
+            EXPECT_FALSE(st.st_dev == flushed.st_dev && st.st_ino == flushed.st_ino)
+                << "descriptor " << fd.toStdString() << " still holds the partial file";
+        }
     }
 }
