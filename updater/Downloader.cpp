@@ -12,6 +12,8 @@
 #include <QtMath>
 
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -106,17 +108,32 @@ QString Downloader::sizeText(qint64 bytes)
     return tr("%1 MB").arg(bytes / 1048576);
 }
 
+// A count of hours, minutes or seconds: 0.5 added, then truncated. Converting
+// a count past int (a huge installer from a very slow server) would be
+// undefined: it is held at the largest int. A count below 1 (a negative
+// estimate included) is 0, which the texts show as "one".
+static int roundedCount(float units)
+{
+    const float n = units + 0.5f;
+    if (!(n >= 1.0f))
+        return 0;
+    return n < 2147483648.0f ? int(n) : INT_MAX;
+}
+
 QString Downloader::remainingText(float remaining)
 {
+    // No estimate to round (no rate yet): the time stays unknown.
+    if (std::isnan(remaining) || std::isinf(remaining))
+        return tr("unknown");
     if (remaining > 7200) {
-        const int n = int(remaining / 3600 + 0.5f);
+        const int n = roundedCount(remaining / 3600);
         return n > 1 ? tr("about %1 hours").arg(n) : tr("about one hour");
     }
     if (remaining > 60) {
-        const int n = int(remaining / 60 + 0.5f);
+        const int n = roundedCount(remaining / 60);
         return n > 1 ? tr("%1 minutes").arg(n) : tr("1 minute");
     }
-    const int n = int(remaining + 0.5f);
+    const int n = roundedCount(remaining);
     return n > 1 ? tr("%1 seconds").arg(n) : tr("1 second");
 }
 

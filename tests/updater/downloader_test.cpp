@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +36,13 @@ TEST(DownloaderTexts, SizesAndTimeLeft)
         const char* text;
     };
     const Left left[] = { { 90, "2 minutes" },   { 89, "1 minute" },         { 7200, "120 minutes" },
-                          { 7201, "about 2 hours" }, { 60, "60 seconds" },  { 1.4f, "1 second" } };
+                          { 7201, "about 2 hours" }, { 60, "60 seconds" },  { 1.4f, "1 second" },
+                          // 10 TB at 1 byte a second, and beyond: the hours stop at the largest count.
+                          { 1e13f, "about 2147483647 hours" }, { 3e38f, "about 2147483647 hours" },
+                          { -1e20f, "1 second" },
+                          // No estimate at all.
+                          { std::numeric_limits<float>::infinity(), "unknown" },
+                          { std::numeric_limits<float>::quiet_NaN(), "unknown" } };
     for (const Left& l : left)
         EXPECT_EQ(Downloader::remainingText(l.seconds), QString::fromLatin1(l.text)) << l.seconds;
     EXPECT_DOUBLE_EQ(Downloader::roundHundredths(1.2345), 1.23);
