@@ -173,6 +173,22 @@ static QString transferError(const QNetworkReply* reply)
     return Updater::tr("The update server could not be reached.");
 }
 
+// The detached signature lies beside the feed: ".sig" goes at the end of the
+// feed address's path, so a query (a channel, say) or a fragment stays what it
+// is rather than taking the suffix. An address with nothing after its path
+// simply gets the suffix.
+static QUrl signatureAddress(const QString& feedAddress)
+{
+    QUrl address(feedAddress, QUrl::TolerantMode);
+    if (!address.hasQuery() && !address.hasFragment())
+        return QUrl(feedAddress + QStringLiteral(".sig"));
+    QString path = address.path(QUrl::FullyEncoded);
+    if (path.isEmpty())
+        path = QStringLiteral("/");  // a feed at the server's root
+    address.setPath(path + QStringLiteral(".sig"), QUrl::TolerantMode);
+    return address;
+}
+
 void Updater::onReply(QNetworkReply* reply)
 {
     reply->deleteLater();
@@ -189,8 +205,7 @@ void Updater::onReply(QNetworkReply* reply)
             return;
         }
         pendingFeed = reply->readAll();
-        // The detached signature lies beside the feed address the check used.
-        QNetworkReply* sig = manager->get(updatesecurity::secureUpdateRequest(QUrl(checkedUrl + QStringLiteral(".sig")), userAgent));
+        QNetworkReply* sig = manager->get(updatesecurity::secureUpdateRequest(signatureAddress(checkedUrl), userAgent));
         sig->setProperty(kSignatureRequest, true);
         updatesecurity::guardTransfer(sig, updatesecurity::kMaxSignatureBytes, -1,
                                       updatesecurity::transferLimits().feedDeadlineMs);

@@ -226,6 +226,41 @@ TEST_F(UpdaterTest, RefusesFeedsThatAreNotSignedOrNotSecure)
     EXPECT_TRUE(updater.getUpdateAvailable());
 }
 
+// The signature lies beside the feed: ".sig" ends the address's path, before
+// any query or fragment.
+TEST_F(UpdaterTest, SignatureAddressKeepsTheFeedAddressQuery)
+{
+    const QByteArray feed = feedJson(entry("Quorvel Lustrel", 1, "2.0"));
+    struct Case {
+        const char* feed;       // as the setting gives it
+        const char* requested;  // as the server sees the feed request
+        const char* signature;  // where the server keeps the signature
+    };
+    const Case cases[] = {
+        { "/feed.json", "/feed.json", "/feed.json.sig" },
+        { "/feed.json?channel=beta", "/feed.json?channel=beta", "/feed.json.sig?channel=beta" },
+        { "/dir/feed.json?f=a/b.json&c=1", "/dir/feed.json?f=a/b.json&c=1", "/dir/feed.json.sig?f=a/b.json&c=1" },
+        { "/feed.json#latest", "/feed.json", "/feed.json.sig" },
+        { "/feed.json?channel=beta#latest", "/feed.json?channel=beta", "/feed.json.sig?channel=beta" },
+        { "?channel=beta", "/?channel=beta", "/.sig?channel=beta" },  // a feed at the server's root
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.feed);
+        server.reset();
+        server.serve(QString::fromLatin1(c.requested), feed);
+        server.serve(QString::fromLatin1(c.signature), signer.sign(feed));
+        Updater u;
+        configure(u);
+        u.setNotifyOnUpdate(false);
+        u.setUrl(server.url(QString::fromLatin1(c.feed)));
+        QSignalSpy done(&u, &Updater::checkingFinished);
+        u.checkForUpdates();
+        ASSERT_TRUE(done.wait(10000));
+        EXPECT_TRUE(u.getUpdateAvailable());
+        EXPECT_EQ(server.requestedPaths().join(' ').toStdString(), std::string(c.requested) + " " + c.signature);
+    }
+}
+
 TEST_F(UpdaterTest, FollowsSecureRedirectsAndReportsTheNewAddress)
 {
     const QByteArray feed = feedJson(entry("Quorvel Lustrel", 1, "2.0"));
