@@ -348,18 +348,29 @@ void Updater::removeOutdatedInstallers()
     // so nothing of ours is in one: its files are left alone.
     if (!updatesecurity::isOwnFolder(folder.path()))
         return;
+    QStringList installers;  // recorded, judged by their version below
+    if (!statePath.isEmpty()) {
+        QSettings state(statePath, QSettings::IniFormat);
+        state.beginGroup(kInstallersGroup);
+        installers = state.childKeys();
+    }
     // A partial file outside a running download was left by a run that ended
     // mid-transfer: it can never be completed. A copy of the program elsewhere
-    // may be downloading at this moment; the file it holds stays.
+    // may be downloading at this moment; the file it holds stays. An installer
+    // whose own name ends in ".part" (the one just downloaded, or a recorded
+    // one) is a finished download, not a left-over.
     if (!downloader->isDownloading()) {
-        for (const QString& name : folder.entryList({ QStringLiteral("*.part") }, QDir::Files | QDir::Hidden | QDir::System))
+        for (const QString& name : folder.entryList({ QStringLiteral("*.part") }, QDir::Files | QDir::Hidden | QDir::System)) {
+            if (name == downloader->getFileName() || installers.contains(name))
+                continue;
             updatesecurity::removeUnusedPartialFile(folder.filePath(name));
+        }
     }
     if (statePath.isEmpty())
         return;
     QSettings state(statePath, QSettings::IniFormat);
     state.beginGroup(kInstallersGroup);
-    for (const QString& name : state.childKeys()) {
+    for (const QString& name : installers) {
         if (compare(state.value(name).toString(), moduleVersion))
             continue;  // newer than what runs: still to be installed
         // Only a plain name inside the private folder is ever removed.

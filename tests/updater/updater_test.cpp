@@ -608,6 +608,10 @@ TEST_F(UpdaterTest, InstallersNotNewerThanTheRunningVersionAreRemoved)
         { "unknown.run", nullptr, true },
         // Left by a run that ended mid-download: never to be completed.
         { "setup-2.0.run.part", nullptr, false },
+        // Installers whose own names end like a partial file: judged by their
+        // version like any other.
+        { "setup-2.1.part", "2.1", true },
+        { "setup-1.0.part", "1.0", false },
     };
     for (const Installer& i : installers) {
         QFile f(updates.filePath(i.name));
@@ -620,6 +624,36 @@ TEST_F(UpdaterTest, InstallersNotNewerThanTheRunningVersionAreRemoved)
     check(server.url("/feed.json"));
     for (const Installer& i : installers)
         EXPECT_EQ(QFile::exists(updates.filePath(i.name)), i.kept) << i.name;
+}
+
+// An installer whose name ends in ".part" is a finished download: a later
+// check in the same run (no state file to record it in) leaves it for "Open".
+TEST_F(UpdaterTest, JustDownloadedInstallerNamedLikeAPartialFileIsKept)
+{
+    const QByteArray installer = "#!/bin/sh\nexit 0\n";
+    publish("/feed.json",
+            feedJson(QStringLiteral("{\"module-name\": \"Quorvel Lustrel\", \"channel\": 1, \"latest-version\": \"2.0\", "
+                                    "\"download-url\": \"%1\", \"download-size\": %2, \"download-sha256\": \"%3\"}")
+                         .arg(server.url("/setup-2.0.part"))
+                         .arg(installer.size())
+                         .arg(QString::fromLatin1(updatesecurity::sha256Hex(installer)))));
+    server.serve("/setup-2.0.part", installer);
+    updater.setStatePath(QString());
+    const QString downloaded = dir.filePath(QStringLiteral("updates/setup-2.0.part"));
+    {
+        // Download it, then decline the install: "Open" is offered for later.
+        BoxAnswerer boxes([](QMessageBox* box) {
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            return yes ? yes : box->button(QMessageBox::Cancel);
+        });
+        updater.setNotifyOnUpdate(true);
+        check(server.url("/feed.json"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(downloaded) && boxes.texts.size() == 2; }, 10000));
+    }
+    updater.setNotifyOnUpdate(false);
+    check(server.url("/feed.json"));
+    EXPECT_TRUE(QFile::exists(downloaded));
+    EXPECT_EQ(quits, 0);
 }
 
 // A feed address may carry the credentials of a private update server; the
