@@ -73,6 +73,17 @@ void quietProfileParsing()
     std::call_once(once, [] { previousCategoryFilter = QLoggingCategory::installFilter(quietProfileWarnings); });
 }
 
+// True for a path that names something other than a plain file once links
+// are followed: a named pipe, a device, a socket, a folder. Opening a pipe
+// waits for a writer that may never come, and a device such as /dev/zero
+// never ends, so such a path is refused before anything opens it. A path
+// that names nothing is left to the opening, which says so.
+bool notAPlainFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isFile();
+}
+
 // True for a PNG file one of whose chunks claims more bytes than the file has
 // left. The decoder believes a claimed length and allocates for it before it
 // finds the data missing: one text chunk claiming 0x7FFFFFFF bytes costs 2 GB
@@ -259,6 +270,11 @@ QImage IQImageReadThread::readImage(const QString& path, QString* error, QString
 {
     watchDamageWarnings();
     quietProfileParsing();
+    if (notAPlainFile(path)) {
+        if (error)
+            *error = tr("The file cannot be read: its picture is in a form the program does not know.");
+        return QImage();
+    }
     // Qt's readers call a file they may not open "not found" and an empty one
     // of an "unsupported image format": the file's own state is the reason.
     {
@@ -402,7 +418,7 @@ void IQIconReadThread::run()
     if (aborted)
         return;
     quietProfileParsing();
-    if (cutShort(path)) {
+    if (notAPlainFile(path) || cutShort(path)) {
         emit readFinished(QIcon(QPixmap::fromImage(makeTile(QImage()))), index);
         return;
     }

@@ -13,6 +13,7 @@
 #include "QWaitingDialog.h"
 #include "exif_text.h"
 #include "given_faces.h"
+#include "held_read_plugin.h"
 #include "isolated_user_folders.h"
 #include "jpeg_header.h"
 #include "viewer_fixture.h"
@@ -35,6 +36,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QtPlugin>
 #include <QTimer>
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -63,6 +65,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+Q_IMPORT_PLUGIN(HeldReadPlugin)
 
 namespace {
 
@@ -515,37 +519,12 @@ TEST_F(PageTest, TabKeptOpenAcrossAFileSwitchWorksOnTheNewPhoto)
 
 // Escape on the waiting dialog must not take it away while the photo is still
 // being read: the page would then wait for the read with no sign of life. The
-// photo comes through a pipe that is fed only once the test has looked.
+// photo is of a format whose reads wait until the test has looked.
 TEST_F(PageTest, WaitingDialogStaysUntilTheReadEnds)
 {
-    const QString pipe = dir.filePath(QStringLiteral("slow.png"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    QByteArray png;
-    {
-        QBuffer buf(&png);
-        buf.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(photo(20, 10, 4).save(&buf, "PNG"));
-    }
-    std::atomic<bool> looked{ false };
-    std::atomic<bool> stop{ false };
-    std::thread feeder([&] {
-        // Without an answer from the page the pipe is fed after a while anyway,
-        // so a page that blocks cannot hang the test.
-        for (int i = 0; i < 500 && !looked; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        // Every reader that opens the pipe (the thumbnail reader too) gets the
-        // bytes and then the end of the file.
-        const QByteArray name = QFile::encodeName(pipe);
-        while (!stop) {
-            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                ssize_t written = ::write(fd, png.constData(), size_t(png.size()));
-                (void)written;
-                ::close(fd);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
+    const QString held = writeFile(dir, QStringLiteral("slow.held"), QByteArray("HELD"));
+    ASSERT_FALSE(held.isEmpty());
+    heldReadsHold();
     bool escaped = false;
     bool stillWaiting = false;
     QTimer poll;
@@ -559,19 +538,18 @@ TEST_F(PageTest, WaitingDialogStaysUntilTheReadEnds)
         QTimer::singleShot(0, [&] {
             auto* w = qobject_cast<QWaitingDialog*>(QApplication::activeModalWidget());
             stillWaiting = w && w->isVisible();
-            looked = true;
+            heldReadsRelease();
         });
     });
     poll.start(5);
-    page->addFiles({ pipe });
+    page->addFiles({ held });
     poll.stop();
-    looked = true;
+    heldReadsRelease();
     page->waitForThumbnails();
-    stop = true;
-    feeder.join();
     EXPECT_TRUE(escaped);
     EXPECT_TRUE(stillWaiting);
     EXPECT_EQ(page->fileNames().size(), 1);
+    EXPECT_EQ(page->image().size(), QSize(20, 10));
 }
 
 // A path given twice in one call stands in two rows; each row counts as a

@@ -14,6 +14,10 @@
 
 #include <QtPlugin>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -625,6 +629,72 @@ TEST(IconReadThread, RunsOnPoolAndHonoursAbort)
         const QImage blank = empty.first().at(0).value<QIcon>().pixmap(120, 120).toImage();
         EXPECT_TRUE(blank.isNull() || qAlpha(blank.pixel(60, 30)) == 0) << path.toStdString();
         delete bad;
+    }
+}
+
+// A named pipe or a device standing in a folder under a picture's name is no
+// picture: opening a pipe waits for a writer that never comes, and a device
+// such as /dev/zero never ends. Both readers refuse such a file before they
+// open it, with the reason given for a file the program cannot read, and the
+// tile stays empty. A link to a photo still opens the photo.
+TEST(ImageReadThread, FilesThatAreNotPlainFilesAreRefusedUnopened)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString toPipe = dir.filePath(QStringLiteral("to_pipe.png"));
+    ASSERT_TRUE(QFile::link(pipe, toPipe));
+    const QString toDevice = dir.filePath(QStringLiteral("zero.bmp"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), toDevice));
+    const QString photo = writeFile(dir, QStringLiteral("photo.jpg"), markedJpeg(-1));
+    const QString toPhoto = dir.filePath(QStringLiteral("to_photo.jpg"));
+    ASSERT_TRUE(QFile::link(photo, toPhoto));
+
+    // A reader that does wait on the pipe is let go at the end of the test (a
+    // writer that comes and goes hands it the end of the file), so that a
+    // failure cannot hang the test run.
+    const auto releasePipe = [&pipe] {
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    };
+    const struct { QString path; bool opens; } cases[] = {
+        { pipe, false },
+        { toPipe, false },
+        { toDevice, false },
+        { toPhoto, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        IQImageReadThread full(c.path);
+        QSignalSpy done(&full, &IQImageReadThread::readFinished);
+        QSignalSpy failed(&full, &IQImageReadThread::readFailed);
+        full.start();
+        const bool fullEnded = full.wait(10000);
+        QThreadPool pool;
+        auto* icon = new IQIconReadThread(c.path, 1);
+        icon->setAutoDelete(false);
+        QSignalSpy tile(icon, &IQIconReadThread::readFinished);
+        pool.start(icon);
+        const bool tileEnded = pool.waitForDone(10000);
+        while (!full.wait(50) || !pool.waitForDone(50))
+            releasePipe();
+        EXPECT_TRUE(fullEnded);
+        EXPECT_TRUE(tileEnded);
+        ASSERT_EQ(done.count(), 1);
+        EXPECT_EQ(done.first().at(0).value<QImage>().isNull(), !c.opens);
+        if (c.opens) {
+            EXPECT_EQ(failed.count(), 0);
+        } else {
+            ASSERT_EQ(failed.count(), 1);
+            EXPECT_TRUE(failed.first().at(1).toString().contains(QLatin1String("cannot be read")))
+                << failed.first().at(1).toString().toStdString();
+        }
+        ASSERT_EQ(tile.count(), 1);
+        const QImage drawn = tile.first().at(0).value<QIcon>().pixmap(120, 120).toImage();
+        EXPECT_EQ(!drawn.isNull() && qAlpha(drawn.pixel(tilePointOfBlock(QSize(6, 4), QPoint(0, 0)))) > 200,
+                  c.opens);
+        delete icon;
     }
 }
 
