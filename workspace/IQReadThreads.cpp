@@ -165,10 +165,106 @@ bool bmpRowsRunPastEnd(const QString& path)
     return available < 0 || qAbs(height) > available / rowBytes;
 }
 
+// True for a run-length encoded BMP file (8 or 4 bits a pixel) whose data
+// end before its end-of-bitmap code while rows are still to come. The decoder
+// stops at the end of the file without a word and hands out the picture with
+// the missing rows in the palette's first colour. The codes are followed
+// from the start of the pixel data as the format lays them out; a file that
+// ends right after its last row, without the end codes, is whole. Files that
+// are not such BMP files, or whose headers do not add up, are left to the
+// decoder.
+bool bmpRunsEndEarly(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(50);
+    if (header.size() < 50 || !header.startsWith("BM"))
+        return false;
+    const auto* b = reinterpret_cast<const uchar*>(header.constData());
+    const auto le16 = [b](int at) { return quint32(b[at]) | (quint32(b[at + 1]) << 8); };
+    const auto le32 = [&le16](int at) { return le16(at) | (le16(at + 2) << 16); };
+    const quint32 infoSize = le32(14);
+    const qint64 width = qint32(le32(18));
+    const qint64 height = qint32(le32(22));
+    const quint32 bitsPerPixel = le16(28);
+    const quint32 compression = le32(30);
+    const quint32 coloursUsed = le32(46);
+    const bool rle8 = compression == 1 && bitsPerPixel == 8;
+    const bool rle4 = compression == 2 && bitsPerPixel == 4;
+    // Run-length data are stored bottom row first: the height is positive.
+    if ((!rle8 && !rle4) || infoSize < 40 || width <= 0 || height <= 0)
+        return false;
+    const quint32 colours = coloursUsed != 0 ? coloursUsed : (1u << bitsPerPixel);
+    if (colours > 256)
+        return false;
+    // The data start at the stated offset, never inside the headers or the
+    // palette (where the decoder would not go back to either).
+    const qint64 paletteEnd = 14 + qint64(infoSize) + qint64(colours) * 4;
+    if (!file.seek(std::max<qint64>(le32(10), paletteEnd)))
+        return true;
+
+    // Read in blocks; -1 at the end of the file.
+    QByteArray block;
+    int next = 0;
+    const auto byte = [&file, &block, &next]() -> int {
+        if (next == block.size()) {
+            block = file.read(1 << 16);
+            next = 0;
+            if (block.isEmpty())
+                return -1;
+        }
+        return uchar(block.at(next++));
+    };
+    const auto skip = [&byte](qint64 n) {
+        for (; n > 0; --n)
+            if (byte() < 0)
+                return false;
+        return true;
+    };
+    qint64 x = 0;
+    qint64 y = 0; // counted from the bottom row
+    for (;;) {
+        // The rows are complete once past the last one, or the last one full.
+        if (y >= height || (y == height - 1 && x >= width))
+            return false;
+        const int count = byte();
+        if (count < 0)
+            return true;
+        if (count > 0) { // a run of one value (two alternating ones for 4 bits)
+            if (byte() < 0)
+                return true;
+            x += count;
+            continue;
+        }
+        const int code = byte();
+        if (code < 0)
+            return true;
+        if (code == 0) { // end of the row
+            x = 0;
+            ++y;
+        } else if (code == 1) { // end of the picture
+            return false;
+        } else if (code == 2) { // a jump right and up
+            const int dx = byte();
+            const int dy = byte();
+            if (dx < 0 || dy < 0)
+                return true;
+            x += dx;
+            y += dy;
+        } else { // `code` pixels as they are, padded to 16 bits
+            const qint64 bytes = rle8 ? code : (code + 1) / 2;
+            if (!skip(bytes + bytes % 2))
+                return true;
+            x += code;
+        }
+    }
+}
+
 // A file cut short that its decoder would still hand out, with made-up parts.
 bool cutShort(const QString& path)
 {
-    return pngChunksRunPastEnd(path) || bmpRowsRunPastEnd(path);
+    return pngChunksRunPastEnd(path) || bmpRowsRunPastEnd(path) || bmpRunsEndEarly(path);
 }
 
 // A 1 x 1 picture out of a file of a megabyte or more is not the photo: a

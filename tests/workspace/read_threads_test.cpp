@@ -480,6 +480,149 @@ TEST(ImageReadThread, DamagedCutOrPlaceholderPicturesAreRefused)
     }
 }
 
+// A run-length encoded BMP (8 or 4 bits a pixel) of an indexed picture, rows
+// bottom first, each row as runs of equal pixels and literal stretches, ended
+// by an end-of-line code and the whole by an end-of-bitmap code. `gap` extra
+// bytes stand between the palette and the pixel data.
+QByteArray rleBmp(const QImage& indexed, int bits, int gap = 0)
+{
+    const int w = indexed.width();
+    const int h = indexed.height();
+    const auto at = [&indexed](int x, int y) { return uchar(indexed.pixelIndex(x, y)); };
+    QByteArray data;
+    for (int y = h - 1; y >= 0; --y) {
+        const auto runAt = [&](int x) {
+            int n = 1;
+            while (x + n < w && n < 255 && at(x + n, y) == at(x, y))
+                ++n;
+            return n;
+        };
+        int x = 0;
+        while (x < w) {
+            int literal = 0;
+            while (x + literal < w && literal < 254 && runAt(x + literal) < 3)
+                ++literal;
+            if (literal < 3) {
+                const int n = runAt(x);
+                data.append(char(n));
+                data.append(char(bits == 8 ? at(x, y) : (at(x, y) << 4) | at(x, y)));
+                x += n;
+                continue;
+            }
+            data.append('\0');
+            data.append(char(literal));
+            QByteArray run;
+            for (int i = 0; i < literal; ++i) {
+                if (bits == 8)
+                    run.append(char(at(x + i, y)));
+                else if (i % 2 == 0)
+                    run.append(char(at(x + i, y) << 4));
+                else
+                    run[run.size() - 1] = char(run.at(run.size() - 1) | at(x + i, y));
+            }
+            if (run.size() % 2)
+                run.append('\0'); // literal stretches end on a 16-bit boundary
+            data.append(run);
+            x += literal;
+        }
+        data.append(QByteArray("\x00\x00", 2));
+    }
+    data.append(QByteArray("\x00\x01", 2));
+
+    const int colours = 1 << bits;
+    const int pixelsAt = 14 + 40 + colours * 4 + gap;
+    QByteArray file(pixelsAt, '\0');
+    auto put16 = [&file](int pos, quint32 v) { file[pos] = char(v & 0xFF); file[pos + 1] = char((v >> 8) & 0xFF); };
+    auto put32 = [&put16](int pos, quint32 v) { put16(pos, v & 0xFFFF); put16(pos + 2, v >> 16); };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, quint32(pixelsAt + data.size()));
+    put32(10, quint32(pixelsAt));
+    put32(14, 40);
+    put32(18, quint32(w));
+    put32(22, quint32(h));
+    put16(26, 1);
+    put16(28, quint32(bits));
+    put32(30, bits == 8 ? 1 : 2);
+    put32(34, quint32(data.size()));
+    put32(46, quint32(colours));
+    const QVector<QRgb> table = indexed.colorTable();
+    for (int i = 0; i < colours && i < table.size(); ++i)
+        put32(54 + i * 4, table.at(i) & 0xFFFFFF);
+    return file + data;
+}
+
+// A run-length encoded BMP cut short opens in Qt with the missing rows in the
+// palette's first colour and not a word: it is refused like an uncompressed
+// one. Every complete one opens with its own pixels, whether or not its end
+// codes are there, and whatever its header claims for the size of the data.
+TEST(ImageReadThread, RunLengthBmpCutShortIsRefused)
+{
+    QTemporaryDir dir;
+    // Odd widths, runs and literal stretches of odd and even lengths.
+    const auto picture = [](int w, int h, int colours) {
+        QImage img(w, h, QImage::Format_Indexed8);
+        QVector<QRgb> table;
+        for (int i = 0; i < colours; ++i)
+            table.append(qRgb(255 - i * 15, i * 15, (i * 97) % 256));
+        img.setColorTable(table);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                img.setPixel(x, y, uint(x < w / 3 ? (y + 1) % colours : (x * 7 + y * 3) % colours));
+        return img;
+    };
+    const QImage wide = picture(37, 11, 16);
+    const QImage narrow = picture(5, 3, 16);
+    const QImage wide8 = picture(41, 9, 200);
+    const QByteArray rle4 = rleBmp(wide, 4);
+    const QByteArray rle8 = rleBmp(wide8, 8);
+    const QByteArray rle4Gap = rleBmp(narrow, 4, 6);
+    // The end codes only: the last row is there in full.
+    const QByteArray noEnd = rle8.left(rle8.size() - 2);
+    const QByteArray noEndOfLine = rle8.left(rle8.size() - 4);
+    // A header claiming far more data than the file holds, and 2^32 - 1 rows.
+    QByteArray claimsMore = rle4;
+    claimsMore.replace(34, 4, QByteArray("\xff\xff\xff\x7f", 4));
+    QByteArray endless = rle8;
+    endless.replace(18, 8, QByteArray("\xff\xff\xff\x7f\xff\xff\xff\x7f", 8));
+    const int rle4At = 14 + 40 + 16 * 4;
+    const int rle8At = 14 + 40 + 256 * 4;
+    const struct { const char* name; QByteArray bytes; QImage expected; const char* error; } cases[] = {
+        { "rle4.bmp", rle4, wide, "" },
+        { "rle8.bmp", rle8, wide8, "" },
+        { "gap.bmp", rle4Gap, narrow, "" },
+        { "trailing.bmp", rle8 + QByteArray(10, '\0'), wide8, "" },
+        { "noend.bmp", noEnd, wide8, "" },
+        { "noendofline.bmp", noEndOfLine, wide8, "" },
+        { "claimsmore.bmp", claimsMore, wide, "" },
+        { "cut4.bmp", rle4.left(rle4.size() - 5), QImage(), "damaged" },
+        { "half4.bmp", rle4.left(rle4At + (rle4.size() - rle4At) / 2), QImage(), "damaged" },
+        { "cut8.bmp", rle8.left(rle8.size() - 5), QImage(), "damaged" },
+        { "half8.bmp", rle8.left(rle8At + (rle8.size() - rle8At) / 2), QImage(), "damaged" },
+        // Only the first byte of a code.
+        { "escape8.bmp", rle8.left(rle8At) + QByteArray(1, '\0'), QImage(), "damaged" },
+        { "nodata.bmp", rle8.left(rle8At), QImage(), "damaged" },
+        { "cutgap.bmp", rle4Gap.left(rle4Gap.size() - 7), QImage(), "damaged" },
+        // Whole, but larger than the program takes.
+        { "endless.bmp", endless, QImage(), "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(dir, QLatin1String(c.name), c.bytes);
+        QString error;
+        const QImage img = IQImageReadThread::readImage(path, &error);
+        if (c.expected.isNull()) {
+            EXPECT_TRUE(img.isNull());
+            EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
+        } else {
+            EXPECT_EQ(img, c.expected.convertToFormat(QImage::Format_ARGB32)) << error.toStdString();
+        }
+        const QImage tile = tileOf(path);
+        ASSERT_FALSE(tile.isNull());
+        EXPECT_EQ(qAlpha(tile.pixel(60, 55)) == 255, !c.expected.isNull());
+    }
+}
+
 TEST(ImageReadThread, NonAsciiPath)
 {
     QTemporaryDir dir;
