@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 RawReadStream::RawReadStream(char* data, size_t size)
     : LibRaw_buffer_datastream(data, size)
@@ -57,19 +58,32 @@ bool RawReadStream::charge(uint64_t units)
     return false;
 }
 
+// The part of a read's buffer that the file did not fill is zeroed: several
+// decoders go on with whatever the buffer held, so a damaged file would show
+// leftover memory (parts of other pictures), different at every read.
+static void zeroRest(void* ptr, uint64_t asked, uint64_t delivered)
+{
+    if (ptr && asked != UINT64_MAX && asked > delivered)
+        std::memset(static_cast<char*>(ptr) + delivered, 0, size_t(asked - delivered));
+}
+
 int RawReadStream::read(void* ptr, size_t size, size_t count)
 {
-    if (!charge(1))
+    uint64_t asked = 0;
+    if (__builtin_mul_overflow(uint64_t(size), uint64_t(count), &asked))
+        asked = UINT64_MAX;
+    if (!charge(1)) {
+        zeroRest(ptr, asked, 0);
         return 0;
+    }
     const INT64 before = tell();
     const int got = LibRaw_buffer_datastream::read(ptr, size, count);
     const INT64 delivered = tell() - before;
     // The memory stream delivers less than asked only at the end of the file.
-    uint64_t asked = 0;
-    if (__builtin_mul_overflow(uint64_t(size), uint64_t(count), &asked))
-        asked = UINT64_MAX;
-    if (asked > uint64_t(delivered))
+    if (asked > uint64_t(delivered)) {
         noteMissing(asked - uint64_t(delivered));
+        zeroRest(ptr, asked, uint64_t(delivered));
+    }
     if (delivered > 1 && !charge(uint64_t(delivered - 1)))
         return 0;
     return got;

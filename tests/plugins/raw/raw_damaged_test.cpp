@@ -14,7 +14,10 @@
 #include <libraw/libraw.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <malloc.h>
 
@@ -164,22 +167,26 @@ TEST(RawDamaged, FilesThatKeepLibRawReadingAreRefused)
     ASSERT_GT(cr3.size(), 10575);
     cr3[9344] = char(0x01);
     cr3[10575] = char(0x09);
+    // The cut file, whose missing part reads as zeros, is refused when its
+    // picture is read rather than when it is opened.
     const struct {
         const char* name;
         QByteArray bytes;
         const char* suffix;
+        bool refusedAtOpen;
     } cases[] = {
-        { "cut Phase One", sampleBytes(QStringLiteral("PhaseOne.iiq")).left(1780), "iiq" },
-        { "looping CR3", cr3, "cr3" },
+        { "cut Phase One", sampleBytes(QStringLiteral("PhaseOne.iiq")).left(1780), "iiq", false },
+        { "looping CR3", cr3, "cr3", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Opened opened = openAsFile(c.bytes, QLatin1String(c.suffix));
-        EXPECT_FALSE(opened.size.isValid());
         EXPECT_FALSE(opened.full);
         EXPECT_FALSE(opened.thumb);
         EXPECT_FALSE(opened.error.isEmpty());
-
+        if (!c.refusedAtOpen)
+            continue;
+        EXPECT_FALSE(opened.size.isValid());
         QByteArray bytes = c.bytes;
         QBuffer device(&bytes);
         ASSERT_TRUE(device.open(QIODevice::ReadOnly));
@@ -275,6 +282,22 @@ TEST(RawReadStream, NotesDataWantedPastTheEnd)
     }
 }
 
+// A read that runs past the end of the file hands over the bytes there are
+// and zeros for the rest of the buffer, never what the buffer held before.
+TEST(RawReadStream, ReadPastTheEndZeroesTheRest)
+{
+    QByteArray bytes(100, 'x');
+    RawReadStream stream(bytes.data(), size_t(bytes.size()));
+    for (const int from : { 0, 60, 100 }) {
+        SCOPED_TRACE(from);
+        QByteArray into(160, char(0xAA));
+        ASSERT_EQ(stream.seek(from, SEEK_SET), 0);
+        stream.read(into.data(), 2, 80);
+        EXPECT_EQ(into.left(100 - from), QByteArray(100 - from, 'x'));
+        EXPECT_EQ(into.mid(100 - from), QByteArray(60 + from, '\0'));
+    }
+}
+
 namespace {
 
 QString dataFile(const char* name)
@@ -305,14 +328,28 @@ TEST(RawDamaged, RawDataPastTheEndAreMarked)
         ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
         EXPECT_EQ(image.text(QStringLiteral("Damaged")), QStringLiteral("raw data"));
     }
-    // A Panasonic file cut after its headers: depending on what the decoder
-    // finds in its buffers it reports the end of the file (the preview stands
-    // in) or decodes noise; either way the picture says so.
+    // A Panasonic file cut after its headers: the picture says so, and it is
+    // the same at every read. The decoder goes on with what its buffers hold
+    // where the file ends; memory left dirty by other work between the reads
+    // must not show.
     {
-        QImageReader reader(dataFile("rw2_jpeg_preview.rw2"));
-        const QImage image = reader.read();
-        ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
-        EXPECT_TRUE(marked(image));
+        QImage first;
+        for (int i = 0; i < 3; ++i) {
+            std::vector<std::unique_ptr<char[]>> dirt;
+            for (int k = 0; k < 16; ++k) {
+                dirt.emplace_back(new char[size_t(1) << (12 + k % 10)]);
+                std::fill_n(dirt.back().get(), size_t(1) << (12 + k % 10), char(0x5a + 17 * i + k));
+            }
+            dirt.clear();
+            QImageReader reader(dataFile("rw2_jpeg_preview.rw2"));
+            const QImage image = reader.read();
+            ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+            EXPECT_TRUE(marked(image));
+            if (i == 0)
+                first = image;
+            else
+                EXPECT_TRUE(image == first) << "read " << i;
+        }
     }
 
     using namespace dngtest;
@@ -376,6 +413,23 @@ void noteDamage(void* data, const char*, const int offset)
     static_cast<QList<int>*>(data)->append(offset);
 }
 
+// LibRaw's own memory stream, with the part of a read that runs past the end
+// of the file zeroed, as the program's stream hands it over.
+class ZeroFilledBufferStream : public LibRaw_buffer_datastream
+{
+public:
+    using LibRaw_buffer_datastream::LibRaw_buffer_datastream;
+    int read(void* ptr, size_t size, size_t count) override
+    {
+        const INT64 before = tell();
+        const int got = LibRaw_buffer_datastream::read(ptr, size, count);
+        const size_t delivered = size_t(tell() - before);
+        if (size * count > delivered)
+            std::memset(static_cast<char*>(ptr) + delivered, 0, size * count - delivered);
+        return got;
+    }
+};
+
 template <typename Stream>
 Unpacked unpackWith(QByteArray bytes)
 {
@@ -414,7 +468,8 @@ Unpacked unpackWith(QByteArray bytes)
 } // namespace
 
 // The bounded stream hands LibRaw the same bytes as LibRaw's own memory
-// stream: every camera sample opens, unpacks and gives its preview alike.
+// stream (zeros past the end of the file): every camera sample opens, unpacks
+// and gives its preview alike.
 TEST(RawReadStream, SamplesReadAsThroughLibRawsOwnStream)
 {
     ASSERT_FALSE(samplesDir().isEmpty()) << "the shared RAW samples (shared/data/raw-samples) are not beside the checkout";
@@ -430,7 +485,7 @@ TEST(RawReadStream, SamplesReadAsThroughLibRawsOwnStream)
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         const QByteArray bytes = sampleBytes(name);
-        const Unpacked plain = unpackWith<LibRaw_buffer_datastream>(bytes);
+        const Unpacked plain = unpackWith<ZeroFilledBufferStream>(bytes);
         const Unpacked bounded = unpackWith<RawReadStream>(bytes);
         EXPECT_EQ(bounded.open, plain.open);
         EXPECT_EQ(bounded.size, plain.size);
