@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <QLoggingCategory>
@@ -292,6 +293,19 @@ void MainWindow::openImageFile()
     settings->setLastOpenDir(QFileInfo(kept.first()).path());
 }
 
+// A file URL names a file here when it has no host, or names this computer:
+// some programs write "localhost" or the computer's own name into the URLs
+// they drag. Any other host is another computer, whose path must not be read
+// as a local one ("file://nas/photos/a.jpg" is no "/nas/photos/a.jpg" here).
+static bool isOnThisComputer(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return false;
+    const QString host = url.host();
+    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
+}
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
@@ -308,8 +322,8 @@ void MainWindow::dropEvent(QDropEvent* event)
     QStringList paths;
     QStringList remote;
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
+        if (isOnThisComputer(url))
+            paths << url.path();
         else
             remote << url.toDisplayString();
     }

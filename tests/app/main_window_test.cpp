@@ -13,6 +13,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSysInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
@@ -62,15 +64,18 @@ protected:
 
     QAction* action(const char* name) { return window->findChild<QAction*>(QLatin1String(name)); }
 
-    // Drags data over the window and drops it there, as the system does.
-    bool drop(QMimeData* data)
+    // Drags data over the window (the test's own unless given) and drops it
+    // there, as the system does.
+    bool drop(QMimeData* data, QWidget* target = nullptr)
     {
+        if (!target)
+            target = window.get();
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &enter);
+        QApplication::sendEvent(target, &enter);
         if (!enter.isAccepted())
             return false;
         QDropEvent event(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &event);
+        QApplication::sendEvent(target, &event);
         return event.isAccepted();
     }
 
@@ -190,6 +195,61 @@ TEST_F(MainWindowTest, FilesLeftOutAreNamedInOneMessage)
     boxes = window->findChildren<QMessageBox*>(QStringLiteral("refusedFilesMessage"));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.first()->informativeText().contains(QStringLiteral("notes.txt")));
+}
+
+// Some programs write the computer's name into the file URLs they drag
+// ("file://localhost/...", "file://<host name>/..."): those are files here. A
+// URL naming another computer is no file here, even when a local file happens
+// to sit at the path the host and path make together.
+TEST_F(MainWindowTest, FileUrlsWithAHostOpenOnlyWhenTheHostIsThisComputer)
+{
+    const QString path = QFileInfo(jpeg).canonicalFilePath();
+    ASSERT_TRUE(path.startsWith(QLatin1Char('/')));
+    // "/tmp/x/holiday.jpg" read as host "tmp" and path "/x/holiday.jpg".
+    const QString firstFolder = path.section(QLatin1Char('/'), 1, 1);
+    const QString rest = QLatin1Char('/') + path.section(QLatin1Char('/'), 2);
+    QUrl elsewhere;
+    elsewhere.setScheme(QStringLiteral("file"));
+    elsewhere.setHost(firstFolder);
+    elsewhere.setPath(rest);
+    ASSERT_EQ(elsewhere.host(), firstFolder);
+
+    const struct {
+        const char* host;
+        bool opens;
+    } cases[] = {
+        { "localhost", true },
+        { "LOCALHOST", true },
+        { nullptr, true }, // this computer's own name
+    };
+    for (const auto& c : cases) {
+        const QString host = c.host ? QLatin1String(c.host) : QSysInfo::machineHostName();
+        SCOPED_TRACE(host.toStdString());
+        ASSERT_FALSE(host.isEmpty());
+        MainWindow fresh;
+        auto* page = fresh.findChild<IQEditingFrame*>();
+        QUrl url;
+        url.setScheme(QStringLiteral("file"));
+        url.setHost(host);
+        url.setPath(path);
+        QMimeData data;
+        data.setUrls({ url });
+        drop(&data, &fresh);
+        EXPECT_EQ(page->fileNames(), QStringList{ path });
+        EXPECT_TRUE(fresh.findChildren<QMessageBox*>(QStringLiteral("refusedFilesMessage")).isEmpty());
+    }
+
+    QMimeData data;
+    data.setUrls({ elsewhere });
+    drop(&data);
+    EXPECT_TRUE(editor->fileNames().isEmpty()) << editor->fileNames().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(wizard->isVisible());
+    const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>(QStringLiteral("refusedFilesMessage"));
+    ASSERT_EQ(boxes.size(), 1);
+    const QString said = boxes.first()->informativeText();
+    EXPECT_TRUE(said.contains(QStringLiteral("not a file on this computer"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(firstFolder)) << "the address is named with its host: " << said.toStdString();
+    boxes.first()->accept();
 }
 
 // Fourteen camera files dropped at once: every one is either in the strip or
