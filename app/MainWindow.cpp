@@ -356,7 +356,16 @@ QStringList MainWindow::addPictures(const QStringList& paths, QStringList refuse
         auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(),
                                     tr("%n file(s) not added:", nullptr, refused.size()), QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("refusedFilesMessage"));
-        box->setInformativeText(lines.join(QLatin1Char('\n')));
+        // A long list (a whole folder dropped) would make the box taller than
+        // the screen, its OK button out of reach while it blocks the window:
+        // the first names are listed, all of them under the details.
+        const int listed = 10;
+        QString shown = QStringList(lines.mid(0, listed)).join(QLatin1Char('\n'));
+        if (lines.size() > listed) {
+            shown += QStringLiteral("\n\u2026");
+            box->setDetailedText(lines.join(QLatin1Char('\n')));
+        }
+        box->setInformativeText(shown);
         // Names and addresses are shown as they are: a name that looks like
         // markup ("<h1>a.txt", a link) is neither rendered nor clickable.
         box->setTextFormat(Qt::PlainText);

@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScreen>
 #include <QSysInfo>
 #include <QImage>
 #include <QLabel>
@@ -250,6 +251,36 @@ TEST_F(MainWindowTest, FileUrlsWithAHostOpenOnlyWhenTheHostIsThisComputer)
     EXPECT_TRUE(said.contains(QStringLiteral("not a file on this computer"))) << said.toStdString();
     EXPECT_TRUE(said.contains(firstFolder)) << "the address is named with its host: " << said.toStdString();
     boxes.first()->accept();
+}
+
+// A folder's worth of files left out: the message still fits on the screen,
+// so its OK button can be reached, and every file is still named in it.
+TEST_F(MainWindowTest, MessageAboutManyFilesLeftOutFitsOnTheScreen)
+{
+    QList<QUrl> urls{ QUrl::fromLocalFile(jpeg) };
+    QStringList names;
+    for (int i = 0; i < 200; ++i) {
+        const QString name = QStringLiteral("note%1.txt").arg(i);
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture\n");
+        urls << QUrl::fromLocalFile(dir.filePath(name));
+        names << name;
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    drop(&data);
+    EXPECT_EQ(editor->fileNames(), QStringList{ jpeg });
+    const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>(QStringLiteral("refusedFilesMessage"));
+    ASSERT_EQ(boxes.size(), 1);
+    QMessageBox* box = boxes.first();
+    const QRect screen = box->screen()->availableGeometry();
+    EXPECT_LE(box->sizeHint().height(), screen.height());
+    EXPECT_LE(box->height(), screen.height());
+    const QString said = box->informativeText() + QLatin1Char('\n') + box->detailedText();
+    for (const QString& name : names)
+        EXPECT_TRUE(said.contains(name + QStringLiteral(": not a picture format"))) << name.toStdString();
+    box->accept();
 }
 
 // Fourteen camera files dropped at once: every one is either in the strip or
