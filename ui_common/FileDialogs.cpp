@@ -264,7 +264,9 @@ void sortOutImageFiles(const QStringList& paths, QStringList* kept, QStringList*
             reason = QObject::tr("a folder");
         else if (!info.exists())
             reason = QObject::tr("not found");
-        else if (!isSupportedImageFile(path))
+        // Only a regular file holds a picture: a named pipe or a device with a
+        // picture's name would keep its reader waiting (or reading) for good.
+        else if (!info.isFile() || !isSupportedImageFile(path))
             reason = QObject::tr("not a picture format this program reads");
         if (reason.isEmpty()) {
             if (kept)

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 Q_IMPORT_PLUGIN(QRawPlugin)
@@ -171,6 +173,29 @@ TEST(SupportedFiles, RefusedFilesComeWithTheirReason)
     EXPECT_EQ(reasons.at(0), QStringLiteral("not a picture format this program reads"));
     EXPECT_EQ(reasons.at(1), QStringLiteral("a folder"));
     EXPECT_EQ(reasons.at(3), QStringLiteral("not found"));
+}
+
+// A named pipe, or a device, with a picture's name is no picture file: reading
+// it waits for a writer that never comes, and the page would wait with it
+// behind its waiting dialog, for good. It is left out, as is a link to it.
+TEST(SupportedFiles, NamedPipesAreLeftOut)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = dir.filePath(QStringLiteral("link.nef"));
+    ASSERT_TRUE(QFile::link(pipe, link));
+    // A device never ends: its read would run until memory runs out.
+    const QString device = dir.filePath(QStringLiteral("zero.png"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    const QString jpeg = writeFile(dir, QStringLiteral("a.jpg"), "x");
+    QStringList kept, refused, reasons;
+    sortOutImageFiles({pipe, link, device, jpeg}, &kept, &refused, &reasons);
+    EXPECT_EQ(kept, QStringList{jpeg});
+    EXPECT_EQ(refused, (QStringList{pipe, link, device}));
+    ASSERT_EQ(reasons.size(), 3);
+    for (const QString& reason : reasons)
+        EXPECT_EQ(reason, QStringLiteral("not a picture format this program reads"));
 }
 
 TEST(SaveDialog, TypedNameGetsTheChosenFormatsSuffix)
