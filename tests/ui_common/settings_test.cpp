@@ -2,6 +2,8 @@
 #include "isolated_user_folders.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -90,4 +92,19 @@ TEST(UserSettings, ShowGuideDefaultsToOne)
     EXPECT_EQ(storedValue(QStringLiteral("/app/showGuide")), QStringLiteral("2"));
     s->setShowGuide(0);
     EXPECT_EQ(s->showGuide(), 0);
+}
+
+// The folder a test process's settings live in goes when the process ends:
+// each test case runs as a process of its own, so folders left behind would
+// pile up in the temporary folder with every run of the suite.
+TEST(UserSettings, TestProcessFoldersGoWhenTheProcessEnds)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(PROBE_PATH), QStringList());
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(probe.exitCode(), 0) << "the probe could not write its settings file";
+    const QString dir = QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
+    ASSERT_TRUE(dir.startsWith(QDir::tempPath())) << qPrintable(dir);
+    EXPECT_FALSE(QFileInfo::exists(dir)) << qPrintable(dir);
 }
