@@ -35,11 +35,22 @@ void clearHeader(MaskHeader* h)
         std::memset(h->pixels + static_cast<ptrdiff_t>(y) * h->stride, 0, static_cast<size_t>(h->width));
 }
 
-// An output plane with pixels must divide the image by one integer ratio.
+// An output plane with pixels must be the image divided by one integer
+// ratio. The skin-mask step makes its plane W/s by H/s: for a large s the
+// truncations can make W / width and H / height differ by one although the
+// plane is exactly the image reduced by s (12000 x 16050 at s = 128 gives
+// 93 x 125, and 12000 / 93 is 129 while 16050 / 125 is 128). Such a plane is
+// taken too: some one s gives both of its sides.
 bool outputFits(const FormatImage* img, const MaskHeader* out)
 {
-    return out->width >= 1 && out->height >= 1 && out->width <= out->stride &&
-           img->width / out->width == img->height / out->height;
+    if (out->width < 1 || out->height < 1 || out->width > out->stride)
+        return false;
+    if (img->width / out->width == img->height / out->height)
+        return true;
+    // The ratios s with W / s == width are W / (width + 1) < s <= W / width.
+    const int64_t loW = int64_t(img->width) / (int64_t(out->width) + 1) + 1, hiW = img->width / out->width;
+    const int64_t loH = int64_t(img->height) / (int64_t(out->height) + 1) + 1, hiH = img->height / out->height;
+    return std::max(loW, loH) <= std::min(hiW, hiH);
 }
 
 void freePlane(memCtx ctx, MaskPlane** p)

@@ -196,6 +196,39 @@ TEST(SkinSession, OutputPlaneMustFitTheImage)
     fmtImageFree(nullptr, &img);
 }
 
+TEST(SkinSession, PlaneOfTheImageReducedByOneRatioFitsWhateverTheTruncation)
+{
+    // The skin-mask step sizes its plane W/s by H/s. Only the sizes are
+    // looked at before a face of no width stops the run, so the large
+    // images need no pixels.
+    struct Case {
+        int32_t imageW, imageH, planeW, planeH;
+        bool fits;
+    } const cases[] = {
+        {1000, 750, 250, 187, true},      // 4 and 4
+        {12000, 16050, 93, 125, true},    // s = 128: 12000 / 93 = 129, 16050 / 125 = 128
+        {16050, 12000, 125, 93, true},    // the same turned
+        {15000, 10000, 117, 78, true},    // s = 128, both 128
+        {1000, 750, 300, 187, false},     // 3 and 4: no one ratio gives both sides
+        {12000, 16050, 93, 130, false},   // 16050 / 130 = 123: no ratio near 128 gives 130 rows
+    };
+    std::vector<uint8_t> px(300 * 200);
+    for (const Case& c : cases) {
+        FormatImage img{};
+        img.format = 33;
+        img.width = c.imageW;
+        img.height = c.imageH;
+        int32_t boxes[1][4] = {{c.imageW / 2, c.imageH / 3, c.imageW / 2, c.imageH / 2}};
+        FaceList faces{boxes, nullptr, nullptr, 1};
+        SkinMasker* s = nullptr;
+        ASSERT_EQ(skinMaskerCreate(nullptr, &s), ENGINE_OK);
+        MaskHeader plane{px.data(), c.planeW, c.planeW, c.planeH};
+        EXPECT_EQ(skinMaskerRunOnce(s, &img, &faces, &plane), c.fits ? SKIN_ERR_EMPTY_FACE_BOX : SKIN_ERR_MASK_SIZE)
+            << c.imageW << " x " << c.imageH << " on " << c.planeW << " x " << c.planeH;
+        skinMaskerDestroy(s);
+    }
+}
+
 // Two faces side by side in a 360 x 180 YUYV image.
 void paintTwoFaces(FormatImage& img)
 {
