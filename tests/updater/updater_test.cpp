@@ -110,6 +110,19 @@ struct UpdaterTest : ::testing::Test {
         EXPECT_TRUE(done.wait(10000));
         return done.isEmpty() ? QString() : done.first().first().toString();
     }
+    // Whether a new updater, reading the state this test's updater kept,
+    // takes the feed at `path` (as the next start of the program would).
+    bool nextUpdaterAccepts(const char* path)
+    {
+        Updater next;
+        configure(next);
+        next.setNotifyOnUpdate(false);
+        next.setUrl(server.url(path));
+        QSignalSpy done(&next, &Updater::checkingFinished);
+        next.checkForUpdates();
+        EXPECT_TRUE(done.wait(10000));
+        return next.getUpdateAvailable();
+    }
 };
 
 } // namespace
@@ -497,14 +510,7 @@ TEST_F(UpdaterTest, RemembersTheNewestFeedItAccepted)
         check(server.url(s.path));
         EXPECT_EQ(updater.getUpdateAvailable(), s.accepted) << s.path;
     }
-    Updater next;
-    configure(next);
-    next.setNotifyOnUpdate(false);
-    next.setUrl(server.url("/old.json"));
-    QSignalSpy done(&next, &Updater::checkingFinished);
-    next.checkForUpdates();
-    ASSERT_TRUE(done.wait(10000));
-    EXPECT_FALSE(next.getUpdateAvailable());
+    EXPECT_FALSE(nextUpdaterAccepts("/old.json"));
 }
 
 TEST_F(UpdaterTest, FeedStampedInTheFutureDoesNotBlockLaterFeeds)
@@ -527,14 +533,7 @@ TEST_F(UpdaterTest, FeedStampedInTheFutureDoesNotBlockLaterFeeds)
         check(server.url(s.path));
         EXPECT_EQ(updater.getUpdateAvailable(), s.accepted) << s.path;
     }
-    Updater next;
-    configure(next);
-    next.setNotifyOnUpdate(false);
-    next.setUrl(server.url("/later.json"));
-    QSignalSpy done(&next, &Updater::checkingFinished);
-    next.checkForUpdates();
-    ASSERT_TRUE(done.wait(10000));
-    EXPECT_TRUE(next.getUpdateAvailable());
+    EXPECT_TRUE(nextUpdaterAccepts("/later.json"));
 }
 
 TEST_F(UpdaterTest, WithoutAKeyNothingIsFetched)

@@ -1070,6 +1070,16 @@ static int pngColourType(const QString& path)
     return uchar(head.at(25));
 }
 
+// A small picture whose pixels are see-through to every degree.
+static QImage seeThroughPicture()
+{
+    QImage clear(32, 20, QImage::Format_ARGB32);
+    for (int y = 0; y < clear.height(); ++y)
+        for (int x = 0; x < clear.width(); ++x)
+            clear.setPixel(x, y, qRgba(x * 8, y * 12, 90, (x * 37 + y * 11) & 255));
+    return clear;
+}
+
 // A photo without see-through pixels is saved as a PNG without alpha, be it
 // as read (the reader hands out 32-bit ARGB) or as a De-noise or Portrait
 // result (the engines hand back 32-bit ARGB too); one with see-through pixels
@@ -1078,10 +1088,7 @@ TEST_F(PageTest, PngCopyHasAlphaOnlyWhenThePhotoHasSeeThroughPixels)
 {
     const QString jpeg = dir.filePath(QStringLiteral("opaque.jpg"));
     ASSERT_TRUE(photo(36, 24, 4).save(jpeg, "JPEG", 95));
-    QImage clear(32, 20, QImage::Format_ARGB32);
-    for (int y = 0; y < clear.height(); ++y)
-        for (int x = 0; x < clear.width(); ++x)
-            clear.setPixel(x, y, qRgba(x * 8, y * 12, 90, (x * 37 + y * 11) & 255));
+    const QImage clear = seeThroughPicture();
     // At 300 dpi, which the copy states as the original does.
     QImage dense = photo(44, 28, 5);
     dense.setDotsPerMeterX(11811);
@@ -1142,10 +1149,7 @@ TEST_F(PageTest, TiffCopyHasAlphaOnlyWhenThePhotoHasSeeThroughPixels)
 {
     const QString jpeg = dir.filePath(QStringLiteral("opaque.jpg"));
     ASSERT_TRUE(photo(36, 24, 4).save(jpeg, "JPEG", 95));
-    QImage clear(32, 20, QImage::Format_ARGB32);
-    for (int y = 0; y < clear.height(); ++y)
-        for (int x = 0; x < clear.width(); ++x)
-            clear.setPixel(x, y, qRgba(x * 8, y * 12, 90, (x * 37 + y * 11) & 255));
+    const QImage clear = seeThroughPicture();
     const QString seeThrough = dir.filePath(QStringLiteral("see-through.png"));
     ASSERT_TRUE(clear.save(seeThrough));
     page->addFiles({ jpeg, seeThrough });
