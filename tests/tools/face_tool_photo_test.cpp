@@ -1,6 +1,7 @@
 // face_tool's photo reading: a photo reaches the face code the way the program
 // shows it, its orientation tag applied.
 #include "face_tool_photo.h"
+#include "block_picture.h"
 
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -23,12 +24,7 @@ namespace {
 // that JPEG keeps them).
 QImage marked()
 {
-    QImage img(48, 32, QImage::Format_RGB32);
-    img.fill(qRgb(128, 128, 128));
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            img.setPixel(x, y, qRgb(255, 0, 0));
-    return img;
+    return blockPicture({ { QPoint(0, 0), qRgb(255, 0, 0) } });
 }
 
 // Luma of the packed 4:2:2 record at the centre of block (bx, by).

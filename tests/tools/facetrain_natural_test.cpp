@@ -1,6 +1,7 @@
 // The natural-photo set builder: labels mapped with the pasted pixels, the
 // split by identity held, and the same set from the same seed.
 #include "natural_set.h"
+#include "block_picture.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,9 +74,7 @@ TEST(NaturalSet, PasteMapsLabelsOntoThePastedPixels)
     // the face box 40 wide, pasted 20 wide (half size), cut's corner at (50, 60).
     QImage src(200, 200, QImage::Format_RGB888);
     src.fill(qRgb(0, 0, 0));
-    for (int y = 120; y < 128; ++y)
-        for (int x = 100; x < 108; ++x)
-            src.setPixel(x, y, qRgb(255, 255, 255));
+    paintPixels(src, QRect(100, 120, 8, 8), qRgb(255, 255, 255));
     LabelledPhoto labels;
     labels.width = labels.height = 200;
     labels.faces = {faceAt(80, 90, 40, 50), faceAt(130, 160, 20, 20)};

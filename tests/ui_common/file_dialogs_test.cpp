@@ -1,4 +1,5 @@
 #include "FileDialogs.h"
+#include "not_plain_files.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <functional>
 
@@ -181,13 +181,12 @@ TEST(SupportedFiles, RefusedFilesComeWithTheirReason)
 TEST(SupportedFiles, NamedPipesAreLeftOut)
 {
     QTemporaryDir dir;
-    const QString pipe = dir.filePath(QStringLiteral("pipe.jpg"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const QString link = dir.filePath(QStringLiteral("link.nef"));
-    ASSERT_TRUE(QFile::link(pipe, link));
+    const NotPlainFiles odd = makeNotPlainFiles(dir);
+    ASSERT_TRUE(odd.made);
+    const QString& pipe = odd.pipe;
+    const QString& link = odd.toPipe;
     // A device never ends: its read would run until memory runs out.
-    const QString device = dir.filePath(QStringLiteral("zero.png"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    const QString& device = odd.toDevice;
     const QString jpeg = writeFile(dir, QStringLiteral("a.jpg"), "x");
     QStringList kept, refused, reasons;
     sortOutImageFiles({pipe, link, device, jpeg}, &kept, &refused, &reasons);

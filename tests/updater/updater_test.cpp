@@ -110,6 +110,32 @@ struct UpdaterTest : ::testing::Test {
         EXPECT_TRUE(done.wait(10000));
         return done.isEmpty() ? QString() : done.first().first().toString();
     }
+    // Publishes a feed that offers version 2.0 as the installer `name`,
+    // has this test's updater download it, and declines the install, so the
+    // installer stays for later. Returns where it was saved (empty when the
+    // download did not end so).
+    QString downloadAndDecline(const QString& name)
+    {
+        const QByteArray installer = "#!/bin/sh\nexit 0\n";
+        publish("/feed.json",
+                feedJson(QStringLiteral("{\"module-name\": \"Quorvel Lustrel\", \"channel\": 1, \"latest-version\": \"2.0\", "
+                                        "\"download-url\": \"%1\", \"download-size\": %2, \"download-sha256\": \"%3\"}")
+                             .arg(server.url(QLatin1Char('/') + name))
+                             .arg(installer.size())
+                             .arg(QString::fromLatin1(updatesecurity::sha256Hex(installer)))));
+        server.serve(QLatin1Char('/') + name, installer);
+        const QString saved = dir.filePath(QStringLiteral("updates/") + name);
+        BoxAnswerer boxes([](QMessageBox* box) {
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            return yes ? yes : box->button(QMessageBox::Cancel);
+        });
+        updater.setNotifyOnUpdate(true);
+        check(server.url("/feed.json"));
+        const bool done = QTest::qWaitFor([&] { return QFile::exists(saved) && boxes.texts.size() == 2; }, 10000);
+        EXPECT_TRUE(done) << name.toStdString();
+        updater.setNotifyOnUpdate(false);
+        return done ? saved : QString();
+    }
     // Whether a new updater, reading the state this test's updater kept,
     // takes the feed at `path` (as the next start of the program would).
     bool nextUpdaterAccepts(const char* path)
@@ -551,25 +577,8 @@ TEST_F(UpdaterTest, WithoutAKeyNothingIsFetched)
 // running version, and removed by the first check once that has caught up.
 TEST_F(UpdaterTest, DownloadedInstallerIsRemovedOnceTheRunningVersionCatchesUp)
 {
-    const QByteArray installer = "#!/bin/sh\nexit 0\n";
-    publish("/feed.json",
-            feedJson(QStringLiteral("{\"module-name\": \"Quorvel Lustrel\", \"channel\": 1, \"latest-version\": \"2.0\", "
-                                    "\"download-url\": \"%1\", \"download-size\": %2, \"download-sha256\": \"%3\"}")
-                         .arg(server.url("/setup-2.0.run"))
-                         .arg(installer.size())
-                         .arg(QString::fromLatin1(updatesecurity::sha256Hex(installer)))));
-    server.serve("/setup-2.0.run", installer);
-    const QString installed = dir.filePath(QStringLiteral("updates/setup-2.0.run"));
-    {
-        // Download it, then decline the install: it stays for later.
-        BoxAnswerer boxes([](QMessageBox* box) {
-            QAbstractButton* yes = box->button(QMessageBox::Yes);
-            return yes ? yes : box->button(QMessageBox::Cancel);
-        });
-        updater.setNotifyOnUpdate(true);
-        check(server.url("/feed.json"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(installed) && boxes.texts.size() == 2; }, 10000));
-    }
+    const QString installed = downloadAndDecline(QStringLiteral("setup-2.0.run"));
+    ASSERT_FALSE(installed.isEmpty());
     EXPECT_EQ(quits, 0);
 
     struct Step {
@@ -629,27 +638,9 @@ TEST_F(UpdaterTest, InstallersNotNewerThanTheRunningVersionAreRemoved)
 // check in the same run (no state file to record it in) leaves it for "Open".
 TEST_F(UpdaterTest, JustDownloadedInstallerNamedLikeAPartialFileIsKept)
 {
-    const QByteArray installer = "#!/bin/sh\nexit 0\n";
-    publish("/feed.json",
-            feedJson(QStringLiteral("{\"module-name\": \"Quorvel Lustrel\", \"channel\": 1, \"latest-version\": \"2.0\", "
-                                    "\"download-url\": \"%1\", \"download-size\": %2, \"download-sha256\": \"%3\"}")
-                         .arg(server.url("/setup-2.0.part"))
-                         .arg(installer.size())
-                         .arg(QString::fromLatin1(updatesecurity::sha256Hex(installer)))));
-    server.serve("/setup-2.0.part", installer);
     updater.setStatePath(QString());
-    const QString downloaded = dir.filePath(QStringLiteral("updates/setup-2.0.part"));
-    {
-        // Download it, then decline the install: "Open" is offered for later.
-        BoxAnswerer boxes([](QMessageBox* box) {
-            QAbstractButton* yes = box->button(QMessageBox::Yes);
-            return yes ? yes : box->button(QMessageBox::Cancel);
-        });
-        updater.setNotifyOnUpdate(true);
-        check(server.url("/feed.json"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(downloaded) && boxes.texts.size() == 2; }, 10000));
-    }
-    updater.setNotifyOnUpdate(false);
+    const QString downloaded = downloadAndDecline(QStringLiteral("setup-2.0.part"));
+    ASSERT_FALSE(downloaded.isEmpty());
     check(server.url("/feed.json"));
     EXPECT_TRUE(QFile::exists(downloaded));
     EXPECT_EQ(quits, 0);

@@ -1,5 +1,7 @@
 #include "IQReadThreads.h"
 #include "QProgressIndicator.h"
+#include "block_picture.h"
+#include "not_plain_files.h"
 #include "viewer_fixture.h"
 
 #include <QBuffer>
@@ -15,7 +17,6 @@
 #include <QtPlugin>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,15 +37,7 @@ namespace {
 // blue, the rest grey (blocks, so that JPEG keeps the colours).
 QImage marked()
 {
-    QImage img(48, 32, QImage::Format_RGB32);
-    img.fill(qRgb(128, 128, 128));
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            img.setPixel(x, y, qRgb(255, 0, 0));
-            img.setPixel(40 + x, y, qRgb(0, 0, 255));
-        }
-    }
-    return img;
+    return blockPicture({ { QPoint(0, 0), qRgb(255, 0, 0) }, { QPoint(5, 0), qRgb(0, 0, 255) } });
 }
 
 // The marked picture encoded as JPEG (quality -1: Qt's default); empty when
@@ -783,12 +776,11 @@ TEST(IconReadThread, RunsOnPoolAndHonoursAbort)
 TEST(ImageReadThread, FilesThatAreNotPlainFilesAreRefusedUnopened)
 {
     QTemporaryDir dir;
-    const QString pipe = dir.filePath(QStringLiteral("pipe.jpg"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const QString toPipe = dir.filePath(QStringLiteral("to_pipe.png"));
-    ASSERT_TRUE(QFile::link(pipe, toPipe));
-    const QString toDevice = dir.filePath(QStringLiteral("zero.bmp"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), toDevice));
+    const NotPlainFiles odd = makeNotPlainFiles(dir);
+    ASSERT_TRUE(odd.made);
+    const QString& pipe = odd.pipe;
+    const QString& toPipe = odd.toPipe;
+    const QString& toDevice = odd.toDevice;
     const QString photo = writeFile(dir, QStringLiteral("photo.jpg"), markedJpeg(-1));
     const QString toPhoto = dir.filePath(QStringLiteral("to_photo.jpg"));
     ASSERT_TRUE(QFile::link(photo, toPhoto));
