@@ -1,7 +1,7 @@
 #pragma once
 // Reads back what a saved photo's Exif says: the text of one key, or
 // "<none>" when the file does not have it.
-#include <exiv2/exiv2.hpp>
+#include "exiv2_quiet.h"
 
 #include <string>
 

@@ -11,10 +11,7 @@
 
 #include <string>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
-#pragma GCC diagnostic pop
+#include "exiv2_quiet.h"
 
 Q_IMPORT_PLUGIN(QRawPlugin)
 

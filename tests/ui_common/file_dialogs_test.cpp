@@ -181,17 +181,15 @@ TEST(SupportedFiles, RefusedFilesComeWithTheirReason)
 TEST(SupportedFiles, NamedPipesAreLeftOut)
 {
     QTemporaryDir dir;
+    // A pipe, a link to it, and a link to a device, whose read would run
+    // until memory runs out.
     const NotPlainFiles odd = makeNotPlainFiles(dir);
     ASSERT_TRUE(odd.made);
-    const QString& pipe = odd.pipe;
-    const QString& link = odd.toPipe;
-    // A device never ends: its read would run until memory runs out.
-    const QString& device = odd.toDevice;
     const QString jpeg = writeFile(dir, QStringLiteral("a.jpg"), "x");
     QStringList kept, refused, reasons;
-    sortOutImageFiles({pipe, link, device, jpeg}, &kept, &refused, &reasons);
+    sortOutImageFiles({odd.pipe, odd.toPipe, odd.toDevice, jpeg}, &kept, &refused, &reasons);
     EXPECT_EQ(kept, QStringList{jpeg});
-    EXPECT_EQ(refused, (QStringList{pipe, link, device}));
+    EXPECT_EQ(refused, (QStringList{odd.pipe, odd.toPipe, odd.toDevice}));
     ASSERT_EQ(reasons.size(), 3);
     for (const QString& reason : reasons)
         EXPECT_EQ(reason, QStringLiteral("not a picture format this program reads"));

@@ -41,10 +41,7 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
-#pragma GCC diagnostic pop
+#include "exiv2_quiet.h"
 
 #include <cstdio>
 #include <functional>

@@ -24,10 +24,7 @@
 #include <string>
 #include <vector>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
-#pragma GCC diagnostic pop
+#include "exiv2_quiet.h"
 
 Q_IMPORT_PLUGIN(QRawPlugin)
 
