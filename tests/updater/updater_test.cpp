@@ -689,25 +689,24 @@ TEST_F(UpdaterTest, LogsLeaveOutThePasswordOfTheFeedAddress)
 TEST_F(UpdaterTest, LogsEscapeControlCharactersFromServerAndFeed)
 {
     const QByteArray control = "\x1b]0;owned\x07\x1b[2J\rfake line";
+    // The server answers `path` with `status` and the control characters as
+    // its reason phrase.
+    const auto failWithControlReason = [&](const char* path, int status) {
+        TestRoute r;
+        r.status = status;
+        r.reason = control;
+        server.route(QString::fromLatin1(path), r);
+    };
     struct Case {
         const char* what;
         std::function<void()> serve;
     };
     const Case cases[] = {
-        { "reason phrase of a failed feed",
-          [&] {
-              TestRoute r;
-              r.status = 404;
-              r.reason = control;
-              server.route("/feed.json", r);
-          } },
+        { "reason phrase of a failed feed", [&] { failWithControlReason("/feed.json", 404); } },
         { "reason phrase of a failed signature",
           [&] {
               server.serve("/feed.json", feedJson(entry("Quorvel Lustrel", 1, "2.0")));
-              TestRoute r;
-              r.status = 500;
-              r.reason = control;
-              server.route("/feed.json.sig", r);
+              failWithControlReason("/feed.json.sig", 500);
           } },
         { "invalid version in a signed feed",
           [&] {

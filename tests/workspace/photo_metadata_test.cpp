@@ -187,6 +187,22 @@ void writeMetadata(const QString& path, const Exiv2::ExifData* exif, const Exiv2
     img->writeMetadata();
 }
 
+// The 24 x 16 colour picture as "turned.jpg" in `dir`, carrying `exif` and
+// `xmp` (when given); and as the reader hands it out once turned a quarter
+// (orientation 6): upright, 16 x 24.
+QString turnedSource(const QTemporaryDir& dir, const Exiv2::ExifData& exif, const Exiv2::XmpData* xmp = nullptr)
+{
+    const QString src = dir.filePath(QStringLiteral("turned.jpg"));
+    if (!colourPicture(24, 16).save(src, "JPEG", 95))
+        return QString();
+    writeMetadata(src, &exif, xmp);
+    return src;
+}
+QImage turnedUpright()
+{
+    return colourPicture(24, 16).transformed(QTransform().rotate(90));
+}
+
 } // namespace
 
 // A profile goes along only when it describes the saved picture: the photo
@@ -313,19 +329,15 @@ TEST(PhotoMetadata, StatedSizesBecomeTheSavedSize)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString src = dir.filePath(QStringLiteral("turned.jpg"));
-    ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
-    {
-        Exiv2::ExifData exif;
-        exif["Exif.Image.ImageWidth"] = uint32_t(24);
-        exif["Exif.Image.ImageLength"] = uint32_t(16);
-        exif["Exif.Image.Orientation"] = uint16_t(6);
-        exif["Exif.Photo.PixelXDimension"] = uint32_t(24);
-        exif["Exif.Photo.PixelYDimension"] = uint32_t(16);
-        writeMetadata(src, &exif, nullptr);
-    }
-    // The photo as read: upright, 16 x 24.
-    const QImage upright = colourPicture(24, 16).transformed(QTransform().rotate(90));
+    Exiv2::ExifData exif;
+    exif["Exif.Image.ImageWidth"] = uint32_t(24);
+    exif["Exif.Image.ImageLength"] = uint32_t(16);
+    exif["Exif.Image.Orientation"] = uint16_t(6);
+    exif["Exif.Photo.PixelXDimension"] = uint32_t(24);
+    exif["Exif.Photo.PixelYDimension"] = uint32_t(16);
+    const QString src = turnedSource(dir, exif);
+    ASSERT_FALSE(src.isEmpty());
+    const QImage upright = turnedUpright();
     for (const char* suffix : { "jpg", "png" }) {
         SCOPED_TRACE(suffix);
         const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
@@ -344,22 +356,18 @@ TEST(PhotoMetadata, XmpStatedSizesBecomeTheSavedSize)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString src = dir.filePath(QStringLiteral("turned.jpg"));
-    ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
-    {
-        Exiv2::ExifData exif;
-        exif["Exif.Image.Orientation"] = uint16_t(6);
-        Exiv2::XmpData xmp;
-        xmp["Xmp.tiff.Orientation"] = "6";
-        xmp["Xmp.tiff.ImageWidth"] = "24";
-        xmp["Xmp.tiff.ImageLength"] = "16";
-        xmp["Xmp.exif.PixelXDimension"] = "24";
-        xmp["Xmp.exif.PixelYDimension"] = "16";
-        xmp["Xmp.dc.creator"] = "Someone";
-        writeMetadata(src, &exif, &xmp);
-    }
-    // The photo as read: upright, 16 x 24.
-    const QImage upright = colourPicture(24, 16).transformed(QTransform().rotate(90));
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Orientation"] = uint16_t(6);
+    Exiv2::XmpData xmp;
+    xmp["Xmp.tiff.Orientation"] = "6";
+    xmp["Xmp.tiff.ImageWidth"] = "24";
+    xmp["Xmp.tiff.ImageLength"] = "16";
+    xmp["Xmp.exif.PixelXDimension"] = "24";
+    xmp["Xmp.exif.PixelYDimension"] = "16";
+    xmp["Xmp.dc.creator"] = "Someone";
+    const QString src = turnedSource(dir, exif, &xmp);
+    ASSERT_FALSE(src.isEmpty());
+    const QImage upright = turnedUpright();
     const struct {
         const char* key;
         const char* value;
