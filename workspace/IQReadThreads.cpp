@@ -118,6 +118,54 @@ bool pngChunksRunPastEnd(const QString& path)
     return false;
 }
 
+// The fields of a BMP file's headers that the checks below look at, read
+// from the start of `file`. Not valid for a file that is no BMP file, or whose
+// header is cut or of a kind the checks do not know; `coloursUsed` is read
+// only from a header long enough to hold it.
+struct BmpHeader {
+    bool valid = false;
+    quint32 pixelsAt = 0;
+    quint32 infoSize = 0;
+    qint64 width = 0;
+    qint64 height = 0; // negative: stored top row first
+    quint32 bitsPerPixel = 0;
+    quint32 compression = 0;
+    bool hasColoursUsed = false;
+    quint32 coloursUsed = 0;
+};
+
+BmpHeader readBmpHeader(QFile& file)
+{
+    BmpHeader h;
+    const QByteArray header = file.read(50);
+    if (header.size() < 26 || !header.startsWith("BM"))
+        return h;
+    const auto* b = reinterpret_cast<const uchar*>(header.constData());
+    const auto le16 = [b](int at) { return quint32(b[at]) | (quint32(b[at + 1]) << 8); };
+    const auto le32 = [&le16](int at) { return le16(at) | (le16(at + 2) << 16); };
+    h.pixelsAt = le32(10);
+    h.infoSize = le32(14);
+    if (h.infoSize == 12) {
+        // The old core header: 16-bit sizes, never compressed.
+        h.width = le16(18);
+        h.height = le16(20);
+        h.bitsPerPixel = le16(24);
+    } else if (h.infoSize >= 40 && header.size() >= 34) {
+        h.width = qint32(le32(18));
+        h.height = qint32(le32(22));
+        h.bitsPerPixel = le16(28);
+        h.compression = le32(30);
+        if (header.size() >= 50) {
+            h.hasColoursUsed = true;
+            h.coloursUsed = le32(46);
+        }
+    } else {
+        return h;
+    }
+    h.valid = true;
+    return h;
+}
+
 // True for an uncompressed BMP file that ends before the rows its header
 // announces. The decoder stops at the end of the file without a word and
 // hands out the picture with the missing rows left as whatever the memory
@@ -128,31 +176,14 @@ bool bmpRowsRunPastEnd(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray header = file.read(34);
-    if (header.size() < 26 || !header.startsWith("BM"))
+    const BmpHeader h = readBmpHeader(file);
+    if (!h.valid)
         return false;
-    const auto* b = reinterpret_cast<const uchar*>(header.constData());
-    const auto le16 = [b](int at) { return quint32(b[at]) | (quint32(b[at + 1]) << 8); };
-    const auto le32 = [&le16](int at) { return le16(at) | (le16(at + 2) << 16); };
-    const quint32 pixelsAt = le32(10);
-    const quint32 infoSize = le32(14);
-    qint64 width = 0;
-    qint64 height = 0;
-    quint32 bitsPerPixel = 0;
-    quint32 compression = 0;
-    if (infoSize == 12) {
-        // The old core header: 16-bit sizes, never compressed.
-        width = le16(18);
-        height = le16(20);
-        bitsPerPixel = le16(24);
-    } else if (infoSize >= 40 && header.size() >= 34) {
-        width = qint32(le32(18));
-        height = qint32(le32(22)); // negative: stored top row first
-        bitsPerPixel = le16(28);
-        compression = le32(30);
-    } else {
-        return false;
-    }
+    const quint32 pixelsAt = h.pixelsAt;
+    const qint64 width = h.width;
+    const qint64 height = h.height;
+    const quint32 bitsPerPixel = h.bitsPerPixel;
+    const quint32 compression = h.compression;
     // Plain rows (0), and rows with bit-field masks (3, 6).
     if (compression != 0 && compression != 3 && compression != 6)
         return false;
@@ -178,18 +209,15 @@ bool bmpRunsEndEarly(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray header = file.read(50);
-    if (header.size() < 50 || !header.startsWith("BM"))
+    const BmpHeader h = readBmpHeader(file);
+    if (!h.valid || !h.hasColoursUsed)
         return false;
-    const auto* b = reinterpret_cast<const uchar*>(header.constData());
-    const auto le16 = [b](int at) { return quint32(b[at]) | (quint32(b[at + 1]) << 8); };
-    const auto le32 = [&le16](int at) { return le16(at) | (le16(at + 2) << 16); };
-    const quint32 infoSize = le32(14);
-    const qint64 width = qint32(le32(18));
-    const qint64 height = qint32(le32(22));
-    const quint32 bitsPerPixel = le16(28);
-    const quint32 compression = le32(30);
-    const quint32 coloursUsed = le32(46);
+    const quint32 infoSize = h.infoSize;
+    const qint64 width = h.width;
+    const qint64 height = h.height;
+    const quint32 bitsPerPixel = h.bitsPerPixel;
+    const quint32 compression = h.compression;
+    const quint32 coloursUsed = h.coloursUsed;
     const bool rle8 = compression == 1 && bitsPerPixel == 8;
     const bool rle4 = compression == 2 && bitsPerPixel == 4;
     // Run-length data are stored bottom row first: the height is positive.
@@ -201,7 +229,7 @@ bool bmpRunsEndEarly(const QString& path)
     // The data start at the stated offset, never inside the headers or the
     // palette (where the decoder would not go back to either).
     const qint64 paletteEnd = 14 + qint64(infoSize) + qint64(colours) * 4;
-    if (!file.seek(std::max<qint64>(le32(10), paletteEnd)))
+    if (!file.seek(std::max<qint64>(h.pixelsAt, paletteEnd)))
         return true;
 
     // Read in blocks; -1 at the end of the file.
