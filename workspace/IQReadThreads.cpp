@@ -179,21 +179,16 @@ bool bmpRowsRunPastEnd(const QString& path)
     const BmpHeader h = readBmpHeader(file);
     if (!h.valid)
         return false;
-    const quint32 pixelsAt = h.pixelsAt;
-    const qint64 width = h.width;
-    const qint64 height = h.height;
-    const quint32 bitsPerPixel = h.bitsPerPixel;
-    const quint32 compression = h.compression;
     // Plain rows (0), and rows with bit-field masks (3, 6).
-    if (compression != 0 && compression != 3 && compression != 6)
+    if (h.compression != 0 && h.compression != 3 && h.compression != 6)
         return false;
-    if (width <= 0 || height == 0 || bitsPerPixel == 0 || bitsPerPixel > 32)
+    if (h.width <= 0 || h.height == 0 || h.bitsPerPixel == 0 || h.bitsPerPixel > 32)
         return false;
     // Rows are padded to 4 bytes. Counted in rows, so that no header makes
     // the product overflow.
-    const qint64 rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
-    const qint64 available = file.size() - qint64(pixelsAt);
-    return available < 0 || qAbs(height) > available / rowBytes;
+    const qint64 rowBytes = (h.width * h.bitsPerPixel + 31) / 32 * 4;
+    const qint64 available = file.size() - qint64(h.pixelsAt);
+    return available < 0 || qAbs(h.height) > available / rowBytes;
 }
 
 // True for a run-length encoded BMP file (8 or 4 bits a pixel) whose data
@@ -212,23 +207,17 @@ bool bmpRunsEndEarly(const QString& path)
     const BmpHeader h = readBmpHeader(file);
     if (!h.valid || !h.hasColoursUsed)
         return false;
-    const quint32 infoSize = h.infoSize;
-    const qint64 width = h.width;
-    const qint64 height = h.height;
-    const quint32 bitsPerPixel = h.bitsPerPixel;
-    const quint32 compression = h.compression;
-    const quint32 coloursUsed = h.coloursUsed;
-    const bool rle8 = compression == 1 && bitsPerPixel == 8;
-    const bool rle4 = compression == 2 && bitsPerPixel == 4;
+    const bool rle8 = h.compression == 1 && h.bitsPerPixel == 8;
+    const bool rle4 = h.compression == 2 && h.bitsPerPixel == 4;
     // Run-length data are stored bottom row first: the height is positive.
-    if ((!rle8 && !rle4) || infoSize < 40 || width <= 0 || height <= 0)
+    if ((!rle8 && !rle4) || h.infoSize < 40 || h.width <= 0 || h.height <= 0)
         return false;
-    const quint32 colours = coloursUsed != 0 ? coloursUsed : (1u << bitsPerPixel);
+    const quint32 colours = h.coloursUsed != 0 ? h.coloursUsed : (1u << h.bitsPerPixel);
     if (colours > 256)
         return false;
     // The data start at the stated offset, never inside the headers or the
     // palette (where the decoder would not go back to either).
-    const qint64 paletteEnd = 14 + qint64(infoSize) + qint64(colours) * 4;
+    const qint64 paletteEnd = 14 + qint64(h.infoSize) + qint64(colours) * 4;
     if (!file.seek(std::max<qint64>(h.pixelsAt, paletteEnd)))
         return true;
 
@@ -254,7 +243,7 @@ bool bmpRunsEndEarly(const QString& path)
     qint64 y = 0; // counted from the bottom row
     for (;;) {
         // The rows are complete once past the last one, or the last one full.
-        if (y >= height || (y == height - 1 && x >= width))
+        if (y >= h.height || (y == h.height - 1 && x >= h.width))
             return false;
         const int count = byte();
         if (count < 0)
