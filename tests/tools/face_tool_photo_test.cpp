@@ -1,9 +1,14 @@
-// face_tool's photo reading: a photo reaches the face code the way the program
-// shows it, its orientation tag applied.
+// face_tool's photo reading and portrait run: a photo reaches the face code
+// the way the program shows it, its orientation tag applied, and the retouched
+// picture is the one the Portrait tab shows.
 #include "face_tool_photo.h"
 #include "block_picture.h"
+#include "given_faces.h"
+
+#include "IQEngineController.h"
 
 #include <QImageWriter>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtPlugin>
 
@@ -31,7 +36,88 @@ int lumaOfBlock(const OffscreenImage& rec, int bx, int by)
     return rec.plane[0][y * rec.pitch[0] + 2 * x];
 }
 
+// A face-like oval at `face` on a picture of one-pixel red and blue columns:
+// neighbours of different colours, which the 4:2:2 form cannot keep.
+QImage stripedFacePhoto(QSize size, const QRect& face)
+{
+    QImage img(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            img.setPixel(x, y, x & 1 ? qRgb(30, 40, 220) : qRgb(230, 30, 40));
+    QPainter p(&img);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(215, 160, 130));
+    p.drawEllipse(face);
+    p.setBrush(QColor(60, 40, 30));
+    const int ew = face.width() / 6, eh = face.height() / 14;
+    for (int ex : {face.left() + face.width() * 3 / 10, face.left() + face.width() * 7 / 10})
+        p.drawEllipse(QRect(ex - ew / 2, face.top() + face.height() * 4 / 10, ew, eh));
+    p.setBrush(QColor(170, 60, 70));
+    p.drawEllipse(QRect(face.left() + face.width() * 35 / 100, face.top() + face.height() * 72 / 100,
+                        face.width() * 3 / 10, face.height() / 10));
+    return img;
+}
+
+// The program's controller with the faces at given boxes instead of the
+// detector's.
+class GivenFacesController : public IQEngineController {
+public:
+    explicit GivenFacesController(std::vector<QRect> b) : boxes(std::move(b)) {}
+    std::vector<QRect> boxes;
+
+protected:
+    IQFaceList findFaces(OffscreenImage*) override { return facesAt(boxes); }
+};
+
 } // namespace
+
+TEST(FaceToolPhoto, PortraitPictureIsTheOnePortraitTabShows)
+{
+    // Odd sizes: the record is wider than the photo and the retouch gets a
+    // spare row.
+    const QRect face(60, 30, 90, 110);
+    const QImage drawn = stripedFacePhoto(QSize(203, 151), face);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("striped.png"));
+    ASSERT_TRUE(drawn.save(path));
+    Photo photo;
+    std::string error;
+    ASSERT_TRUE(loadPhoto(path, &photo, &error)) << error;
+
+    PortraitRetouch run;
+    ASSERT_TRUE(retouchPortrait(photo, facesAt({face}), 80, 60, &run, &error)) << error;
+    EXPECT_EQ(run.analysis, 0);
+    ASSERT_EQ(run.process, 0);
+
+    GivenFacesController c({face});
+    QImage shown;
+    QObject::connect(&c, &IQEngineController::processFinished, [&shown](QImage img, int status) {
+        if (status == 0)
+            shown = img;
+    });
+    c.setImage(photo.argb);
+    IQFaceSalonParameters p;
+    p.soften = 80;
+    p.whiten = 60;
+    c.faceEngine()->setParameters(p, 0);
+    c.switchOperation(OperationAdjustment, OperationPortrait);
+    c.startProcess(OperationPortrait, true);
+    c.waitForDone();
+    ASSERT_FALSE(shown.isNull());
+
+    ASSERT_EQ(run.picture.size(), drawn.size());
+    int differing = 0, changed = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            differing += run.picture.pixel(x, y) != shown.pixel(x, y);
+            changed += run.picture.pixel(x, y) != drawn.pixel(x, y);
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(changed, 0);
+    // Far from the face the stripes are the photo's own.
+    for (const QPoint& at : {QPoint(0, 0), QPoint(1, 0), QPoint(201, 75), QPoint(202, 150)})
+        EXPECT_EQ(run.picture.pixel(at), drawn.pixel(at)) << at.x() << ", " << at.y();
+}
 
 TEST(FaceToolPhoto, TurnsPhotoAsItsOrientationTagSays)
 {

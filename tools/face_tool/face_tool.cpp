@@ -27,9 +27,10 @@
 // portrait retouches one photo as the Portrait tab does: detection, the
 // portrait wrapper's analysis and process with every face at the given
 // softening and whitening (0..100, default 0), and writes the result to
-// OUT.png. Its JSON line is detect's with "process_ms", "analysis" and
-// "process" (the wrapper's two statuses) added to the photo; exit status 1
-// also when the process failed (the photo is then written unchanged).
+// OUT.png as the tab shows it (pixels the retouch left alone are the photo's
+// own). Its JSON line is detect's with "process_ms", "analysis" and "process"
+// (the wrapper's two statuses) added to the photo; exit status 1 also when
+// the process failed.
 #include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QImage>
@@ -476,55 +477,19 @@ int portraitCommand(int argc, char** argv)
     double ms = 0;
     if (!loadAndDetect(detector, file, &photo, &faces, &codes, &ms))
         return 1;
-    // The controller hands the retouch a photo of odd height with a spare row
-    // under its last one, a copy of it, as its pair (the engine takes rows in
-    // pairs): the source and the result get one here too.
-    const int height = photo.rec.height;
-    const int rows = photo.rec.format == FORMAT_YUY2 && (height & 1) && height < INT32_MAX ? height + 1 : height;
-    OffscreenImage source{};
-    OffscreenImage result{};
-    for (OffscreenImage* r : {&source, &result}) {
-        r->format = photo.rec.format;
-        r->width = photo.rec.width;
-        r->height = rows;
-    }
-    const auto release = [&]() {
-        releaseOffscreenImage(&source);
-        releaseOffscreenImage(&result);
-    };
-    if (!allocOffscreenImage(&source) || !allocOffscreenImage(&result)) {
-        release();
-        std::printf("{\"file\": %s, \"error\": \"image too large\"}\n", jsonString(file).c_str());
-        return 1;
-    }
-    const size_t rowBytes = 2 * static_cast<size_t>(photo.rec.width);
-    for (int y = 0; y < rows; ++y) {
-        const uint8_t* from = photo.rec.plane[0] + static_cast<ptrdiff_t>(std::min(y, height - 1)) * photo.rec.pitch[0];
-        std::memcpy(source.plane[0] + static_cast<ptrdiff_t>(y) * source.pitch[0], from, rowBytes);
-        std::memcpy(result.plane[0] + static_cast<ptrdiff_t>(y) * result.pitch[0], from, rowBytes);
-    }
-    // As the controller runs the portrait operation: a wrapper over the faces,
-    // every face given the tab's record, analysis, then the process.
     QElapsedTimer timer;
     timer.start();
-    int analysis = 2, processed = 0;
-    {
-        IQFaceEngine engine(faces);
-        IQFaceSalonParameters p;
-        p.soften = soften;
-        p.whiten = whiten;
-        for (int f = 0; f < engine.faceCount(); ++f)
-            engine.setParameters(p, f);
-        if (!faces.empty()) {
-            analysis = engine.analyzeFaces(&source);
-            processed = engine.process(&source, &result);
-        }
+    PortraitRetouch run;
+    std::string error;
+    if (!retouchPortrait(photo, faces, soften, whiten, &run, &error)) {
+        std::printf("{\"file\": %s, \"error\": %s}\n", jsonString(file).c_str(), jsonString(error).c_str());
+        return 1;
     }
     const double processMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     std::string line = "{\"file\": " + jsonString(file) + ", \"ms\": ";
     char buf[128];
     std::snprintf(buf, sizeof buf, "%.3f, \"process_ms\": %.3f, \"analysis\": %d, \"process\": %d", ms, processMs,
-                  analysis, processed);
+                  run.analysis, run.process);
     line += buf;
     line += ", \"faces\": [";
     for (size_t f = 0; f < faces.size(); ++f) {
@@ -537,16 +502,11 @@ int portraitCommand(int argc, char** argv)
     line += "]}";
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
-    // A failed process leaves the copy of the photo, which is written as is.
-    result.height = height;
-    const QImage out = offscreenToImage(&result, photo.argb.width());
-    result.height = rows;
-    release();
-    if (out.isNull() || !out.save(QString::fromLocal8Bit(outName.c_str()))) {
+    if (!run.picture.save(QString::fromLocal8Bit(outName.c_str()))) {
         std::fprintf(stderr, "face_tool: cannot write %s\n", outName.c_str());
         return 1;
     }
-    return processed == 0 ? 0 : 1;
+    return run.process == 0 ? 0 : 1;
 }
 
 struct Command {

@@ -1,11 +1,15 @@
 #include "face_tool_photo.h"
 
+#include "IQBGRData.h"
 #include "IQImageConvert.h"
 #include "IQReadThreads.h"
+#include "IQWriteBack.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 Photo::~Photo()
@@ -39,5 +43,90 @@ bool loadPhoto(const QString& path, Photo* p, std::string* error)
         *error = "image too large";
         return false;
     }
+    return true;
+}
+
+bool retouchPortrait(const Photo& photo, const IQFaceList& faces, int soften, int whiten, PortraitRetouch* out,
+                     std::string* error)
+{
+    if (!photo.ok) {
+        *error = "no photo";
+        return false;
+    }
+    // The controller hands the retouch a photo of odd height with a spare row
+    // under its last one, a copy of it, as its pair (the engine takes rows in
+    // pairs): the source and the result get one here too.
+    const int width = photo.argb.width();
+    const int height = photo.rec.height;
+    const int rows = photo.rec.format == FORMAT_YUY2 && (height & 1) && height < INT32_MAX ? height + 1 : height;
+    OffscreenImage source{};
+    OffscreenImage result{};
+    for (OffscreenImage* r : {&source, &result}) {
+        r->format = photo.rec.format;
+        r->width = photo.rec.width;
+        r->height = rows;
+    }
+    std::unique_ptr<IQBGRData> bgr(IQBGRData::create(width, height));
+    const auto release = [&]() {
+        releaseOffscreenImage(&source);
+        releaseOffscreenImage(&result);
+    };
+    if (!bgr || !allocOffscreenImage(&source) || !allocOffscreenImage(&result)) {
+        release();
+        *error = "image too large";
+        return false;
+    }
+    const size_t rowBytes = 2 * static_cast<size_t>(photo.rec.width);
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t* from = photo.rec.plane[0] + static_cast<ptrdiff_t>(std::min(y, height - 1)) * photo.rec.pitch[0];
+        std::memcpy(source.plane[0] + static_cast<ptrdiff_t>(y) * source.pitch[0], from, rowBytes);
+        std::memcpy(result.plane[0] + static_cast<ptrdiff_t>(y) * result.pitch[0], from, rowBytes);
+    }
+    // The photo's own pixels in 24 bits, alpha dropped, as the controller
+    // keeps them beside the 4:2:2 record.
+    for (int y = 0; y < height; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(photo.argb.constScanLine(y));
+        uint8_t* to = bgr->data + static_cast<ptrdiff_t>(y) * bgr->bytesPerLine;
+        for (int x = 0; x < width; ++x) {
+            to[3 * x] = static_cast<uint8_t>(qBlue(line[x]));
+            to[3 * x + 1] = static_cast<uint8_t>(qGreen(line[x]));
+            to[3 * x + 2] = static_cast<uint8_t>(qRed(line[x]));
+        }
+    }
+    // As the controller runs the portrait operation: a wrapper over the faces,
+    // every face given the tab's record, analysis, then the process.
+    PortraitRetouch run;
+    {
+        IQFaceEngine engine(faces);
+        IQFaceSalonParameters p;
+        p.soften = soften;
+        p.whiten = whiten;
+        for (int f = 0; f < engine.faceCount(); ++f)
+            engine.setParameters(p, f);
+        if (!faces.empty()) {
+            run.analysis = engine.analyzeFaces(&source);
+            run.process = engine.process(&source, &result);
+        }
+    }
+    {
+        // Written back over the photo: pixels the retouch left alone stay
+        // exactly the photo's.
+        QImage picture = newPixelImage(width, height, QImage::Format_ARGB32);
+        source.height = height;
+        result.height = height;
+        const bool written = !picture.isNull()
+            && writeBackOffscreen(&source, &result, bgr.get(), picture.bits(), picture.bytesPerLine(),
+                                  IQPixelLayout::Bgra32);
+        source.height = rows;
+        result.height = rows;
+        if (!written) {
+            release();
+            *error = "image too large";
+            return false;
+        }
+        run.picture = picture;
+    }
+    release();
+    *out = run;
     return true;
 }

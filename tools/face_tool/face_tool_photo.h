@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "IQFaceEngine.h"
 #include "engine_core.h"
 
 struct Photo {
@@ -24,3 +25,19 @@ struct Photo {
 // False, with the reason in *error, when the file cannot be read or the photo
 // is too large to convert.
 bool loadPhoto(const QString& path, Photo* p, std::string* error);
+
+// The Portrait tab's retouch of a loaded photo, every face at the given
+// softening and whitening: the wrapper's analysis and process statuses, and
+// the picture the tab then shows. As in the program, only the pixel pairs the
+// retouch changed come from its 4:2:2 result, every other pixel is the
+// photo's own.
+struct PortraitRetouch {
+    int analysis = 2;
+    int process = 0;
+    QImage picture;
+};
+
+// False, with the reason in *error and *out untouched, when the memory for
+// the run is refused.
+bool retouchPortrait(const Photo& photo, const IQFaceList& faces, int soften, int whiten, PortraitRetouch* out,
+                     std::string* error);
