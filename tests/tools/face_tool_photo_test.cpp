@@ -119,6 +119,23 @@ TEST(FaceToolPhoto, PortraitPictureIsTheOnePortraitTabShows)
         EXPECT_EQ(run.picture.pixel(at), drawn.pixel(at)) << at.x() << ", " << at.y();
 }
 
+TEST(FaceToolPhoto, PortraitWithoutFacesFailsAndKeepsThePhoto)
+{
+    // The Portrait tab has nothing to retouch: the wrapper's process says so
+    // and the photo stays exactly as it was (not passed through 4:2:2).
+    const QImage drawn = stripedFacePhoto(QSize(203, 151), QRect(60, 30, 90, 110));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("striped.png"));
+    ASSERT_TRUE(drawn.save(path));
+    Photo photo;
+    std::string error;
+    ASSERT_TRUE(loadPhoto(path, &photo, &error)) << error;
+    PortraitRetouch run;
+    ASSERT_TRUE(retouchPortrait(photo, IQFaceList(), 80, 60, &run, &error)) << error;
+    EXPECT_EQ(run.process, ENGINE_ERR_NO_FACES);
+    EXPECT_EQ(run.picture.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
+}
+
 TEST(FaceToolPhoto, TurnsPhotoAsItsOrientationTagSays)
 {
     QTemporaryDir dir;

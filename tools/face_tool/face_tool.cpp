@@ -30,7 +30,8 @@
 // OUT.png as the tab shows it (pixels the retouch left alone are the photo's
 // own). Its JSON line is detect's with "process_ms", "analysis" and "process"
 // (the wrapper's two statuses) added to the photo; exit status 1 also when
-// the process failed.
+// the process failed, as it does on a photo without faces (the photo is then
+// written unchanged).
 #include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QImage>

@@ -103,12 +103,12 @@ bool retouchPortrait(const Photo& photo, const IQFaceList& faces, int soften, in
         p.whiten = whiten;
         for (int f = 0; f < engine.faceCount(); ++f)
             engine.setParameters(p, f);
-        if (!faces.empty()) {
-            run.analysis = engine.analyzeFaces(&source);
-            run.process = engine.process(&source, &result);
-        }
+        // Without faces the wrapper answers as it does in the program, where
+        // the tab then leaves the photo as it was.
+        run.analysis = engine.analyzeFaces(&source);
+        run.process = engine.process(&source, &result);
     }
-    {
+    if (run.process == 0) {
         // Written back over the photo: pixels the retouch left alone stay
         // exactly the photo's.
         QImage picture = newPixelImage(width, height, QImage::Format_ARGB32);
@@ -125,6 +125,9 @@ bool retouchPortrait(const Photo& photo, const IQFaceList& faces, int soften, in
             return false;
         }
         run.picture = picture;
+    } else {
+        // A failed run leaves the photo as it was, as the tab does.
+        run.picture = photo.argb;
     }
     release();
     *out = run;

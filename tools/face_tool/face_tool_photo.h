@@ -30,7 +30,8 @@ bool loadPhoto(const QString& path, Photo* p, std::string* error);
 // softening and whitening: the wrapper's analysis and process statuses, and
 // the picture the tab then shows. As in the program, only the pixel pairs the
 // retouch changed come from its 4:2:2 result, every other pixel is the
-// photo's own.
+// photo's own; when the process fails (a photo without faces, say) the photo
+// stays as it was.
 struct PortraitRetouch {
     int analysis = 2;
     int process = 0;
