@@ -136,6 +136,27 @@ TEST(FaceToolPhoto, PortraitWithoutFacesFailsAndKeepsThePhoto)
     EXPECT_EQ(run.picture.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
 }
 
+TEST(FaceToolPhoto, DrawFileOfEachPhotoIsNumberedInItsOwnName)
+{
+    struct Case {
+        const char* out;
+        size_t index, count;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"out.png", 0, 1, "out.png"},
+        {"out.png", 1, 3, "out-2.png"},
+        {"faces/out.png", 0, 2, "faces/out-1.png"},
+        {"my.photos/out.png", 1, 2, "my.photos/out-2.png"},
+        // A dot of a folder, or of a name that starts with it, is no extension.
+        {"my.photos/out", 0, 2, "my.photos/out-1"},
+        {"./out", 1, 2, "./out-2"},
+        {"../.boxes", 0, 2, "../.boxes-1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(drawFileName(c.out, c.index, c.count), c.expected) << c.out;
+}
+
 TEST(FaceToolPhoto, TurnsPhotoAsItsOrientationTagSays)
 {
     QTemporaryDir dir;

@@ -81,15 +81,6 @@ std::string jsonString(const std::string& s)
     return out + "\"";
 }
 
-std::string drawName(const std::string& out, size_t index, size_t count)
-{
-    if (count < 2)
-        return out;
-    const size_t dot = out.rfind('.');
-    const std::string n = "-" + std::to_string(index + 1);
-    return dot == std::string::npos ? out + n : out.substr(0, dot) + n + out.substr(dot);
-}
-
 // Reads "[--draw OUT.png] IMAGE..." of a subcommand; false (after saying why)
 // when the words are off.
 bool parseArguments(int argc, char** argv, const char* command, std::string* draw, std::vector<std::string>* files)
@@ -173,7 +164,7 @@ int detectCommand(int argc, char** argv)
             for (const auto& face : faces)
                 painter.drawRect(face->rect);
             painter.end();
-            const std::string name = drawName(draw, i, files.size());
+            const std::string name = drawFileName(draw, i, files.size());
             if (!out.save(QString::fromLocal8Bit(name.c_str()))) {
                 std::fprintf(stderr, "face_tool: cannot write %s\n", name.c_str());
                 status = 1;
@@ -296,7 +287,7 @@ int landmarksCommand(int argc, char** argv)
                 }
             }
             painter.end();
-            const std::string name = drawName(draw, i, files.size());
+            const std::string name = drawFileName(draw, i, files.size());
             if (!out.save(QString::fromLocal8Bit(name.c_str()))) {
                 std::fprintf(stderr, "face_tool: cannot write %s\n", name.c_str());
                 status = 1;
@@ -425,7 +416,7 @@ int skinCommand(int argc, char** argv)
             for (size_t f = 0; f < n; ++f)
                 painter.drawRect(rects[f]);
             painter.end();
-            const std::string name = drawName(draw, i, files.size());
+            const std::string name = drawFileName(draw, i, files.size());
             if (!out.save(QString::fromLocal8Bit(name.c_str()))) {
                 std::fprintf(stderr, "face_tool: cannot write %s\n", name.c_str());
                 status = 1;

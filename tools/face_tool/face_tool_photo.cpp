@@ -18,6 +18,19 @@ Photo::~Photo()
         releaseOffscreenImage(&rec);
 }
 
+std::string drawFileName(const std::string& out, size_t index, size_t count)
+{
+    if (count < 2)
+        return out;
+    const size_t slash = out.find_last_of("/\\");
+    const size_t name = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = out.rfind('.');
+    const std::string n = "-" + std::to_string(index + 1);
+    if (dot == std::string::npos || dot <= name)
+        return out + n;
+    return out.substr(0, dot) + n + out.substr(dot);
+}
+
 bool loadPhoto(const QString& path, Photo* p, std::string* error)
 {
     // The editing page's reader: a photo taken upright but stored turned (an

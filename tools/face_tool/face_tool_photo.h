@@ -22,6 +22,11 @@ struct Photo {
     ~Photo();
 };
 
+// The --draw file of photo `index` of `count`: OUT itself for one photo, else
+// OUT-1.png, OUT-2.png, ... (the number before the file name's extension, or
+// at its end when it has none; a dot of a folder is no extension).
+std::string drawFileName(const std::string& out, size_t index, size_t count);
+
 // False, with the reason in *error, when the file cannot be read or the photo
 // is too large to convert.
 bool loadPhoto(const QString& path, Photo* p, std::string* error);
