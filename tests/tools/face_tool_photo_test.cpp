@@ -7,6 +7,7 @@
 
 #include "IQEngineController.h"
 
+#include <QFile>
 #include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -155,6 +156,33 @@ TEST(FaceToolPhoto, DrawFileOfEachPhotoIsNumberedInItsOwnName)
     };
     for (const Case& c : cases)
         EXPECT_EQ(drawFileName(c.out, c.index, c.count), c.expected) << c.out;
+}
+
+TEST(FaceToolPhoto, PictureTooLargeToOpenIsSaidToBeSo)
+{
+    // A PNG of 40000 x 40000 grey pixels with the start of its rows only: more
+    // than the program opens on any machine, which the reader tells from the
+    // header alone.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200009c4000009c400800000000746751d9"
+                                   "0000000c49444154789c6360a00c000000400001b7347cef"
+                                   "0000000049454e44ae426082"));
+    file.close();
+    Photo photo;
+    std::string error;
+    EXPECT_FALSE(loadPhoto(path, &photo, &error));
+    EXPECT_EQ(error, "image too large");
+    // A file that is no picture stays unreadable.
+    const QString text = dir.filePath(QStringLiteral("notes.png"));
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture\n");
+    notes.close();
+    EXPECT_FALSE(loadPhoto(text, &photo, &error));
+    EXPECT_EQ(error, "not a readable image");
 }
 
 TEST(FaceToolPhoto, TurnsPhotoAsItsOrientationTagSays)

@@ -6,6 +6,7 @@
 #include "IQWriteBack.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +39,16 @@ bool loadPhoto(const QString& path, Photo* p, std::string* error)
     QString reason;
     QImage img = IQImageReadThread::readImage(path, &reason);
     if (img.isNull()) {
-        *error = QFileInfo::exists(path) ? "not a readable image" : "no such file";
+        // The reader's reason is for the program's user (and untranslated
+        // here): the tool says which of its own cases it is. A picture the
+        // reader refuses for its size is readable, only too large.
+        const QSize size = QImageReader(path).size();
+        if (!QFileInfo::exists(path))
+            *error = "no such file";
+        else if (size.isValid() && qint64(size.width()) * size.height() > IQImageReadThread::maxPixels())
+            *error = "image too large";
+        else
+            *error = "not a readable image";
         return false;
     }
     p->argb = std::move(img);
