@@ -92,6 +92,11 @@ bool parseArguments(int argc, char** argv, const char* command, std::string* dra
                 return false;
             }
             *draw = argv[++i];
+        } else if (std::strncmp(argv[i], "--", 2) == 0) {
+            // A mistyped or foreign option is no photo to look for.
+            std::fprintf(stderr, "face_tool: unknown option %s\n", argv[i]);
+            std::fprintf(stderr, "usage: face_tool %s [--draw OUT.png] IMAGE...\n", command);
+            return false;
         } else {
             files->push_back(argv[i]);
         }
