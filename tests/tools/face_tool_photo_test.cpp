@@ -137,6 +137,31 @@ TEST(FaceToolPhoto, PortraitWithoutFacesFailsAndKeepsThePhoto)
     EXPECT_EQ(run.picture.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
 }
 
+TEST(FaceToolPhoto, SkinMaskCoversEveryRowOfThePhoto)
+{
+    // The Portrait tab's analysis gets a photo of odd height with its spare
+    // row, and its masks reach the photo's last row; so must the tool's.
+    for (int height : {151, 150, 67}) {
+        SCOPED_TRACE(height);
+        const QRect face(60, height - 60, 90, 60);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("face.png"));
+        ASSERT_TRUE(stripedFacePhoto(QSize(203, height), face).save(path));
+        Photo photo;
+        std::string error;
+        ASSERT_TRUE(loadPhoto(path, &photo, &error)) << error;
+        std::vector<SkinMask> masks;
+        ASSERT_TRUE(skinMasks(photo, facesAt({face}), &masks, &error)) << error;
+        ASSERT_EQ(masks.size(), 1u);
+        const SkinMask& m = masks[0];
+        ASSERT_EQ(m.status, 0);
+        ASSERT_GT(m.scale, 0);
+        EXPECT_GE(m.width * m.scale, 203);
+        EXPECT_GE(m.height * m.scale, height);
+        EXPECT_GT(m.skin, 0);
+    }
+}
+
 TEST(FaceToolPhoto, DrawFileOfEachPhotoIsNumberedInItsOwnName)
 {
     struct Case {

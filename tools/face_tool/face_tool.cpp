@@ -303,14 +303,6 @@ int landmarksCommand(int argc, char** argv)
     return status;
 }
 
-// One face of the skin command: its mask copied out of the engine.
-struct SkinFace {
-    int32_t status = 0;
-    int32_t width = 0, height = 0, scale = 0;
-    int64_t skin = 0;
-    std::vector<uint8_t> mask;
-};
-
 int skinCommand(int argc, char** argv)
 {
     std::string draw;
@@ -335,40 +327,17 @@ int skinCommand(int argc, char** argv)
             rects.push_back(f->rect);
             angles.push_back(f->angle);
         }
-        const size_t n = std::min<size_t>(rects.size(), BEAUTY_MAX_FACES);
         QElapsedTimer timer;
         timer.start();
-        BeautyFaceList list{};
-        list.count = static_cast<int32_t>(n);
-        for (size_t f = 0; f < n; ++f) {
-            const QRect& r = rects[f];
-            list.box[f] = FaceBox{r.left(), r.top(), r.right(), r.bottom()};
-            int a = static_cast<int>(angles[f]) % 360;
-            list.rollAngle[f] = a < 0 ? a + 360 : a;
+        std::vector<SkinMask> masks;
+        std::string error;
+        if (!skinMasks(photo, found, &masks, &error)) {
+            std::printf("{\"file\": %s, \"error\": %s}\n", jsonString(file).c_str(), jsonString(error).c_str());
+            std::fflush(stdout);
+            status = 1;
+            continue;
         }
-        std::vector<SkinFace> masks(n);
-        BeautyEngine* engine = nullptr;
-        EngineStatus st = beautyCreate(nullptr, nullptr, &engine);
-        if (st == ENGINE_OK)
-            st = beautyAnalyzeFaces(engine, &photo.rec, &list, nullptr, nullptr, nullptr, BEAUTY_SKIN_MASKER);
-        for (size_t f = 0; f < n; ++f) {
-            SkinFace& m = masks[f];
-            BeautyMaskRegion region{};
-            m.status = st != ENGINE_OK ? st : beautyGetSkinMask(engine, static_cast<int32_t>(f), &region);
-            if (m.status != ENGINE_OK)
-                continue;
-            m.width = region.right - region.left;
-            m.height = region.bottom - region.top;
-            m.scale = m.width > 0 ? photo.rec.width / m.width : 0;
-            m.mask.resize(size_t(m.width) * size_t(m.height));
-            for (int y = 0; y < m.height; ++y)
-                for (int x = 0; x < m.width; ++x) {
-                    const uint8_t v = region.data[int64_t(region.top + y) * region.stride + region.left + x];
-                    m.mask[size_t(y) * size_t(m.width) + size_t(x)] = v;
-                    m.skin += v > 0;
-                }
-        }
-        beautyDestroy(engine);
+        const size_t n = masks.size();
         const double skinMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
 
         std::string line = "{\"file\": " + jsonString(file) + ", \"ms\": ";
@@ -378,7 +347,7 @@ int skinCommand(int argc, char** argv)
         line += ", \"faces\": [";
         for (size_t f = 0; f < n; ++f) {
             const QRect& r = rects[f];
-            const SkinFace& m = masks[f];
+            const SkinMask& m = masks[f];
             std::snprintf(buf, sizeof buf, "%s{\"box\": [%d, %d, %d, %d], \"angle\": %g, \"code\": %d, ",
                           f ? ", " : "", r.x(), r.y(), r.width(), r.height(), static_cast<double>(angles[f]),
                           codes[f]);
@@ -393,7 +362,7 @@ int skinCommand(int argc, char** argv)
             // Each mask pixel tints its photo pixels red by its value; the
             // engine's photo may be a little wider than the file (even width).
             QImage out = photo.argb.convertToFormat(QImage::Format_RGB32);
-            for (const SkinFace& m : masks) {
+            for (const SkinMask& m : masks) {
                 if (m.scale < 1)
                     continue;
                 for (int y = 0; y < out.height(); ++y) {

@@ -4,6 +4,8 @@
 #include "IQImageConvert.h"
 #include "IQReadThreads.h"
 #include "IQWriteBack.h"
+#include "beauty.h"
+#include "beauty_utils.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -69,6 +71,69 @@ bool loadPhoto(const QString& path, Photo* p, std::string* error)
     return true;
 }
 
+bool pairedRecord(const Photo& photo, OffscreenImage* out)
+{
+    if (!photo.ok)
+        return false;
+    const int height = photo.rec.height;
+    OffscreenImage rec{};
+    rec.format = photo.rec.format;
+    rec.width = photo.rec.width;
+    rec.height = rec.format == FORMAT_YUY2 && (height & 1) && height < INT32_MAX ? height + 1 : height;
+    if (!allocOffscreenImage(&rec))
+        return false;
+    const size_t rowBytes = 2 * static_cast<size_t>(photo.rec.width);
+    for (int y = 0; y < rec.height; ++y)
+        std::memcpy(rec.plane[0] + static_cast<ptrdiff_t>(y) * rec.pitch[0],
+                    photo.rec.plane[0] + static_cast<ptrdiff_t>(std::min(y, height - 1)) * photo.rec.pitch[0], rowBytes);
+    *out = rec;
+    return true;
+}
+
+bool skinMasks(const Photo& photo, const IQFaceList& faces, std::vector<SkinMask>* out, std::string* error)
+{
+    OffscreenImage source{};
+    if (!pairedRecord(photo, &source)) {
+        *error = "image too large";
+        return false;
+    }
+    const size_t n = std::min<size_t>(faces.size(), BEAUTY_MAX_FACES);
+    BeautyFaceList list{};
+    list.count = static_cast<int32_t>(n);
+    for (size_t f = 0; f < n; ++f) {
+        const QRect& r = faces[f]->rect;
+        list.box[f] = FaceBox{r.left(), r.top(), r.right(), r.bottom()};
+        int a = static_cast<int>(faces[f]->angle) % 360;
+        list.rollAngle[f] = a < 0 ? a + 360 : a;
+    }
+    std::vector<SkinMask> masks(n);
+    BeautyEngine* engine = nullptr;
+    EngineStatus st = beautyCreate(nullptr, nullptr, &engine);
+    if (st == ENGINE_OK)
+        st = beautyAnalyzeFaces(engine, &source, &list, nullptr, nullptr, nullptr, BEAUTY_SKIN_MASKER);
+    for (size_t f = 0; f < n; ++f) {
+        SkinMask& m = masks[f];
+        BeautyMaskRegion region{};
+        m.status = st != ENGINE_OK ? st : beautyGetSkinMask(engine, static_cast<int32_t>(f), &region);
+        if (m.status != ENGINE_OK)
+            continue;
+        m.width = region.right - region.left;
+        m.height = region.bottom - region.top;
+        m.scale = m.width > 0 ? photo.rec.width / m.width : 0;
+        m.mask.resize(size_t(m.width) * size_t(m.height));
+        for (int y = 0; y < m.height; ++y)
+            for (int x = 0; x < m.width; ++x) {
+                const uint8_t v = region.data[int64_t(region.top + y) * region.stride + region.left + x];
+                m.mask[size_t(y) * size_t(m.width) + size_t(x)] = v;
+                m.skin += v > 0;
+            }
+    }
+    beautyDestroy(engine);
+    releaseOffscreenImage(&source);
+    *out = std::move(masks);
+    return true;
+}
+
 bool retouchPortrait(const Photo& photo, const IQFaceList& faces, int soften, int whiten, PortraitRetouch* out,
                      std::string* error)
 {
@@ -76,35 +141,21 @@ bool retouchPortrait(const Photo& photo, const IQFaceList& faces, int soften, in
         *error = "no photo";
         return false;
     }
-    // The controller hands the retouch a photo of odd height with a spare row
-    // under its last one, a copy of it, as its pair (the engine takes rows in
-    // pairs): the source and the result get one here too.
     const int width = photo.argb.width();
     const int height = photo.rec.height;
-    const int rows = photo.rec.format == FORMAT_YUY2 && (height & 1) && height < INT32_MAX ? height + 1 : height;
     OffscreenImage source{};
     OffscreenImage result{};
-    for (OffscreenImage* r : {&source, &result}) {
-        r->format = photo.rec.format;
-        r->width = photo.rec.width;
-        r->height = rows;
-    }
     std::unique_ptr<IQBGRData> bgr(IQBGRData::create(width, height));
     const auto release = [&]() {
         releaseOffscreenImage(&source);
         releaseOffscreenImage(&result);
     };
-    if (!bgr || !allocOffscreenImage(&source) || !allocOffscreenImage(&result)) {
+    if (!bgr || !pairedRecord(photo, &source) || !pairedRecord(photo, &result)) {
         release();
         *error = "image too large";
         return false;
     }
-    const size_t rowBytes = 2 * static_cast<size_t>(photo.rec.width);
-    for (int y = 0; y < rows; ++y) {
-        const uint8_t* from = photo.rec.plane[0] + static_cast<ptrdiff_t>(std::min(y, height - 1)) * photo.rec.pitch[0];
-        std::memcpy(source.plane[0] + static_cast<ptrdiff_t>(y) * source.pitch[0], from, rowBytes);
-        std::memcpy(result.plane[0] + static_cast<ptrdiff_t>(y) * result.pitch[0], from, rowBytes);
-    }
+    const int rows = source.height;
     // The photo's own pixels in 24 bits, alpha dropped, as the controller
     // keeps them beside the 4:2:2 record.
     for (int y = 0; y < height; ++y) {

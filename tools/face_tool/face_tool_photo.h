@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 #include "IQFaceEngine.h"
 #include "engine_core.h"
@@ -30,6 +31,28 @@ std::string drawFileName(const std::string& out, size_t index, size_t count);
 // False, with the reason in *error, when the file cannot be read or the photo
 // is too large to convert.
 bool loadPhoto(const QString& path, Photo* p, std::string* error);
+
+// The photo's 4:2:2 record as the controller hands it to the portrait
+// engines, which take rows in pairs: a photo of odd height gets a spare row
+// under its last one, a copy of it. False when the memory is refused; release
+// with releaseOffscreenImage.
+bool pairedRecord(const Photo& photo, OffscreenImage* out);
+
+// One face's skin mask from the portrait analysis: its status (0, or the
+// step's code), its size (low resolution), photo pixels per mask pixel, the
+// number of mask pixels above 0 and the mask's values row by row.
+struct SkinMask {
+    int32_t status = 0;
+    int32_t width = 0, height = 0, scale = 0;
+    int64_t skin = 0;
+    std::vector<uint8_t> mask;
+};
+
+// Runs the portrait analysis on the faces (at most as many as it takes) as
+// the Portrait tab runs it, on the record of pairedRecord, and copies out each
+// face's skin mask. False, with the reason in *error, when the memory is
+// refused.
+bool skinMasks(const Photo& photo, const IQFaceList& faces, std::vector<SkinMask>* out, std::string* error);
 
 // The Portrait tab's retouch of a loaded photo, every face at the given
 // softening and whitening: the wrapper's analysis and process statuses, and
