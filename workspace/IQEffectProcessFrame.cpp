@@ -9,6 +9,7 @@
 
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -90,8 +91,22 @@ void IQEffectProcessFrame::initButtons()
         b->setText(effectNames().at(id));
         ui->effectLayout->addWidget(b);
         buttonGroup->addButton(b, id);
+        // The arrow keys move the focus (and the check) through the group;
+        // the list scrolls so that the focused button stays in sight.
+        b->installEventFilter(this);
     }
     connect(buttonGroup, SIGNAL(idToggled(int,bool)), this, SLOT(on_effect_toggled(int,bool)));
+}
+
+bool IQEffectProcessFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click lands on a button in sight already: only the keyboard scrolls.
+    if (event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+        if (auto* b = qobject_cast<QAbstractButton*>(watched); b && buttonGroup->id(b) >= 0)
+            ui->faceScrollArea->ensureWidgetVisible(b, 0, 0);
+    }
+    return IQProcessingFrame::eventFilter(watched, event);
 }
 
 PixmapTextButton* IQEffectProcessFrame::button(int id) const

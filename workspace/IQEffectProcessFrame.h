@@ -30,6 +30,9 @@ public:
     // renders them), or a transparent 96 x 96 image when there is no picture.
     static QImage previewSource(const QImage* image);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void on_effect_toggled(int id, bool checked);
     // The controller has committed the edits of the tab left: the previews

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,6 +61,43 @@ TEST(EffectTab, ImageGivesPreviewsAndClicksStartForced)
     EXPECT_EQ(r.runsOf([&] { r.tab.activate(); }), 0) << "entering never starts";
     EXPECT_EQ(r.tab.checkedEffect(), 0);
     EXPECT_FALSE(r.tab.button(2)->pixmap().isNull());
+}
+
+// The arrow keys move the check from effect to effect. The tab is usually
+// shorter than its eight buttons, so the list scrolls to keep the button
+// with the keyboard focus, the effect just applied, in sight.
+TEST(EffectTab, ArrowKeysKeepTheChosenEffectInSight)
+{
+    EffectRig r;
+    r.tab.resize(300, 200);
+    r.tab.show();
+    QApplication::setActiveWindow(&r.tab);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&r.tab));
+    // The list lays its buttons out once the posted layout requests are done.
+    QApplication::processEvents();
+    auto* area = r.tab.findChild<QScrollArea*>(QStringLiteral("faceScrollArea"));
+    ASSERT_NE(area, nullptr);
+    r.tab.button(0)->setFocus();
+    const auto inSight = [&](int id) {
+        QWidget* b = r.tab.button(id);
+        const QRect box(b->mapTo(area->viewport(), QPoint(0, 0)), b->size());
+        return area->viewport()->rect().contains(box);
+    };
+    ASSERT_TRUE(inSight(0));
+    ASSERT_FALSE(inSight(7)) << "the tab is too short to show every button";
+    const struct {
+        Qt::Key key;
+        int effect;
+    } steps[] = { { Qt::Key_Down, 1 }, { Qt::Key_Down, 2 }, { Qt::Key_Down, 3 }, { Qt::Key_Down, 4 },
+                  { Qt::Key_Down, 5 }, { Qt::Key_Down, 6 }, { Qt::Key_Down, 7 }, { Qt::Key_Up, 6 },
+                  { Qt::Key_Up, 5 },   { Qt::Key_Up, 4 },   { Qt::Key_Up, 3 },   { Qt::Key_Up, 2 },
+                  { Qt::Key_Up, 1 },   { Qt::Key_Up, 0 } };
+    for (const auto& s : steps) {
+        QTest::keyClick(QApplication::focusWidget(), s.key);
+        ASSERT_EQ(r.tab.checkedEffect(), s.effect);
+        EXPECT_EQ(QApplication::focusWidget(), r.tab.button(s.effect));
+        EXPECT_TRUE(inSight(s.effect)) << "effect " << s.effect;
+    }
 }
 
 TEST(EffectTab, EnteringRendersPreviewsFromTheEngineSource)
