@@ -15,6 +15,7 @@
 #include <QButtonGroup>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QScrollArea>
 
 namespace {
 
@@ -100,6 +101,11 @@ void IQAdjustingFrame::initFrames(const FrameFactory& factory)
             f->setAdjustingFrame(this);
             f->hide();
             ui->subFrameLayout->addWidget(f);
+            // The area a tab's controls scroll in draws no focus: as a Tab
+            // stop of its own it would seem to swallow the focus. Tab still
+            // scrolls each control it reaches into sight.
+            for (QScrollArea* area : f->findChildren<QScrollArea*>())
+                area->setFocusPolicy(Qt::NoFocus);
         }
         frames.append(f);
         ui->idPhotoButton->hide();

@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -1441,6 +1442,39 @@ TEST(AdjustingFrame, SwitchesTabsAndHandsImages)
     QImage none;
     panel.setImage(&none, &controller);
     EXPECT_FALSE(panel.saveEnabled());
+}
+
+// Tab from a tab's button goes straight to the tab's first control, one that
+// shows that it has the focus. The scroll area the controls sit in draws no
+// focus and is no stop of its own: a Tab that lands on it seems to go nowhere.
+TEST(AdjustingFrame, TabFromATabButtonReachesItsFirstControl)
+{
+    IQAdjustingFrame panel;
+    panel.resize(300, 700);
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    IQEngineController controller;
+    QImage img(64, 48, QImage::Format_ARGB32);
+    img.fill(Qt::gray);
+    controller.setImage(img);
+    panel.setImage(&img, &controller);
+    // The portrait tab's controls are off without a face: its Tab goes on
+    // past them, so it is left out here.
+    for (int id : { 0, 2, 3, 4, 5 }) {
+        panel.tabButton(id)->click();
+        panel.tabButton(id)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(panel.tabButton(id), Qt::Key_Tab);
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr) << "tab " << id;
+        EXPECT_EQ(qobject_cast<QScrollArea*>(w), nullptr)
+            << "tab " << id << ": the focus went to " << w->metaObject()->className() << " "
+            << w->objectName().toStdString();
+        const IQProcessingFrame* frame = nullptr;
+        for (QWidget* p = w; p && !frame; p = p->parentWidget())
+            frame = qobject_cast<IQProcessingFrame*>(p);
+        EXPECT_TRUE(frame && frame->isVisible()) << "tab " << id;
+    }
 }
 
 } // namespace
