@@ -120,6 +120,8 @@ private:
     // The loaded photo is a camera RAW file's own preview, shown because its
     // raw data could not be decoded.
     bool loadedCameraPreview = false;
+    // Pixel density of the loaded photo, as read (dots per metre, x and y).
+    QSize loadedDensity;
     // Size and time of change of the loaded photo's file when it was read
     // (or last saved over), and a hash of the picture read from it (0 once
     // a save has written over it).

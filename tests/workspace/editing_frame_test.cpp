@@ -1222,6 +1222,40 @@ TEST_F(PageTest, JpegKeepsTheSourcesDensity)
     }
 }
 
+// An edit is a new picture, made at the default density of the screen: the
+// PNG or TIFF copy states the density of the photo as read, as a copy saved
+// without an edit does.
+TEST_F(PageTest, EditedCopyKeepsThePhotosDensity)
+{
+    const int dpm300 = 11811; // 300 dots per inch
+    QImage dense = photo(24, 16, 5);
+    dense.setDotsPerMeterX(dpm300);
+    dense.setDotsPerMeterY(dpm300);
+    ASSERT_TRUE(dense.save(dir.filePath(QStringLiteral("dense.png"))));
+    QByteArray bytes;
+    QString error;
+    const JfifDensity jfif300 = { 1, 300, 300 };
+    ASSERT_TRUE(encodeJpeg444(photo(24, 16, 6), 90, &bytes, &error, &jfif300));
+    ASSERT_FALSE(writeFile(dir, QStringLiteral("dense.jpg"), bytes).isEmpty());
+    const char* const sources[] = { "dense.png", "dense.jpg" };
+    const char* const copies[] = { "png", "tif" };
+    for (const char* source : sources) {
+        page->addFiles({ dir.filePath(QLatin1String(source)) });
+        page->fileList()->setCurrentRow(page->fileList()->count() - 1);
+        ASSERT_EQ(page->image().dotsPerMeterX(), dpm300) << source;
+        edit();
+        for (const char* suffix : copies) {
+            SCOPED_TRACE(std::string(source) + " as " + suffix);
+            page->savePath = dir.filePath(QStringLiteral("dense-out.") + QLatin1String(suffix));
+            ASSERT_EQ(page->save(), 1);
+            const QImage saved(page->savePath);
+            ASSERT_FALSE(saved.isNull());
+            EXPECT_EQ(saved.dotsPerMeterX(), dpm300);
+            EXPECT_EQ(saved.dotsPerMeterY(), dpm300);
+        }
+    }
+}
+
 // The window goes on handling events while a photo is written, under the
 // waiting dialog, which no early close takes down; save returns only once
 // the file is whole, and then the photo counts as saved.
