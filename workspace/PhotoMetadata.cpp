@@ -232,6 +232,16 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
         source->readMetadata();
         exif = source->exifData();
         xmp = source->xmpData();
+        // Reading a movie container (a camera's CR3 file is one), the
+        // library describes the container in properties of its own making:
+        // a movie's type and duration, the container's sizes, the file's
+        // full path on this computer. None of it is the photo's.
+        for (auto it = xmp.begin(); it != xmp.end();) {
+            if (it->groupName() == "video" || it->groupName() == "audio")
+                it = xmp.erase(it);
+            else
+                ++it;
+        }
         rawRendering = !cameraPreview && readAsCameraRaw(sourcePath);
         if (source->iccProfileDefined() && profileDescribes(*source->iccProfile(), pictureColourSpace(*encoded))
             && !rawRendering) {

@@ -480,4 +480,48 @@ TEST(PhotoMetadata, RepeatedOrOddlyTypedTagsAreMadeOver)
     }
 }
 
+// A camera's CR3 file is a QuickTime container. The metadata library
+// describes such a container in XMP of its own making ("video" and "audio"
+// properties: a movie's MIME type, its duration, the container's sizes and
+// the original's full path on this computer); none of it is the photo's, and
+// the saved copy carries none of it.
+TEST(PhotoMetadata, ContainerPropertiesTheLibraryMakesUpStayBehind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A file type box naming the CR3 brand, then a movie box with its header.
+    const auto box = [](const char* type, const QByteArray& body) {
+        QByteArray b;
+        const quint32 size = quint32(8 + body.size());
+        b.append(char(size >> 24)).append(char(size >> 16)).append(char(size >> 8)).append(char(size));
+        return b + QByteArray(type, 4) + body;
+    };
+    const QByteArray container = box("ftyp", QByteArray("crx \0\0\0\1crx isom", 16))
+        + box("moov", box("mvhd", QByteArray(100, '\0')));
+    const QString src = dir.filePath(QStringLiteral("camera.cr3"));
+    {
+        QFile f(src);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(container), container.size());
+    }
+    {
+        auto source = metadataOf(src);
+        ASSERT_NE(source->xmpData().findKey(Exiv2::XmpKey("Xmp.video.FileName")), source->xmpData().end())
+            << "the library no longer describes the container";
+    }
+    for (const char* suffix : { "jpg", "png" }) {
+        SCOPED_TRACE(suffix);
+        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+        auto saved = savedCopy(colourPicture(24, 16), src, out);
+        ASSERT_TRUE(saved.get());
+        for (const Exiv2::Xmpdatum& d : saved->xmpData()) {
+            EXPECT_NE(d.groupName(), "video") << d.key();
+            EXPECT_NE(d.groupName(), "audio") << d.key();
+        }
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().indexOf("camera.cr3"), -1) << "the original's name went along";
+    }
+}
+
 #pragma GCC diagnostic pop
