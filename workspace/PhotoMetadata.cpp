@@ -154,6 +154,45 @@ bool profileDescribes(const Exiv2::DataBuf& profile, const QByteArray& colourSpa
         && std::memcmp(profile.pData_ + 16, colourSpace.constData(), 4) == 0;
 }
 
+// True when an Exif entry is, or points at, a preview picture that a
+// camera keeps in its maker note (the places the metadata library finds
+// previews in).
+bool isMakerNotePreview(const Exiv2::Exifdatum& datum)
+{
+    static const char* const kGroups[] = { "NikonPreview" };
+    static const char* const kKeys[] = {
+        "Exif.Nikon3.Preview",
+        "Exif.Pentax.PreviewOffset",
+        "Exif.Pentax.PreviewLength",
+        "Exif.PentaxDng.PreviewOffset",
+        "Exif.PentaxDng.PreviewLength",
+        "Exif.Minolta.Thumbnail",
+        "Exif.Minolta.ThumbnailOffset",
+        "Exif.Minolta.ThumbnailLength",
+        "Exif.SonyMinolta.ThumbnailOffset",
+        "Exif.SonyMinolta.ThumbnailLength",
+        "Exif.Sony1.PreviewImage",
+        "Exif.Sony2.PreviewImage",
+        "Exif.Olympus.ThumbnailImage",
+        "Exif.Olympus2.ThumbnailImage",
+        "Exif.OlympusCs.PreviewImageValid",
+        "Exif.OlympusCs.PreviewImageStart",
+        "Exif.OlympusCs.PreviewImageLength",
+        "Exif.Casio2.PreviewImage",
+    };
+    const std::string group = datum.groupName();
+    for (const char* g : kGroups) {
+        if (group == g)
+            return true;
+    }
+    const std::string key = datum.key();
+    for (const char* k : kKeys) {
+        if (key == k)
+            return true;
+    }
+    return false;
+}
+
 // True when the photo at path is read through the camera RAW reader (which
 // names its format "raw"). Its picture is LibRaw's rendering of the raw data
 // into sRGB, whatever colour space the camera was set to: the profile a RAW
@@ -261,6 +300,16 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
     try {
         if (!exif.empty()) {
             Exiv2::ExifThumb(exif).erase();
+            // Cameras keep further previews in their maker notes, which
+            // viewers and photo managers show in place of the picture: they
+            // show the photo before the edit too. The maker notes' other
+            // entries stay.
+            for (auto it = exif.begin(); it != exif.end();) {
+                if (isMakerNotePreview(*it))
+                    it = exif.erase(it);
+                else
+                    ++it;
+            }
             // A TIFF-based original (a TIFF, a DNG) describes in its first
             // directory how its own pixels are stored; none of that holds for
             // the saved picture, whose own format describes its pixels.

@@ -524,4 +524,49 @@ TEST(PhotoMetadata, ContainerPropertiesTheLibraryMakesUpStayBehind)
     }
 }
 
+// Cameras keep a preview of the photo in their maker note too (a Nikon's
+// preview directory, say), which viewers and photo managers show in place of
+// the picture. It shows the photo before the edit: the saved copy keeps the
+// maker note's other entries and carries no preview.
+TEST(PhotoMetadata, MakerNotePreviewStaysBehind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray preview;
+    {
+        QBuffer buffer(&preview);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(colourPicture(16, 8).save(&buffer, "JPEG", 80));
+    }
+    const QString src = dir.filePath(QStringLiteral("camera.jpg"));
+    ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
+    {
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = "NIKON CORPORATION";
+        exif["Exif.Image.Model"] = "NIKON D70";
+        exif["Exif.Nikon3.ISOSpeed"] = "0 200";
+        exif["Exif.NikonPreview.Compression"] = uint16_t(6);
+        exif["Exif.NikonPreview.JPEGInterchangeFormat"] = uint32_t(0);
+        exif["Exif.NikonPreview.JPEGInterchangeFormatLength"] = uint32_t(preview.size());
+        exif["Exif.NikonPreview.JPEGInterchangeFormat"].setDataArea(
+            reinterpret_cast<const Exiv2::byte*>(preview.constData()), long(preview.size()));
+        writeMetadata(src, &exif, nullptr);
+    }
+    {
+        auto source = metadataOf(src);
+        ASSERT_EQ(Exiv2::PreviewManager(*source).getPreviewProperties().size(), 1u)
+            << "the fixture has no maker note preview";
+    }
+    for (const char* suffix : { "jpg", "png" }) {
+        SCOPED_TRACE(suffix);
+        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+        auto saved = savedCopy(colourPicture(24, 16), src, out);
+        ASSERT_TRUE(saved.get());
+        EXPECT_EQ(Exiv2::PreviewManager(*saved).getPreviewProperties().size(), 0u);
+        const auto iso = saved->exifData().findKey(Exiv2::ExifKey("Exif.Nikon3.ISOSpeed"));
+        ASSERT_NE(iso, saved->exifData().end());
+        EXPECT_EQ(iso->toString(), "0 200");
+    }
+}
+
 #pragma GCC diagnostic pop
