@@ -274,9 +274,12 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
         // Reading a movie container (a camera's CR3 file is one), the
         // library describes the container in properties of its own making:
         // a movie's type and duration, the container's sizes, the file's
-        // full path on this computer. None of it is the photo's.
+        // full path on this computer. None of it is the photo's. A
+        // thumbnail in the packet (editing and cataloguing programs keep
+        // one, and photo browsers show it) shows the photo before the edit.
         for (auto it = xmp.begin(); it != xmp.end();) {
-            if (it->groupName() == "video" || it->groupName() == "audio")
+            if (it->groupName() == "video" || it->groupName() == "audio"
+                || it->key().compare(0, std::strlen("Xmp.xmp.Thumbnails"), "Xmp.xmp.Thumbnails") == 0)
                 it = xmp.erase(it);
             else
                 ++it;

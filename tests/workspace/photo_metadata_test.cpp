@@ -569,4 +569,41 @@ TEST(PhotoMetadata, MakerNotePreviewStaysBehind)
     }
 }
 
+// Editing and cataloguing programs keep a thumbnail of the photo in the XMP
+// packet as well, which photo browsers show for the file. It shows the photo
+// before the edit: the copy carries the packet's other properties only.
+TEST(PhotoMetadata, XmpThumbnailStaysBehind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString src = dir.filePath(QStringLiteral("catalogued.jpg"));
+    ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
+    {
+        Exiv2::XmpData xmp;
+        xmp["Xmp.dc.creator"] = "Someone";
+        Exiv2::XmpTextValue seq;
+        seq.setXmpArrayType(Exiv2::XmpValue::xaAlt);
+        xmp.add(Exiv2::XmpKey("Xmp.xmp.Thumbnails"), &seq);
+        xmp["Xmp.xmp.Thumbnails[1]/xmpGImg:format"] = "JPEG";
+        xmp["Xmp.xmp.Thumbnails[1]/xmpGImg:width"] = "16";
+        xmp["Xmp.xmp.Thumbnails[1]/xmpGImg:height"] = "8";
+        xmp["Xmp.xmp.Thumbnails[1]/xmpGImg:image"] = "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBD";
+        writeMetadata(src, nullptr, &xmp);
+        ASSERT_NE(metadataOf(src)->xmpData().findKey(Exiv2::XmpKey("Xmp.xmp.Thumbnails[1]/xmpGImg:image")),
+                  metadataOf(src)->xmpData().end())
+            << "the fixture has no XMP thumbnail";
+    }
+    for (const char* suffix : { "jpg", "png" }) {
+        SCOPED_TRACE(suffix);
+        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+        auto saved = savedCopy(colourPicture(24, 16), src, out);
+        ASSERT_TRUE(saved.get());
+        for (const Exiv2::Xmpdatum& d : saved->xmpData())
+            EXPECT_EQ(d.key().rfind("Xmp.xmp.Thumbnails", 0), std::string::npos) << d.key();
+        const auto creator = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
+        ASSERT_NE(creator, saved->xmpData().end());
+        EXPECT_EQ(creator->toString(), "Someone");
+    }
+}
+
 #pragma GCC diagnostic pop
