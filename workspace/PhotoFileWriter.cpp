@@ -80,7 +80,10 @@ bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString&
             return false;
         }
     }
-    if ((format == "jpeg" || format == "png") && !sourcePath.isEmpty()
+    // A TIFF copy carries them as the others do: without the profile, the
+    // pixels of a wide-gamut photo would be shown as sRGB, dull and wrong.
+    const bool carriesMetadata = format == "jpeg" || format == "png" || format == "tif" || format == "tiff";
+    if (carriesMetadata && !sourcePath.isEmpty()
         && !copyPhotoMetadata(sourcePath, &encoded, img.size(), error, cameraPreview))
         return false;
     QSaveFile file(path);

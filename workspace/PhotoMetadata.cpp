@@ -80,7 +80,7 @@ void nameIccProfileChunks(QByteArray* png)
         *png = out;
 }
 
-// The colour model of the picture in an encoded JPEG or PNG, as the ICC
+// The colour model of the picture in an encoded JPEG, PNG or TIFF, as the ICC
 // profile header names it ("GRAY", "RGB ", "CMYK"); empty when the bytes do
 // not tell.
 QByteArray pictureColourSpace(const QByteArray& encoded)
@@ -101,6 +101,41 @@ QByteArray pictureColourSpace(const QByteArray& encoded)
         default:
             return QByteArray();
         }
+    }
+    if (size >= 8 && ((b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M'))) {
+        // A TIFF file: the photometric interpretation of its first directory.
+        const bool little = b[0] == 'I';
+        const auto u16 = [b, little](qint64 at) {
+            return little ? quint32(b[at] | (b[at + 1] << 8)) : quint32((b[at] << 8) | b[at + 1]);
+        };
+        const auto u32 = [&u16, little](qint64 at) {
+            return little ? u16(at) | (u16(at + 2) << 16) : (u16(at) << 16) | u16(at + 2);
+        };
+        if (u16(2) != 42)
+            return QByteArray();
+        const qint64 ifd = u32(4);
+        if (ifd < 8 || ifd + 2 > size)
+            return QByteArray();
+        const qint64 count = u16(ifd);
+        for (qint64 i = 0; i < count && ifd + 2 + 12 * (i + 1) <= size; ++i) {
+            const qint64 entry = ifd + 2 + 12 * i;
+            if (u16(entry) != 262)
+                continue;
+            // 0 and 1 are grey, 2 and 6 (YCbCr) colour, 5 separated (CMYK).
+            switch (u16(entry + 2) == 3 ? u16(entry + 8) : 0xFFFF) {
+            case 0:
+            case 1:
+                return "GRAY";
+            case 2:
+            case 6:
+                return "RGB ";
+            case 5:
+                return "CMYK";
+            default:
+                return QByteArray();
+            }
+        }
+        return QByteArray();
     }
     if (size < 4 || b[0] != 0xFF || b[1] != 0xD8)
         return QByteArray();

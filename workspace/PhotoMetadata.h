@@ -7,7 +7,7 @@
 #include <QString>
 
 // Copies the Exif, XMP and ICC profile of the file at sourcePath into the
-// encoded JPEG or PNG in *encoded, which holds a picture of the given size.
+// encoded JPEG, PNG or TIFF in *encoded, which holds a picture of the given size.
 // The pixels are saved upright, so the orientation becomes "normal"; the Exif
 // pixel dimensions (and image width and length, where the original states
 // them), and the same sizes where the XMP packet repeats them, become the

@@ -223,6 +223,8 @@ TEST(PhotoMetadata, ProfileGoesAlongOnlyWhenItDescribesTheSavedPicture)
         { "GRAY", false, "jpg", "<none>" }, { "GRAY", false, "png", "<none>" },
         { "GRAY", true, "jpg", "GRAY" },   { "GRAY", true, "png", "GRAY" },
         { "RGB ", true, "jpg", "<none>" }, { "RGB ", true, "png", "<none>" },
+        { "RGB ", false, "tif", "RGB " },  { "CMYK", false, "tif", "<none>" },
+        { "GRAY", true, "tif", "GRAY" },   { "RGB ", true, "tif", "<none>" },
     };
     int n = 0;
     for (const auto& c : cases) {
