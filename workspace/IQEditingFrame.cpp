@@ -15,7 +15,6 @@
 #include "PhotoFileWriter.h"
 
 #include <QApplication>
-#include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -483,31 +482,6 @@ int IQEditingFrame::save()
 
 namespace {
 
-// img at the given density (dots per metre), sharing its pixels: a photo of
-// tens of megapixels is not copied for it. The pixels are only read.
-QImage withDensity(const QImage& img, QSize density)
-{
-    if (img.isNull() || density.width() <= 0 || density.height() <= 0
-        || (img.dotsPerMeterX() == density.width() && img.dotsPerMeterY() == density.height()))
-        return img;
-    QImage out;
-    if (QImage::toPixelFormat(img.format()).bitsPerPixel() == 32) {
-        // The new image owns a reference to img's pixels until it goes; it
-        // is given only metadata, so the rows it shares are never written.
-        out = QImage(const_cast<uchar*>(img.constBits()), img.width(), img.height(), img.bytesPerLine(), img.format(),
-                     [](void* held) { delete static_cast<QImage*>(held); }, new QImage(img));
-        out.setOffset(img.offset());
-        out.setColorSpace(img.colorSpace());
-        for (const QString& key : img.textKeys())
-            out.setText(key, img.text(key));
-    } else {
-        out = img;
-    }
-    out.setDotsPerMeterX(density.width());
-    out.setDotsPerMeterY(density.height());
-    return out;
-}
-
 // The waiting dialog of a save: it stays up until the write is over, whatever
 // asks it to close before (Escape, the window manager).
 class SaveWaitingDialog : public QWaitingDialog {
@@ -555,7 +529,7 @@ bool IQEditingFrame::writeImage(const QImage& img, const QString& path, QString*
         // The engines hand their results over at the screen's default
         // density: the file states the photo's own, as read, which PNG and
         // TIFF take from the picture.
-        const QImage picture = withDensity(img, density);
+        const QImage picture = imageWithDensity(img, density);
         if (checkSource) {
             QString unused;
             const QImage now = pictureHash == 0 ? QImage() : IQImageReadThread::readImage(source, &unused);

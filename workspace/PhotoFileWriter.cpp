@@ -58,6 +58,29 @@ static QImage opaqueWhereNoPixelIsSeeThrough(const QImage& img)
     return rgb;
 }
 
+QImage imageWithDensity(const QImage& img, QSize density)
+{
+    if (img.isNull() || density.width() <= 0 || density.height() <= 0
+        || (img.dotsPerMeterX() == density.width() && img.dotsPerMeterY() == density.height()))
+        return img;
+    QImage out;
+    if (QImage::toPixelFormat(img.format()).bitsPerPixel() == 32) {
+        // The new image owns a reference to img's pixels until it goes; it
+        // is given only metadata, so the rows it shares are never written.
+        out = QImage(const_cast<uchar*>(img.constBits()), img.width(), img.height(), img.bytesPerLine(), img.format(),
+                     [](void* held) { delete static_cast<QImage*>(held); }, new QImage(img));
+        out.setOffset(img.offset());
+        out.setColorSpace(img.colorSpace());
+        for (const QString& key : img.textKeys())
+            out.setText(key, img.text(key));
+    } else {
+        out = img;
+    }
+    out.setDotsPerMeterX(density.width());
+    out.setDotsPerMeterY(density.height());
+    return out;
+}
+
 bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString& path, QString* error,
                     bool cameraPreview)
 {
@@ -74,8 +97,16 @@ bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString&
     } else {
         QBuffer buffer(&encoded);
         buffer.open(QIODevice::WriteOnly);
+        // A camera's JPEG states its density in the Exif alone, which the
+        // reader does not see: the copy, which carries that Exif, states the
+        // same density in its own field.
+        QImage picture = img;
+        QSize exifDensity;
+        if (!sourcePath.isEmpty() && (format == "png" || format == "tif" || format == "tiff")
+            && readExifDensity(sourcePath, &exifDensity))
+            picture = imageWithDensity(img, exifDensity);
         QImageWriter writer(&buffer, format);
-        if (!writer.write(opaqueWhereNoPixelIsSeeThrough(img))) {
+        if (!writer.write(opaqueWhereNoPixelIsSeeThrough(picture))) {
             *error = writer.errorString();
             return false;
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 // Encodes img in the format named by path's suffix (JPEG at quality 95 with
@@ -14,3 +15,8 @@
 // raw data could not be decoded), whose colour profile then applies.
 bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString& path, QString* error,
                     bool cameraPreview = false);
+
+// img at the given density (dots per metre, x and y), sharing its pixels: a
+// photo of tens of megapixels is not copied for it. img itself when the
+// density is not valid or already img's.
+QImage imageWithDensity(const QImage& img, QSize dotsPerMeter);

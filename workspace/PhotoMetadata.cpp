@@ -288,6 +288,44 @@ bool readPhotoOrientation(const QString& path, int* orientation)
     }
 }
 
+bool readExifDensity(const QString& path, QSize* dotsPerMeter)
+{
+    initialiseMetadataLibrary();
+    try {
+        const QByteArray name = QFile::encodeName(path);
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(std::string(name.constData(), name.size()), false);
+        if (!image.get())
+            return false;
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        const auto x = exif.findKey(Exiv2::ExifKey("Exif.Image.XResolution"));
+        const auto y = exif.findKey(Exiv2::ExifKey("Exif.Image.YResolution"));
+        if (x == exif.end() || y == exif.end() || x->count() < 1 || y->count() < 1)
+            return false;
+        // Inches unless the unit says centimetres; 1 states no unit at all.
+        const auto unitTag = exif.findKey(Exiv2::ExifKey("Exif.Image.ResolutionUnit"));
+        const long unit = unitTag != exif.end() && unitTag->count() >= 1 ? unitTag->toLong() : 2;
+        if (unit != 2 && unit != 3)
+            return false;
+        const double perMetre = unit == 3 ? 100.0 : 1.0 / 0.0254;
+        const Exiv2::Rational rx = x->toRational();
+        const Exiv2::Rational ry = y->toRational();
+        if (rx.first <= 0 || rx.second <= 0 || ry.first <= 0 || ry.second <= 0)
+            return false;
+        const double dx = double(rx.first) / rx.second * perMetre;
+        const double dy = double(ry.first) / ry.second * perMetre;
+        // Beyond what any printer or screen has: not a density.
+        if (dx < 1 || dy < 1 || dx > 1e7 || dy > 1e7)
+            return false;
+        *dotsPerMeter = QSize(qRound(dx), qRound(dy));
+        return true;
+    } catch (const Exiv2::AnyError&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize size, QString* error, bool cameraPreview)
 {
     if (!encoded || encoded->isEmpty())

@@ -32,3 +32,8 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
 // upright) when it states none, or none of the eight. False, with
 // *orientation untouched, when the photo's metadata cannot be read.
 bool readPhotoOrientation(const QString& path, int* orientation);
+
+// The density the Exif of the photo at path states for its picture, in dots
+// per metre (x and y), into *dotsPerMeter. False, with *dotsPerMeter
+// untouched, when it states none (or no unit), or its metadata cannot be read.
+bool readExifDensity(const QString& path, QSize* dotsPerMeter);

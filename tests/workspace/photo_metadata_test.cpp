@@ -608,4 +608,44 @@ TEST(PhotoMetadata, XmpThumbnailStaysBehind)
     }
 }
 
+// A camera's JPEG states its density in the Exif only (it has no JFIF
+// header), which the picture reader does not see: the picture comes at the
+// screen's default density. The PNG or TIFF copy carries the Exif, and its
+// own density field states the same density, not another.
+TEST(PhotoMetadata, CopyStatesTheDensityItsExifStates)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        uint16_t unit;
+        uint32_t x, y;
+        int dpmX, dpmY;
+    } cases[] = { { 2, 300, 300, 11811, 11811 }, { 3, 118, 59, 11800, 5900 }, { 2, 72, 144, 2835, 5669 } };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString src = dir.filePath(QStringLiteral("camera%1.jpg").arg(n));
+        ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
+        {
+            Exiv2::ExifData exif;
+            exif["Exif.Image.Make"] = "TestCam";
+            exif["Exif.Image.XResolution"] = Exiv2::URational(c.x, 1);
+            exif["Exif.Image.YResolution"] = Exiv2::URational(c.y, 1);
+            exif["Exif.Image.ResolutionUnit"] = c.unit;
+            writeMetadata(src, &exif, nullptr);
+        }
+        for (const char* suffix : { "png", "tif" }) {
+            SCOPED_TRACE(std::to_string(c.x) + " per " + (c.unit == 3 ? "cm" : "inch") + " as " + suffix);
+            const QString out = dir.filePath(QStringLiteral("saved%1.%2").arg(n).arg(QLatin1String(suffix)));
+            QImage picture = colourPicture(24, 16);
+            picture.setDotsPerMeterX(3780);
+            picture.setDotsPerMeterY(3780);
+            ASSERT_TRUE(savedCopy(picture, src, out).get());
+            const QImage saved(out);
+            EXPECT_EQ(saved.dotsPerMeterX(), c.dpmX);
+            EXPECT_EQ(saved.dotsPerMeterY(), c.dpmY);
+        }
+        ++n;
+    }
+}
+
 #pragma GCC diagnostic pop
