@@ -228,6 +228,41 @@ bool isMakerNotePreview(const Exiv2::Exifdatum& datum)
     return false;
 }
 
+// Photoshop's resource blocks (a TIFF keeps them in its first directory)
+// without the thumbnails of the photo (resources 1033 and 1036); the other
+// blocks as they are. False, with *kept untouched, when the blocks do not
+// add up.
+bool withoutPhotoshopThumbnails(const QByteArray& resources, QByteArray* kept)
+{
+    QByteArray out;
+    const auto* b = reinterpret_cast<const uchar*>(resources.constData());
+    const qint64 size = resources.size();
+    qint64 at = 0;
+    while (at < size) {
+        // "8BIM", the id, a Pascal name padded to an even length, the data's
+        // size and the data, padded to an even length.
+        if (size - at < 12 || std::memcmp(b + at, "8BIM", 4) != 0)
+            return false;
+        const quint16 id = quint16((b[at + 4] << 8) | b[at + 5]);
+        qint64 name = 1 + b[at + 6];
+        name += name % 2;
+        const qint64 sizeAt = at + 6 + name;
+        if (sizeAt + 4 > size)
+            return false;
+        const qint64 length = (qint64(b[sizeAt]) << 24) | (b[sizeAt + 1] << 16) | (b[sizeAt + 2] << 8) | b[sizeAt + 3];
+        const qint64 end = sizeAt + 4 + length + length % 2;
+        // The last block's padding may be missing.
+        if (sizeAt + 4 + length > size)
+            return false;
+        const qint64 blockEnd = std::min(end, size);
+        if (id != 1033 && id != 1036)
+            out.append(resources.constData() + at, int(blockEnd - at));
+        at = blockEnd;
+    }
+    *kept = out;
+    return true;
+}
+
 // True when the photo at path is read through the camera RAW reader (which
 // names its format "raw"). Its picture is LibRaw's rendering of the raw data
 // into sRGB, whatever colour space the camera was set to: the profile a RAW
@@ -385,6 +420,24 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
                     it = exif.erase(it);
                 else
                     ++it;
+            }
+            // Photoshop's resources hold a thumbnail of the photo as well.
+            for (auto it = exif.begin(); it != exif.end();) {
+                QByteArray kept;
+                if (it->key() == "Exif.Image.ImageResources" && it->size() > 0) {
+                    QByteArray resources(int(it->size()), Qt::Uninitialized);
+                    it->copy(reinterpret_cast<Exiv2::byte*>(resources.data()), Exiv2::bigEndian);
+                    if (withoutPhotoshopThumbnails(resources, &kept) && kept.size() != resources.size()) {
+                        if (kept.isEmpty()) {
+                            it = exif.erase(it);
+                            continue;
+                        }
+                        const Exiv2::DataValue value(reinterpret_cast<const Exiv2::byte*>(kept.constData()),
+                                                     long(kept.size()), Exiv2::invalidByteOrder, it->typeId());
+                        it->setValue(&value);
+                    }
+                }
+                ++it;
             }
             // A TIFF-based original (a TIFF, a DNG) describes in its first
             // directory how its own pixels are stored; none of that holds for

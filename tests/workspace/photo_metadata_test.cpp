@@ -648,4 +648,49 @@ TEST(PhotoMetadata, CopyStatesTheDensityItsExifStates)
     }
 }
 
+// The Photoshop resources a TIFF keeps in its first directory hold a
+// thumbnail of the photo (resource 1036, 1033 in older files), which
+// photo browsers show for the file. It shows the photo before the edit: the
+// copy keeps the other resources and no thumbnail.
+TEST(PhotoMetadata, PhotoshopThumbnailStaysBehind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // One resource block: signature, id, empty name (padded), size, data
+    // (padded to an even length).
+    const auto resource = [](quint16 id, const QByteArray& data) {
+        QByteArray b("8BIM");
+        b.append(char(id >> 8)).append(char(id & 0xFF));
+        b.append('\0').append('\0');
+        const quint32 size = quint32(data.size());
+        b.append(char(size >> 24)).append(char(size >> 16)).append(char(size >> 8)).append(char(size));
+        b.append(data);
+        if (data.size() % 2)
+            b.append('\0');
+        return b;
+    };
+    const QByteArray kept = resource(1005, QByteArray("\x01\x2c\x00\x00\x00\x01\x00\x01\x01\x2c\x00\x00\x00\x01\x00\x01", 16));
+    const QByteArray resources = kept + resource(1036, QByteArray(28, 'T')) + resource(1033, QByteArray(15, 't'));
+    const QString src = dir.filePath(QStringLiteral("retouched.tif"));
+    ASSERT_TRUE(colourPicture(24, 16).save(src, "TIFF"));
+    {
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = "TestCam";
+        Exiv2::DataValue irb(reinterpret_cast<const Exiv2::byte*>(resources.constData()), long(resources.size()));
+        exif.add(Exiv2::ExifKey("Exif.Image.ImageResources"), &irb);
+        writeMetadata(src, &exif, nullptr);
+    }
+    for (const char* suffix : { "jpg", "png", "tif" }) {
+        SCOPED_TRACE(suffix);
+        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+        auto saved = savedCopy(colourPicture(24, 16), src, out);
+        ASSERT_TRUE(saved.get());
+        const auto it = saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.ImageResources"));
+        ASSERT_NE(it, saved->exifData().end());
+        QByteArray bytes(int(it->size()), '\0');
+        it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::bigEndian);
+        EXPECT_EQ(bytes.toHex().toStdString(), kept.toHex().toStdString());
+    }
+}
+
 #pragma GCC diagnostic pop
