@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColorSpace>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -20,6 +21,50 @@ static QByteArray formatForPath(const QString& path)
     if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
         return "jpeg";
     return suffix.toLatin1();
+}
+
+// The density a PNG file states in its pHYs chunk, in dots per inch as a
+// JFIF header states it. False when the file is no PNG or states no density
+// in metres (the chunk may also give a pixel shape alone).
+static bool readPngDensity(const QString& path, JfifDensity* density)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    static const char signature[8] = { char(0x89), 'P', 'N', 'G', '\r', '\n', char(0x1A), '\n' };
+    if (file.read(8) != QByteArray(signature, 8))
+        return false;
+    // The chunk comes before the picture data.
+    for (;;) {
+        const QByteArray head = file.read(8);
+        if (head.size() != 8)
+            return false;
+        const auto* h = reinterpret_cast<const uchar*>(head.constData());
+        const qint64 length = (qint64(h[0]) << 24) | (h[1] << 16) | (h[2] << 8) | h[3];
+        const QByteArray type = head.mid(4, 4);
+        if (type == "IDAT" || type == "IEND")
+            return false;
+        if (type == "pHYs") {
+            const QByteArray body = file.read(9);
+            if (length != 9 || body.size() != 9)
+                return false;
+            const auto* b = reinterpret_cast<const uchar*>(body.constData());
+            const qint64 x = (qint64(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+            const qint64 y = (qint64(b[4]) << 24) | (b[5] << 16) | (b[6] << 8) | b[7];
+            if (b[8] != 1)
+                return false;
+            const qint64 dpiX = qRound64(x * 0.0254);
+            const qint64 dpiY = qRound64(y * 0.0254);
+            if (dpiX < 1 || dpiY < 1 || dpiX > 65535 || dpiY > 65535)
+                return false;
+            density->unit = 1;
+            density->x = int(dpiX);
+            density->y = int(dpiY);
+            return true;
+        }
+        if (!file.seek(file.pos() + length + 4))
+            return false;
+    }
 }
 
 // The picture as a PNG or TIFF encoder should see it. Photos are held as
@@ -91,7 +136,8 @@ bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString&
         // The source's pixel density goes with the picture; a photo without
         // Exif has it nowhere else.
         JfifDensity density;
-        const bool haveDensity = !sourcePath.isEmpty() && readJfifDensity(sourcePath, &density);
+        const bool haveDensity = !sourcePath.isEmpty()
+            && (readJfifDensity(sourcePath, &density) || readPngDensity(sourcePath, &density));
         if (!encodeJpeg444(img, kJpegQuality, &encoded, error, haveDensity ? &density : nullptr))
             return false;
     } else {

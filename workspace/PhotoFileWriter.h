@@ -7,9 +7,10 @@
 
 // Encodes img in the format named by path's suffix (JPEG at quality 95 with
 // full-resolution colour, so a save does not visibly degrade the photo),
-// carries over the metadata and JFIF density of the file at sourcePath (none
-// when it is empty), then writes through a temporary file beside the target
-// that replaces it only when every byte is on disk. False, with the reason
+// carries over the metadata and density (a JPEG's JFIF header, a PNG's pHYs
+// chunk) of the file at sourcePath (none when it is empty), then writes
+// through a temporary file beside the target that replaces it only when
+// every byte is on disk. False, with the reason
 // in *error and any existing file left whole, when any step fails.
 // cameraPreview: the photo shown is a camera RAW file's own preview (its
 // raw data could not be decoded), whose colour profile then applies.

@@ -1,4 +1,5 @@
 // What of a photo's metadata goes along into the file it is saved as.
+#include "JpegWriter.h"
 #include "PhotoFileWriter.h"
 #include "exif_text.h"
 
@@ -690,6 +691,55 @@ TEST(PhotoMetadata, PhotoshopThumbnailStaysBehind)
         QByteArray bytes(int(it->size()), '\0');
         it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::bigEndian);
         EXPECT_EQ(bytes.toHex().toStdString(), kept.toHex().toStdString());
+    }
+}
+
+// A PNG states its density in its pHYs chunk, in dots per metre. Its JPEG
+// copy states the same density in its JFIF header (in dots per inch), not
+// none; a PNG that states none gives its copy none either.
+TEST(PhotoMetadata, JpegCopyOfAPngKeepsItsDensity)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        int dpmX, dpmY; // 0: the PNG states no density
+        bool stated;
+        int x, y;
+    } cases[] = { { 11811, 11811, true, 300, 300 }, { 2835, 5669, true, 72, 144 }, { 0, 0, false, 1, 1 } };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpmX);
+        const QString src = dir.filePath(QStringLiteral("dense%1.png").arg(n));
+        QImage picture = colourPicture(24, 16);
+        if (c.dpmX > 0) {
+            picture.setDotsPerMeterX(c.dpmX);
+            picture.setDotsPerMeterY(c.dpmY);
+        }
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        }
+        if (c.dpmX == 0) {
+            // Qt always writes the chunk: the fixture takes it out again.
+            const int at = png.indexOf("pHYs");
+            ASSERT_GT(at, 4);
+            png.remove(at - 4, 4 + 4 + 9 + 4);
+        }
+        {
+            QFile f(src);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(png), png.size());
+        }
+        const QString out = dir.filePath(QStringLiteral("saved%1.jpg").arg(n++));
+        QString error;
+        ASSERT_TRUE(writePhotoFile(colourPicture(24, 16), src, out, &error)) << error.toStdString();
+        JfifDensity density;
+        ASSERT_TRUE(readJfifDensity(out, &density));
+        EXPECT_EQ(density.unit, c.stated ? 1 : 0);
+        EXPECT_EQ(density.x, c.x);
+        EXPECT_EQ(density.y, c.y);
     }
 }
 
