@@ -11,7 +11,11 @@
 // The pixels are saved upright, so the orientation becomes "normal"; the Exif
 // pixel dimensions (and image width and length, where the original states
 // them), and the same sizes where the XMP packet repeats them, become the
-// saved size and the original's Exif thumbnail is dropped (it shows the photo before the edit). The colour profile goes
+// saved size. The original's thumbnails and previews (the Exif thumbnail,
+// a camera maker note's preview, the XMP packet's and Photoshop's
+// thumbnails) are dropped: they show the photo before the edit. So is the
+// XMP the metadata library makes up for a movie container (a CR3 file's),
+// which is not the photo's. The colour profile goes
 // along only when it describes the saved picture's colour model (an RGB
 // profile for an RGB picture): a CMYK or grey original is saved as RGB, and
 // its profile would have viewers show wrong colours. A camera RAW original's
