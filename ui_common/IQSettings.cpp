@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -26,9 +27,17 @@ QString IQSettings::fileName() const
     return settings->fileName();
 }
 
+QString IQSettings::stored(const QString& key, const QString& absent) const
+{
+    const auto kept = unwritten.constFind(key);
+    if (kept != unwritten.constEnd())
+        return kept.value();
+    return settings->value(key, absent).toString();
+}
+
 QString IQSettings::folder(const QString& key) const
 {
-    const QString value = settings->value(key).toString();
+    const QString value = stored(key, QString());
     if (!value.isEmpty() && QFileInfo(value).isDir())
         return value;
     const QStringList pictures = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation);
@@ -39,6 +48,25 @@ QString IQSettings::folder(const QString& key) const
 
 void IQSettings::store(const QString& key, const QString& value)
 {
+    // Writing the file waits, without end, for its lock file. A lock that is
+    // never released and cannot be cleared (one left in a folder that has
+    // since become read-only, or a folder of that name) would freeze the
+    // program at the first picture opened or saved. So the lock is tried
+    // first, briefly (a write holds it for a moment only); when it cannot be
+    // had, the value is kept for this run and nothing waits on the file.
+    QLockFile lock(settings->fileName() + QStringLiteral(".lock"));
+    const bool free = lock.tryLock(300);
+    const QLockFile::LockError error = lock.error();
+    if (free)
+        lock.unlock();
+    if (!free && error == QLockFile::LockFailedError) {
+        unwritten.insert(key, value);
+        return;
+    }
+    unwritten.remove(key);
+    for (auto it = unwritten.constBegin(); it != unwritten.constEnd(); ++it)
+        settings->setValue(it.key(), it.value());
+    unwritten.clear();
     settings->setValue(key, value);
     settings->sync();
 }
@@ -52,7 +80,7 @@ void IQSettings::setLastBatchDir(const QString& dir) { store(QStringLiteral("/ap
 
 int IQSettings::showGuide() const
 {
-    return settings->value(QStringLiteral("/app/showGuide"), QStringLiteral("1")).toString().toInt();
+    return stored(QStringLiteral("/app/showGuide"), QStringLiteral("1")).toInt();
 }
 
 void IQSettings::setShowGuide(int show)

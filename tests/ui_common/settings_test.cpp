@@ -108,3 +108,28 @@ TEST(UserSettings, TestProcessFoldersGoWhenTheProcessEnds)
     ASSERT_TRUE(dir.startsWith(QDir::tempPath())) << qPrintable(dir);
     EXPECT_FALSE(QFileInfo::exists(dir)) << qPrintable(dir);
 }
+
+// A lock file that can be neither taken nor cleared must not freeze the
+// program at the first folder remembered: the value is kept for the run and
+// written once the lock has gone. The writes run in a process of their own, as
+// a write that waits for the lock never returns.
+TEST(UserSettings, LockThatCannotBeClearedDoesNotBlockWrites)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(LOCK_PROBE_PATH), QStringList());
+    const bool ended = probe.waitForFinished(60000);
+    if (!ended) {
+        probe.kill();
+        probe.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "remembering a folder waits for the lock without end";
+    ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(probe.exitCode(), 0) << "the probe could not set up its folders";
+    const QStringList lines = QString::fromLocal8Bit(probe.readAllStandardOutput()).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 5);
+    const QString root = lines.at(4);
+    EXPECT_EQ(lines.at(0), root + QStringLiteral("/opened")) << "kept for the run";
+    EXPECT_EQ(lines.at(1), QString()) << "not in the file while locked";
+    EXPECT_EQ(lines.at(2), root + QStringLiteral("/opened")) << "written with the next value";
+    EXPECT_EQ(lines.at(3), root + QStringLiteral("/saved"));
+}
