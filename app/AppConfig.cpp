@@ -97,5 +97,11 @@ QString updateUrl()
 {
     QSettings* settings = appSettings();
     settings->sync(); // pick up edits made since the last read
-    return settings->value(QStringLiteral("checkupdate/url"), defaultUpdateUrl()).toString();
+    const QVariant value = settings->value(QStringLiteral("checkupdate/url"), defaultUpdateUrl());
+    // An address with a comma in it (a query such as "?channels=1,2"), written
+    // without quotes, reads as the list of its pieces, which as a string would
+    // be empty and turn the check off without a word.
+    if (value.type() == QVariant::StringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
 }

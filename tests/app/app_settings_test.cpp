@@ -54,6 +54,28 @@ TEST(AppSettings, FeedAddressComesFromSettingsBesideTheExecutable)
     EXPECT_EQ(updateUrl(), defaultUpdateUrl());
     EXPECT_EQ(appSettings(), appSettings());
 
+    // An address with commas, written without quotes as people write it by
+    // hand, is read as written, not as a list (which reads as no address at
+    // all and would turn the update check off). Here, in the one test that
+    // writes the file, so that no two test processes write it at once.
+    const struct {
+        const char* line;
+        const char* address;
+    } commas[] = {
+        { "url=https://updates.example.org/feed.json?channels=1,2\n", "https://updates.example.org/feed.json?channels=1,2" },
+        { "url=https://updates.example.org/a,b,c/feed.json\n", "https://updates.example.org/a,b,c/feed.json" },
+        { "url=\"https://updates.example.org/feed.json?c=1,2\"\n", "https://updates.example.org/feed.json?c=1,2" },
+        { "url=\n", "" },
+    };
+    for (const auto& c : commas) {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[checkupdate]\n");
+        f.write(c.line);
+        f.close();
+        EXPECT_EQ(updateUrl().toStdString(), std::string(c.address)) << c.line;
+    }
+
     QDir::setCurrent(oldCwd);
     QFile::remove(ini);
 }
