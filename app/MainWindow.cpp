@@ -422,9 +422,19 @@ QPoint centeredPosition(const QRect& desktop, const QRect& window)
     return QPoint((desktop.width() - window.width()) / 2, (desktop.height() - window.height()) / 2);
 }
 
+QSize windowFrameSize(const QWidget* window)
+{
+    return window->frameGeometry().size() - window->geometry().size();
+}
+
 void placeMainWindow(QWidget* window, const QRect& desktop, const QRect& screenFree, const QRect& desktopFree)
 {
-    const QSize frame = window->frameGeometry().size() - window->geometry().size();
+    placeMainWindow(window, windowFrameSize(window), desktop, screenFree, desktopFree);
+}
+
+void placeMainWindow(QWidget* window, const QSize& frame, const QRect& desktop, const QRect& screenFree,
+                     const QRect& desktopFree)
+{
     const QSize room = screenFree.size() - frame;
     const QSize fitted = window->size().boundedTo(room).expandedTo(window->minimumSize());
     if (fitted != window->size())
@@ -437,4 +447,57 @@ void placeMainWindow(QWidget* window, const QRect& desktop, const QRect& screenF
     pos.setX(std::max(std::min(pos.x(), desktopFree.right() + 1 - outer.width()), desktopFree.left()));
     pos.setY(std::max(std::min(pos.y(), desktopFree.bottom() + 1 - outer.height()), desktopFree.top()));
     window->move(pos);
+}
+
+namespace {
+
+// Places the window again, once, when the window manager has put its frame
+// around it. On X11 the frame is added after the window is shown, so the
+// first placement sees a window without one; on a small screen the window
+// sized to the free area then reached below the screen's edge by the height
+// of its title bar.
+class FramedPlacement : public QObject
+{
+public:
+    FramedPlacement(QWidget* window, const QRect& desktop, const QRect& screenFree, const QRect& desktopFree,
+                    std::function<QSize(const QWidget*)> frameOf)
+        : QObject(window)
+        , desktop(desktop)
+        , screenFree(screenFree)
+        , desktopFree(desktopFree)
+        , frameOf(std::move(frameOf))
+        , placedFrame(this->frameOf(window))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Move && event->type() != QEvent::Resize)
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        const QSize frame = frameOf(window);
+        if (frame == placedFrame)
+            return false;
+        window->removeEventFilter(this);
+        deleteLater();
+        placeMainWindow(window, frame, desktop, screenFree, desktopFree);
+        return false;
+    }
+
+private:
+    const QRect desktop;
+    const QRect screenFree;
+    const QRect desktopFree;
+    const std::function<QSize(const QWidget*)> frameOf;
+    const QSize placedFrame;
+};
+
+} // namespace
+
+void placeMainWindowOnceFramed(QWidget* window, const QRect& desktop, const QRect& screenFree, const QRect& desktopFree,
+                               std::function<QSize(const QWidget*)> frameOf)
+{
+    placeMainWindow(window, frameOf(window), desktop, screenFree, desktopFree);
+    new FramedPlacement(window, desktop, screenFree, desktopFree, std::move(frameOf));
 }

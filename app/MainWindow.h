@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QUrl>
 
+#include <functional>
+
 class IQEditingFrame;
 class IQWizardFrame;
 class QAction;
@@ -89,3 +91,13 @@ QPoint centeredPosition(const QRect& desktop, const QRect& window);
 // small screen, then centres it on the desktop, keeping it within the free
 // area of the desktop.
 void placeMainWindow(QWidget* window, const QRect& desktop, const QRect& screenFree, const QRect& desktopFree);
+// The same with the frame's size (frame width and height minus the window's) given.
+void placeMainWindow(QWidget* window, const QSize& frame, const QRect& desktop, const QRect& screenFree,
+                     const QRect& desktopFree);
+QSize windowFrameSize(const QWidget* window);
+
+// placeMainWindow now, and once more when the window's frame, as frameOf
+// measures it, first changes (the window manager frames a window only after
+// it is shown), so that the fit counts the frame the window really has.
+void placeMainWindowOnceFramed(QWidget* window, const QRect& desktop, const QRect& screenFree, const QRect& desktopFree,
+                               std::function<QSize(const QWidget*)> frameOf = windowFrameSize);

@@ -36,8 +36,8 @@ int runLustrel(int& argc, char** argv)
     QTimer::singleShot(10, window, &MainWindow::checkForUpdates);
     const QRect desktop = QApplication::desktop()->geometry();
     const QScreen* screen = window->screen();
-    placeMainWindow(window, desktop, screen ? screen->availableGeometry() : desktop,
-                    screen ? screen->availableVirtualGeometry() : desktop);
+    placeMainWindowOnceFramed(window, desktop, screen ? screen->availableGeometry() : desktop,
+                              screen ? screen->availableVirtualGeometry() : desktop);
 
     const int code = app->exec();
 

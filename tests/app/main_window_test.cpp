@@ -596,3 +596,42 @@ TEST(MainWindowPlacement, FitsTheScreenBeforeItIsCentred)
         }
     }
 }
+
+// The window manager frames a window only after it is shown, so the first
+// fit sees no frame; once the frame is there, the window is fitted again so
+// that, frame included, it stays within the screen's free area (its title bar
+// used to push its bottom edge off a small screen). The test platform draws
+// no frames, so the frame here is the one the window manager would add.
+TEST(MainWindowPlacement, FitsAgainOnceTheFrameIsAdded)
+{
+    isolateUserFolders();
+    const struct {
+        QRect screen;
+        QSize frame;
+    } cases[] = {
+        { QRect(0, 0, 1024, 640), QSize(2, 25) },
+        { QRect(0, 0, 1024, 600), QSize(2, 25) },
+        { QRect(0, 0, 1920, 1080), QSize(8, 31) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.width() << "x" << c.screen.height());
+        MainWindow window;
+        window.show();
+        QSize frame(0, 0);
+        placeMainWindowOnceFramed(&window, c.screen, c.screen, c.screen, [&frame](const QWidget*) { return frame; });
+
+        // The frame arrives, and with it the window manager's move.
+        frame = c.frame;
+        QMoveEvent moved(window.pos(), window.pos());
+        QCoreApplication::sendEvent(&window, &moved);
+        const QRect outer(window.pos(), window.size() + frame);
+        EXPECT_TRUE(c.screen.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x"
+                                              << outer.height();
+        EXPECT_GE(window.width(), window.minimumWidth());
+        EXPECT_GE(window.height(), window.minimumHeight());
+        if (c.screen.width() >= 1280) {
+            EXPECT_EQ(window.size(), QSize(1171, 644)) << "room to spare: the first size is kept";
+            EXPECT_EQ(window.pos(), centeredPosition(c.screen, window.geometry()));
+        }
+    }
+}
