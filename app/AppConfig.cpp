@@ -59,6 +59,15 @@ void installTranslators()
         QCoreApplication::installTranslator(qtTranslator);
 }
 
+void ignoreRelativeUserFolders()
+{
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const QByteArray value = qgetenv(name);
+        if (!value.isEmpty() && !value.startsWith('/'))
+            qunsetenv(name);
+    }
+}
+
 QString productName()
 {
     return QStringLiteral("Quorvel Lustrel");

@@ -18,6 +18,13 @@ QLocale::Language systemLanguage();
 QString languageSuffix(QLocale::Language language);
 void installTranslators();
 
+// Drops the user-folder variables (XDG_DATA_HOME, XDG_CONFIG_HOME,
+// XDG_CACHE_HOME) that name a relative path, which the XDG rules say to
+// ignore: read as they are, they put the settings file and the update
+// downloads under whichever folder the program was started from. Qt then
+// takes the usual folders under the home folder. Called first at start.
+void ignoreRelativeUserFolders();
+
 QString productName();
 QString rightsText();
 int updateChannel();

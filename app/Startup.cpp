@@ -16,6 +16,7 @@
 
 int runLustrel(int& argc, char** argv)
 {
+    ignoreRelativeUserFolders();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     // The version enters the single-instance key, so it is set before the guard exists.

@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -458,4 +459,39 @@ TEST(Startup, NonAsciiFileNamesOpenAndSave)
     EXPECT_EQ(onDisk, QStringLiteral("Fotó Škoda 写真 фото.png").toUtf8());
     QCoreApplication::removeTranslator(appTranslator);
     QCoreApplication::removeTranslator(updateTranslator);
+}
+
+// A user-folder variable that names a relative path is ignored, as the XDG
+// rules ask: read as it is, it put the settings and the update downloads
+// under whichever folder the program was started from, so that remembered
+// folders were lost at a start from elsewhere.
+TEST(Startup, RelativeUserFolderVariablesAreIgnored)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const struct {
+        const char* name;
+        const char* value;
+        bool kept;
+    } cases[] = {
+        { "XDG_DATA_HOME", "share", false },
+        { "XDG_CONFIG_HOME", "./config", false },
+        { "XDG_CACHE_HOME", "~/cache", false },
+        { "XDG_DATA_HOME", "/srv/data", true },
+        { "XDG_CONFIG_HOME", "/srv/config", true },
+    };
+    for (const auto& c : cases) {
+        qputenv(c.name, c.value);
+        ignoreRelativeUserFolders();
+        EXPECT_EQ(qEnvironmentVariableIsSet(c.name), c.kept) << c.name << "=" << c.value;
+        if (c.kept)
+            EXPECT_EQ(qgetenv(c.name), QByteArray(c.value));
+        qunsetenv(c.name);
+    }
+
+    qputenv("XDG_DATA_HOME", "share");
+    ignoreRelativeUserFolders();
+    EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+              home.path() + QStringLiteral("/.local/share/") + QCoreApplication::applicationName());
 }
