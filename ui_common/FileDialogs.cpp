@@ -10,9 +10,12 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLockFile>
 #include <QMimeDatabase>
 #include <QObject>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTreeView>
 
 #include <algorithm>
@@ -131,6 +134,33 @@ static void giveDefaultSize(QFileDialog* dialog)
         new DetailColumnsFitter(view);
 }
 
+// Qt's file dialog keeps its state (side bar, columns, recent folders) in the
+// user's "QtProject.conf" and writes it as it closes, waiting without end for
+// that file's lock. A lock that can be neither taken nor cleared (left in a
+// folder that has become read-only, or a folder of that name) froze the
+// program as the dialog closed. Then the state goes to a folder of this run
+// instead: the dialog forgets it at the end of the run, and nothing waits.
+static void keepDialogStateFromBlocking()
+{
+    static bool moved = false;
+    if (moved)
+        return;
+    const QString file = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    QLockFile lock(file + QStringLiteral(".lock"));
+    if (lock.tryLock(300)) {
+        lock.unlock();
+        return;
+    }
+    if (lock.error() != QLockFile::LockFailedError)
+        return;  // no lock can be made at all: the write fails at once
+    static QTemporaryDir runFolder;
+    if (!runFolder.isValid())
+        return;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, runFolder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, runFolder.path());
+    moved = true;
+}
+
 // name with its suffix made the given one, when it has one of the save
 // formats' suffixes; any other name is the user's and stays as it is.
 static QString withSaveSuffix(const QString& name, const QString& suffix)
@@ -184,6 +214,7 @@ QString saveFilterSuffix(const QString& filter)
 
 int openFilesDialog(QWidget* parent, QStringList* files, const QString& dir, int fileMode)
 {
+    keepDialogStateFromBlocking();
     QFileDialog dialog(parent, QObject::tr("Open File"), QString(), openFileFilter());
     if (!dir.isEmpty())
         dialog.setDirectory(dir);
@@ -199,6 +230,7 @@ int openFilesDialog(QWidget* parent, QStringList* files, const QString& dir, int
 
 int saveImageDialog(QWidget* parent, QString* path, const QString& dir, const QString& filter)
 {
+    keepDialogStateFromBlocking();
     QFileDialog dialog(parent, QObject::tr("Save File"), QString(), saveFileFilters());
     if (!dir.isEmpty())
         dialog.setDirectory(dir);
@@ -320,6 +352,7 @@ QString uniqueFilePath(const QString& fileName, const QString& dir)
 
 static int runFolderDialog(QWidget* parent, QString* path, const QString& dir, const QString& caption)
 {
+    keepDialogStateFromBlocking();
     QFileDialog dialog(parent, caption);
     if (!dir.isEmpty())
         dialog.setDirectory(dir);
@@ -348,6 +381,7 @@ int selectDirectoryDialog(QWidget* parent, QString* path, const QString& dir)
 int saveGifDialog(QWidget* parent, QString* path, const QString& dir)
 {
     const QString filter = QStringLiteral("GIF image (*.gif)");
+    keepDialogStateFromBlocking();
     QFileDialog dialog(parent, QObject::tr("IDS_SAVE_FILE"), QString(), filter);
     if (!dir.isEmpty())
         dialog.setDirectory(dir);
@@ -390,6 +424,7 @@ int openReadableImagesDialog(QWidget* parent, QStringList* files, const QString&
             filters += QStringLiteral(" *.jpg");
         filters += QLatin1Char(')');
     }
+    keepDialogStateFromBlocking();
     QFileDialog dialog(parent, QObject::tr("Open File"), QString(), filters);
     if (!dir.isEmpty())
         dialog.setDirectory(dir);

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtPlugin>
@@ -341,4 +342,23 @@ TEST(UniqueFilePath, CountsUpPastExistingFiles)
     EXPECT_EQ(uniqueFilePath(QStringLiteral("x.tar.gz"), d), d + QStringLiteral("/x.tar.gz"));
     writeFile(dir, QStringLiteral("noext"), "1");
     EXPECT_EQ(uniqueFilePath(QStringLiteral("noext"), d), d + QStringLiteral("/noext_1"));
+}
+
+// Qt's file dialog writes its state as it closes and waits for that file's
+// lock; a lock that can be neither taken nor cleared must not freeze the
+// program when the open or the save dialog closes. Run in a process of its
+// own, as a close that waits for the lock never returns.
+TEST(FileDialogs, CloseDespiteADialogStateLockThatCannotBeCleared)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(DIALOG_LOCK_PROBE_PATH), QStringList());
+    const bool ended = probe.waitForFinished(60000);
+    if (!ended) {
+        probe.kill();
+        probe.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "closing the dialog waits for the lock without end";
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0);
+    EXPECT_EQ(QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed(), QStringLiteral("closed"));
 }
