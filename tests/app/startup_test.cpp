@@ -485,8 +485,9 @@ TEST(Startup, RelativeUserFolderVariablesAreIgnored)
         qputenv(c.name, c.value);
         ignoreRelativeUserFolders();
         EXPECT_EQ(qEnvironmentVariableIsSet(c.name), c.kept) << c.name << "=" << c.value;
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(qgetenv(c.name), QByteArray(c.value));
+        }
         qunsetenv(c.name);
     }
 
