@@ -319,6 +319,7 @@ void IQEditingFrame::openFile(const QString& path, int row)
         dialog.exec();
     // The read is over; the thread object goes now.
     thread->wait();
+    dialog.handBackActivation();
     QCoreApplication::sendPostedEvents(this);
     thread.reset();
     loadedRow = row;
@@ -551,6 +552,7 @@ bool IQEditingFrame::writeImage(const QImage& img, const QString& path, QString*
             thread->wait(10);
     }
     thread->wait();
+    dialog.handBackActivation();
     if (!ok)
         *error = reason;
     return ok;

@@ -3,6 +3,7 @@
 #include "QProgressIndicator.h"
 #include "ui_QWaitingDialog.h"
 
+#include <QApplication>
 #include <QPainter>
 
 QWaitingDialog::QWaitingDialog(QWidget* parent)
@@ -24,6 +25,13 @@ QWaitingDialog::~QWaitingDialog()
 }
 
 QProgressIndicator* QWaitingDialog::indicator() const { return ui->progressIndictor; }
+
+void QWaitingDialog::handBackActivation()
+{
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner && owner->isVisible() && !isVisible() && QApplication::activeWindow() == this)
+        QApplication::setActiveWindow(owner);
+}
 
 void QWaitingDialog::paintEvent(QPaintEvent* event)
 {

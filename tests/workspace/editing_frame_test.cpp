@@ -1580,3 +1580,38 @@ TEST_F(PageTest, TileToolTipsShowFileNamesAsTheyAre)
     }
     QToolTip::hideText();
 }
+
+// Under a window manager, a waiting dialog shown and closed within moments
+// can leave Qt counting the closed dialog as the active window while the
+// manager has already handed the focus back to the main window: keys and
+// shortcuts then did nothing until a click. The dialog hands the activation
+// back to its window then, and only then.
+TEST(WaitingDialog, ClosedDialogHandsTheActivationBackOnlyWhileCountedActive)
+{
+    enum class Before { Dialog, Nothing, OtherWindow };
+    for (const Before before : { Before::Dialog, Before::Nothing, Before::OtherWindow }) {
+        QWidget main;
+        main.resize(200, 100);
+        main.show();
+        QWidget other;
+        other.resize(100, 100);
+        other.show();
+        QWaitingDialog dialog(&main);
+        dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint); // as the page shows it
+        dialog.show();
+        QApplication::processEvents();
+        dialog.hide();
+        QApplication::processEvents();
+        QWidget* active = before == Before::Dialog ? static_cast<QWidget*>(&dialog)
+            : before == Before::OtherWindow        ? &other
+                                                   : nullptr;
+        QApplication::setActiveWindow(active);
+        ASSERT_EQ(QApplication::activeWindow(), active);
+
+        dialog.handBackActivation();
+
+        QWidget* expected = before == Before::Dialog ? &main : active;
+        EXPECT_EQ(QApplication::activeWindow(), expected) << int(before);
+        QApplication::setActiveWindow(nullptr);
+    }
+}
