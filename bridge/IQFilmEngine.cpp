@@ -199,14 +199,9 @@ int IQFilmEngine::process(uint8_t* bgr, int width, int height, int stride)
         return pending;
     if (!dataLoaded_)
         return ENGINE_ERR_FAILED;
+    // Rendered straight into the caller's buffer: the library's own output
+    // would be one more photo-sized block, and a copy of it per render.
     int rc = 0;
-    bands_.withWorkers([&](WorkPool* pool) { rc = filmRender(record_, pool); });
-    if (rc != 0)
-        return engineStatusOfFilm(rc);
-    const uint8_t* rendered = record_->data;
-    bands_.forRows(height, [=](int y0, int y1) {
-        const size_t at = static_cast<size_t>(y0) * static_cast<size_t>(stride);
-        std::memcpy(bgr + at, rendered + at, static_cast<size_t>(y1 - y0) * static_cast<size_t>(stride));
-    });
-    return 0;
+    bands_.withWorkers([&](WorkPool* pool) { rc = filmRenderTo(record_, bgr, pool); });
+    return engineStatusOfFilm(rc);
 }

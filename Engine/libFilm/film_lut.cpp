@@ -475,7 +475,11 @@ void renderRows(void* ctx, int band, int r0, int r1)
 
 } // namespace
 
-int filmRender(FilmImage* img, WorkPool* pool)
+namespace {
+
+// A render into `target`, or into the record's own output (made or remade
+// here) when it is null.
+int render(FilmImage* img, uint8_t* target, WorkPool* pool)
 {
     FilmState* st = filmState(img);
     if (!st)
@@ -487,8 +491,8 @@ int filmRender(FilmImage* img, WorkPool* pool)
 
     // Everything that can fail is taken first; the output changes only once
     // all of it is in hand.
-    uint8_t* out = img->data;
-    const bool newOutput = !out || st->outputBytes != bytes;
+    uint8_t* out = target ? target : img->data;
+    const bool newOutput = !target && (!out || st->outputBytes != bytes);
     if (newOutput) {
         out = static_cast<uint8_t*>(filmMalloc(bytes));
         if (!out)
@@ -544,4 +548,18 @@ int filmRender(FilmImage* img, WorkPool* pool)
     workPoolRunRows(pool, height, count, 1, renderRows, &job);
     release();
     return FILM_OK;
+}
+
+} // namespace
+
+int filmRender(FilmImage* img, WorkPool* pool)
+{
+    return render(img, nullptr, pool);
+}
+
+int filmRenderTo(FilmImage* img, uint8_t* out, WorkPool* pool)
+{
+    if (!out)
+        return FILM_ERR_NO_MEMORY;
+    return render(img, out, pool);
 }

@@ -78,6 +78,11 @@ int filmSelectSpecial(FilmImage* img, int n);
 // With a worker pool the rows are rendered in bands on its workers; the
 // bytes are those of a render on the calling thread.
 int filmRender(FilmImage* img, WorkPool* pool = nullptr);
+// The same render written into `out` (height x stride bytes of the bound
+// geometry) instead of img->data, which is neither made nor touched: a caller
+// that keeps the picture in a buffer of its own needs no second photo-sized
+// block. On failure `out` is left as it was; a null `out` is FILM_ERR_NO_MEMORY.
+int filmRenderTo(FilmImage* img, uint8_t* out, WorkPool* pool = nullptr);
 // Frees the state with all its buffers and the output, and clears the record's
 // data and state pointers.
 int filmRelease(FilmImage* img);

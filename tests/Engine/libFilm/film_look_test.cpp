@@ -395,6 +395,43 @@ TEST(FilmRender, RunningOutOfMemoryIsReportedAndKeepsTheOutput)
     EXPECT_EQ(fresh.img.data, nullptr);
 }
 
+// A render into the caller's buffer: the bytes of the record's own render,
+// with the record's output neither made nor touched, and the buffer kept as
+// it was when the render fails.
+TEST(FilmRender, IntoTheCallersBufferGivesTheSameBytes)
+{
+    std::vector<uint8_t> d = patternData();
+    for (int t = 0; t < kFilmLutCount; ++t)
+        putTable(d, t, randomTable(3000 + t));
+    LoadedData loaded(d);
+    const testimg::Image src = sampleImage(14, 9, 7);
+    for (int grain : {0, 5}) {
+        Record own(src), into(src);
+        for (Record* r : {&own, &into}) {
+            filmSetFilmType(&r->img, 1);
+            ASSERT_EQ(filmSelectLut(&r->img, 4), FILM_OK);
+            ASSERT_EQ(filmSelectContrast(&r->img, 2), FILM_OK);
+            ASSERT_EQ(filmSelectGrainTable(&r->img, grain), FILM_OK);
+        }
+        ASSERT_EQ(filmRender(&own.img), FILM_OK);
+        std::vector<uint8_t> out(static_cast<size_t>(src.height) * src.stride, 0xA5);
+        ASSERT_EQ(filmRenderTo(&into.img, out.data()), FILM_OK) << "grain " << grain;
+        EXPECT_EQ(out, own.output()) << "grain " << grain;
+        EXPECT_EQ(into.img.data, nullptr) << "grain " << grain;
+
+        // Any allocation of a later render failing leaves the buffer as it was.
+        ASSERT_EQ(filmSelectSaturation(&into.img, 1), FILM_OK);
+        ASSERT_EQ(filmSelectGrainTable(&into.img, 9), FILM_OK);
+        const std::vector<uint8_t> before = out;
+        filmTestFailAllocAfter(0);
+        EXPECT_EQ(filmRenderTo(&into.img, out.data()), FILM_ERR_NO_MEMORY);
+        filmTestFailAllocAfter(-1);
+        EXPECT_EQ(out, before);
+    }
+    Record rec(src);
+    EXPECT_EQ(filmRenderTo(&rec.img, nullptr), FILM_ERR_NO_MEMORY);
+}
+
 TEST(FilmRender, SourceChangesAndReleases)
 {
     const testimg::Image small = sampleImage(5, 4, 5), large = sampleImage(17, 11, 6);
