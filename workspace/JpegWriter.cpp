@@ -30,10 +30,44 @@ void errorExit(j_common_ptr cinfo)
 // Warnings (never fatal while compressing) are not printed.
 void outputMessage(j_common_ptr) {}
 
+// The rows as the encoder reads them (8-bit grey, or R,G,B bytes). A picture
+// already in that layout is read in place. Any other is converted a band of
+// rows at a time as the encoder comes to them, by Qt's own conversion of the
+// band: the same bytes as converting the whole picture, without a second
+// photo-sized copy of it beside the encoder's own buffers.
+struct RowSource {
+    static constexpr int kBandRows = 64;
+    const QImage* image = nullptr;
+    QImage::Format format = QImage::Format_RGB888;
+    QImage band;
+    int bandStart = 0;
+};
+
+// Row y in the encoder's layout, or null when its band cannot be converted.
+// The band's images live in the source, outside the encoder's error jumps.
+const uchar* rowAt(RowSource* s, int y)
+{
+    const QImage& img = *s->image;
+    if (img.format() == s->format)
+        return img.constScanLine(y);
+    if (s->band.isNull() || y < s->bandStart || y >= s->bandStart + s->band.height()) {
+        const int start = y - y % RowSource::kBandRows;
+        const int rows = qMin(RowSource::kBandRows, img.height() - start);
+        QImage view(img.constScanLine(start), img.width(), rows, img.bytesPerLine(), img.format());
+        if (!view.isNull())
+            view.setColorTable(img.colorTable());
+        s->band = view.isNull() ? QImage() : view.convertToFormat(s->format);
+        s->bandStart = start;
+        if (s->band.isNull())
+            return nullptr;
+    }
+    return s->band.constScanLine(y - s->bandStart);
+}
+
 // The compression itself, kept free of C++ objects with destructors so the
 // jump out of it on an error skips nothing. On success *buffer holds the
 // file (malloc'd by libjpeg) and *size its length.
-bool compress(const QImage& src, bool grey, int quality, const JfifDensity* density, unsigned char** buffer,
+bool compress(RowSource* src, bool grey, int quality, const JfifDensity* density, unsigned char** buffer,
               unsigned long* size, ErrorManager* err)
 {
     jpeg_compress_struct cinfo;
@@ -47,8 +81,8 @@ bool compress(const QImage& src, bool grey, int quality, const JfifDensity* dens
     }
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, buffer, size);
-    cinfo.image_width = static_cast<JDIMENSION>(src.width());
-    cinfo.image_height = static_cast<JDIMENSION>(src.height());
+    cinfo.image_width = static_cast<JDIMENSION>(src->image->width());
+    cinfo.image_height = static_cast<JDIMENSION>(src->image->height());
     cinfo.input_components = grey ? 1 : 3;
     cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
@@ -66,7 +100,12 @@ bool compress(const QImage& src, bool grey, int quality, const JfifDensity* dens
     }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(src.constScanLine(static_cast<int>(cinfo.next_scanline)));
+        JSAMPROW row = const_cast<JSAMPROW>(rowAt(src, static_cast<int>(cinfo.next_scanline)));
+        if (!row) {
+            std::snprintf(err->message, sizeof err->message, "not enough memory to encode the picture");
+            jpeg_destroy_compress(&cinfo);
+            return false;
+        }
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -127,11 +166,9 @@ bool encodeJpeg444(const QImage& img, int quality, QByteArray* out, QString* err
     // Rows as the library reads them: 8-bit grey, or R,G,B bytes.
     const bool grey = img.format() == QImage::Format_Grayscale8 || img.format() == QImage::Format_Mono
         || img.format() == QImage::Format_MonoLSB || (img.format() == QImage::Format_Indexed8 && img.allGray());
-    const QImage src = img.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    if (src.isNull()) {
-        *error = QStringLiteral("not enough memory to encode the picture");
-        return false;
-    }
+    RowSource src;
+    src.image = &img;
+    src.format = grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     auto* err = static_cast<ErrorManager*>(std::calloc(1, sizeof(ErrorManager)));
@@ -139,7 +176,7 @@ bool encodeJpeg444(const QImage& img, int quality, QByteArray* out, QString* err
         *error = QStringLiteral("not enough memory to encode the picture");
         return false;
     }
-    const bool ok = compress(src, grey, qBound(1, quality, 100), density, &buffer, &size, err);
+    const bool ok = compress(&src, grey, qBound(1, quality, 100), density, &buffer, &size, err);
     bool done = false;
     if (ok && buffer && size > 0 && size <= static_cast<unsigned long>(INT_MAX)) {
         *out = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<int>(size));

@@ -119,6 +119,48 @@ TEST(JpegWriter, FullColourResolutionAndCloseRoundTrip)
     EXPECT_GT(qRed(QImage::fromData(bytes, "JPEG").pixel(3, 3)), 150);
 }
 
+// A picture in another layout than the encoder's is converted a band of rows
+// at a time as it is encoded: the file is byte for byte the one its whole
+// conversion gives, at band edges and in the last, shorter band too.
+TEST(JpegWriter, ConvertedPicturesEncodeAsTheirWholeConversion)
+{
+    QImage indexed(23, 70, QImage::Format_Indexed8);
+    indexed.setColorTable({ qRgb(10, 200, 30), qRgb(250, 20, 90), qRgb(0, 0, 255) });
+    QImage greyIndexed(23, 70, QImage::Format_Indexed8);
+    greyIndexed.setColorTable({ qRgb(0, 0, 0), qRgb(128, 128, 128), qRgb(255, 255, 255) });
+    for (QImage* img : { &indexed, &greyIndexed })
+        for (int y = 0; y < img->height(); ++y)
+            for (int x = 0; x < img->width(); ++x)
+                img->setPixel(x, y, (x * 7 + y * 3) % 3);
+    // Colours that change along both axes, some of them see-through.
+    auto pattern = [](int w, int h, QImage::Format format) {
+        QImage img(w, h, QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                img.setPixel(x, y, qRgba(7 * x % 256, 3 * y % 256, (x * y) % 256, (x + y) % 9 ? 255 : 40));
+        return img.convertToFormat(format);
+    };
+    QImage mono = colourStripes(29, 130).convertToFormat(QImage::Format_Mono);
+    const QImage cases[] = {
+        pattern(37, 100, QImage::Format_ARGB32),
+        pattern(31, 64, QImage::Format_RGB32),
+        pattern(17, 65, QImage::Format_RGB16),
+        pattern(19, 1, QImage::Format_ARGB32_Premultiplied),
+        indexed,
+        greyIndexed,
+        mono,
+    };
+    for (const QImage& img : cases) {
+        const bool grey = img.format() == QImage::Format_Mono || (img.format() == QImage::Format_Indexed8 && img.allGray());
+        const QImage whole = img.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+        QByteArray banded, expected;
+        QString error;
+        ASSERT_TRUE(encodeJpeg444(img, 95, &banded, &error)) << img.format() << ": " << error.toStdString();
+        ASSERT_TRUE(encodeJpeg444(whole, 95, &expected, &error)) << img.format();
+        EXPECT_EQ(banded, expected) << "format " << img.format() << ", " << img.width() << " x " << img.height();
+    }
+}
+
 TEST(JpegWriter, KeepsColourEdgesThatSubsamplingLoses)
 {
     // The reason for the writer: Qt's own at the same quality halves the
