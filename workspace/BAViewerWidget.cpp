@@ -252,6 +252,15 @@ void BAViewerWidget::setResultPixmap(std::unique_ptr<QPixmap>& p)
         cursorTimer.start(cursorTimeout);
 }
 
+bool BAViewerWidget::refillResult(QSize size, QImage::Format format, const std::function<bool(QImage*)>& fill)
+{
+    if (!afterViewer->refillPicture(size, format, fill))
+        return false;
+    if (!cursorTimer.isActive())
+        cursorTimer.start(cursorTimeout);
+    return true;
+}
+
 void BAViewerWidget::closeImage()
 {
     afterViewer->closeImage();

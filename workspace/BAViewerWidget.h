@@ -20,6 +20,9 @@ public:
 
     bool showImage(std::unique_ptr<QPixmap>& p);
     void setResultPixmap(std::unique_ptr<QPixmap>& p);
+    // The after view's picture replaced in its own block (see
+    // ImageViewerV2::refillPicture); false when that cannot be done.
+    bool refillResult(QSize size, QImage::Format format, const std::function<bool(QImage*)>& fill);
     void setCompareMode(bool on);
     bool compareMode() const;
     float currentScale() const;

@@ -160,6 +160,14 @@ QImage allocateLargeImage(int width, int height, QImage::Format format)
     return newPixelImage(width, height, format);
 }
 
+bool displayImageInto(const QImage& image, QImage* out)
+{
+    if (image.isNull() || image.format() != QImage::Format_RGB888 || out->format() != QImage::Format_RGB32
+        || out->size() != image.size())
+        return false;
+    return rgb888ToRgb32(image, *out);
+}
+
 QImage displayImage(const QImage& image)
 {
     switch (image.format()) {

@@ -19,6 +19,11 @@ QImage allocateLargeImage(int width, int height, QImage::Format format);
 // - anything else is converted to premultiplied ARGB32.
 QImage displayImage(const QImage& image);
 
+// Writes displayImage(image) into `out` when that is a 24-bit RGB picture's
+// conversion and `out` a 32-bit RGB image of its size, whose block is reused
+// (written through bits()). False, with `out` untouched, otherwise.
+bool displayImageInto(const QImage& image, QImage* out);
+
 // The picture scaled to `size` with smooth transformation, as
 // QImage::scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) makes
 // it, for the small copies of a photo the panel shows (thumbnail, previews).

@@ -57,10 +57,17 @@ void IQBAImageFrame::setSourceImage(const QImage& img)
 void IQBAImageFrame::setResultImage(const QImage& img)
 {
     currentImage = img;
-    if (viewer) {
-        std::unique_ptr<QPixmap> p(new QPixmap(QPixmap::fromImage(displayImage(img))));
-        viewer->setResultPixmap(p);
-    }
+    if (!viewer)
+        return;
+    // A 24-bit result is shown from a 32-bit copy. The copy shown until now
+    // has the same size run after run: its block takes the new pixels, so
+    // the old and the new copy are never held at once.
+    if (img.format() == QImage::Format_RGB888
+        && viewer->refillResult(img.size(), QImage::Format_RGB32,
+                                [&img](QImage* shown) { return displayImageInto(img, shown); }))
+        return;
+    std::unique_ptr<QPixmap> p(new QPixmap(QPixmap::fromImage(displayImage(img))));
+    viewer->setResultPixmap(p);
 }
 
 const QImage& IQBAImageFrame::image() const { return currentImage; }

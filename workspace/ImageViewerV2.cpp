@@ -592,6 +592,11 @@ void ImageViewerV2::setScaledPixmap(std::unique_ptr<QPixmap> p)
         showImage(std::move(p));
         return;
     }
+    replacePixmap(p);
+}
+
+void ImageViewerV2::replacePixmap(std::unique_ptr<QPixmap>& p)
+{
     shownPixmap = std::shared_ptr<QPixmap>(p.release());
     shownPixmap->setDevicePixelRatio(dpr);
     pixmapItem.dropScaledCopy();
@@ -599,6 +604,30 @@ void ImageViewerV2::setScaledPixmap(std::unique_ptr<QPixmap> p)
     pixmapItem.update();
     // A new picture needs its own scaled copy.
     requestScaling();
+}
+
+bool ImageViewerV2::refillPicture(QSize size, QImage::Format format, const std::function<bool(QImage*)>& fill)
+{
+    if (!shownPixmap || animation || shownPixmap->isNull() || shownPixmap->size() != size
+        || shownPixmap->toImage().format() != format)
+        return false;
+    // The picture's pixmaps go (the item's and the viewer's own), so that the
+    // image is the only holder of its pixels. A picture that another view
+    // shows too stays as it is. Nothing is painted in between.
+    pixmapItem.setPixmap(QPixmap());
+    if (!shownPixmap->isDetached() || shownPixmap.use_count() != 1) {
+        pixmapItem.setPixmap(*shownPixmap);
+        return false;
+    }
+    QImage pixels = shownPixmap->toImage();
+    pixmapItem.dropScaledCopy();
+    shownPixmap.reset();
+    // A scaled copy still being made from the pixels holds them too: the
+    // picture is then shown again as it was.
+    const bool filled = pixels.isDetached() && fill(&pixels) && pixels.size() == size && pixels.format() == format;
+    std::unique_ptr<QPixmap> p(new QPixmap(QPixmap::fromImage(std::move(pixels))));
+    replacePixmap(p);
+    return filled;
 }
 
 void ImageViewerV2::setScaledCopy(const QPixmap& copy, qint64 sourceKey, float forScale)

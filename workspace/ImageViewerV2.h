@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QGraphicsScene;
@@ -64,6 +65,15 @@ public:
     virtual QSize sourceSize() const;
     virtual void showImage(std::unique_ptr<QPixmap> p);
     virtual void setScaledPixmap(std::unique_ptr<QPixmap> p);
+    // Puts a new picture in place of the one shown, as setScaledPixmap does,
+    // made in the shown picture's own block when that is of the given size and
+    // format: the viewer lets go of the picture, and when nothing else holds
+    // its pixels `fill` writes the new ones into that image (leaving its size
+    // and format, and declining, if it does, before writing). False, with the
+    // picture shown as before, when the shown one is of another size or
+    // format, when its pixels are held elsewhere too (another view, a scaled
+    // copy being made), when there is no still picture, or when `fill` declines.
+    bool refillPicture(QSize size, QImage::Format format, const std::function<bool(QImage*)>& fill);
     virtual void showAnimation(std::unique_ptr<AnimationSource>& a);
     virtual bool hasImage() const;
     virtual bool imageFitsUnscaled() const;
@@ -171,6 +181,8 @@ private:
     void showPixmap(std::unique_ptr<QPixmap>& p);
     void placeItem(const QSize& pixelSize);
     void swapPixmap(std::unique_ptr<QPixmap>& p);
+    // Shows p in place of a picture of the same size, keeping place and zoom.
+    void replacePixmap(std::unique_ptr<QPixmap>& p);
     void displayCurrentFrame(bool place);
     void updateFitWindowScale();
     void updateMinScale();

@@ -503,6 +503,55 @@ TEST_F(HostTest, ResultKeepsZoomAndBecomesCurrentImage)
     EXPECT_EQ(states(), st);
 }
 
+// A 24-bit result is shown from a 32-bit copy, made in the block of the copy
+// shown until then when nothing else holds that: the two are never held at
+// once. Pixels that the before view or anyone else holds are never written,
+// and zoom and place stay.
+TEST_F(HostTest, ResultsReuseTheShownCopyOnlyWhenNothingElseHoldsIt)
+{
+    QImage img(400, 300, QImage::Format_ARGB32);
+    img.fill(Qt::gray);
+    frame->setSourceImage(img);
+    frame->zoomActual();
+    frame->zoomIn();
+    ImageViewerV2* after = frame->baViewer()->after();
+    const float scale = after->currentScale();
+    auto result = [](QColor c, int w = 400) {
+        QImage r(w, 300, QImage::Format_RGB888);
+        r.fill(c);
+        return r;
+    };
+    auto colourOf = [](const std::shared_ptr<QPixmap>& p) { return p->toImage().pixelColor(7, 5); };
+    auto shownBlock = [&]() { return after->pixmap()->toImage().constBits(); };
+
+    // The first result: the after view showed the photo the before view shows.
+    frame->setResultImage(result(Qt::red));
+    EXPECT_EQ(colourOf(frame->baViewer()->before()->pixmap()), QColor(Qt::gray));
+    EXPECT_EQ(colourOf(after->pixmap()), QColor(Qt::red));
+    const uchar* block = shownBlock();
+    frame->setResultImage(result(Qt::blue));
+    EXPECT_EQ(colourOf(after->pixmap()), QColor(Qt::blue));
+    EXPECT_EQ(shownBlock(), block) << "the shown copy's block takes the next result";
+
+    // Held elsewhere, as a pixmap or as an image: kept as it is.
+    const std::shared_ptr<QPixmap> heldPixmap = after->pixmap();
+    frame->setResultImage(result(Qt::green));
+    EXPECT_EQ(colourOf(heldPixmap), QColor(Qt::blue));
+    EXPECT_EQ(colourOf(after->pixmap()), QColor(Qt::green));
+    const QImage heldImage = after->pixmap()->toImage();
+    frame->setResultImage(result(Qt::yellow));
+    EXPECT_EQ(heldImage.pixelColor(7, 5), QColor(Qt::green));
+    EXPECT_EQ(colourOf(after->pixmap()), QColor(Qt::yellow));
+    EXPECT_EQ(colourOf(frame->baViewer()->before()->pixmap()), QColor(Qt::gray));
+    EXPECT_FLOAT_EQ(after->currentScale(), scale);
+    EXPECT_EQ(frame->image().pixelColor(7, 5), QColor(Qt::yellow));
+
+    // A result of another size is placed as a new picture.
+    frame->setResultImage(result(Qt::cyan, 200));
+    EXPECT_EQ(after->pixmap()->size(), QSize(200, 300));
+    EXPECT_EQ(colourOf(after->pixmap()), QColor(Qt::cyan));
+}
+
 TEST_F(HostTest, NullSourceClosesBothViews)
 {
     QImage img(400, 300, QImage::Format_ARGB32);
