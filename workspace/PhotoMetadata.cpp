@@ -298,7 +298,10 @@ void initialiseMetadataLibrary()
 
 } // namespace
 
-bool readPhotoOrientation(const QString& path, int* orientation)
+// read(exif) over the Exif of the photo at path; false when the file's
+// metadata cannot be read (or read says so).
+template <typename Read>
+static bool withPhotoExif(const QString& path, Read read)
 {
     initialiseMetadataLibrary();
     try {
@@ -307,7 +310,17 @@ bool readPhotoOrientation(const QString& path, int* orientation)
         if (!image.get())
             return false;
         image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
+        return read(static_cast<const Exiv2::ExifData&>(image->exifData()));
+    } catch (const Exiv2::AnyError&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool readPhotoOrientation(const QString& path, int* orientation)
+{
+    return withPhotoExif(path, [orientation](const Exiv2::ExifData& exif) {
         const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
         if (it == exif.end() || it->count() < 1) {
             *orientation = 1;
@@ -316,23 +329,12 @@ bool readPhotoOrientation(const QString& path, int* orientation)
         const long value = it->toLong();
         *orientation = value >= 1 && value <= 8 ? int(value) : 1;
         return true;
-    } catch (const Exiv2::AnyError&) {
-        return false;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool readExifDensity(const QString& path, QSize* dotsPerMeter)
 {
-    initialiseMetadataLibrary();
-    try {
-        const QByteArray name = QFile::encodeName(path);
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(std::string(name.constData(), name.size()), false);
-        if (!image.get())
-            return false;
-        image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
+    return withPhotoExif(path, [dotsPerMeter](const Exiv2::ExifData& exif) {
         const auto x = exif.findKey(Exiv2::ExifKey("Exif.Image.XResolution"));
         const auto y = exif.findKey(Exiv2::ExifKey("Exif.Image.YResolution"));
         if (x == exif.end() || y == exif.end() || x->count() < 1 || y->count() < 1)
@@ -354,11 +356,7 @@ bool readExifDensity(const QString& path, QSize* dotsPerMeter)
             return false;
         *dotsPerMeter = QSize(qRound(dx), qRound(dy));
         return true;
-    } catch (const Exiv2::AnyError&) {
-        return false;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize size, QString* error, bool cameraPreview)

@@ -11,6 +11,7 @@
 #include "IQEngineController.h"
 #include "IQFaceEngine.h"
 #include "given_faces.h"
+#include "given_faces_controller.h"
 #include "IQImageConvert.h"
 #include "beauty.h"
 #include "engine_core.h"
@@ -363,20 +364,6 @@ TEST(PortraitWrapper, OverlappingFacesRetouchedOnce)
         EXPECT_LT(together[3], aAlone[1] * 1.15 + 0.5);
     }
 }
-
-namespace {
-
-// The controller over the real portrait engine, with the faces given.
-class GivenFacesController : public IQEngineController {
-public:
-    explicit GivenFacesController(std::vector<QRect> b) : boxes(std::move(b)) {}
-    std::vector<QRect> boxes;
-
-protected:
-    IQFaceList findFaces(OffscreenImage*) override { return facesAt(boxes); }
-};
-
-} // namespace
 
 TEST(PortraitWrapper, FaceAtTheBottomOfAnOddHeightRetouchedToItsLastRow)
 {

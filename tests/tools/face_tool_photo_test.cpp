@@ -4,6 +4,7 @@
 #include "face_tool_photo.h"
 #include "block_picture.h"
 #include "given_faces.h"
+#include "given_faces_controller.h"
 
 #include "IQEngineController.h"
 
@@ -59,16 +60,17 @@ QImage stripedFacePhoto(QSize size, const QRect& face)
     return img;
 }
 
-// The program's controller with the faces at given boxes instead of the
-// detector's.
-class GivenFacesController : public IQEngineController {
-public:
-    explicit GivenFacesController(std::vector<QRect> b) : boxes(std::move(b)) {}
-    std::vector<QRect> boxes;
-
-protected:
-    IQFaceList findFaces(OffscreenImage*) override { return facesAt(boxes); }
-};
+// The picture written as a PNG into dir and read back by the tool's reader.
+::testing::AssertionResult savedAndLoaded(const QImage& picture, const QTemporaryDir& dir, Photo* photo)
+{
+    const QString path = dir.filePath(QStringLiteral("striped.png"));
+    if (!picture.save(path))
+        return ::testing::AssertionFailure() << "cannot write " << path.toStdString();
+    std::string error;
+    if (!loadPhoto(path, photo, &error))
+        return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+}
 
 } // namespace
 
@@ -79,13 +81,11 @@ TEST(FaceToolPhoto, PortraitPictureIsTheOnePortraitTabShows)
     const QRect face(60, 30, 90, 110);
     const QImage drawn = stripedFacePhoto(QSize(203, 151), face);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("striped.png"));
-    ASSERT_TRUE(drawn.save(path));
     Photo photo;
-    std::string error;
-    ASSERT_TRUE(loadPhoto(path, &photo, &error)) << error;
+    ASSERT_TRUE(savedAndLoaded(drawn, dir, &photo));
 
     PortraitRetouch run;
+    std::string error;
     ASSERT_TRUE(retouchPortrait(photo, facesAt({face}), 80, 60, &run, &error)) << error;
     EXPECT_EQ(run.analysis, 0);
     ASSERT_EQ(run.process, 0);
@@ -126,12 +126,10 @@ TEST(FaceToolPhoto, PortraitWithoutFacesFailsAndKeepsThePhoto)
     // and the photo stays exactly as it was (not passed through 4:2:2).
     const QImage drawn = stripedFacePhoto(QSize(203, 151), QRect(60, 30, 90, 110));
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("striped.png"));
-    ASSERT_TRUE(drawn.save(path));
     Photo photo;
-    std::string error;
-    ASSERT_TRUE(loadPhoto(path, &photo, &error)) << error;
+    ASSERT_TRUE(savedAndLoaded(drawn, dir, &photo));
     PortraitRetouch run;
+    std::string error;
     ASSERT_TRUE(retouchPortrait(photo, IQFaceList(), 80, 60, &run, &error)) << error;
     EXPECT_EQ(run.process, ENGINE_ERR_NO_FACES);
     EXPECT_EQ(run.picture.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
@@ -145,12 +143,10 @@ TEST(FaceToolPhoto, SkinMaskCoversEveryRowOfThePhoto)
         SCOPED_TRACE(height);
         const QRect face(60, height - 60, 90, 60);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("face.png"));
-        ASSERT_TRUE(stripedFacePhoto(QSize(203, height), face).save(path));
         Photo photo;
-        std::string error;
-        ASSERT_TRUE(loadPhoto(path, &photo, &error)) << error;
+        ASSERT_TRUE(savedAndLoaded(stripedFacePhoto(QSize(203, height), face), dir, &photo));
         std::vector<SkinMask> masks;
+        std::string error;
         ASSERT_TRUE(skinMasks(photo, facesAt({face}), &masks, &error)) << error;
         ASSERT_EQ(masks.size(), 1u);
         const SkinMask& m = masks[0];

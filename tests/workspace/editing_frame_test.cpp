@@ -13,6 +13,7 @@
 #include "QWaitingDialog.h"
 #include "exif_text.h"
 #include "given_faces.h"
+#include "given_faces_controller.h"
 #include "held_read_plugin.h"
 #include "isolated_user_folders.h"
 #include "jpeg_header.h"
@@ -79,17 +80,6 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-// A controller that is told where the faces are instead of detecting them.
-class GivenFacesController : public IQEngineController {
-public:
-    explicit GivenFacesController(std::vector<QRect> faceBoxes) : boxes(std::move(faceBoxes)) {}
-
-protected:
-    IQFaceList findFaces(OffscreenImage*) override { return facesAt(boxes); }
-
-private:
-    std::vector<QRect> boxes;
-};
 
 // The page with its questions answered by the test.
 class TestPage : public IQEditingFrame {
