@@ -3,6 +3,7 @@
 // nor cleared). Prints "closed" once both have closed. A close that waits for
 // the lock never ends, so the test runs this apart.
 #include "FileDialogs.h"
+#include "application_start.h"
 #include "isolated_user_folders.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ static void rejectWhenShown()
 int main(int argc, char** argv)
 {
     isolateUserFolders();
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> app = startApplication(argc, argv);
     const QString state = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
     if (!QDir().mkpath(state + QStringLiteral(".lock")))
         return 1;
