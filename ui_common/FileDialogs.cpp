@@ -1,5 +1,7 @@
 #include "FileDialogs.h"
 
+#include "SettingsLock.h"
+
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
@@ -10,7 +12,6 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QLocale>
-#include <QLockFile>
 #include <QMimeDatabase>
 #include <QObject>
 #include <QScreen>
@@ -146,13 +147,9 @@ static void keepDialogStateFromBlocking()
     if (moved)
         return;
     const QString file = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
-    QLockFile lock(file + QStringLiteral(".lock"));
-    if (lock.tryLock(300)) {
-        lock.unlock();
+    // When no lock can be made at all, the write fails at once: nothing to move.
+    if (!settingsLockIsStuck(file))
         return;
-    }
-    if (lock.error() != QLockFile::LockFailedError)
-        return;  // no lock can be made at all: the write fails at once
     static QTemporaryDir runFolder;
     if (!runFolder.isValid())
         return;

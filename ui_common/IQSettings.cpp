@@ -1,8 +1,9 @@
 #include "IQSettings.h"
 
+#include "SettingsLock.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -54,12 +55,7 @@ void IQSettings::store(const QString& key, const QString& value)
     // program at the first picture opened or saved. So the lock is tried
     // first, briefly (a write holds it for a moment only); when it cannot be
     // had, the value is kept for this run and nothing waits on the file.
-    QLockFile lock(settings->fileName() + QStringLiteral(".lock"));
-    const bool free = lock.tryLock(300);
-    const QLockFile::LockError error = lock.error();
-    if (free)
-        lock.unlock();
-    if (!free && error == QLockFile::LockFailedError) {
+    if (settingsLockIsStuck(settings->fileName())) {
         unwritten.insert(key, value);
         return;
     }

@@ -1,6 +1,7 @@
 #include "Updater.h"
 
 #include "Downloader.h"
+#include "SettingsLock.h"
 #include "UpdateSecurity.h"
 
 #include <QCoreApplication>
@@ -269,8 +270,7 @@ void Updater::readFeed(const QByteArray& feed)
     }
     // Without a place to keep it (no user data folder), the issue time is
     // remembered for this run only.
-    QSettings state(statePath.isEmpty() ? QStringLiteral("/dev/null") : statePath, QSettings::IniFormat);
-    const qint64 newestSeen = std::max(newestIssued, state.value(kIssuedKey, qint64(LLONG_MIN)).toLongLong());
+    const qint64 newestSeen = std::max(newestIssued, stateValue(kIssuedKey, qint64(LLONG_MIN)).toLongLong());
     if (issued.toMSecsSinceEpoch() < newestSeen) {
         qWarning().noquote() << "Update feed issued at" << issued.toString(Qt::ISODate)
                              << "is older than one already accepted";
@@ -324,21 +324,45 @@ void Updater::readFeed(const QByteArray& feed)
     // feed issued until then. Older feeds than the present stay refused.
     const qint64 kept = std::min(issued.toMSecsSinceEpoch(), QDateTime::currentDateTimeUtc().toMSecsSinceEpoch());
     newestIssued = std::max(newestSeen, kept);
-    if (!statePath.isEmpty() && kept > newestSeen) {
-        state.setValue(kIssuedKey, kept);
-        state.sync();
-    }
+    if (kept > newestSeen)
+        storeState(kIssuedKey, kept);
     setUpdateAvailable(compare(latestVersion, moduleVersion));
     emit checkingFinished(url);
 }
 
-void Updater::recordInstaller(const QString&, const QString& filepath)
+QVariant Updater::stateValue(const QString& key, const QVariant& absent) const
+{
+    const auto kept = unwrittenState.constFind(key);
+    if (kept != unwrittenState.constEnd())
+        return kept.value();
+    if (statePath.isEmpty())
+        return absent;
+    return QSettings(statePath, QSettings::IniFormat).value(key, absent);
+}
+
+void Updater::storeState(const QString& key, const QVariant& value)
 {
     if (statePath.isEmpty())
         return;
+    // Writing the file waits, without end, for its lock file. A lock that can
+    // be neither taken nor cleared would freeze the program; then the value
+    // is kept for this run and written with the next one that can be.
+    if (settingsLockIsStuck(statePath)) {
+        unwrittenState.insert(key, value);
+        return;
+    }
+    unwrittenState.remove(key);
     QSettings state(statePath, QSettings::IniFormat);
-    state.beginGroup(kInstallersGroup);
-    state.setValue(QFileInfo(filepath).fileName(), latestVersion);
+    for (auto it = unwrittenState.constBegin(); it != unwrittenState.constEnd(); ++it)
+        state.setValue(it.key(), it.value());
+    unwrittenState.clear();
+    state.setValue(key, value);
+    state.sync();
+}
+
+void Updater::recordInstaller(const QString&, const QString& filepath)
+{
+    storeState(kInstallersGroup + QLatin1Char('/') + QFileInfo(filepath).fileName(), latestVersion);
 }
 
 void Updater::removeOutdatedInstallers()
@@ -354,6 +378,11 @@ void Updater::removeOutdatedInstallers()
         state.beginGroup(kInstallersGroup);
         installers = state.childKeys();
     }
+    const QString recordPrefix = kInstallersGroup + QLatin1Char('/');
+    for (auto it = unwrittenState.constBegin(); it != unwrittenState.constEnd(); ++it) {
+        if (it.key().startsWith(recordPrefix) && !installers.contains(it.key().mid(recordPrefix.size())))
+            installers << it.key().mid(recordPrefix.size());
+    }
     // A partial file outside a running download was left by a run that ended
     // mid-transfer: it can never be completed. A copy of the program elsewhere
     // may be downloading at this moment; the file it holds stays. An installer
@@ -366,9 +395,14 @@ void Updater::removeOutdatedInstallers()
             updatesecurity::removeUnusedPartialFile(folder.filePath(name));
         }
     }
-    if (statePath.isEmpty())
+    // While the state file cannot be written (its lock is stuck), records
+    // could not be removed: their installers stay until a later check.
+    if (statePath.isEmpty() || settingsLockIsStuck(statePath))
         return;
     QSettings state(statePath, QSettings::IniFormat);
+    for (auto it = unwrittenState.constBegin(); it != unwrittenState.constEnd(); ++it)
+        state.setValue(it.key(), it.value());
+    unwrittenState.clear();
     state.beginGroup(kInstallersGroup);
     for (const QString& name : installers) {
         if (compare(state.value(name).toString(), moduleVersion))

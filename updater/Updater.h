@@ -3,7 +3,9 @@
 // page or hands the download to its Downloader.
 #pragma once
 
+#include <QMap>
 #include <QObject>
+#include <QVariant>
 #include <QString>
 
 #include <climits>
@@ -90,6 +92,12 @@ private:
     // Removes recorded installers that are not newer than the running version,
     // and partial files left by an interrupted download.
     void removeOutdatedInstallers();
+    // The state file's value of `key`, or one kept for this run because the
+    // file could not be written.
+    QVariant stateValue(const QString& key, const QVariant& absent) const;
+    // Writes `key` to the state file, or, while the file's lock is stuck,
+    // keeps it for this run and writes it with the next value that can be.
+    void storeState(const QString& key, const QVariant& value);
 
     QString url;
     QString userAgent;
@@ -113,6 +121,8 @@ private:
     QString statePath;
     // The newest issue time accepted in this run, in case the file cannot keep it.
     qint64 newestIssued = LLONG_MIN;
+    // State values not yet written (the state file's lock was stuck).
+    QMap<QString, QVariant> unwrittenState;
     Downloader* downloader = nullptr;
     QNetworkAccessManager* manager = nullptr;
 
