@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -168,7 +169,11 @@ void Downloader::startDownload(const QUrl& url)
         // verified; only a stale partial file goes, never one that another
         // run of the program is still writing. The new one is created afresh,
         // never through a link or an existing file.
-        if (!updatesecurity::removeUnusedPartialFile(partPath())) {
+        if (recordedInstallers.contains(fileName + PARTIAL_DOWN) && QFileInfo::exists(partPath())) {
+            // A finished installer still to be opened has the partial file's
+            // name: it is neither removed nor written over.
+            refusal = tr("The download folder could not be prepared.");
+        } else if (!updatesecurity::removeUnusedPartialFile(partPath())) {
             refusal = tr("This update is already being downloaded by another window of the program.");
         } else {
             partFd = updatesecurity::createPartialFile(partPath());
@@ -364,6 +369,13 @@ void Downloader::finished()
     if (tooLarge || shortRead || !updatesecurity::verifyFile(partPath(), expectedSize, expectedSha256)) {
         QFile::remove(partPath());
         failDownload(tr("The downloaded file is not the one the update information describes."));
+        return;
+    }
+    // The finished name may be another download's partial file ("X.part" of
+    // "X"): while that download runs, it is not replaced.
+    if (updatesecurity::isHeldByDownload(finalPath())) {
+        QFile::remove(partPath());
+        failDownload(tr("This update is already being downloaded by another window of the program."));
         return;
     }
     if (std::rename(QFile::encodeName(partPath()).constData(), QFile::encodeName(finalPath()).constData()) != 0) {

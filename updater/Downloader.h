@@ -28,6 +28,10 @@ public:
     // The size and SHA-256 (hex) the signed feed gives for the installer.
     void setExpectedFile(qint64 size, const QByteArray& sha256Hex);
     QString getFileName() const { return fileName; }
+    // The finished installers recorded in the download folder: an installer
+    // may be named like another one's partial file ("X.part" for "X"), and a
+    // download must never remove or replace one of them.
+    void setRecordedInstallers(const QStringList& names) { recordedInstallers = names; }
     bool isDownloading() const { return reply != nullptr; }
 
     static qreal roundHundredths(qreal value);
@@ -84,6 +88,7 @@ private:
     bool mandatoryUpdate = false;
     QNetworkAccessManager* manager = nullptr;
 
+    QStringList recordedInstallers;
     qint64 expectedSize = -1;
     QByteArray expectedSha256;
     qint64 bytesWritten = 0;

@@ -294,6 +294,16 @@ bool removeUnusedPartialFile(const QString& path)
     return !inUse;
 }
 
+bool isHeldByDownload(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 using SyncFunction = int (*)(int);
 
 static SyncFunction& fileSync()

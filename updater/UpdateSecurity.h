@@ -48,6 +48,9 @@ int createPartialFile(const QString& path);
 // Removes the partial file at `path` unless a running download holds it.
 // True when it is gone (or was never there), false when it is in use.
 bool removeUnusedPartialFile(const QString& path);
+// True when a running download holds the file at `path` (locked it), so it
+// is not to be replaced or removed.
+bool isHeldByDownload(const QString& path);
 // Flushes a finished partial file to disk and closes its descriptor. The
 // descriptor is closed whatever the flush gives; true only when the flush and
 // the close both worked.

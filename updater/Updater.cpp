@@ -365,14 +365,9 @@ void Updater::recordInstaller(const QString&, const QString& filepath)
     storeState(kInstallersGroup + QLatin1Char('/') + QFileInfo(filepath).fileName(), latestVersion);
 }
 
-void Updater::removeOutdatedInstallers()
+QStringList Updater::recordedInstallers() const
 {
-    const QDir folder(downloader->getDownloadDir() + QStringLiteral("/updates"));
-    // Downloads never go through a folder that is a link or someone else's,
-    // so nothing of ours is in one: its files are left alone.
-    if (!updatesecurity::isOwnFolder(folder.path()))
-        return;
-    QStringList installers;  // recorded, judged by their version below
+    QStringList installers;
     if (!statePath.isEmpty()) {
         QSettings state(statePath, QSettings::IniFormat);
         state.beginGroup(kInstallersGroup);
@@ -383,6 +378,17 @@ void Updater::removeOutdatedInstallers()
         if (it.key().startsWith(recordPrefix) && !installers.contains(it.key().mid(recordPrefix.size())))
             installers << it.key().mid(recordPrefix.size());
     }
+    return installers;
+}
+
+void Updater::removeOutdatedInstallers()
+{
+    const QDir folder(downloader->getDownloadDir() + QStringLiteral("/updates"));
+    // Downloads never go through a folder that is a link or someone else's,
+    // so nothing of ours is in one: its files are left alone.
+    if (!updatesecurity::isOwnFolder(folder.path()))
+        return;
+    const QStringList installers = recordedInstallers();  // judged by their version below
     // A partial file outside a running download was left by a run that ended
     // mid-transfer: it can never be completed. A copy of the program elsewhere
     // may be downloading at this moment; the file it holds stays. An installer
@@ -405,11 +411,23 @@ void Updater::removeOutdatedInstallers()
     unwrittenState.clear();
     state.beginGroup(kInstallersGroup);
     for (const QString& name : installers) {
+        const QString path = folder.filePath(name);
+        const QFileInfo file(path);
+        if (!file.exists() && !file.isSymLink()) {
+            // Gone: the record could only take the partial file of a later
+            // download under that name for a finished installer.
+            state.remove(name);
+            continue;
+        }
         if (compare(state.value(name).toString(), moduleVersion))
             continue;  // newer than what runs: still to be installed
-        // Only a plain name inside the private folder is ever removed.
-        if (updatesecurity::sanitiseFileName(name, QString()) == name)
-            QFile::remove(folder.filePath(name));
+        // Only a plain name inside the private folder is ever removed, and
+        // never while a running download holds it (an installer may be named
+        // like another one's partial file); its record then stays for a
+        // later check.
+        if (updatesecurity::sanitiseFileName(name, QString()) == name &&
+            !updatesecurity::removeUnusedPartialFile(path))
+            continue;
         state.remove(name);
     }
 }
@@ -442,6 +460,7 @@ void Updater::setUpdateAvailable(bool available)
                 downloader->setFileName(downloadUrl.split(QLatin1Char('/')).last());
                 downloader->setMandatoryUpdate(mandatoryUpdate);
                 downloader->setExpectedFile(downloadSize, downloadSha256);
+                downloader->setRecordedInstallers(recordedInstallers());
                 downloader->startDownload(QUrl(downloadUrl));
             } else {
                 openUpdatePage(downloadUrl);

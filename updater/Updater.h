@@ -92,6 +92,8 @@ private:
     // Removes recorded installers that are not newer than the running version,
     // and partial files left by an interrupted download.
     void removeOutdatedInstallers();
+    // The names of the installers recorded in the state file (or for this run).
+    QStringList recordedInstallers() const;
     // The state file's value of `key`, or one kept for this run because the
     // file could not be written.
     QVariant stateValue(const QString& key, const QVariant& absent) const;

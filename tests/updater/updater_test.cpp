@@ -648,6 +648,72 @@ TEST_F(UpdaterTest, JustDownloadedInstallerNamedLikeAPartialFileIsKept)
     EXPECT_EQ(quits, 0);
 }
 
+// An installer may be named like another one's partial file ("X.part" for
+// "X"). Neither a download nor a check removes or replaces a finished
+// installer that is still recorded, or the partial file a running download
+// (another copy of the program) holds.
+TEST_F(UpdaterTest, InstallerNamedLikeAPartialFileIsNeverReplaced)
+{
+    QDir updates(dir.filePath(QStringLiteral("updates")));
+    const QByteArray mine = "finished or growing elsewhere\n";
+    struct Case {
+        const char* what;
+        const char* present;  // the file that must survive, with `mine` in it
+        const char* version;  // its record, or null
+        bool held;            // held by a running download
+        const char* offered;  // the installer the feed offers, or null: a check only
+    };
+    const Case cases[] = {
+        { "recorded X.part, X downloaded", "setup-2.0.part", "2.0", false, "setup-2.0" },
+        { "X downloading elsewhere, X.part downloaded", "setup-2.0.part", nullptr, true, "setup-2.0.part" },
+        { "outdated record of X.part while X downloads elsewhere", "setup-1.0.part", "1.0", true, nullptr },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(updates.removeRecursively() && QDir().mkpath(updates.path())) << c.what;
+        QFile::remove(dir.filePath(QStringLiteral("state.ini")));
+        const QString present = updates.filePath(QString::fromLatin1(c.present));
+        const int fd = updatesecurity::createPartialFile(present);
+        ASSERT_GE(fd, 0) << c.what;
+        ASSERT_EQ(::write(fd, mine.constData(), size_t(mine.size())), mine.size()) << c.what;
+        if (!c.held)
+            ::close(fd);
+        if (c.version) {
+            QSettings state(dir.filePath(QStringLiteral("state.ini")), QSettings::IniFormat);
+            state.setValue(QStringLiteral("installers/") + c.present, c.version);
+        }
+        if (c.offered) {
+            const QByteArray installer = "#!/bin/sh\nexit 0\n";
+            const QString name = QString::fromLatin1(c.offered);
+            publish("/feed.json",
+                    feedJson(QStringLiteral("{\"module-name\": \"Quorvel Lustrel\", \"channel\": 1, \"latest-version\": \"2.0\", "
+                                            "\"download-url\": \"%1\", \"download-size\": %2, \"download-sha256\": \"%3\"}")
+                                 .arg(server.url(QLatin1Char('/') + name))
+                                 .arg(installer.size())
+                                 .arg(QString::fromLatin1(updatesecurity::sha256Hex(installer)))));
+            server.serve(QLatin1Char('/') + name, installer);
+            // Yes to the offer; the install question, or the error, is closed.
+            BoxAnswerer boxes([](QMessageBox* box) {
+                QAbstractButton* yes = box->button(QMessageBox::Yes);
+                QAbstractButton* cancel = box->button(QMessageBox::Cancel);
+                return yes ? yes : cancel ? cancel : box->buttons().value(0);
+            });
+            updater.setNotifyOnUpdate(true);
+            check(server.url("/feed.json"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() == 2; }, 10000)) << c.what;
+            updater.setNotifyOnUpdate(false);
+        } else {
+            publish("/feed.json", feedJson(entry("Quorvel Lustrel", 1, "2.0")));
+            check(server.url("/feed.json"));
+        }
+        QFile kept(present);
+        EXPECT_TRUE(kept.open(QIODevice::ReadOnly)) << c.what;
+        EXPECT_EQ(kept.readAll(), mine) << c.what;
+        if (c.held)
+            ::close(fd);
+    }
+    EXPECT_EQ(quits, 0);
+}
+
 // A feed address may carry the credentials of a private update server; the
 // password never reaches the terminal, whichever way the check fails.
 TEST_F(UpdaterTest, LogsLeaveOutThePasswordOfTheFeedAddress)
