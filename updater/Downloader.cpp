@@ -53,6 +53,7 @@ Downloader::~Downloader()
         QFile::remove(partPath());
     }
     closePartFile();
+    releaseInstaller();
     delete manager;
 }
 
@@ -147,6 +148,7 @@ void Downloader::startDownload(const QUrl& url)
 
     clearUp();
     closePartFile();
+    releaseInstaller();
     bytesWritten = 0;
     writeFailed = false;
     overflowed = false;
@@ -208,6 +210,14 @@ void Downloader::closePartFile()
     if (partFd >= 0) {
         ::close(partFd);
         partFd = -1;
+    }
+}
+
+void Downloader::releaseInstaller()
+{
+    if (installerFd >= 0) {
+        ::close(installerFd);
+        installerFd = -1;
     }
 }
 
@@ -371,18 +381,23 @@ void Downloader::finished()
         failDownload(tr("The downloaded file is not the one the update information describes."));
         return;
     }
-    // The finished name may be another download's partial file ("X.part" of
-    // "X"): while that download runs, it is not replaced.
+    // Another copy of the program may hold the finished name: the installer
+    // it offers, or its partial file ("X.part" of "X"). It is not replaced;
+    // when it is this very installer, it is used as it is.
     if (updatesecurity::isHeldByDownload(finalPath())) {
         QFile::remove(partPath());
-        failDownload(tr("This update is already being downloaded by another window of the program."));
-        return;
-    }
-    if (std::rename(QFile::encodeName(partPath()).constData(), QFile::encodeName(finalPath()).constData()) != 0) {
+        if (!updatesecurity::verifyFile(finalPath(), expectedSize, expectedSha256)) {
+            failDownload(tr("This update is already being downloaded by another window of the program."));
+            return;
+        }
+    } else if (std::rename(QFile::encodeName(partPath()).constData(), QFile::encodeName(finalPath()).constData()) != 0) {
         QFile::remove(partPath());
         failDownload(tr("The download could not be written to disk."));
         return;
     }
+    // Held until this copy ends or starts another download. Without the hold
+    // (a file system without locks) the installer is still offered.
+    installerFd = updatesecurity::holdInstaller(finalPath());
     emit downloadFinished(urlId, finalPath());
     installUpdate();
     // The window stays while it offers "Open" (the install was declined or a

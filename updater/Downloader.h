@@ -73,6 +73,7 @@ private:
     // Stops the running transfer and removes its partial file.
     void discardDownload();
     void closePartFile();
+    void releaseInstaller();
     // After the install question was declined or the close refused: the
     // "Open" button starts the installer later.
     void offerOpen();
@@ -97,6 +98,10 @@ private:
     // The partial file, created for this download only and written through
     // this one descriptor.
     int partFd = -1;
+    // The finished installer, held (shared lock) while this window may still
+    // open it: a copy of the program elsewhere, already running a newer
+    // version, would otherwise remove it as outdated at its check.
+    int installerFd = -1;
     // Set by the Stop button: Qt reports a cancel and a timeout alike.
     bool userCancelled = false;
     // While the Stop button's question is open, a transfer that ends waits for

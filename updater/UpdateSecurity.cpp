@@ -304,6 +304,20 @@ bool isHeldByDownload(const QString& path)
     return held;
 }
 
+int holdInstaller(const QString& path)
+{
+    // Read-only: a descriptor open for writing would keep the installer from
+    // being started (the file would be busy).
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 using SyncFunction = int (*)(int);
 
 static SyncFunction& fileSync()

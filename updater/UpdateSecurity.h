@@ -51,6 +51,10 @@ bool removeUnusedPartialFile(const QString& path);
 // True when a running download holds the file at `path` (locked it), so it
 // is not to be replaced or removed.
 bool isHeldByDownload(const QString& path);
+// Opens the finished installer at `path` for reading and takes a shared lock
+// on it, so that while this copy of the program offers it, no other copy
+// removes it; returns the descriptor, or -1. Closing it releases the file.
+int holdInstaller(const QString& path);
 // Flushes a finished partial file to disk and closes its descriptor. The
 // descriptor is closed whatever the flush gives; true only when the flush and
 // the close both worked.

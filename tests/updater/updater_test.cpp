@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -104,11 +105,12 @@ struct UpdaterTest : ::testing::Test {
             server.serve(path + QStringLiteral(".sig"), signer.sign(feed));
     }
     // Runs one check and returns the address checkingFinished carried.
-    QString check(const QString& address)
+    QString check(const QString& address) { return check(updater, address); }
+    QString check(Updater& u, const QString& address)
     {
-        updater.setUrl(address);
-        QSignalSpy done(&updater, &Updater::checkingFinished);
-        updater.checkForUpdates();
+        u.setUrl(address);
+        QSignalSpy done(&u, &Updater::checkingFinished);
+        u.checkForUpdates();
         EXPECT_TRUE(done.wait(10000));
         return done.isEmpty() ? QString() : done.first().first().toString();
     }
@@ -116,7 +118,8 @@ struct UpdaterTest : ::testing::Test {
     // has this test's updater download it, and declines the install, so the
     // installer stays for later. Returns where it was saved (empty when the
     // download did not end so).
-    QString downloadAndDecline(const QString& name)
+    QString downloadAndDecline(const QString& name) { return downloadAndDecline(updater, name); }
+    QString downloadAndDecline(Updater& u, const QString& name)
     {
         const QByteArray installer = "#!/bin/sh\nexit 0\n";
         publish("/feed.json",
@@ -131,11 +134,11 @@ struct UpdaterTest : ::testing::Test {
             QAbstractButton* yes = box->button(QMessageBox::Yes);
             return yes ? yes : box->button(QMessageBox::Cancel);
         });
-        updater.setNotifyOnUpdate(true);
-        check(server.url("/feed.json"));
+        u.setNotifyOnUpdate(true);
+        check(u, server.url("/feed.json"));
         const bool done = QTest::qWaitFor([&] { return QFile::exists(saved) && boxes.texts.size() == 2; }, 10000);
         EXPECT_TRUE(done) << name.toStdString();
-        updater.setNotifyOnUpdate(false);
+        u.setNotifyOnUpdate(false);
         return done ? saved : QString();
     }
     // Whether a new updater, reading the state this test's updater kept,
@@ -579,7 +582,14 @@ TEST_F(UpdaterTest, WithoutAKeyNothingIsFetched)
 // running version, and removed by the first check once that has caught up.
 TEST_F(UpdaterTest, DownloadedInstallerIsRemovedOnceTheRunningVersionCatchesUp)
 {
-    const QString installed = downloadAndDecline(QStringLiteral("setup-2.0.run"));
+    QString installed;
+    {
+        // The run that downloaded it has ended.
+        Updater first;
+        configure(first);
+        first.setModuleVersion(QStringLiteral("1.3.0.66"));
+        installed = downloadAndDecline(first, QStringLiteral("setup-2.0.run"));
+    }
     ASSERT_FALSE(installed.isEmpty());
     EXPECT_EQ(quits, 0);
 
@@ -599,6 +609,42 @@ TEST_F(UpdaterTest, DownloadedInstallerIsRemovedOnceTheRunningVersionCatchesUp)
         ASSERT_TRUE(done.wait(10000)) << s.running;
         EXPECT_EQ(QFile::exists(installed), s.kept) << s.running;
     }
+}
+
+// Two copies of the program, an older one and one already running the new
+// version, share the download folder and its records. The installer the
+// older copy has just downloaded, and offers with "Open", stays while that
+// copy runs (a third copy downloading the same installer meanwhile uses it as
+// it is); the first check after it has ended removes it.
+TEST_F(UpdaterTest, InstallerAnotherRunningCopyOffersIsKept)
+{
+    auto older = std::make_unique<Updater>();
+    configure(*older);
+    older->setModuleVersion(QStringLiteral("1.3.0.66"));
+    const QString installed = downloadAndDecline(*older, QStringLiteral("setup-2.0.run"));
+    ASSERT_FALSE(installed.isEmpty());
+    Updater newer;
+    configure(newer);
+    newer.setModuleVersion(QStringLiteral("2.0"));
+    newer.setNotifyOnUpdate(false);
+    struct Step {
+        bool olderRuns;
+        bool kept;
+    };
+    const Step steps[] = { { true, true }, { false, false } };
+    for (const Step& s : steps) {
+        if (s.olderRuns) {
+            Updater third;
+            configure(third);
+            third.setModuleVersion(QStringLiteral("1.2"));
+            EXPECT_EQ(downloadAndDecline(third, QStringLiteral("setup-2.0.run")), installed);
+        } else {
+            older.reset();
+        }
+        check(newer, server.url("/feed.json"));
+        EXPECT_EQ(QFile::exists(installed), s.kept) << "older copy runs: " << s.olderRuns;
+    }
+    EXPECT_EQ(quits, 0);
 }
 
 TEST_F(UpdaterTest, InstallersNotNewerThanTheRunningVersionAreRemoved)
