@@ -228,6 +228,35 @@ bool isMakerNotePreview(const Exiv2::Exifdatum& datum)
     return false;
 }
 
+// The namespace an XMP property belongs to, whatever prefix the file gave it.
+std::string xmpNamespaceOf(const Exiv2::Xmpdatum& datum)
+{
+    try {
+        return Exiv2::XmpProperties::ns(datum.groupName());
+    } catch (const Exiv2::AnyError&) {
+        return std::string();
+    }
+}
+
+// True when an XMP property describes a part of the original file that is
+// not the photo's picture and that the saved copy does not have: the video a
+// phone appends to a "motion photo" (its presence, offset and timestamp) and
+// the directory of the items appended after the picture, with their lengths.
+// Viewers that read them look for the video at the end of the copy and play
+// its unrelated bytes, or fail to.
+bool describesAppendedPart(const Exiv2::Xmpdatum& datum)
+{
+    const std::string ns = xmpNamespaceOf(datum);
+    if (ns == "http://ns.google.com/photos/1.0/container/")
+        return true;
+    if (ns == "http://ns.google.com/photos/1.0/camera/") {
+        const std::string name = datum.tagName();
+        return name.compare(0, std::strlen("MotionPhoto"), "MotionPhoto") == 0
+            || name.compare(0, std::strlen("MicroVideo"), "MicroVideo") == 0;
+    }
+    return false;
+}
+
 // Photoshop's resource blocks (a TIFF keeps them in its first directory)
 // without the thumbnails of the photo (resources 1033 and 1036); the other
 // blocks as they are. False, with *kept untouched, when the blocks do not
@@ -383,9 +412,12 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
         // full path on this computer. None of it is the photo's. A
         // thumbnail in the packet (editing and cataloguing programs keep
         // one, and photo browsers show it) shows the photo before the edit.
+        // The copy is the picture alone: what the packet says of the parts
+        // appended to the original (a motion photo's video) goes too.
         for (auto it = xmp.begin(); it != xmp.end();) {
             if (it->groupName() == "video" || it->groupName() == "audio"
-                || it->key().compare(0, std::strlen("Xmp.xmp.Thumbnails"), "Xmp.xmp.Thumbnails") == 0)
+                || it->key().compare(0, std::strlen("Xmp.xmp.Thumbnails"), "Xmp.xmp.Thumbnails") == 0
+                || describesAppendedPart(*it))
                 it = xmp.erase(it);
             else
                 ++it;

@@ -204,6 +204,42 @@ QImage turnedUpright()
     return colourPicture(24, 16).transformed(QTransform().rotate(90));
 }
 
+
+// The 24 x 16 colour picture as `name` in `dir`, a JPEG whose XMP packet
+// describes the properties in `description` (attributes of the description
+// element, then its child elements, as phones write them), with `appended`
+// after the picture's end, where phones put a motion photo's video or a
+// second picture.
+QString photoWithPacket(const QTemporaryDir& dir, const char* name, const std::string& description,
+                        const QByteArray& appended = QByteArray())
+{
+    const QString path = dir.filePath(QLatin1String(name));
+    if (!colourPicture(24, 16).save(path, "JPEG", 95))
+        return QString();
+    const std::string packet = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                               "<rdf:Description rdf:about=\"\" "
+        + description + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    auto img = Exiv2::ImageFactory::open(path.toStdString());
+    img->readMetadata();
+    img->setXmpPacket(packet);
+    img->writeXmpFromPacket(true);
+    img->writeMetadata();
+    QFile f(path);
+    if (!f.open(QIODevice::Append) || f.write(appended) != appended.size())
+        return QString();
+    return path;
+}
+
+// The XMP namespace of a property, as its key's prefix names it.
+std::string namespaceOf(const Exiv2::Xmpdatum& d)
+{
+    return Exiv2::XmpProperties::ns(d.groupName());
+}
+
+const char kGoogleCamera[] = "http://ns.google.com/photos/1.0/camera/";
+const char kGoogleContainer[] = "http://ns.google.com/photos/1.0/container/";
+
 } // namespace
 
 // A profile goes along only when it describes the saved picture: the photo
@@ -740,6 +776,85 @@ TEST(PhotoMetadata, JpegCopyOfAPngKeepsItsDensity)
         EXPECT_EQ(density.unit, c.stated ? 1 : 0);
         EXPECT_EQ(density.x, c.x);
         EXPECT_EQ(density.y, c.y);
+    }
+}
+
+// A phone's "motion photo" is the picture with a short video appended; its
+// XMP says so (that it is one, where the video starts, its timestamp) and
+// lists the appended items with their lengths. The copy is the picture
+// alone: a viewer that believed those properties would play the copy's last
+// bytes, which are the picture's, as a video. The packet's other properties
+// go along.
+TEST(PhotoMetadata, MotionPhotoPropertiesStayBehind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray video = QByteArray("\0\0\0\x18" "ftypmp42", 12) + QByteArray(2000, '\x5a');
+    const std::string length = std::to_string(video.size());
+    const std::string common = "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                               "xmlns:GCamera=\"http://ns.google.com/photos/1.0/camera/\" "
+                               "GCamera:BurstID=\"b-17\" ";
+    const struct {
+        const char* name;
+        std::string description;
+    } cases[] = {
+        // The current form: the flags, and the directory of the items.
+        { "motion.jpg",
+          common
+              + "xmlns:Container=\"http://ns.google.com/photos/1.0/container/\" "
+                "xmlns:Item=\"http://ns.google.com/photos/1.0/container/item/\" "
+                "GCamera:MotionPhoto=\"1\" GCamera:MotionPhotoVersion=\"1\" "
+                "GCamera:MotionPhotoPresentationTimestampUs=\"233000\">"
+                "<dc:creator><rdf:Seq><rdf:li>Someone</rdf:li></rdf:Seq></dc:creator>"
+                "<Container:Directory><rdf:Seq>"
+                "<rdf:li rdf:parseType=\"Resource\"><Container:Item Item:Mime=\"image/jpeg\" "
+                "Item:Semantic=\"Primary\" Item:Length=\"0\" Item:Padding=\"0\"/></rdf:li>"
+                "<rdf:li rdf:parseType=\"Resource\"><Container:Item Item:Mime=\"video/mp4\" "
+                "Item:Semantic=\"MotionPhoto\" Item:Length=\""
+              + length + "\"/></rdf:li></rdf:Seq></Container:Directory>" },
+        // The older form: the video's offset from the end of the file, and
+        // the directory under other prefixes.
+        { "micro.jpg",
+          common
+              + "xmlns:GContainer=\"http://ns.google.com/photos/1.0/container/\" "
+                "xmlns:GContainerItem=\"http://ns.google.com/photos/1.0/container/item/\" "
+                "GCamera:MicroVideo=\"1\" GCamera:MicroVideoVersion=\"1\" GCamera:MicroVideoOffset=\""
+              + length
+              + "\" GCamera:MicroVideoPresentationTimestampUs=\"233000\">"
+                "<dc:creator><rdf:Seq><rdf:li>Someone</rdf:li></rdf:Seq></dc:creator>"
+                "<GContainer:Directory><rdf:Seq>"
+                "<rdf:li rdf:parseType=\"Resource\"><GContainer:Item GContainerItem:Mime=\"video/mp4\" "
+                "GContainerItem:Semantic=\"MotionPhoto\" GContainerItem:Length=\""
+              + length + "\"/></rdf:li></rdf:Seq></GContainer:Directory>" },
+    };
+    for (const auto& c : cases) {
+        const QString src = photoWithPacket(dir, c.name, c.description, video);
+        ASSERT_FALSE(src.isEmpty());
+        {
+            auto source = metadataOf(src);
+            const bool described = std::any_of(source->xmpData().begin(), source->xmpData().end(),
+                                               [](const Exiv2::Xmpdatum& d) { return namespaceOf(d) == kGoogleContainer; });
+            ASSERT_TRUE(described) << c.name << ": the fixture lists no appended items";
+        }
+        for (const char* suffix : { "jpg", "png", "tif" }) {
+            SCOPED_TRACE(std::string(c.name) + " as " + suffix);
+            const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+            auto saved = savedCopy(colourPicture(24, 16), src, out);
+            ASSERT_TRUE(saved.get());
+            for (const Exiv2::Xmpdatum& d : saved->xmpData()) {
+                EXPECT_NE(namespaceOf(d), kGoogleContainer) << d.key();
+                if (namespaceOf(d) == kGoogleCamera) {
+                    EXPECT_NE(d.tagName().rfind("MotionPhoto", 0), 0u) << d.key();
+                    EXPECT_NE(d.tagName().rfind("MicroVideo", 0), 0u) << d.key();
+                }
+            }
+            const auto creator = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
+            ASSERT_NE(creator, saved->xmpData().end());
+            EXPECT_EQ(creator->toString(), "Someone");
+            const auto burst = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.GCamera.BurstID"));
+            ASSERT_NE(burst, saved->xmpData().end());
+            EXPECT_EQ(burst->toString(), "b-17");
+        }
     }
 }
 
