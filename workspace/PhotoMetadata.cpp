@@ -240,15 +240,24 @@ std::string xmpNamespaceOf(const Exiv2::Xmpdatum& datum)
 
 // True when an XMP property describes a part of the original file that is
 // not the photo's picture and that the saved copy does not have: the video a
-// phone appends to a "motion photo" (its presence, offset and timestamp) and
-// the directory of the items appended after the picture, with their lengths.
-// Viewers that read them look for the video at the end of the copy and play
-// its unrelated bytes, or fail to.
+// phone appends to a "motion photo" (its presence, offset and timestamp),
+// the gain map an HDR photo keeps as a second picture (that there is one,
+// and how to apply it), and the directory of the items appended after the
+// picture, with their lengths. Viewers that read them look for the video or
+// the gain map at the end of the copy and play or apply its unrelated bytes,
+// or fail to.
 bool describesAppendedPart(const Exiv2::Xmpdatum& datum)
 {
+    static const char* const kNamespaces[] = {
+        "http://ns.google.com/photos/1.0/container/",
+        "http://ns.adobe.com/hdr-gain-map/1.0/",
+        "http://ns.apple.com/HDRGainMap/1.0/",
+    };
     const std::string ns = xmpNamespaceOf(datum);
-    if (ns == "http://ns.google.com/photos/1.0/container/")
-        return true;
+    for (const char* n : kNamespaces) {
+        if (ns == n)
+            return true;
+    }
     if (ns == "http://ns.google.com/photos/1.0/camera/") {
         const std::string name = datum.tagName();
         return name.compare(0, std::strlen("MotionPhoto"), "MotionPhoto") == 0
@@ -413,7 +422,8 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
         // thumbnail in the packet (editing and cataloguing programs keep
         // one, and photo browsers show it) shows the photo before the edit.
         // The copy is the picture alone: what the packet says of the parts
-        // appended to the original (a motion photo's video) goes too.
+        // appended to the original (a motion photo's video, an HDR photo's
+        // gain map) goes too.
         for (auto it = xmp.begin(); it != xmp.end();) {
             if (it->groupName() == "video" || it->groupName() == "audio"
                 || it->key().compare(0, std::strlen("Xmp.xmp.Thumbnails"), "Xmp.xmp.Thumbnails") == 0

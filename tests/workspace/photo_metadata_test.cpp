@@ -858,4 +858,89 @@ TEST(PhotoMetadata, MotionPhotoPropertiesStayBehind)
     }
 }
 
+// An HDR photo keeps a gain map as a second picture after the first; the
+// first one's XMP says that there is one (and lists it with its length) and
+// a multi-picture segment gives its offset. A viewer that believed them in
+// the copy, which is the picture alone, would apply the copy's own bytes as
+// the gain map, or fail to show it at all. The packet's other properties go
+// along.
+TEST(PhotoMetadata, GainMapPropertiesStayBehind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray gainMap;
+    {
+        QBuffer buffer(&gainMap);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(colourPicture(6, 4).save(&buffer, "JPEG"));
+    }
+    const std::string length = std::to_string(gainMap.size());
+    const std::string creator = "<dc:creator><rdf:Seq><rdf:li>Someone</rdf:li></rdf:Seq></dc:creator>";
+    const struct {
+        const char* name;
+        const char* gainMapNamespace;
+        std::string description;
+    } cases[] = {
+        { "ultrahdr.jpg", "http://ns.adobe.com/hdr-gain-map/1.0/",
+          "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\" "
+          "xmlns:Container=\"http://ns.google.com/photos/1.0/container/\" "
+          "xmlns:Item=\"http://ns.google.com/photos/1.0/container/item/\" hdrgm:Version=\"1.0\">"
+              + creator
+              + "<Container:Directory><rdf:Seq>"
+                "<rdf:li rdf:parseType=\"Resource\"><Container:Item Item:Mime=\"image/jpeg\" "
+                "Item:Semantic=\"Primary\"/></rdf:li>"
+                "<rdf:li rdf:parseType=\"Resource\"><Container:Item Item:Mime=\"image/jpeg\" "
+                "Item:Semantic=\"GainMap\" Item:Length=\""
+              + length + "\"/></rdf:li></rdf:Seq></Container:Directory>" },
+        { "phone-hdr.jpg", "http://ns.apple.com/HDRGainMap/1.0/",
+          "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:HDRGainMap=\"http://ns.apple.com/HDRGainMap/1.0/\" "
+          "HDRGainMap:HDRGainMapVersion=\"65536\">"
+              + creator },
+    };
+    for (const auto& c : cases) {
+        const QString src = photoWithPacket(dir, c.name, c.description, gainMap);
+        ASSERT_FALSE(src.isEmpty());
+        {
+            // The multi-picture segment after the start of the first
+            // picture: two entries, the second at its offset.
+            QFile f(src);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            QByteArray mpf("MPF\0MM\0\x2a\0\0\0\x08", 12);
+            const auto u16 = [&mpf](quint16 v) { mpf.append(char(v >> 8)).append(char(v)); };
+            const auto u32 = [&u16](quint32 v) { u16(quint16(v >> 16)); u16(quint16(v)); };
+            u16(3);
+            u16(0xB000), u16(7), u32(4), mpf.append("0100");
+            u16(0xB001), u16(4), u32(1), u32(2);
+            u16(0xB002), u16(7), u32(32), u32(8 + 2 + 3 * 12 + 4);
+            u32(0);
+            const quint32 second = quint32(bytes.size() - gainMap.size());
+            u32(0x20030000), u32(second), u32(0), u32(0);
+            u32(0), u32(quint32(gainMap.size())), u32(second), u32(0);
+            const quint16 segmentLength = quint16(mpf.size() + 2);
+            QByteArray segment("\xff\xe2", 2);
+            segment.append(char(segmentLength >> 8)).append(char(segmentLength)).append(mpf);
+            bytes.insert(2, segment);
+            ASSERT_TRUE(f.seek(0));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        for (const char* suffix : { "jpg", "png", "tif" }) {
+            SCOPED_TRACE(std::string(c.name) + " as " + suffix);
+            const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+            auto saved = savedCopy(colourPicture(24, 16), src, out);
+            ASSERT_TRUE(saved.get());
+            for (const Exiv2::Xmpdatum& d : saved->xmpData()) {
+                EXPECT_NE(namespaceOf(d), c.gainMapNamespace) << d.key();
+                EXPECT_NE(namespaceOf(d), kGoogleContainer) << d.key();
+            }
+            const auto kept = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
+            ASSERT_NE(kept, saved->xmpData().end());
+            EXPECT_EQ(kept->toString(), "Someone");
+            QFile f(out);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll().indexOf(QByteArray("MPF\0", 4)), -1) << "the multi-picture segment went along";
+        }
+    }
+}
+
 #pragma GCC diagnostic pop
