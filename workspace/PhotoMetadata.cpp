@@ -242,7 +242,7 @@ std::string xmpNamespaceOf(const Exiv2::Xmpdatum& datum)
 // not the photo's picture and that the saved copy does not have: the video a
 // phone appends to a "motion photo" (its presence, offset and timestamp),
 // the gain map an HDR photo keeps as a second picture (that there is one,
-// and how to apply it), and the directory of the items appended after the
+// and how to apply it), a portrait's depth map, and the directory of the items appended after the
 // picture, with their lengths. Viewers that read them look for the video or
 // the gain map at the end of the copy and play or apply its unrelated bytes,
 // or fail to.
@@ -252,12 +252,23 @@ bool describesAppendedPart(const Exiv2::Xmpdatum& datum)
         "http://ns.google.com/photos/1.0/container/",
         "http://ns.adobe.com/hdr-gain-map/1.0/",
         "http://ns.apple.com/HDRGainMap/1.0/",
+        // A portrait's depth map and the picture before its background was
+        // blurred, kept in the packet (or its extension, which the copy has
+        // no part of) or as items after the picture. A viewer that applied
+        // them to the copy would bring back the photo before the edit.
+        "http://ns.google.com/photos/1.0/depthmap/",
+        "http://ns.google.com/photos/1.0/image/",
+        "http://ns.google.com/photos/dd/1.0/device/",
     };
     const std::string ns = xmpNamespaceOf(datum);
     for (const char* n : kNamespaces) {
         if (ns == n)
             return true;
     }
+    // The packet's extension, in further segments of the original: only
+    // the packet itself goes along.
+    if (ns == "http://ns.adobe.com/xmp/note/" && datum.tagName() == "HasExtendedXMP")
+        return true;
     if (ns == "http://ns.google.com/photos/1.0/camera/") {
         const std::string name = datum.tagName();
         return name.compare(0, std::strlen("MotionPhoto"), "MotionPhoto") == 0
@@ -423,7 +434,7 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
         // one, and photo browsers show it) shows the photo before the edit.
         // The copy is the picture alone: what the packet says of the parts
         // appended to the original (a motion photo's video, an HDR photo's
-        // gain map) goes too.
+        // gain map, a portrait's depth map) goes too.
         for (auto it = xmp.begin(); it != xmp.end();) {
             if (it->groupName() == "video" || it->groupName() == "audio"
                 || it->key().compare(0, std::strlen("Xmp.xmp.Thumbnails"), "Xmp.xmp.Thumbnails") == 0

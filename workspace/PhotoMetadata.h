@@ -15,9 +15,11 @@
 // a camera maker note's preview, the XMP packet's and Photoshop's
 // thumbnails) are dropped: they show the photo before the edit. So is the
 // XMP the metadata library makes up for a movie container (a CR3 file's),
-// which is not the photo's, and what the XMP says of the parts appended to
-// the original file after its picture (a motion photo's video, an HDR
-// photo's gain map, the directory of those parts), which the copy does not have. The colour profile goes
+// which is not the photo's, and what the XMP says of parts of the original
+// that the copy does not have: the items appended after its picture and its
+// extended XMP (a motion photo's video, an HDR photo's gain map, a
+// portrait's depth map and its picture before the blur, the directory of
+// those items). The colour profile goes
 // along only when it describes the saved picture's colour model (an RGB
 // profile for an RGB picture): a CMYK or grey original is saved as RGB, and
 // its profile would have viewers show wrong colours. A camera RAW original's

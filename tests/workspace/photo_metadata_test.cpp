@@ -943,4 +943,77 @@ TEST(PhotoMetadata, GainMapPropertiesStayBehind)
     }
 }
 
+// A portrait photo keeps a depth map and the picture before its background
+// was blurred: in the XMP packet, in the packet's extension (further
+// segments of the original, which the copy has no part of), or as items
+// appended after the picture that the packet describes. Applied to the copy
+// they would bring back the photo before the edit, or point at data the copy
+// does not have. The packet's other properties go along.
+TEST(PhotoMetadata, DepthMapPropertiesStayBehind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const char* const depthNamespaces[] = { "http://ns.google.com/photos/1.0/depthmap/",
+                                            "http://ns.google.com/photos/1.0/image/",
+                                            "http://ns.google.com/photos/dd/1.0/device/" };
+    const std::string dc = "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" ";
+    const std::string creator = "<dc:creator><rdf:Seq><rdf:li>Someone</rdf:li></rdf:Seq></dc:creator>";
+    const std::string lensBlur = "xmlns:GDepth=\"http://ns.google.com/photos/1.0/depthmap/\" "
+                                 "xmlns:GImage=\"http://ns.google.com/photos/1.0/image/\" "
+                                 "GDepth:Format=\"RangeInverse\" GDepth:Near=\"0.5\" GDepth:Far=\"3.2\" "
+                                 "GDepth:Mime=\"image/png\" GImage:Mime=\"image/jpeg\" ";
+    const struct {
+        const char* name;
+        std::string description;
+    } cases[] = {
+        // The depth map and the picture before the blur in the packet.
+        { "lens-blur.jpg", dc + lensBlur + "GDepth:Data=\"iVBORw0KGgo=\" GImage:Data=\"/9j/4AAQSkZJRg==\">" + creator },
+        // Their data in the packet's extension.
+        { "extended.jpg",
+          dc + lensBlur
+              + "xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\" "
+                "xmpNote:HasExtendedXMP=\"0123456789ABCDEF0123456789ABCDEF\">"
+              + creator },
+        // The cameras of a depth photo and their depth maps, as items
+        // after the picture.
+        { "dynamic-depth.jpg",
+          dc
+              + "xmlns:Device=\"http://ns.google.com/photos/dd/1.0/device/\" "
+                "xmlns:Camera=\"http://ns.google.com/photos/dd/1.0/camera/\" "
+                "xmlns:DepthMap=\"http://ns.google.com/photos/dd/1.0/depthmap/\">"
+              + creator
+              + "<Device:Cameras><rdf:Seq><rdf:li rdf:parseType=\"Resource\">"
+                "<Device:Camera rdf:parseType=\"Resource\"><Camera:DepthMap rdf:parseType=\"Resource\">"
+                "<DepthMap:ItemSemantic>Depth</DepthMap:ItemSemantic>"
+                "<DepthMap:Format>RangeInverse</DepthMap:Format>"
+                "</Camera:DepthMap></Device:Camera></rdf:li></rdf:Seq></Device:Cameras>" },
+    };
+    const auto depthProperty = [&depthNamespaces](const Exiv2::Xmpdatum& d) {
+        return std::find(std::begin(depthNamespaces), std::end(depthNamespaces), namespaceOf(d))
+            != std::end(depthNamespaces);
+    };
+    for (const auto& c : cases) {
+        const QString src = photoWithPacket(dir, c.name, c.description, QByteArray(300, '\x11'));
+        ASSERT_FALSE(src.isEmpty());
+        {
+            auto source = metadataOf(src);
+            ASSERT_TRUE(std::any_of(source->xmpData().begin(), source->xmpData().end(), depthProperty))
+                << c.name << ": the fixture has no depth map";
+        }
+        for (const char* suffix : { "jpg", "png", "tif" }) {
+            SCOPED_TRACE(std::string(c.name) + " as " + suffix);
+            const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+            auto saved = savedCopy(colourPicture(24, 16), src, out);
+            ASSERT_TRUE(saved.get());
+            for (const Exiv2::Xmpdatum& d : saved->xmpData()) {
+                EXPECT_FALSE(depthProperty(d)) << d.key();
+                EXPECT_NE(d.key(), "Xmp.xmpNote.HasExtendedXMP");
+            }
+            const auto kept = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
+            ASSERT_NE(kept, saved->xmpData().end());
+            EXPECT_EQ(kept->toString(), "Someone");
+        }
+    }
+}
+
 #pragma GCC diagnostic pop
