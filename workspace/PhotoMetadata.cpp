@@ -504,6 +504,21 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
                 for (auto it = exif.findKey(Exiv2::ExifKey(key)); it != exif.end(); it = exif.findKey(Exiv2::ExifKey(key)))
                     exif.erase(it);
             }
+            // Its further directories describe the other pictures of the
+            // original (a RAW file's raw data and previews, in the chain
+            // after the first directory or under it), with their offsets
+            // into the original. The copy holds one picture: written into a
+            // TIFF, they would become pages and sub-pictures of the copy
+            // whose offsets point at its own unrelated bytes (and make the
+            // copy pass for a RAW file).
+            for (auto it = exif.begin(); it != exif.end();) {
+                const std::string group = it->groupName();
+                if (group == "Image2" || group == "Image3" || group.compare(0, 8, "SubImage") == 0
+                    || group.compare(0, 8, "SubThumb") == 0)
+                    it = exif.erase(it);
+                else
+                    ++it;
+            }
             // A TIFF-based original keeps its colour profile in its first
             // directory too; a profile left out above must not go along there.
             if (profile.isEmpty()) {

@@ -1016,4 +1016,47 @@ TEST(PhotoMetadata, DepthMapPropertiesStayBehind)
     }
 }
 
+// A RAW file (TIFF-based) describes its other pictures, the raw data and
+// the previews, in further directories: chained after the first one or
+// hanging under it, each with offsets into the original. The copy holds one
+// picture; a TIFF copy that carried them would have pages and sub-pictures
+// pointing at its own unrelated bytes (and pass for a RAW file). The first
+// directory's other entries go along.
+TEST(PhotoMetadata, OtherPicturesOfTheOriginalStayBehind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const char* const originals[] = { "flip6_preview_unreadable.dng", "nef_preview_unreadable.nef",
+                                      "fuji45_jpeg_preview_raw_truncated.raf", "refused_not_raw.cr2" };
+    const auto otherPicture = [](const Exiv2::Exifdatum& d) {
+        const std::string group = d.groupName();
+        return group == "Image2" || group == "Image3" || group.rfind("SubImage", 0) == 0
+            || group.rfind("SubThumb", 0) == 0 || d.key() == "Exif.Image.SubIFDs";
+    };
+    for (const char* original : originals) {
+        const QString src = QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/") + QLatin1String(original);
+        std::string make;
+        {
+            auto source = metadataOf(src);
+            const Exiv2::ExifData& exif = source->exifData();
+            ASSERT_TRUE(std::any_of(exif.begin(), exif.end(), otherPicture)) << original << " has no other picture";
+            const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Make"));
+            ASSERT_NE(it, exif.end());
+            make = it->toString();
+        }
+        for (const char* suffix : { "tif", "jpg", "png" }) {
+            SCOPED_TRACE(std::string(original) + " as " + suffix);
+            const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+            auto saved = savedCopy(colourPicture(24, 16), src, out);
+            ASSERT_TRUE(saved.get());
+            for (const Exiv2::Exifdatum& d : saved->exifData())
+                EXPECT_FALSE(otherPicture(d)) << d.key();
+            const auto it = saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
+            ASSERT_NE(it, saved->exifData().end());
+            EXPECT_EQ(it->toString(), make);
+            EXPECT_EQ(QImage(out).size(), QSize(24, 16));
+        }
+    }
+}
+
 #pragma GCC diagnostic pop
