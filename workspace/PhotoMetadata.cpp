@@ -277,6 +277,17 @@ bool describesAppendedPart(const Exiv2::Xmpdatum& datum)
     return false;
 }
 
+// True when an Exif entry is the offset of data a camera maker's software
+// keeps elsewhere in the original file (Canon's editing recipe, appended to
+// the file, and the data its verification kit checks the original with).
+// The copy has no such data: the offset would point at its own unrelated
+// bytes.
+bool isOffsetIntoOriginal(const Exiv2::Exifdatum& datum)
+{
+    const std::string key = datum.key();
+    return key == "Exif.Canon.VRDOffset" || key == "Exif.Canon.OriginalDecisionDataOffset";
+}
+
 // Photoshop's resource blocks (a TIFF keeps them in its first directory)
 // without the thumbnails of the photo (resources 1033 and 1036); the other
 // blocks as they are. False, with *kept untouched, when the blocks do not
@@ -464,10 +475,10 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
             Exiv2::ExifThumb(exif).erase();
             // Cameras keep further previews in their maker notes, which
             // viewers and photo managers show in place of the picture: they
-            // show the photo before the edit too. The maker notes' other
-            // entries stay.
+            // show the photo before the edit too; and offsets of data kept
+            // elsewhere in the original. The maker notes' other entries stay.
             for (auto it = exif.begin(); it != exif.end();) {
-                if (isMakerNotePreview(*it))
+                if (isMakerNotePreview(*it) || isOffsetIntoOriginal(*it))
                     it = exif.erase(it);
                 else
                     ++it;

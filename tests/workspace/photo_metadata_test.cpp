@@ -1059,4 +1059,41 @@ TEST(PhotoMetadata, OtherPicturesOfTheOriginalStayBehind)
     }
 }
 
+// Canon's maker note gives the offsets of data kept elsewhere in the
+// original file: the editing recipe its software appends to the file, and
+// the data its verification kit checks the original with. The copy has
+// neither; the offsets would point at its own unrelated bytes. The maker
+// note's other entries go along.
+TEST(PhotoMetadata, MakerNoteOffsetsIntoTheOriginalStayBehind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString src = dir.filePath(QStringLiteral("recipe.jpg"));
+    ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
+    const char* const offsets[] = { "Exif.Canon.VRDOffset", "Exif.Canon.OriginalDecisionDataOffset" };
+    {
+        Exiv2::ExifData exif = metadataOf(QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/refused_not_raw.cr2"))->exifData();
+        for (const char* key : offsets)
+            exif[key] = uint32_t(4321);
+        writeMetadata(src, &exif, nullptr);
+        auto source = metadataOf(src);
+        for (const char* key : offsets) {
+            const auto it = source->exifData().findKey(Exiv2::ExifKey(key));
+            ASSERT_NE(it, source->exifData().end()) << key;
+            ASSERT_EQ(it->toLong(), 4321) << key;
+        }
+    }
+    for (const char* suffix : { "jpg", "png", "tif" }) {
+        SCOPED_TRACE(suffix);
+        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+        auto saved = savedCopy(colourPicture(24, 16), src, out);
+        ASSERT_TRUE(saved.get());
+        for (const char* key : offsets) {
+            const auto it = saved->exifData().findKey(Exiv2::ExifKey(key));
+            EXPECT_TRUE(it == saved->exifData().end() || it->toLong() == 0) << key;
+        }
+        EXPECT_NE(saved->exifData().findKey(Exiv2::ExifKey("Exif.Canon.FocalLength")), saved->exifData().end());
+    }
+}
+
 #pragma GCC diagnostic pop
