@@ -515,6 +515,15 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
                 for (auto it = exif.findKey(Exiv2::ExifKey(key)); it != exif.end(); it = exif.findKey(Exiv2::ExifKey(key)))
                     exif.erase(it);
             }
+            // A DNG's version tags say the file is a DNG, whose raw data is
+            // in it: with them a TIFF copy passes for a DNG (its type, as
+            // metadata readers name it) that has no raw data. The DNG's
+            // other tags, which describe the raw data, are of no use to
+            // readers of a file without these.
+            for (const char* key : { "Exif.Image.DNGVersion", "Exif.Image.DNGBackwardVersion" }) {
+                for (auto it = exif.findKey(Exiv2::ExifKey(key)); it != exif.end(); it = exif.findKey(Exiv2::ExifKey(key)))
+                    exif.erase(it);
+            }
             // Its further directories describe the other pictures of the
             // original (a RAW file's raw data and previews, in the chain
             // after the first directory or under it), with their offsets

@@ -1096,4 +1096,30 @@ TEST(PhotoMetadata, MakerNoteOffsetsIntoTheOriginalStayBehind)
     }
 }
 
+// A DNG's version tags say that the file is a DNG, with raw data in it.
+// Carried into a TIFF copy they make it pass for a DNG (metadata readers
+// name its type so) that has no raw data. The copy states neither; the
+// first directory's other entries go along.
+TEST(PhotoMetadata, CopyOfADngDoesNotPassForOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString src = QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/flip6_preview_unreadable.dng");
+    const char* const versions[] = { "Exif.Image.DNGVersion", "Exif.Image.DNGBackwardVersion" };
+    {
+        auto source = metadataOf(src);
+        for (const char* key : versions)
+            ASSERT_NE(source->exifData().findKey(Exiv2::ExifKey(key)), source->exifData().end()) << key;
+    }
+    for (const char* suffix : { "tif", "jpg", "png" }) {
+        SCOPED_TRACE(suffix);
+        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+        auto saved = savedCopy(colourPicture(24, 16), src, out);
+        ASSERT_TRUE(saved.get());
+        for (const char* key : versions)
+            EXPECT_EQ(saved->exifData().findKey(Exiv2::ExifKey(key)), saved->exifData().end()) << key;
+        EXPECT_NE(saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make")), saved->exifData().end());
+    }
+}
+
 #pragma GCC diagnostic pop
