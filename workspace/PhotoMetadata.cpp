@@ -242,10 +242,10 @@ std::string xmpNamespaceOf(const Exiv2::Xmpdatum& datum)
 // not the photo's picture and that the saved copy does not have: the video a
 // phone appends to a "motion photo" (its presence, offset and timestamp),
 // the gain map an HDR photo keeps as a second picture (that there is one,
-// and how to apply it), a portrait's depth map, and the directory of the items appended after the
-// picture, with their lengths. Viewers that read them look for the video or
-// the gain map at the end of the copy and play or apply its unrelated bytes,
-// or fail to.
+// and how to apply it), a portrait's depth map, and the directory of the
+// items appended after the picture, with their lengths. Viewers that read
+// them look for the video or the gain map at the end of the copy and play or
+// apply its unrelated bytes, or fail to.
 bool describesAppendedPart(const Exiv2::Xmpdatum& datum)
 {
     static const char* const kNamespaces[] = {
@@ -524,8 +524,8 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
                 for (auto it = exif.findKey(Exiv2::ExifKey(key)); it != exif.end(); it = exif.findKey(Exiv2::ExifKey(key)))
                     exif.erase(it);
             }
-            // Its further directories describe the other pictures of the
-            // original (a RAW file's raw data and previews, in the chain
+            // A TIFF-based original's further directories describe its
+            // other pictures (a RAW file's raw data and previews, in the chain
             // after the first directory or under it), with their offsets
             // into the original. The copy holds one picture: written into a
             // TIFF, they would become pages and sub-pictures of the copy
