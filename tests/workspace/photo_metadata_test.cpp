@@ -73,6 +73,29 @@ QImage colourPicture(int w, int h)
     return img;
 }
 
+// The text of an XMP property, or "<absent>".
+std::string xmpText(const Exiv2::XmpData& xmp, const char* key)
+{
+    const auto it = xmp.findKey(Exiv2::XmpKey(key));
+    return it == xmp.end() ? std::string("<absent>") : it->toString();
+}
+
+// Saves the picture the tests use as a copy of src in each format given
+// (saved.jpg, saved.png ...) and hands each copy's metadata to check, under
+// a trace naming the format (after `what`, when given).
+template <typename Check>
+void forEachCopy(const QTemporaryDir& dir, const QString& src, std::initializer_list<const char*> suffixes,
+                 const std::string& what, Check check)
+{
+    for (const char* suffix : suffixes) {
+        SCOPED_TRACE(what.empty() ? std::string(suffix) : what + " as " + suffix);
+        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
+        auto saved = savedCopy(colourPicture(24, 16), src, out);
+        ASSERT_TRUE(saved.get());
+        check(out, saved.get());
+    }
+}
+
 // The data colour space of the saved file's profile, or "<none>".
 std::string savedProfile(const QString& path)
 {
@@ -548,11 +571,7 @@ TEST(PhotoMetadata, ContainerPropertiesTheLibraryMakesUpStayBehind)
         ASSERT_NE(source->xmpData().findKey(Exiv2::XmpKey("Xmp.video.FileName")), source->xmpData().end())
             << "the library no longer describes the container";
     }
-    for (const char* suffix : { "jpg", "png" }) {
-        SCOPED_TRACE(suffix);
-        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
-        auto saved = savedCopy(colourPicture(24, 16), src, out);
-        ASSERT_TRUE(saved.get());
+    forEachCopy(dir, src, { "jpg", "png" }, "", [&](const QString& out, Exiv2::Image* saved) {
         for (const Exiv2::Xmpdatum& d : saved->xmpData()) {
             EXPECT_NE(d.groupName(), "video") << d.key();
             EXPECT_NE(d.groupName(), "audio") << d.key();
@@ -560,7 +579,7 @@ TEST(PhotoMetadata, ContainerPropertiesTheLibraryMakesUpStayBehind)
         QFile f(out);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll().indexOf("camera.cr3"), -1) << "the original's name went along";
-    }
+    });
 }
 
 // Cameras keep a preview of the photo in their maker note too (a Nikon's
@@ -596,16 +615,12 @@ TEST(PhotoMetadata, MakerNotePreviewStaysBehind)
         ASSERT_EQ(Exiv2::PreviewManager(*source).getPreviewProperties().size(), 1u)
             << "the fixture has no maker note preview";
     }
-    for (const char* suffix : { "jpg", "png" }) {
-        SCOPED_TRACE(suffix);
-        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
-        auto saved = savedCopy(colourPicture(24, 16), src, out);
-        ASSERT_TRUE(saved.get());
+    forEachCopy(dir, src, { "jpg", "png" }, "", [&](const QString&, Exiv2::Image* saved) {
         EXPECT_EQ(Exiv2::PreviewManager(*saved).getPreviewProperties().size(), 0u);
         const auto iso = saved->exifData().findKey(Exiv2::ExifKey("Exif.Nikon3.ISOSpeed"));
         ASSERT_NE(iso, saved->exifData().end());
         EXPECT_EQ(iso->toString(), "0 200");
-    }
+    });
 }
 
 // Editing and cataloguing programs keep a thumbnail of the photo in the XMP
@@ -632,17 +647,11 @@ TEST(PhotoMetadata, XmpThumbnailStaysBehind)
                   metadataOf(src)->xmpData().end())
             << "the fixture has no XMP thumbnail";
     }
-    for (const char* suffix : { "jpg", "png" }) {
-        SCOPED_TRACE(suffix);
-        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
-        auto saved = savedCopy(colourPicture(24, 16), src, out);
-        ASSERT_TRUE(saved.get());
+    forEachCopy(dir, src, { "jpg", "png" }, "", [&](const QString&, Exiv2::Image* saved) {
         for (const Exiv2::Xmpdatum& d : saved->xmpData())
             EXPECT_EQ(d.key().rfind("Xmp.xmp.Thumbnails", 0), std::string::npos) << d.key();
-        const auto creator = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
-        ASSERT_NE(creator, saved->xmpData().end());
-        EXPECT_EQ(creator->toString(), "Someone");
-    }
+        EXPECT_EQ(xmpText(saved->xmpData(), "Xmp.dc.creator"), "Someone");
+    });
 }
 
 // A camera's JPEG states its density in the Exif only (it has no JFIF
@@ -717,17 +726,13 @@ TEST(PhotoMetadata, PhotoshopThumbnailStaysBehind)
         exif.add(Exiv2::ExifKey("Exif.Image.ImageResources"), &irb);
         writeMetadata(src, &exif, nullptr);
     }
-    for (const char* suffix : { "jpg", "png", "tif" }) {
-        SCOPED_TRACE(suffix);
-        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
-        auto saved = savedCopy(colourPicture(24, 16), src, out);
-        ASSERT_TRUE(saved.get());
+    forEachCopy(dir, src, { "jpg", "png", "tif" }, "", [&](const QString&, Exiv2::Image* saved) {
         const auto it = saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.ImageResources"));
         ASSERT_NE(it, saved->exifData().end());
         QByteArray bytes(int(it->size()), '\0');
         it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::bigEndian);
         EXPECT_EQ(bytes.toHex().toStdString(), kept.toHex().toStdString());
-    }
+    });
 }
 
 // A PNG states its density in its pHYs chunk, in dots per metre. Its JPEG
@@ -836,11 +841,7 @@ TEST(PhotoMetadata, MotionPhotoPropertiesStayBehind)
                                                [](const Exiv2::Xmpdatum& d) { return namespaceOf(d) == kGoogleContainer; });
             ASSERT_TRUE(described) << c.name << ": the fixture lists no appended items";
         }
-        for (const char* suffix : { "jpg", "png", "tif" }) {
-            SCOPED_TRACE(std::string(c.name) + " as " + suffix);
-            const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
-            auto saved = savedCopy(colourPicture(24, 16), src, out);
-            ASSERT_TRUE(saved.get());
+        forEachCopy(dir, src, { "jpg", "png", "tif" }, c.name, [&](const QString&, Exiv2::Image* saved) {
             for (const Exiv2::Xmpdatum& d : saved->xmpData()) {
                 EXPECT_NE(namespaceOf(d), kGoogleContainer) << d.key();
                 if (namespaceOf(d) == kGoogleCamera) {
@@ -848,13 +849,11 @@ TEST(PhotoMetadata, MotionPhotoPropertiesStayBehind)
                     EXPECT_NE(d.tagName().rfind("MicroVideo", 0), 0u) << d.key();
                 }
             }
-            const auto creator = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
-            ASSERT_NE(creator, saved->xmpData().end());
-            EXPECT_EQ(creator->toString(), "Someone");
+            EXPECT_EQ(xmpText(saved->xmpData(), "Xmp.dc.creator"), "Someone");
             const auto burst = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.GCamera.BurstID"));
             ASSERT_NE(burst, saved->xmpData().end());
             EXPECT_EQ(burst->toString(), "b-17");
-        }
+        });
     }
 }
 
@@ -924,22 +923,16 @@ TEST(PhotoMetadata, GainMapPropertiesStayBehind)
             ASSERT_TRUE(f.seek(0));
             ASSERT_EQ(f.write(bytes), bytes.size());
         }
-        for (const char* suffix : { "jpg", "png", "tif" }) {
-            SCOPED_TRACE(std::string(c.name) + " as " + suffix);
-            const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
-            auto saved = savedCopy(colourPicture(24, 16), src, out);
-            ASSERT_TRUE(saved.get());
+        forEachCopy(dir, src, { "jpg", "png", "tif" }, c.name, [&](const QString& out, Exiv2::Image* saved) {
             for (const Exiv2::Xmpdatum& d : saved->xmpData()) {
                 EXPECT_NE(namespaceOf(d), c.gainMapNamespace) << d.key();
                 EXPECT_NE(namespaceOf(d), kGoogleContainer) << d.key();
             }
-            const auto kept = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
-            ASSERT_NE(kept, saved->xmpData().end());
-            EXPECT_EQ(kept->toString(), "Someone");
+            EXPECT_EQ(xmpText(saved->xmpData(), "Xmp.dc.creator"), "Someone");
             QFile f(out);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             EXPECT_EQ(f.readAll().indexOf(QByteArray("MPF\0", 4)), -1) << "the multi-picture segment went along";
-        }
+        });
     }
 }
 
@@ -1000,19 +993,13 @@ TEST(PhotoMetadata, DepthMapPropertiesStayBehind)
             ASSERT_TRUE(std::any_of(source->xmpData().begin(), source->xmpData().end(), depthProperty))
                 << c.name << ": the fixture has no depth map";
         }
-        for (const char* suffix : { "jpg", "png", "tif" }) {
-            SCOPED_TRACE(std::string(c.name) + " as " + suffix);
-            const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
-            auto saved = savedCopy(colourPicture(24, 16), src, out);
-            ASSERT_TRUE(saved.get());
+        forEachCopy(dir, src, { "jpg", "png", "tif" }, c.name, [&](const QString&, Exiv2::Image* saved) {
             for (const Exiv2::Xmpdatum& d : saved->xmpData()) {
                 EXPECT_FALSE(depthProperty(d)) << d.key();
                 EXPECT_NE(d.key(), "Xmp.xmpNote.HasExtendedXMP");
             }
-            const auto kept = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
-            ASSERT_NE(kept, saved->xmpData().end());
-            EXPECT_EQ(kept->toString(), "Someone");
-        }
+            EXPECT_EQ(xmpText(saved->xmpData(), "Xmp.dc.creator"), "Someone");
+        });
     }
 }
 
@@ -1044,18 +1031,14 @@ TEST(PhotoMetadata, OtherPicturesOfTheOriginalStayBehind)
             ASSERT_NE(it, exif.end());
             make = it->toString();
         }
-        for (const char* suffix : { "tif", "jpg", "png" }) {
-            SCOPED_TRACE(std::string(original) + " as " + suffix);
-            const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
-            auto saved = savedCopy(colourPicture(24, 16), src, out);
-            ASSERT_TRUE(saved.get());
+        forEachCopy(dir, src, { "tif", "jpg", "png" }, original, [&](const QString& out, Exiv2::Image* saved) {
             for (const Exiv2::Exifdatum& d : saved->exifData())
                 EXPECT_FALSE(otherPicture(d)) << d.key();
             const auto it = saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
             ASSERT_NE(it, saved->exifData().end());
             EXPECT_EQ(it->toString(), make);
             EXPECT_EQ(QImage(out).size(), QSize(24, 16));
-        }
+        });
     }
 }
 
@@ -1083,17 +1066,13 @@ TEST(PhotoMetadata, MakerNoteOffsetsIntoTheOriginalStayBehind)
             ASSERT_EQ(it->toLong(), 4321) << key;
         }
     }
-    for (const char* suffix : { "jpg", "png", "tif" }) {
-        SCOPED_TRACE(suffix);
-        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
-        auto saved = savedCopy(colourPicture(24, 16), src, out);
-        ASSERT_TRUE(saved.get());
+    forEachCopy(dir, src, { "jpg", "png", "tif" }, "", [&](const QString&, Exiv2::Image* saved) {
         for (const char* key : offsets) {
             const auto it = saved->exifData().findKey(Exiv2::ExifKey(key));
             EXPECT_TRUE(it == saved->exifData().end() || it->toLong() == 0) << key;
         }
         EXPECT_NE(saved->exifData().findKey(Exiv2::ExifKey("Exif.Canon.FocalLength")), saved->exifData().end());
-    }
+    });
 }
 
 // A DNG's version tags say that the file is a DNG, with raw data in it.
@@ -1111,15 +1090,11 @@ TEST(PhotoMetadata, CopyOfADngDoesNotPassForOne)
         for (const char* key : versions)
             ASSERT_NE(source->exifData().findKey(Exiv2::ExifKey(key)), source->exifData().end()) << key;
     }
-    for (const char* suffix : { "tif", "jpg", "png" }) {
-        SCOPED_TRACE(suffix);
-        const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
-        auto saved = savedCopy(colourPicture(24, 16), src, out);
-        ASSERT_TRUE(saved.get());
+    forEachCopy(dir, src, { "tif", "jpg", "png" }, "", [&](const QString&, Exiv2::Image* saved) {
         for (const char* key : versions)
             EXPECT_EQ(saved->exifData().findKey(Exiv2::ExifKey(key)), saved->exifData().end()) << key;
         EXPECT_NE(saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make")), saved->exifData().end());
-    }
+    });
 }
 
 #pragma GCC diagnostic pop
