@@ -118,8 +118,9 @@ struct UpdaterTest : ::testing::Test {
     // has this test's updater download it, and declines the install, so the
     // installer stays for later. Returns where it was saved (empty when the
     // download did not end so).
-    QString downloadAndDecline(const QString& name) { return downloadAndDecline(updater, name); }
-    QString downloadAndDecline(Updater& u, const QString& name)
+    // Publishes a signed feed offering version 2.0 as the installer `name`,
+    // and serves that installer (a small shell script).
+    void offerInstaller(const QString& name)
     {
         const QByteArray installer = "#!/bin/sh\nexit 0\n";
         publish("/feed.json",
@@ -129,6 +130,11 @@ struct UpdaterTest : ::testing::Test {
                              .arg(installer.size())
                              .arg(QString::fromLatin1(updatesecurity::sha256Hex(installer)))));
         server.serve(QLatin1Char('/') + name, installer);
+    }
+    QString downloadAndDecline(const QString& name) { return downloadAndDecline(updater, name); }
+    QString downloadAndDecline(Updater& u, const QString& name)
+    {
+        offerInstaller(name);
         const QString saved = dir.filePath(QStringLiteral("updates/") + name);
         BoxAnswerer boxes([](QMessageBox* box) {
             QAbstractButton* yes = box->button(QMessageBox::Yes);
@@ -728,15 +734,7 @@ TEST_F(UpdaterTest, InstallerNamedLikeAPartialFileIsNeverReplaced)
             state.setValue(QStringLiteral("installers/") + c.present, c.version);
         }
         if (c.offered) {
-            const QByteArray installer = "#!/bin/sh\nexit 0\n";
-            const QString name = QString::fromLatin1(c.offered);
-            publish("/feed.json",
-                    feedJson(QStringLiteral("{\"module-name\": \"Quorvel Lustrel\", \"channel\": 1, \"latest-version\": \"2.0\", "
-                                            "\"download-url\": \"%1\", \"download-size\": %2, \"download-sha256\": \"%3\"}")
-                                 .arg(server.url(QLatin1Char('/') + name))
-                                 .arg(installer.size())
-                                 .arg(QString::fromLatin1(updatesecurity::sha256Hex(installer)))));
-            server.serve(QLatin1Char('/') + name, installer);
+            offerInstaller(QString::fromLatin1(c.offered));
             // Yes to the offer; the install question, or the error, is closed.
             BoxAnswerer boxes([](QMessageBox* box) {
                 QAbstractButton* yes = box->button(QMessageBox::Yes);
