@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QListWidget>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
@@ -338,9 +339,16 @@ QStringList MainWindow::addPictures(const QStringList& paths, QStringList refuse
     QStringList kept;
     sortOutImageFiles(paths, &kept, &refused, &reasons);
     if (!kept.isEmpty()) {
+        // The import page goes: the keyboard focus it held (its Import button)
+        // moves to the strip of the pictures just added, where the arrow keys
+        // go from one picture to the next, not to whatever widget comes next.
+        const QWidget* focus = focusWidget();
+        const bool importPageHadFocus = focus && wizard->isVisible() && wizard->isAncestorOf(focus);
         wizard->close();
         editor->show();
         editor->addFiles(kept);
+        if (importPageHadFocus)
+            editor->fileList()->setFocus(Qt::OtherFocusReason);
         fileState = 1;
         updateActions();
     }

@@ -18,6 +18,7 @@
 #include <QSysInfo>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -373,6 +374,29 @@ TEST_F(MainWindowTest, ImportButtonOpensTheChosenPicturesAndRemembersTheirFolder
     whenModalShows([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
     action("openAction")->trigger();
     EXPECT_TRUE(editor->isVisible());
+}
+
+// Pictures opened from the import page with the keyboard: the page goes, and
+// the focus its Import button held goes to the strip of those pictures (the
+// arrow keys then move from one to the next), not to the next widget along.
+TEST_F(MainWindowTest, ImportFromTheKeyboardLeavesTheFocusOnTheStrip)
+{
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    auto* import = wizard->findChild<QPushButton*>(QStringLiteral("importButn"));
+    ASSERT_NE(import, nullptr);
+    import->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), import);
+    whenModalShows([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        d->setDirectory(dir.path());
+        d->selectFile(QStringLiteral("holiday.jpg"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    import->click(); // as Space on the focused button does
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(window->focusWidget(), static_cast<QWidget*>(editor->fileList()));
 }
 
 TEST_F(MainWindowTest, OpenDialogWithOnlyUnsupportedFilesChangesNothing)
