@@ -890,35 +890,33 @@ TEST_F(UpdaterTest, CheckLeavesThePartialFileOfARunningDownloadAlone)
 // folder of that name) must not freeze the check or the download: the feed's
 // time and the installer's version are kept for the run and written by the
 // first check once the lock has gone. A write that waits for the lock never
-// returns, so this part runs in a process of its own, started by the test
-// below; on its own it does nothing.
-TEST_F(UpdaterTest, StuckStateLockPart)
+// returns, so the test runs its check in a process of its own: it starts this
+// program again on this test alone, which then does the check.
+TEST_F(UpdaterTest, StuckStateLockDoesNotFreezeTheCheck)
 {
-    if (qEnvironmentVariableIsEmpty("LUSTREL_STUCK_LOCK_PART"))
-        GTEST_SKIP() << "run by UpdaterStateLock.StuckLockDoesNotFreezeTheCheck";
-    const QString file = dir.filePath(QStringLiteral("state.ini"));
-    const QString lock = file + QStringLiteral(".lock");
-    ASSERT_TRUE(QDir().mkpath(lock));
-    const QString saved = downloadAndDecline(QStringLiteral("setup-2.0.run"));
-    ASSERT_FALSE(saved.isEmpty());
-    EXPECT_FALSE(QSettings(file, QSettings::IniFormat).contains(QStringLiteral("feed/issued")));
+    if (!qEnvironmentVariableIsEmpty("LUSTREL_STUCK_LOCK_PART")) {
+        const QString file = dir.filePath(QStringLiteral("state.ini"));
+        const QString lock = file + QStringLiteral(".lock");
+        ASSERT_TRUE(QDir().mkpath(lock));
+        const QString saved = downloadAndDecline(QStringLiteral("setup-2.0.run"));
+        ASSERT_FALSE(saved.isEmpty());
+        EXPECT_FALSE(QSettings(file, QSettings::IniFormat).contains(QStringLiteral("feed/issued")));
 
-    ASSERT_TRUE(QDir().rmdir(lock));
-    check(server.url("/feed.json"));
-    const QSettings state(file, QSettings::IniFormat);
-    EXPECT_TRUE(state.contains(QStringLiteral("feed/issued")));
-    EXPECT_EQ(state.value(QStringLiteral("installers/setup-2.0.run")).toString(), QStringLiteral("2.0"));
-    EXPECT_TRUE(QFile::exists(saved));
-}
-
-TEST(UpdaterStateLock, StuckLockDoesNotFreezeTheCheck)
-{
+        ASSERT_TRUE(QDir().rmdir(lock));
+        check(server.url("/feed.json"));
+        const QSettings state(file, QSettings::IniFormat);
+        EXPECT_TRUE(state.contains(QStringLiteral("feed/issued")));
+        EXPECT_EQ(state.value(QStringLiteral("installers/setup-2.0.run")).toString(), QStringLiteral("2.0"));
+        EXPECT_TRUE(QFile::exists(saved));
+        return;
+    }
     QProcess part;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LUSTREL_STUCK_LOCK_PART"), QStringLiteral("1"));
     part.setProcessEnvironment(env);
     part.setProcessChannelMode(QProcess::MergedChannels);
-    part.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=UpdaterTest.StuckStateLockPart") });
+    part.start(QCoreApplication::applicationFilePath(),
+               { QStringLiteral("--gtest_filter=UpdaterTest.StuckStateLockDoesNotFreezeTheCheck") });
     const bool ended = part.waitForFinished(60000);
     if (!ended) {
         part.kill();
@@ -929,5 +927,4 @@ TEST(UpdaterStateLock, StuckLockDoesNotFreezeTheCheck)
     EXPECT_EQ(part.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(part.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-    EXPECT_FALSE(output.contains(QStringLiteral("SKIPPED"))) << output.toStdString();
 }
