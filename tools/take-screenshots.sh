@@ -1,7 +1,9 @@
 #!/bin/sh
-# Takes the README's pictures of the editing page under a virtual X display.
+# Takes the README's pictures of the editing page under a virtual X display,
+# and one of the Portrait tab (portrait-tab.png, which the README does not show).
 #   tools/take-screenshots.sh [OUTPUT_DIR] [PHOTO]
 # OUTPUT_DIR defaults to docs/screenshots; without PHOTO the tool draws one.
+# The build goes to LUSTREL_BUILD_DIR (default build-screenshots).
 set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR="${LUSTREL_BUILD_DIR:-build-screenshots}"

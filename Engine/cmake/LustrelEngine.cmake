@@ -4,8 +4,8 @@
 # One Qt-free static library from the folder that declares it. The folder's
 # include/ holds its public face (what callers outside the library include);
 # the folder itself holds the sources and the private headers. A second target,
-# <target>_internal, reaches the private headers as well: only the library's
-# own tests, the model trainers and the benchmarks link it.
+# <target>_internal, reaches the private headers as well: only the engine's
+# tests, the model trainers, face_tool and the benchmarks link it.
 function(lustrel_engine_library target)
   cmake_parse_arguments(L "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   add_library(${target} STATIC ${L_SOURCES})
