@@ -15,7 +15,7 @@ THREADS=${FACETRAIN_THREADS:-8}
 # COLOUR_WEIGHT for the colour photos, which look like what users bring.
 AUGMENT=${FACETRAIN_ALIGN_AUGMENT:-4}
 COLOUR_WEIGHT=${FACETRAIN_ALIGN_COLOUR_WEIGHT:-4}
-cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DLUSTREL_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DLUSTREL_BUILD_TESTS=OFF -DLUSTREL_BUILD_TOOLS=ON >/dev/null
 cmake --build build-rel -j"$THREADS" --target facetrain_align aligner_export
 TOOL=build-rel/tools/facetrain/aligner/facetrain_align
 mkdir -p "$WORK"
