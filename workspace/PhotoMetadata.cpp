@@ -1,5 +1,6 @@
 #include "PhotoMetadata.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QImageReader>
 #include <QObject>
@@ -288,11 +289,50 @@ bool isOffsetIntoOriginal(const Exiv2::Exifdatum& datum)
     return key == "Exif.Canon.VRDOffset" || key == "Exif.Canon.OriginalDecisionDataOffset";
 }
 
+// True when an IPTC dataset describes the original's file or its pixels
+// rather than the photo: the preview of the photo (2:200 to 2:202), which
+// shows it before the edit; the format of the original's file and its
+// version (1:20, 1:22) and the number of its colour components (2:130): the
+// copy is saved in a format, and with a colour model, of its own, which its
+// file states; the newsphoto parameters (record 3: the original's pixel
+// counts, colour model, rotation and compression); and the description of
+// the object data and the data itself (records 7 to 9: its announced and
+// confirmed sizes). The other datasets (caption, keywords, credits, the
+// character set they are written in ...) are the photographer's and go along.
+bool describesOriginalFile(const Exiv2::Iptcdatum& datum)
+{
+    const uint16_t record = datum.record();
+    const uint16_t tag = datum.tag();
+    if (record == Exiv2::IptcDataSets::envelope)
+        return tag == Exiv2::IptcDataSets::FileFormat || tag == Exiv2::IptcDataSets::FileVersion;
+    if (record == Exiv2::IptcDataSets::application2)
+        return tag == Exiv2::IptcDataSets::PreviewFormat || tag == Exiv2::IptcDataSets::PreviewVersion
+            || tag == Exiv2::IptcDataSets::Preview || tag == Exiv2::IptcDataSets::ImageType;
+    return record == 3 || (record >= 7 && record <= 9);
+}
+
+// The MD5 digest of IPTC data as a file holds it, which Photoshop keeps
+// (resource 1061) to tell whether the IPTC was changed since it wrote the
+// XMP from it.
+QByteArray iptcDigest(const Exiv2::IptcData& iptc)
+{
+    const Exiv2::DataBuf bytes = Exiv2::IptcParser::encode(iptc);
+    return QCryptographicHash::hash(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.pData_), int(bytes.size_)),
+        QCryptographicHash::Md5);
+}
+
 // Photoshop's resource blocks (a TIFF keeps them in its first directory)
-// without the thumbnails of the photo (resources 1033 and 1036); the other
+// without the thumbnails of the photo (resources 1033 and 1036), with the
+// IPTC digest (resource 1061) made copyDigest when it is originalDigest,
+// the digest of the original's IPTC: the original's IPTC and XMP agree, and
+// so do the copy's, whose IPTC lacks what described the original's file. A
+// digest that was not the original's IPTC's stays as it is: it still tells
+// readers that the IPTC was changed since the XMP was written. The other
 // blocks as they are. False, with *kept untouched, when the blocks do not
 // add up.
-bool withoutPhotoshopThumbnails(const QByteArray& resources, QByteArray* kept)
+bool photoshopResourcesForCopy(const QByteArray& resources, const QByteArray& originalDigest,
+                               const QByteArray& copyDigest, QByteArray* kept)
 {
     QByteArray out;
     const auto* b = reinterpret_cast<const uchar*>(resources.constData());
@@ -315,8 +355,13 @@ bool withoutPhotoshopThumbnails(const QByteArray& resources, QByteArray* kept)
         if (sizeAt + 4 + length > size)
             return false;
         const qint64 blockEnd = std::min(end, size);
-        if (id != 1033 && id != 1036)
+        if (id == 1061 && length == 16 && originalDigest.size() == 16 && copyDigest.size() == 16
+            && std::memcmp(b + sizeAt + 4, originalDigest.constData(), 16) == 0) {
+            out.append(resources.constData() + at, int(sizeAt + 4 - at));
+            out.append(copyDigest);
+        } else if (id != 1033 && id != 1036) {
             out.append(resources.constData() + at, int(blockEnd - at));
+        }
         at = blockEnd;
     }
     *kept = out;
@@ -426,6 +471,10 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
     initialiseMetadataLibrary();
     Exiv2::ExifData exif;
     Exiv2::XmpData xmp;
+    Exiv2::IptcData iptc;
+    // The digests of the original's IPTC data and of the copy's.
+    QByteArray originalIptcDigest;
+    QByteArray copyIptcDigest;
     QByteArray profile;
     // The program's own rendering of a camera's raw data, which is in sRGB.
     bool rawRendering = false;
@@ -454,6 +503,18 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
             else
                 ++it;
         }
+        // The photographer's caption, keywords, credits and the like, in
+        // the IPTC datasets, go along; what describes the original's file
+        // and pixels does not.
+        iptc = source->iptcData();
+        originalIptcDigest = iptcDigest(iptc);
+        for (auto it = iptc.begin(); it != iptc.end();) {
+            if (describesOriginalFile(*it))
+                it = iptc.erase(it);
+            else
+                ++it;
+        }
+        copyIptcDigest = iptcDigest(iptc);
         rawRendering = !cameraPreview && readAsCameraRaw(sourcePath);
         if (source->iccProfileDefined() && profileDescribes(*source->iccProfile(), pictureColourSpace(*encoded))
             && !rawRendering) {
@@ -466,7 +527,7 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
     } catch (const std::exception&) {
         return true;
     }
-    if (exif.empty() && xmp.empty() && profile.isEmpty())
+    if (exif.empty() && xmp.empty() && iptc.empty() && profile.isEmpty())
         return true;
 
     const QString failed = QObject::tr("the photo's metadata could not be written");
@@ -483,13 +544,15 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
                 else
                     ++it;
             }
-            // Photoshop's resources hold a thumbnail of the photo as well.
+            // Photoshop's resources hold a thumbnail of the photo as well,
+            // and the digest of the original's IPTC data.
             for (auto it = exif.begin(); it != exif.end();) {
                 QByteArray kept;
                 if (it->key() == "Exif.Image.ImageResources" && it->size() > 0) {
                     QByteArray resources(int(it->size()), Qt::Uninitialized);
                     it->copy(reinterpret_cast<Exiv2::byte*>(resources.data()), Exiv2::bigEndian);
-                    if (withoutPhotoshopThumbnails(resources, &kept) && kept.size() != resources.size()) {
+                    if (photoshopResourcesForCopy(resources, originalIptcDigest, copyIptcDigest, &kept)
+                        && kept != resources) {
                         if (kept.isEmpty()) {
                             it = exif.erase(it);
                             continue;
@@ -619,13 +682,14 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
     // The encoded picture with the given metadata and the profile; throws
     // what the library throws, and answers an empty array when the result
     // cannot be read back.
-    const auto writeInto = [&encoded, &profile](const Exiv2::ExifData& e, const Exiv2::XmpData& x) {
+    const auto writeInto = [&encoded, &profile, &iptc](const Exiv2::ExifData& e, const Exiv2::XmpData& x) {
         Exiv2::Image::AutoPtr target = Exiv2::ImageFactory::open(
             reinterpret_cast<const Exiv2::byte*>(encoded->constData()), static_cast<long>(encoded->size()));
         if (!target.get())
             return *encoded;
         target->setExifData(e);
         target->setXmpData(x);
+        target->setIptcData(iptc);
         if (!profile.isEmpty()) {
             // The library's buffers hand their bytes over on assignment.
             Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte*>(profile.constData()), profile.size());

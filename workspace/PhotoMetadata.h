@@ -1,15 +1,15 @@
-// Carrying a photo's metadata (Exif, XMP, colour profile) over to the file an
-// edit of it is saved as.
+// Carrying a photo's metadata (Exif, XMP, IPTC, colour profile) over to the
+// file an edit of it is saved as.
 #pragma once
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
 
-// Copies the Exif, XMP and ICC profile of the file at sourcePath into the
-// encoded JPEG, PNG or TIFF in *encoded, which holds a picture of the given size.
-// The pixels are saved upright, so the orientation becomes "normal"; the Exif
-// pixel dimensions (and image width and length, where the original states
+// Copies the Exif, XMP, IPTC and ICC profile of the file at sourcePath into
+// the encoded JPEG, PNG or TIFF in *encoded, which holds a picture of the
+// given size. The pixels are saved upright, so the orientation becomes
+// "normal"; the Exif pixel dimensions (and image width and length, where the original states
 // them), and the same sizes where the XMP packet repeats them, become the
 // saved size. The original's thumbnails and previews (the Exif thumbnail,
 // a camera maker note's preview, the XMP packet's and Photoshop's
@@ -19,7 +19,11 @@
 // that the copy does not have: the items appended after its picture and its
 // extended XMP (a motion photo's video, an HDR photo's gain map, a
 // portrait's depth map and its picture before the blur, the directory of
-// those items). The colour profile goes
+// those items). The IPTC datasets go along but for those that describe the
+// original's file and pixels (its preview, its file format and version, its
+// colour components, its newsphoto parameters and object sizes); Photoshop's
+// digest of the IPTC, kept among its resources, becomes the copy's IPTC's
+// when it was the original's IPTC's. The colour profile goes
 // along only when it describes the saved picture's colour model (an RGB
 // profile for an RGB picture): a CMYK or grey original is saved as RGB, and
 // its profile would have viewers show wrong colours. A camera RAW original's

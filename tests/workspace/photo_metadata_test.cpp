@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
 #include <QTransform>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -198,9 +200,10 @@ QByteArray exifSegment(const std::vector<ExifEntry>& first, const std::vector<Ex
     return segment + body;
 }
 
-// Replaces the file's Exif and XMP data with the given ones (a null pointer
-// leaves that part as it is).
-void writeMetadata(const QString& path, const Exiv2::ExifData* exif, const Exiv2::XmpData* xmp)
+// Replaces the file's Exif, XMP and IPTC data with the given ones (a null
+// pointer leaves that part as it is).
+void writeMetadata(const QString& path, const Exiv2::ExifData* exif, const Exiv2::XmpData* xmp,
+                   const Exiv2::IptcData* iptc = nullptr)
 {
     auto img = Exiv2::ImageFactory::open(path.toStdString());
     img->readMetadata();
@@ -208,6 +211,8 @@ void writeMetadata(const QString& path, const Exiv2::ExifData* exif, const Exiv2
         img->setExifData(*exif);
     if (xmp)
         img->setXmpData(*xmp);
+    if (iptc)
+        img->setIptcData(*iptc);
     img->writeMetadata();
 }
 
@@ -258,6 +263,110 @@ QString photoWithPacket(const QTemporaryDir& dir, const char* name, const std::s
 std::string namespaceOf(const Exiv2::Xmpdatum& d)
 {
     return Exiv2::XmpProperties::ns(d.groupName());
+}
+
+// Every value the IPTC data states for a key, in order: keywords are one
+// dataset each.
+std::vector<std::string> iptcTexts(const Exiv2::IptcData& iptc, const char* key)
+{
+    std::vector<std::string> texts;
+    for (const Exiv2::Iptcdatum& d : iptc) {
+        if (d.key() == key)
+            texts.push_back(d.toString());
+    }
+    return texts;
+}
+
+// The datasets (record, number) of IPTC data that describe the original's
+// file and pixels, not the photo: the preview of the photo, the file's format
+// and version, the colour components, a newsphoto parameter (pixels per
+// line), the object's announced and confirmed sizes.
+const std::pair<uint16_t, uint16_t> kOriginalFileDatasets[] = { { 2, 200 }, { 2, 201 }, { 2, 202 }, { 1, 20 },
+                                                                { 1, 22 },  { 2, 130 }, { 3, 20 },  { 7, 90 },
+                                                                { 9, 10 } };
+
+// A photographer's IPTC data, as cataloguing programs write it: in UTF-8,
+// with a caption and keywords in other scripts than ASCII, credits, and the
+// datasets above.
+Exiv2::IptcData photographersIptc()
+{
+    Exiv2::IptcData iptc;
+    iptc["Iptc.Envelope.ModelVersion"] = uint16_t(4);
+    iptc["Iptc.Envelope.FileFormat"] = uint16_t(11);
+    iptc["Iptc.Envelope.FileVersion"] = uint16_t(1);
+    iptc["Iptc.Envelope.CharacterSet"] = "\x1b%G";
+    iptc["Iptc.Application2.RecordVersion"] = uint16_t(4);
+    iptc["Iptc.Application2.Caption"] = "Caf\xc3\xa9 au lait, Z\xc3\xbcrich \xe2\x80\x94 \xe6\x9d\xb1\xe4\xba\xac";
+    for (const char* keyword : { "alpha", "b\xc3\xaata" }) {
+        Exiv2::StringValue value(keyword);
+        iptc.add(Exiv2::IptcKey("Iptc.Application2.Keywords"), &value);
+    }
+    iptc["Iptc.Application2.Byline"] = "Jane Doe";
+    iptc["Iptc.Application2.Copyright"] = "\xc2\xa9 2026 Jane Doe";
+    iptc["Iptc.Application2.City"] = "Gen\xc3\xa8ve";
+    iptc["Iptc.Application2.ImageType"] = "3R";
+    iptc["Iptc.Application2.PreviewFormat"] = uint16_t(11);
+    iptc["Iptc.Application2.PreviewVersion"] = uint16_t(1);
+    Exiv2::DataValue preview(reinterpret_cast<const Exiv2::byte*>("\xff\xd8\xff\xe0preview\xff\xd9"), 13);
+    iptc.add(Exiv2::IptcKey("Iptc.Application2.Preview"), &preview);
+    iptc["Iptc.0x0003.0x0014"] = uint16_t(24);
+    iptc["Iptc.0x0007.0x005a"] = "4321";
+    iptc["Iptc.0x0009.0x000a"] = "4321";
+    return iptc;
+}
+
+// IPTC data as a file holds it, and its MD5 digest, which Photoshop keeps
+// (resource 1061) to tell whether the IPTC changed since it wrote the XMP.
+QByteArray iptcBytes(const Exiv2::IptcData& iptc)
+{
+    const Exiv2::DataBuf bytes = Exiv2::IptcParser::encode(iptc);
+    return QByteArray(reinterpret_cast<const char*>(bytes.pData_), int(bytes.size_));
+}
+QByteArray iptcDigestOf(const Exiv2::IptcData& iptc)
+{
+    return QCryptographicHash::hash(iptcBytes(iptc), QCryptographicHash::Md5);
+}
+
+// One Photoshop resource block: signature, id, empty name (padded), size,
+// data (padded to an even length).
+QByteArray photoshopResource(quint16 id, const QByteArray& data)
+{
+    QByteArray b("8BIM");
+    b.append(char(id >> 8)).append(char(id & 0xFF));
+    b.append('\0').append('\0');
+    const quint32 size = quint32(data.size());
+    b.append(char(size >> 24)).append(char(size >> 16)).append(char(size >> 8)).append(char(size));
+    b.append(data);
+    if (data.size() % 2)
+        b.append('\0');
+    return b;
+}
+
+// The data of each block of the Photoshop resources in the Exif, by id;
+// empty when the Exif has none (or they do not add up).
+std::map<quint16, QByteArray> photoshopResources(const Exiv2::ExifData& exif)
+{
+    std::map<quint16, QByteArray> blocks;
+    const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.ImageResources"));
+    if (it == exif.end())
+        return blocks;
+    QByteArray bytes(int(it->size()), '\0');
+    it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::bigEndian);
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    int at = 0;
+    while (at + 12 <= bytes.size() && bytes.mid(at, 4) == "8BIM") {
+        const quint16 id = quint16((b[at + 4] << 8) | b[at + 5]);
+        const int sizeAt = at + 6 + (b[at + 6] + 2) / 2 * 2;
+        if (sizeAt + 4 > bytes.size())
+            return {};
+        const int length
+            = int((quint32(b[sizeAt]) << 24) | (b[sizeAt + 1] << 16) | (b[sizeAt + 2] << 8) | b[sizeAt + 3]);
+        if (length < 0 || sizeAt + 4 + length > bytes.size())
+            return {};
+        blocks[id] = bytes.mid(sizeAt + 4, length);
+        at = sizeAt + 4 + length + length % 2;
+    }
+    return blocks;
 }
 
 const char kGoogleCamera[] = "http://ns.google.com/photos/1.0/camera/";
@@ -702,21 +811,10 @@ TEST(PhotoMetadata, PhotoshopThumbnailStaysBehind)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // One resource block: signature, id, empty name (padded), size, data
-    // (padded to an even length).
-    const auto resource = [](quint16 id, const QByteArray& data) {
-        QByteArray b("8BIM");
-        b.append(char(id >> 8)).append(char(id & 0xFF));
-        b.append('\0').append('\0');
-        const quint32 size = quint32(data.size());
-        b.append(char(size >> 24)).append(char(size >> 16)).append(char(size >> 8)).append(char(size));
-        b.append(data);
-        if (data.size() % 2)
-            b.append('\0');
-        return b;
-    };
-    const QByteArray kept = resource(1005, QByteArray("\x01\x2c\x00\x00\x00\x01\x00\x01\x01\x2c\x00\x00\x00\x01\x00\x01", 16));
-    const QByteArray resources = kept + resource(1036, QByteArray(28, 'T')) + resource(1033, QByteArray(15, 't'));
+    const QByteArray kept
+        = photoshopResource(1005, QByteArray("\x01\x2c\x00\x00\x00\x01\x00\x01\x01\x2c\x00\x00\x00\x01\x00\x01", 16));
+    const QByteArray resources
+        = kept + photoshopResource(1036, QByteArray(28, 'T')) + photoshopResource(1033, QByteArray(15, 't'));
     const QString src = dir.filePath(QStringLiteral("retouched.tif"));
     ASSERT_TRUE(colourPicture(24, 16).save(src, "TIFF"));
     {
@@ -1095,6 +1193,118 @@ TEST(PhotoMetadata, CopyOfADngDoesNotPassForOne)
             EXPECT_EQ(saved->exifData().findKey(Exiv2::ExifKey(key)), saved->exifData().end()) << key;
         EXPECT_NE(saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make")), saved->exifData().end());
     });
+}
+
+// The IPTC datasets a photographer or an agency gives a photo (caption,
+// keywords, by-line, copyright notice, city) go along into the copy, in the
+// character set they are written in, from every kind of file that holds them
+// into every kind of copy. What describes the original's file and pixels does
+// not: the preview of the photo shows it before the edit, and the copy has a
+// format, a colour model and sizes of its own.
+TEST(PhotoMetadata, IptcGoesAlongWithoutWhatDescribesTheOriginalFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Exiv2::IptcData iptc = photographersIptc();
+    const QString dng = QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/flip6_preview_unreadable.dng");
+    const struct {
+        const char* name;
+        const char* format; // as the picture is saved; null: a copy of `original`
+        QString original;
+    } sources[] = { { "catalogued.jpg", "JPEG", QString() },
+                    { "catalogued.png", "PNG", QString() },
+                    { "catalogued.tif", "TIFF", QString() },
+                    { "catalogued.dng", nullptr, dng } };
+    for (const auto& source : sources) {
+        const QString src = dir.filePath(QLatin1String(source.name));
+        if (source.format) {
+            ASSERT_TRUE(colourPicture(24, 16).save(src, source.format));
+        } else {
+            ASSERT_TRUE(QFile::copy(source.original, src));
+            ASSERT_TRUE(QFile::setPermissions(src, QFile::ReadOwner | QFile::WriteOwner));
+        }
+        writeMetadata(src, nullptr, nullptr, &iptc);
+        {
+            auto stored = metadataOf(src);
+            ASSERT_EQ(stored->iptcData().count(), iptc.count()) << source.name << ": the fixture lost datasets";
+        }
+        forEachCopy(dir, src, { "jpg", "png", "tif" }, source.name, [&](const QString&, Exiv2::Image* saved) {
+            const Exiv2::IptcData& kept = saved->iptcData();
+            const struct {
+                const char* key;
+                std::vector<std::string> values;
+            } expected[] = {
+                { "Iptc.Envelope.CharacterSet", { "\x1b%G" } },
+                { "Iptc.Application2.Caption",
+                  { "Caf\xc3\xa9 au lait, Z\xc3\xbcrich \xe2\x80\x94 \xe6\x9d\xb1\xe4\xba\xac" } },
+                { "Iptc.Application2.Keywords", { "alpha", "b\xc3\xaata" } },
+                { "Iptc.Application2.Byline", { "Jane Doe" } },
+                { "Iptc.Application2.Copyright", { "\xc2\xa9 2026 Jane Doe" } },
+                { "Iptc.Application2.City", { "Gen\xc3\xa8ve" } },
+            };
+            for (const auto& e : expected)
+                EXPECT_EQ(iptcTexts(kept, e.key), e.values) << e.key;
+            for (const Exiv2::Iptcdatum& d : kept) {
+                const std::pair<uint16_t, uint16_t> dataset(d.record(), d.tag());
+                EXPECT_EQ(std::find(std::begin(kOriginalFileDatasets), std::end(kOriginalFileDatasets), dataset),
+                          std::end(kOriginalFileDatasets))
+                    << d.record() << ":" << d.tag() << " went along";
+            }
+        });
+    }
+}
+
+// Photoshop keeps the digest of the IPTC data among its resources (a TIFF's
+// first directory holds them, and the copy carries them in its Exif), to
+// tell whether another program changed the IPTC since Photoshop wrote the XMP
+// from it. The copy's IPTC lacks the datasets that described the original's
+// file: a digest that matched the original's IPTC is made the copy's IPTC's
+// (the two still agree with the XMP), and one that did not match stays as it
+// is (the IPTC was changed since, and readers are still told so).
+TEST(PhotoMetadata, PhotoshopIptcDigestFollowsTheCopysIptc)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Exiv2::IptcData iptc = photographersIptc();
+    const QByteArray resolution = photoshopResource(1005, QByteArray("\x01\x2c\x00\x00\x00\x01\x00\x01"
+                                                                     "\x01\x2c\x00\x00\x00\x01\x00\x01", 16));
+    const struct {
+        const char* name;
+        QByteArray digest;
+        bool current; // the copy's digest is that of its own IPTC data
+    } cases[] = { { "in step with the XMP", iptcDigestOf(iptc), true },
+                  { "changed since", QByteArray(16, 'x'), false } };
+    for (const auto& c : cases) {
+        const QString src = dir.filePath(QStringLiteral("photoshop.tif"));
+        QFile::remove(src);
+        ASSERT_TRUE(colourPicture(24, 16).save(src, "TIFF"));
+        writeMetadata(src, nullptr, nullptr, &iptc);
+        {
+            Exiv2::ExifData exif = metadataOf(src)->exifData();
+            const QByteArray resources = resolution + photoshopResource(1028, iptcBytes(iptc))
+                + photoshopResource(1061, c.digest);
+            const Exiv2::DataValue irb(reinterpret_cast<const Exiv2::byte*>(resources.constData()),
+                                       long(resources.size()));
+            exif.add(Exiv2::ExifKey("Exif.Image.ImageResources"), &irb);
+            writeMetadata(src, &exif, nullptr);
+            auto stored = metadataOf(src);
+            ASSERT_EQ(photoshopResources(stored->exifData())[1061], c.digest);
+            ASSERT_EQ(iptcDigestOf(stored->iptcData()), iptcDigestOf(iptc));
+        }
+        forEachCopy(dir, src, { "jpg", "png", "tif" }, c.name, [&](const QString&, Exiv2::Image* saved) {
+            std::map<quint16, QByteArray> blocks = photoshopResources(saved->exifData());
+            ASSERT_EQ(blocks.count(1061), 1u);
+            const QByteArray copyDigest = iptcDigestOf(saved->iptcData());
+            EXPECT_NE(copyDigest, iptcDigestOf(iptc)) << "the copy kept the whole of the original's IPTC";
+            EXPECT_EQ(blocks[1061].toHex().toStdString(),
+                      (c.current ? copyDigest : c.digest).toHex().toStdString());
+            EXPECT_EQ(blocks[1005], resolution.mid(12));
+            // The IPTC data among the resources, where the copy has it, is the copy's.
+            if (blocks.count(1028)) {
+                EXPECT_EQ(blocks[1028].toHex().toStdString(), iptcBytes(saved->iptcData()).toHex().toStdString());
+            }
+        });
+    }
 }
 
 #pragma GCC diagnostic pop
