@@ -109,7 +109,10 @@ IQEditingFrame::~IQEditingFrame()
 {
     delete ui;
     ui = nullptr;
-    // Thumbnails not started yet are dropped; running ones are waited for.
+    // Thumbnails not started yet are dropped; started ones that have not read
+    // yet (those waiting for their share of the full-size budget) end, and
+    // only the reads under way are waited for.
+    stopTiles->store(true);
     iconPool.clear();
     iconPool.waitForDone();
     controller.reset();
@@ -180,6 +183,7 @@ void IQEditingFrame::startThumbnail(int row)
     // a queued call, which does not need the reader any more.
     auto* reader = new IQIconReadThread(files.at(row), row);
     reader->setAutoDelete(true);
+    reader->setStopFlag(stopTiles);
     connect(reader, &IQIconReadThread::readFinished, this, &IQEditingFrame::setFileIcon);
     handOverRelease(reader);
     iconPool.start(reader, 0);

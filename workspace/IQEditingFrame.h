@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 
 namespace Ui {
@@ -129,6 +130,8 @@ private:
     QDateTime loadedFileTime;
     quint64 loadedPictureHash = 0;
     QThreadPool iconPool;
+    // Set when the page goes: its tile reads that have not read yet end.
+    std::shared_ptr<std::atomic<bool>> stopTiles = std::make_shared<std::atomic<bool>>(false);
     // Fingerprint of the photo as read or last saved.
     QSize unmodifiedSize;
     quint64 unmodifiedSample = 0;

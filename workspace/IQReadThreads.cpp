@@ -528,7 +528,7 @@ void IQIconReadThread::run()
 {
     // Started on a thread pool by whoever made it (see the header).
     handOverAcquire(this);
-    if (aborted)
+    if (stopped())
         return;
     quietProfileParsing();
     if (notAPlainFile(path) || cutShort(path)) {
@@ -565,7 +565,7 @@ void IQIconReadThread::run()
         const qint64 megapixels = (qint64(size.width()) * size.height() + 999999) / 1000000;
         share = int(std::min<qint64>(std::max<qint64>(megapixels, 1), kFullSizeBudgetMegapixels));
         while (!fullSizeBudget().tryAcquire(share, 50)) {
-            if (aborted) {
+            if (stopped()) {
                 qCDebug(lcRead) << "abort:" << path;
                 return;
             }
@@ -574,7 +574,7 @@ void IQIconReadThread::run()
     const QImage img = turned(reader.read(), turn);
     if (share > 0)
         fullSizeBudget().release(share);
-    if (aborted) {
+    if (stopped()) {
         qCDebug(lcRead) << "abort:" << path;
         return;
     }

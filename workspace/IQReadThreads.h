@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 // Reads the full image of one file on a thread of its own and delivers it
 // upright, at its own size, as 32-bit ARGB.
@@ -62,6 +63,10 @@ public:
     static QSemaphore& fullSizeBudget();
     static constexpr int kFullSizeBudgetMegapixels = 64;
 
+    // A flag shared by many readers: once it is set, each of them ends as if
+    // aborted. Given before the reader is handed to its pool.
+    void setStopFlag(std::shared_ptr<const std::atomic<bool>> flag) { stopFlag = std::move(flag); }
+
 public slots:
     void abort();
 
@@ -69,7 +74,10 @@ signals:
     void readFinished(QIcon tileIcon, int index);
 
 private:
+    bool stopped() const { return aborted || (stopFlag && stopFlag->load()); }
+
     QString path;
     int index;
     std::atomic<bool> aborted{ false };
+    std::shared_ptr<const std::atomic<bool>> stopFlag;
 };

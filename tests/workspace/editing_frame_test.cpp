@@ -6,6 +6,7 @@
 #include "IQEffectProcessFrame.h"
 #include "IQEngineController.h"
 #include "IQProcessingFrame.h"
+#include "IQReadThreads.h"
 #include "IQSettings.h"
 #include "JpegWriter.h"
 #include "PixmapButton.h"
@@ -59,6 +60,8 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -1396,6 +1399,55 @@ TEST(PageThumbnail, FitsTheLabelOnceAHiddenPageIsShown)
     ASSERT_FALSE(thumb.isNull());
     EXPECT_EQ(thumb.size(), QSize(400, 150).scaled(label->size(), Qt::KeepAspectRatio));
     page->waitForThumbnails();
+}
+
+// Closing the page while its strip still fills ends the thumbnail reads that
+// wait for their turn instead of running them first: the program goes at once
+// when the window closes, and a new start is not handed to an instance that
+// is still on its way out. Here the full-size budget is spent elsewhere, so
+// the tiles of the PNG photos wait for it for as long as it stays spent.
+TEST(PageThumbnail, ClosingThePageEndsTheTileReadsThatWait)
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        paths << dir.filePath(QStringLiteral("p%1.png").arg(i));
+        ASSERT_TRUE(photo(60, 40, i).save(paths.back()));
+    }
+    QSemaphore& budget = IQIconReadThread::fullSizeBudget();
+    ASSERT_EQ(budget.available(), IQIconReadThread::kFullSizeBudgetMegapixels);
+    budget.acquire(IQIconReadThread::kFullSizeBudgetMegapixels);
+
+    auto* page = new TestPage;
+    page->addFiles(paths);
+    ASSERT_EQ(page->image().size(), QSize(60, 40));
+    // The tile reads have started by now and wait for their share.
+    QThread::msleep(200);
+
+    // Only a guard against a hang: gives the budget back if closing the page
+    // has not ended the waiting reads long after it should have.
+    std::mutex m;
+    std::condition_variable cv;
+    bool closed = false;
+    bool guardGaveBack = false;
+    std::thread guard([&]() {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(30), [&] { return closed; })) {
+            guardGaveBack = true;
+            budget.release(IQIconReadThread::kFullSizeBudgetMegapixels);
+        }
+    });
+    delete page;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        closed = true;
+    }
+    cv.notify_one();
+    guard.join();
+    EXPECT_FALSE(guardGaveBack) << "closing the page waited for the budget";
+    if (!guardGaveBack)
+        budget.release(IQIconReadThread::kFullSizeBudgetMegapixels);
+    EXPECT_EQ(budget.available(), IQIconReadThread::kFullSizeBudgetMegapixels);
 }
 
 // ---------------------------------------------------------------------------
