@@ -244,6 +244,11 @@ void IQEditingFrame::on_fileListWidget_currentRowChanged(int row)
 {
     if (row < 0 || row >= files.size() || row == loadedRow)
         return;
+    // A photo is being opened: keys held meanwhile reach the strip as soon as
+    // the waiting dialog is gone (or while a message about the photo shows).
+    // The tile they move to is opened once that opening is over.
+    if (opening)
+        return;
     finishRuns();
     if (modified && !image().isNull()) {
         // Unsaved edits: the same choice as when the window closes.
@@ -299,6 +304,7 @@ void IQEditingFrame::openFile(const QString& path, int row)
     // selected row is the one loaded.
     if (row < 0 || row >= files.size() || files.at(row) != path)
         row = files.indexOf(path);
+    opening = true;
     bool readDone = false;
     QWaitingDialog dialog(this);
     std::unique_ptr<IQImageReadThread> thread(new IQImageReadThread(path));
@@ -337,6 +343,23 @@ void IQEditingFrame::openFile(const QString& path, int row)
     }
     if (failure.isNull() && !image().isNull() && !notice.isEmpty())
         showMessage(QDir::toNativeSeparators(path) + QStringLiteral("\n") + notice);
+    opening = false;
+    // Once the event that led here is over: a tile the strip moved to
+    // meanwhile is opened, and the loaded photo's tile is the marked one (a
+    // key that moved the strip marks its tile only after the photo it chose
+    // is open, and by then later keys may have moved it on).
+    QTimer::singleShot(0, this, [this]() {
+        if (opening || !ui)
+            return;
+        QListWidget* list = ui->fileListWidget;
+        if (list->currentRow() != loadedRow) {
+            on_fileListWidget_currentRowChanged(list->currentRow());
+            return;
+        }
+        const QList<QListWidgetItem*> marked = list->selectedItems();
+        if (marked.size() != 1 || marked.first() != list->item(loadedRow))
+            selectLoadedRow();
+    });
 }
 
 void IQEditingFrame::setImage(const QImage& img)

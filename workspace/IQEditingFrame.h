@@ -118,6 +118,8 @@ private:
     QStringList fileKeys;
     // Row whose photo is loaded; -1 before the first.
     int loadedRow = -1;
+    // True while openFile runs.
+    bool opening = false;
     // The loaded photo is a camera RAW file's own preview, shown because its
     // raw data could not be decoded.
     bool loadedCameraPreview = false;

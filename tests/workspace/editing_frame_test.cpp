@@ -545,6 +545,51 @@ TEST_F(PageTest, WaitingDialogStaysUntilTheReadEnds)
 
 // A path given twice in one call stands in two rows; each row counts as a
 // file of its own when it is selected.
+// Keys the user holds while a photo is being read reach the strip as soon as
+// the waiting dialog is gone, before the page has taken the photo in: the
+// tile they move to is opened once that photo is in, never in the middle of
+// its opening, and the marked tile is the one whose photo is shown. The page
+// once showed one photo under another's tile and offered to save it over
+// that other file.
+TEST_F(PageTest, TileMovedToWhileAPhotoOpensIsOpenedAfterIt)
+{
+    const QString held = writeFile(dir, QStringLiteral("slow.held"), QByteArray("HELD"));
+    ASSERT_FALSE(held.isEmpty());
+    heldReadsHold();
+    QListWidget* strip = page->fileList();
+    page->addFiles({ a, held, c });
+    ASSERT_EQ(page->image().size(), QSize(41, 30));
+
+    bool moved = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (moved || !qobject_cast<QWaitingDialog*>(QApplication::activeModalWidget()))
+            return;
+        moved = true;
+        heldReadsRelease();
+        QTest::keyClick(strip, Qt::Key_Right);
+    });
+    poll.start(5);
+    QTest::keyClick(strip, Qt::Key_Right); // opens the held photo
+    poll.stop();
+    heldReadsRelease();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(strip->currentRow(), 2);
+    EXPECT_EQ(page->image().size(), QSize(50, 20));
+    ASSERT_EQ(strip->selectedItems().size(), 1);
+    EXPECT_EQ(strip->selectedItems().first(), strip->item(2));
+    EXPECT_EQ(page->messages, QStringList());
+    // Every tile opens its own photo afterwards.
+    strip->setCurrentRow(1);
+    EXPECT_EQ(page->image().size(), QSize(20, 10));
+    strip->setCurrentRow(0);
+    EXPECT_EQ(page->image().size(), QSize(41, 30));
+    strip->setCurrentRow(2);
+    EXPECT_EQ(page->image().size(), QSize(50, 20));
+}
+
 TEST_F(PageTest, DamagedPhotoOpensAndSaysSo)
 {
     QByteArray jpeg;
