@@ -1,11 +1,12 @@
 #!/bin/sh
-# Builds every test (the tools and trainers too, which their tests run) and
-# runs them all with ctest.
+# Installs what is missing, builds every test (the tools and trainers too,
+# which their tests run) and runs them all with ctest.
 # LUSTREL_SANITIZE=ON builds them with AddressSanitizer and UndefinedBehaviorSanitizer;
 # LUSTREL_TEST_BUILD_DIR (default build-tests) and LUSTREL_JOBS (default every
 # processor) set the build folder and the parallel jobs.
 set -eu
 cd "$(dirname "$0")/.."
+tools/install-deps.sh
 BUILD_DIR="${LUSTREL_TEST_BUILD_DIR:-build-tests}"
 SANITIZE="${LUSTREL_SANITIZE:-OFF}"
 JOBS="${LUSTREL_JOBS:-$(nproc)}"
