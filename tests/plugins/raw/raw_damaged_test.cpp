@@ -27,7 +27,9 @@ Q_IMPORT_PLUGIN(QRawPlugin)
 
 namespace {
 
-// The shared camera samples, beside the checkout; empty when they are absent.
+#ifdef LUSTREL_RAW_SAMPLES_DIR
+// The shared camera samples, found beside the checkout when it was configured
+// (the tests that read them are built only then); empty when they have gone.
 QString samplesDir()
 {
     const QString dir = QStringLiteral(LUSTREL_RAW_SAMPLES_DIR);
@@ -40,6 +42,7 @@ QByteArray sampleBytes(const QString& name)
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     return file.readAll();
 }
+#endif
 
 struct Opened {
     QSize size;          // what the reader reports before reading
@@ -156,6 +159,7 @@ TEST(RawDamaged, JpegPreviewStatingAHugeSizeIsRefused)
     }
 }
 
+#ifdef LUSTREL_RAW_SAMPLES_DIR
 // A Phase One file cut after 1,780 bytes kept LibRaw's open reading the end of
 // the file for minutes, twice; a CR3 with two changed bytes (a box that holds
 // itself) recursed for longer. Both are refused like any damaged file, and the
@@ -194,6 +198,7 @@ TEST(RawDamaged, FilesThatKeepLibRawReadingAreRefused)
         EXPECT_EQ(device.pos(), 0);
     }
 }
+#endif
 
 // The allowance: a call may read the whole file many times over, a loop that
 // never ends is stopped with LibRaw's I/O error, and the next call starts afresh.
@@ -467,6 +472,7 @@ Unpacked unpackWith(QByteArray bytes)
 
 } // namespace
 
+#ifdef LUSTREL_RAW_SAMPLES_DIR
 // The bounded stream hands LibRaw the same bytes as LibRaw's own memory
 // stream (zeros past the end of the file): every camera sample opens, unpacks
 // and gives its preview alike.
@@ -503,3 +509,4 @@ TEST(RawReadStream, SamplesReadAsThroughLibRawsOwnStream)
 #endif
     EXPECT_GE(opened, 8);
 }
+#endif
