@@ -7,7 +7,7 @@ PACKAGES="build-essential cmake pkg-config
 qtbase5-dev qttools5-dev-tools qt5-image-formats-plugins
 libraw-dev libyuv-dev libtiff-dev libssl-dev openssl
 googletest libgtest-dev libgmock-dev
-fonts-liberation xvfb
+fonts-liberation xvfb xauth
 libexiv2-dev qttranslations5-l10n
 libeigen3-dev
 libjpeg62-turbo-dev libpng-dev"
