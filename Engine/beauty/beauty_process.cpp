@@ -7,6 +7,7 @@
 #include "skin.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -198,14 +199,23 @@ void keypointsBack(LandmarkSet& set, const KeypointGroups& k)
         write(7, {87, 88, 89, 90, 91, 92, 94});
 }
 
-// Gives every skin pixel to one face. The skin mask of a face reaches past its
-// own box (over a neighbour's cheek, or over the whole face when it was found
-// twice), and the features of every face whose mask covers a pixel ran there
-// one after the other: a face next to another one was softened and whitened
-// twice where the masks met. The masks are built here for all faces at once
-// (from the unretouched source, as each face's run would build it) and each
-// mask pixel is kept by the face whose box centre is nearest, measured in box
-// sizes (the earlier face on a tie), among the faces whose masks cover it.
+// How far a face's share of the skin reaches past the line where it is as near
+// as the nearest face, as a part of the way from that line to its own centre.
+constexpr double kShareWidth = 0.5;
+
+// Shares out the skin that several faces' masks cover. The skin mask of a face
+// reaches past its own box (over a neighbour's cheek, or over the whole face
+// when it was found twice), and the features of every face whose mask covers a
+// pixel ran there one after the other: a face next to another one was
+// softened and whitened twice where the masks met. The masks are built here
+// for all faces at once (from the unretouched source, as each face's run would
+// build it) and each mask pixel goes to the face whose box centre is nearest,
+// measured in box sizes, among the faces whose masks cover it (the earlier
+// face on a tie). Near the line where two faces are equally near the pixel is
+// split between them instead, the shares moving over gradually, so that the
+// skin stays retouched once in all without a hard edge in either mask: the
+// retouch of a face stops where its mask does, and a mask cut off there left a
+// visible line across the skin.
 // Only the faces being retouched share: a face left out keeps no skin.
 void shareSkinBetweenFaces(BeautyEngine* e, const BeautyImageView* source, int32_t n, const int32_t* select)
 {
@@ -248,24 +258,58 @@ void shareSkinBetweenFaces(BeautyEngine* e, const BeautyImageView* source, int32
         for (int32_t mx = 0; mx < grid->width; ++mx) {
             const double x = (mx + 0.5) * s;
             int32_t best = -1, covering = 0;
-            double bestDistance = 0;
+            double top = 0;
+            double distance[BEAUTY_MAX_FACES];
             for (int32_t k = 0; k < count; ++k) {
                 const Owner& o = owners[k];
-                if (!o.mask->data[int64_t(my) * o.mask->stride + mx])
+                const uint8_t v = o.mask->data[int64_t(my) * o.mask->stride + mx];
+                if (!v)
                     continue;
-                ++covering;
                 const double dx = (x - o.cx) / o.w, dy = (y - o.cy) / o.h;
-                const double d = dx * dx + dy * dy;
-                if (best < 0 || d < bestDistance) {
+                distance[k] = std::sqrt(dx * dx + dy * dy);
+                if (best < 0 || distance[k] < distance[best])
                     best = k;
-                    bestDistance = d;
-                }
+                top = std::max(top, double(v));
+                ++covering;
             }
             if (covering < 2)
                 continue;
-            for (int32_t k = 0; k < count; ++k)
-                if (k != best)
-                    owners[k].mask->data[int64_t(my) * owners[k].mask->stride + mx] = 0;
+            // The nearest face (the earlier one on a tie) claims in full.
+            // Another covering face's claim falls from full on the line where
+            // it is as near as that face to nothing once it is farther by
+            // kShareWidth of the distance between the two centres, as a square
+            // so that the last of a share is small (the smoothing works in
+            // boxes of whole 8-pixel columns and may leave a share's last
+            // columns out). Measured against the distance between the centres,
+            // the shared part is a wedge around that line of the same angle
+            // for faces close together as for faces far apart: a face found
+            // twice keeps most of its skin with one of the two and is not
+            // retouched twice over with half a mask each all over (a box found
+            // twice exactly goes to the earlier face alone). Each claim goes
+            // with the face's own mask value, so that it fades out with the
+            // mask as well; the claims share the strongest mask value out.
+            double claim[BEAUTY_MAX_FACES];
+            double claims = 0;
+            for (int32_t k = 0; k < count; ++k) {
+                const Owner& o = owners[k];
+                const uint8_t v = o.mask->data[int64_t(my) * o.mask->stride + mx];
+                double f = 0;
+                if (k == best) {
+                    f = 1;
+                } else if (v) {
+                    const double cx = (owners[best].cx - o.cx) / o.w, cy = (owners[best].cy - o.cy) / o.h;
+                    const double apart = std::sqrt(cx * cx + cy * cy);
+                    if (apart > 0)
+                        f = std::max(0.0, 1.0 - (distance[k] - distance[best]) / (apart * kShareWidth));
+                }
+                claim[k] = f * f * v;
+                claims += claim[k];
+            }
+            for (int32_t k = 0; k < count; ++k) {
+                uint8_t& v = owners[k].mask->data[int64_t(my) * owners[k].mask->stride + mx];
+                if (v)
+                    v = uint8_t(std::min<double>(v, std::floor(top * claim[k] / claims + 0.5)));
+            }
         }
     }
 }

@@ -365,6 +365,77 @@ TEST(PortraitWrapper, OverlappingFacesRetouchedOnce)
     }
 }
 
+// Where the skin of two faces meets, the whitening runs on smoothly from one
+// face into the other: no line where one face's share of the skin stops and
+// the other's begins.
+TEST(PortraitWrapper, NoSeamWhereTwoFacesShareSkin)
+{
+    const QRect a(30, 40, 90, 110);
+    IQFaceSalonParameters p;
+    p.whiten = 100;
+    for (const QRect& other : {a.translated(70, 4), a.translated(60, -6)}) {
+        SCOPED_TRACE(other.x());
+        const std::vector<QRect> boxes = {a, other};
+        Record src(facesPhoto(288, 192, boxes, 11));
+        ASSERT_TRUE(src.ok);
+        IQFaceEngine engine(facesAt(boxes));
+        for (int f = 0; f < engine.faceCount(); ++f)
+            engine.setParameters(p, f);
+        Record dst(facesPhoto(288, 192, {}, 1));
+        ASSERT_EQ(engine.analyzeFaces(&src.rec), 0);
+        ASSERT_EQ(engine.process(&src.rec, &dst.rec), 0);
+        // The lift of each column between the two face centres, in the rows
+        // of plain cheek between the eyes and the mouths; the whitening lifts
+        // the coarse brightness only, so the lift is smooth all over the skin.
+        for (int top : {92, 97, 102}) {
+            double previous = -1;
+            for (int x = a.center().x(); x <= other.center().x(); ++x) {
+                const QRect column(x, top, 1, 10);
+                const double lift = meanLuma(dst.rec, column) - meanLuma(src.rec, column);
+                if (previous >= 0) {
+                    EXPECT_LT(std::abs(lift - previous), 4.0) << "column " << x << ", rows from " << top;
+                }
+                previous = lift;
+            }
+        }
+    }
+}
+
+// A face found twice shares its skin between the two boxes without being
+// softened twice over: its skin keeps about as much texture as when it is
+// found once.
+TEST(PortraitWrapper, FaceFoundTwiceSoftenedOnce)
+{
+    const QRect a(30, 40, 90, 110);
+    IQFaceSalonParameters p;
+    p.soften = 100;
+    Record src(facesPhoto(288, 192, {a}, 11));
+    ASSERT_TRUE(src.ok);
+    // Mean luma step between neighbouring pixels of a cheek after softening.
+    auto texture = [&](const std::vector<QRect>& faces) {
+        IQFaceEngine engine(facesAt(faces));
+        for (int f = 0; f < engine.faceCount(); ++f)
+            engine.setParameters(p, f);
+        Record dst(facesPhoto(288, 192, {}, 1));
+        EXPECT_EQ(engine.analyzeFaces(&src.rec), 0);
+        EXPECT_EQ(engine.process(&src.rec, &dst.rec), 0);
+        double sum = 0;
+        int n = 0;
+        for (int y = 95; y < 115; ++y) {
+            const uint8_t* row = dst.rec.plane[0] + static_cast<size_t>(y) * dst.rec.pitch[0];
+            for (int x = 45; x < 100; ++x, ++n)
+                sum += std::abs(row[2 * x + 2] - row[2 * x]);
+        }
+        return sum / n;
+    };
+    const double once = texture({a});
+    ASSERT_GT(once, 1.0);
+    for (const QRect& again : {a, a.translated(4, 6)}) {
+        SCOPED_TRACE(again.x());
+        EXPECT_GT(texture({a, again}), once * 0.85);
+    }
+}
+
 TEST(PortraitWrapper, FaceAtTheBottomOfAnOddHeightRetouchedToItsLastRow)
 {
     // The engines take the 4:2:2 rows in pairs; a face that reaches the
