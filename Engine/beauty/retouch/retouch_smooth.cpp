@@ -216,6 +216,11 @@ EngineStatus smoothBandPyramid(memCtx ctx, const EngineImage* in, const MaskPlan
     } else {
         x1 &= ~int64_t(3);
     }
+    // A box that reaches the photo's right edge keeps the photo's last
+    // columns (whole pixel pairs): rounded down to the alignment it would
+    // leave up to 7 columns of skin at the edge unretouched.
+    if (int64_t(band->right) * s >= in->width && in->layout != LAYOUT_GROUP8)
+        x1 = in->width & ~int64_t(1);
     x1 = std::min<int64_t>(x1, in->width);
     y1 = std::min<int64_t>(y1, in->height);
     if (x0 >= x1 || y0 >= y1)

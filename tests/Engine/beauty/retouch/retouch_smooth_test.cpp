@@ -165,6 +165,44 @@ TEST(SkinSmooth, RegionIsSmoothedAndTheRestKept)
     beautyFaceDestroy(face);
 }
 
+// Skin that runs to the photo's right edge is whitened up to its last column,
+// whatever the photo's width and the mask scale; the smoothing boxes' 8-column
+// alignment does not leave a strip at the edge as it was.
+TEST(SkinSmooth, SkinAtTheRightEdgeWhitenedToTheLastColumn)
+{
+    const struct {
+        int width, scale;
+    } cases[] = {{100, 2}, {108, 2}, {104, 2}, {100, 4}, {116, 4}, {102, 2}, {98, 2}, {110, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " wide, scale " << c.scale);
+        const int h = 48;
+        Yuy2 im(c.width, h, 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < c.width; ++x)
+                im.buf[size_t(y) * im.pitch + 2 * x] = 120;
+        const Yuy2 before = im;
+        BeautyFace* face = nullptr;
+        ASSERT_EQ(beautyFaceCreate(nullptr, 0, &face), 0);
+        face->maskScale = c.scale;
+        const int mw = c.width / c.scale, mh = h / c.scale;
+        ASSERT_EQ(planeCreate(nullptr, &face->skinMask, mw, mh), 0);
+        planeFill(&face->skinMask, 255);
+        face->skinMask.left = 0;
+        face->skinMask.top = 0;
+        face->skinMask.right = mw;
+        face->skinMask.bottom = mh;
+        face->smoothAmount = 0;
+        face->coarseLift = 100;
+        ASSERT_EQ(smoothSkinRegions(face, &im.img, &im.img), 0);
+        const int y = h / 2;
+        const int inside = im.Y(c.width / 2, y) - before.Y(c.width / 2, y);
+        ASSERT_GT(inside, 20);
+        for (int x = c.width - 8; x < c.width; ++x)
+            EXPECT_GT(im.Y(x, y) - before.Y(x, y), inside / 2) << "column " << x;
+        beautyFaceDestroy(face);
+    }
+}
+
 namespace {
 
 // The band levels walked plainly, one step after another: the lift of the
