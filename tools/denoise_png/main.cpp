@@ -6,15 +6,11 @@
 // N are the De-noise tab's slider levels 0..100 (defaults 50, 50, 50). The
 // image goes through packed 4:2:2 like in the program; the output format follows
 // the output file's suffix (PNG, JPEG, BMP, ...).
-#include "denoise.h"
+#include "denoise_file.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
-
-#include <libyuv/convert_argb.h>
-#include <libyuv/convert_from_argb.h>
 
 #include <cstdio>
 #include <cstring>
@@ -79,58 +75,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot read %s\n", files[0]);
         return 1;
     }
-    QImage argb = input.convertToFormat(QImage::Format_ARGB32);
-    const int w = argb.width();
-    const int h = argb.height();
-    const int pitch = ((2 * w) + 3) & ~3;
-    std::vector<uint8_t> src(static_cast<size_t>(pitch) * h);
-    std::vector<uint8_t> dst(src.size());
-    libyuv::ARGBToYUY2(argb.constBits(), argb.bytesPerLine(), src.data(), pitch, w, h);
-
-    OffscreenImage in;
-    std::memset(&in, 0, sizeof in);
-    in.format = FORMAT_YUY2;
-    in.width = w;
-    in.height = h;
-    in.plane[0] = src.data();
-    in.pitch[0] = pitch;
-    OffscreenImage out = in;
-    out.plane[0] = dst.data();
-
-    DenoiseContext* ctx = nullptr;
-    if (denoiseCreate(&ctx) != ENGINE_OK) {
+    const DenoiseFileResult r = denoisePhoto(input, luma, chroma, sharpness);
+    if (!r.created) {
         std::fprintf(stderr, "cannot create the noise reduction (out of memory)\n");
         return 1;
     }
-    // The same calls, in the same order, as the De-noise tab.
-    denoiseSetMode(ctx, 0);
-    denoiseSetLevel(ctx, 0);
-    denoiseSetDetail(ctx, 0);
-    denoiseSetLumaLevel(ctx, luma);
-    denoiseSetChromaLevel(ctx, chroma);
-    denoiseSetDetail(ctx, sharpness);
-
-    std::vector<uint8_t> profile(kNoiseProfileBytes);
-    QElapsedTimer timer;
-    timer.start();
-    EngineStatus st = denoiseEstimateNoise(ctx, &in, profile.data());
-    const qint64 estimateMs = timer.elapsed();
-    if (st == ENGINE_OK)
-        st = denoiseProcess(ctx, &in, &out, nullptr, nullptr);
-    const qint64 totalMs = timer.elapsed();
-    denoiseDestroy(ctx);
-    if (st != ENGINE_OK) {
-        std::fprintf(stderr, "noise reduction failed with status %d\n", st);
+    if (r.status != 0) {
+        std::fprintf(stderr, "noise reduction failed with status %d\n", r.status);
         return 1;
     }
-
-    QImage result(w, h, QImage::Format_ARGB32);
-    libyuv::YUY2ToARGB(dst.data(), pitch, result.bits(), result.bytesPerLine(), w, h);
+    const QImage& result = r.image;
     if (!result.save(QString::fromLocal8Bit(files[1]))) {
         std::fprintf(stderr, "cannot write %s\n", files[1]);
         return 1;
     }
-    std::printf("%dx%d: noise estimate %lld ms, total %lld ms\n", w, h, static_cast<long long>(estimateMs),
-                static_cast<long long>(totalMs));
+    std::printf("%dx%d: noise estimate %lld ms, total %lld ms\n", result.width(), result.height(),
+                static_cast<long long>(r.estimateMs), static_cast<long long>(r.totalMs));
     return 0;
 }
