@@ -119,6 +119,16 @@ bool on(const BeautySettings& b, int section, int face)
     return b.section[section].flag[face] == FEATURE_ON;
 }
 
+// Retouches the faces at the given boxes of src, each with the same settings,
+// into dst; false when the analysis or the retouch fails.
+bool retouchFaces(Record& src, const std::vector<QRect>& faces, const IQFaceSalonParameters& p, Record& dst)
+{
+    IQFaceEngine engine(facesAt(faces));
+    for (int f = 0; f < engine.faceCount(); ++f)
+        engine.setParameters(p, f);
+    return engine.analyzeFaces(&src.rec) == 0 && engine.process(&src.rec, &dst.rec) == 0;
+}
+
 } // namespace
 
 TEST(PortraitWrapper, SettingsBlocksFromTheTabRecord)
@@ -341,12 +351,8 @@ TEST(PortraitWrapper, OverlappingFacesRetouchedOnce)
         ASSERT_TRUE(src.ok);
         // Mean luma lift in each of the areas after retouching the faces listed.
         auto lifts = [&](const std::vector<QRect>& faces, const std::vector<QRect>& areas) {
-            IQFaceEngine engine(facesAt(faces));
-            for (int f = 0; f < engine.faceCount(); ++f)
-                engine.setParameters(p, f);
             Record dst(facesPhoto(288, 192, {}, 1));
-            EXPECT_EQ(engine.analyzeFaces(&src.rec), 0);
-            EXPECT_EQ(engine.process(&src.rec, &dst.rec), 0);
+            EXPECT_TRUE(retouchFaces(src, faces, p, dst));
             std::vector<double> v;
             for (const QRect& r : areas)
                 v.push_back(meanLuma(dst.rec, r) - meanLuma(src.rec, r));
@@ -378,12 +384,8 @@ TEST(PortraitWrapper, NoSeamWhereTwoFacesShareSkin)
         const std::vector<QRect> boxes = {a, other};
         Record src(facesPhoto(288, 192, boxes, 11));
         ASSERT_TRUE(src.ok);
-        IQFaceEngine engine(facesAt(boxes));
-        for (int f = 0; f < engine.faceCount(); ++f)
-            engine.setParameters(p, f);
         Record dst(facesPhoto(288, 192, {}, 1));
-        ASSERT_EQ(engine.analyzeFaces(&src.rec), 0);
-        ASSERT_EQ(engine.process(&src.rec, &dst.rec), 0);
+        ASSERT_TRUE(retouchFaces(src, boxes, p, dst));
         // The lift of each column between the two face centres, in the rows
         // of plain cheek between the eyes and the mouths; the whitening lifts
         // the coarse brightness only, so the lift is smooth all over the skin.
@@ -413,12 +415,8 @@ TEST(PortraitWrapper, FaceFoundTwiceSoftenedOnce)
     ASSERT_TRUE(src.ok);
     // Mean luma step between neighbouring pixels of a cheek after softening.
     auto texture = [&](const std::vector<QRect>& faces) {
-        IQFaceEngine engine(facesAt(faces));
-        for (int f = 0; f < engine.faceCount(); ++f)
-            engine.setParameters(p, f);
         Record dst(facesPhoto(288, 192, {}, 1));
-        EXPECT_EQ(engine.analyzeFaces(&src.rec), 0);
-        EXPECT_EQ(engine.process(&src.rec, &dst.rec), 0);
+        EXPECT_TRUE(retouchFaces(src, faces, p, dst));
         double sum = 0;
         int n = 0;
         for (int y = 95; y < 115; ++y) {
