@@ -11,7 +11,7 @@ install_peers() {
     [ "$(id -u)" -ne 0 ] && SUDO="sudo"
     $SUDO apt-get update
     # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 }
 
 # The shared face data: LUSTREL_FACE_DATA when set, else the data folder
