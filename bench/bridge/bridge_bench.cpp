@@ -141,18 +141,24 @@ int main(int argc, char** argv)
         },
         [&] { return e2e.run(OperationAdjustment); });
 
-    // Quick effect: the effect engine's render alone, on an engine of its own
-    // holding the photo (the controller's engine frees its copy whenever the
-    // Effect tab is not the one on screen), then through the controller.
-    IQEffectEngine effectAlone;
-    effectAlone.setSource(source->data, kWidth, kHeight, source->bytesPerLine);
-    effectAlone.setEffect(IQEffectEngine::Sepia);
-    c.effectEngine()->setEffect(IQEffectEngine::Sepia);
+    // Quick effect: the render of the controller's own effect engine, called
+    // directly, then the same render through the controller. The reference
+    // must be that engine and no second one: a render makes its result rows
+    // in fresh memory on the engine's worker threads, and whether the memory
+    // freed after a render goes back to the system (to be faulted in again by
+    // the next one) depends on the malloc arenas of those threads. A second
+    // engine, with a worker pool and arenas of its own, paid about 7000 page
+    // faults a render where the controller's paid about 1000, and came out
+    // slower than the whole controller path. One operation binds the
+    // engine's copy of the photo first.
+    IQEffectEngine* effectEngine = c.effectEngine();
+    effectEngine->setEffect(IQEffectEngine::Sepia);
+    e2e.run(OperationEffect);
     bool effectRendered = true;
     const Pair effect = measure(
         [&] {
             return timeMs([&] {
-                effectRendered = effectAlone.render(work->data, kWidth, kHeight, work->bytesPerLine) == 0
+                effectRendered = effectEngine->render(work->data, kWidth, kHeight, work->bytesPerLine) == 0
                     && effectRendered;
             });
         },
