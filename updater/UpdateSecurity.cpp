@@ -276,14 +276,29 @@ int createPartialFile(const QString& path)
     return fd;
 }
 
+// Opens a file to look at its lock: read-only (a descriptor open for
+// writing would keep an installer from being started, the file being busy),
+// never through a link, never waiting. -1 when it cannot be opened.
+static int openForLock(const QByteArray& name)
+{
+    return ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Whether another descriptor holds a lock on fd's file; when none does, fd
+// holds it exclusively afterwards.
+static bool lockedElsewhere(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
 bool removeUnusedPartialFile(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     // A link is never a running download's file: it is removed, not followed.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openForLock(name);
     bool inUse = false;
     if (fd >= 0) {
-        inUse = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        inUse = lockedElsewhere(fd);
         // Removed while the lock is held, so no download can take it meanwhile.
         if (!inUse)
             ::unlink(name.constData());
@@ -296,19 +311,17 @@ bool removeUnusedPartialFile(const QString& path)
 
 bool isHeldByDownload(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openForLock(QFile::encodeName(path));
     if (fd < 0)
         return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    const bool held = lockedElsewhere(fd);
     ::close(fd);
     return held;
 }
 
 int holdInstaller(const QString& path)
 {
-    // Read-only: a descriptor open for writing would keep the installer from
-    // being started (the file would be busy).
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openForLock(QFile::encodeName(path));
     if (fd < 0)
         return -1;
     if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {

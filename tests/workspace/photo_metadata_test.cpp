@@ -420,9 +420,7 @@ TEST(PhotoMetadata, ProfileGoesAlongOnlyWhenItDescribesTheSavedPicture)
         ASSERT_TRUE(saved.get());
         EXPECT_EQ(savedProfile(out), c.expected);
         // The rest of the metadata goes along either way.
-        const auto make = saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
-        ASSERT_NE(make, saved->exifData().end());
-        EXPECT_EQ(make->toString(), "TestCam");
+        EXPECT_EQ(exifText(saved->exifData(), "Exif.Image.Make"), "TestCam");
     }
 }
 
@@ -596,9 +594,7 @@ TEST(PhotoMetadata, XmpTooLargeForAJpegIsLeftOutNotTheSave)
         auto saved = savedCopy(colourPicture(24, 16), src, out);
         ASSERT_TRUE(saved.get());
         EXPECT_EQ(QImage(out).size(), QSize(24, 16));
-        const auto make = saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
-        ASSERT_NE(make, saved->exifData().end());
-        EXPECT_EQ(make->toString(), "TestCam");
+        EXPECT_EQ(exifText(saved->exifData(), "Exif.Image.Make"), "TestCam");
         const auto creator = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator"));
         EXPECT_EQ(creator != saved->xmpData().end(), c.keepsXmp);
     }
@@ -726,9 +722,7 @@ TEST(PhotoMetadata, MakerNotePreviewStaysBehind)
     }
     forEachCopy(dir, src, { "jpg", "png" }, "", [&](const QString&, Exiv2::Image* saved) {
         EXPECT_EQ(Exiv2::PreviewManager(*saved).getPreviewProperties().size(), 0u);
-        const auto iso = saved->exifData().findKey(Exiv2::ExifKey("Exif.Nikon3.ISOSpeed"));
-        ASSERT_NE(iso, saved->exifData().end());
-        EXPECT_EQ(iso->toString(), "0 200");
+        EXPECT_EQ(exifText(saved->exifData(), "Exif.Nikon3.ISOSpeed"), "0 200");
     });
 }
 
@@ -948,9 +942,7 @@ TEST(PhotoMetadata, MotionPhotoPropertiesStayBehind)
                 }
             }
             EXPECT_EQ(xmpText(saved->xmpData(), "Xmp.dc.creator"), "Someone");
-            const auto burst = saved->xmpData().findKey(Exiv2::XmpKey("Xmp.GCamera.BurstID"));
-            ASSERT_NE(burst, saved->xmpData().end());
-            EXPECT_EQ(burst->toString(), "b-17");
+            EXPECT_EQ(xmpText(saved->xmpData(), "Xmp.GCamera.BurstID"), "b-17");
         });
     }
 }
@@ -1125,16 +1117,13 @@ TEST(PhotoMetadata, OtherPicturesOfTheOriginalStayBehind)
             auto source = metadataOf(src);
             const Exiv2::ExifData& exif = source->exifData();
             ASSERT_TRUE(std::any_of(exif.begin(), exif.end(), otherPicture)) << original << " has no other picture";
-            const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Make"));
-            ASSERT_NE(it, exif.end());
-            make = it->toString();
+            make = exifText(exif, "Exif.Image.Make");
+            ASSERT_NE(make, "<none>");
         }
         forEachCopy(dir, src, { "tif", "jpg", "png" }, original, [&](const QString& out, Exiv2::Image* saved) {
             for (const Exiv2::Exifdatum& d : saved->exifData())
                 EXPECT_FALSE(otherPicture(d)) << d.key();
-            const auto it = saved->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
-            ASSERT_NE(it, saved->exifData().end());
-            EXPECT_EQ(it->toString(), make);
+            EXPECT_EQ(exifText(saved->exifData(), "Exif.Image.Make"), make);
             EXPECT_EQ(QImage(out).size(), QSize(24, 16));
         });
     }
