@@ -262,18 +262,25 @@ bool isOwnFolder(const QString& folder)
            st.st_uid == ::geteuid();
 }
 
-int createPartialFile(const QString& path)
+// fd with the lock of the given kind (LOCK_EX or LOCK_SH) taken without
+// waiting; -1, with fd closed, when it cannot be taken (or fd is -1).
+static int lockedOrClosed(int fd, int kind)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
     if (fd < 0)
         return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        // Someone opened and locked it between its creation and now.
+    if (::flock(fd, kind | LOCK_NB) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+int createPartialFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+    // Fails when someone opened and locked it between its creation and now.
+    return lockedOrClosed(fd, LOCK_EX);
 }
 
 // Opens a file to look at its lock: read-only (a descriptor open for
@@ -321,14 +328,7 @@ bool isHeldByDownload(const QString& path)
 
 int holdInstaller(const QString& path)
 {
-    const int fd = openForLock(QFile::encodeName(path));
-    if (fd < 0)
-        return -1;
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return lockedOrClosed(openForLock(QFile::encodeName(path)), LOCK_SH);
 }
 
 using SyncFunction = int (*)(int);

@@ -75,6 +75,17 @@ QImage colourPicture(int w, int h)
     return img;
 }
 
+// The picture encoded as a file of the given format would hold it, or an
+// empty array when it cannot be.
+QByteArray encoded(const QImage& picture, const char* format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, format, quality))
+        return QByteArray();
+    return bytes;
+}
+
 // The text of an XMP property, or "<absent>".
 std::string xmpText(const Exiv2::XmpData& xmp, const char* key)
 {
@@ -608,12 +619,8 @@ TEST(PhotoMetadata, RepeatedOrOddlyTypedTagsAreMadeOver)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QByteArray jpeg;
-    {
-        QBuffer buffer(&jpeg);
-        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(colourPicture(24, 16).save(&buffer, "JPEG", 95));
-    }
+    const QByteArray jpeg = encoded(colourPicture(24, 16), "JPEG", 95);
+    ASSERT_FALSE(jpeg.isEmpty());
     const ExifEntry turned = { 0x0112, kShort, 6 };
     const struct {
         const char* name;
@@ -695,12 +702,8 @@ TEST(PhotoMetadata, MakerNotePreviewStaysBehind)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QByteArray preview;
-    {
-        QBuffer buffer(&preview);
-        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(colourPicture(16, 8).save(&buffer, "JPEG", 80));
-    }
+    const QByteArray preview = encoded(colourPicture(16, 8), "JPEG", 80);
+    ASSERT_FALSE(preview.isEmpty());
     const QString src = dir.filePath(QStringLiteral("camera.jpg"));
     ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
     {
@@ -848,12 +851,8 @@ TEST(PhotoMetadata, JpegCopyOfAPngKeepsItsDensity)
             picture.setDotsPerMeterX(c.dpmX);
             picture.setDotsPerMeterY(c.dpmY);
         }
-        QByteArray png;
-        {
-            QBuffer buffer(&png);
-            ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-            ASSERT_TRUE(picture.save(&buffer, "PNG"));
-        }
+        QByteArray png = encoded(picture, "PNG");
+        ASSERT_FALSE(png.isEmpty());
         if (c.dpmX == 0) {
             // Qt always writes the chunk: the fixture takes it out again.
             const int at = png.indexOf("pHYs");
@@ -957,12 +956,8 @@ TEST(PhotoMetadata, GainMapPropertiesStayBehind)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QByteArray gainMap;
-    {
-        QBuffer buffer(&gainMap);
-        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(colourPicture(6, 4).save(&buffer, "JPEG"));
-    }
+    const QByteArray gainMap = encoded(colourPicture(6, 4), "JPEG");
+    ASSERT_FALSE(gainMap.isEmpty());
     const std::string length = std::to_string(gainMap.size());
     const std::string creator = "<dc:creator><rdf:Seq><rdf:li>Someone</rdf:li></rdf:Seq></dc:creator>";
     const struct {

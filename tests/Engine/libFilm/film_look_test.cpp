@@ -281,9 +281,7 @@ TEST(FilmRender, NothingSelectedGivesTheSourceBack)
 
 TEST(FilmRender, StagesComposeInTheirOrder)
 {
-    std::vector<uint8_t> d = patternData();
-    for (int t = 0; t < kFilmLutCount; ++t)
-        putTable(d, t, randomTable(1000 + t));
+    const std::vector<uint8_t> d = randomTablesData(1000);
     LoadedData loaded(d);
     const testimg::Image src = sampleImage(11, 7, 2);
 
@@ -357,10 +355,7 @@ TEST(FilmRender, SettingsAreAbsoluteAndCanBeSwitchedOff)
 
 TEST(FilmRender, RunningOutOfMemoryIsReportedAndKeepsTheOutput)
 {
-    std::vector<uint8_t> d = patternData();
-    for (int t = 0; t < kFilmLutCount; ++t)
-        putTable(d, t, randomTable(2000 + t));
-    LoadedData loaded(d);
+    LoadedData loaded(randomTablesData(2000));
     const testimg::Image src = sampleImage(12, 8, 4);
     Record rec(src);
     filmSetFilmType(&rec.img, 1);
@@ -400,10 +395,7 @@ TEST(FilmRender, RunningOutOfMemoryIsReportedAndKeepsTheOutput)
 // it was when the render fails.
 TEST(FilmRender, IntoTheCallersBufferGivesTheSameBytes)
 {
-    std::vector<uint8_t> d = patternData();
-    for (int t = 0; t < kFilmLutCount; ++t)
-        putTable(d, t, randomTable(3000 + t));
-    LoadedData loaded(d);
+    LoadedData loaded(randomTablesData(3000));
     const testimg::Image src = sampleImage(14, 9, 7);
     for (int grain : {0, 5}) {
         Record own(src), into(src);
@@ -486,9 +478,7 @@ TEST(FilmRender, FlipRows)
 
 TEST(FilmStages, EachStageTableAppliedOnItsOwn)
 {
-    std::vector<uint8_t> d = patternData();
-    for (int t = 0; t < kFilmLutCount; ++t)
-        putTable(d, t, randomTable(3000 + t));
+    const std::vector<uint8_t> d = randomTablesData(3000);
     LoadedData loaded(d);
     const testimg::Image src = sampleImage(11, 6, 8);
     struct Stage {

@@ -45,6 +45,16 @@ inline void putTable(std::vector<uint8_t>& data, int table, const std::vector<ui
     std::memcpy(data.data() + static_cast<size_t>(table) * kFilmLutBytes, t.data(), kFilmLutBytes);
 }
 
+// The pattern data with every look-up table random, table t from seed
+// first + t.
+inline std::vector<uint8_t> randomTablesData(uint32_t first)
+{
+    std::vector<uint8_t> d = patternData();
+    for (int t = 0; t < kFilmLutCount; ++t)
+        putTable(d, t, randomTable(first + static_cast<uint32_t>(t)));
+    return d;
+}
+
 inline const uint8_t* tableIn(const std::vector<uint8_t>& data, int table)
 {
     return data.data() + static_cast<size_t>(table) * kFilmLutBytes;
