@@ -88,7 +88,7 @@ int usage()
                  "       facetrain_detect train DATA_DIR WORK_DIR [--kind K] [--stages N] [--faces N] [--negatives N]\n"
                  "                        [--pool N] [--features N] [--seed N] [--threads N] [--row-scale N]\n"
                  "                        [--hit-permille N] [--false-permille N] [--jitter N] [--scan-jitter] [--roll-jitter DEG]\n"
-                 "                        [--glasses PERMILLE]\n"
+                 "                        [--light-jitter P] [--glasses PERMILLE]\n"
                  "                        [--photo-negatives N]\n"
                  "                        [--natural DIR] [--natural-copies N] [--natural-negatives N]\n"
                  "                        [--turned-negatives N] [--loose-negatives N] [--loose-turned 0|1]\n"
