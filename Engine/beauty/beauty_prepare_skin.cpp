@@ -188,6 +188,14 @@ EngineStatus beautyPrepareSkinMask(BeautyFace* face, uintptr_t option, const Bea
     auto finish = [&](EngineStatus st) {
         memFree(face->mem, sets);
         memFree(face->mem, visited);
+        // With faces the mask's pixels are only written by the build: after a
+        // failure they may be partly or not at all written, and a mask left in
+        // place would pass for a finished one at the next call. It is dropped
+        // so that the next call builds it again.
+        if (st != ENGINE_OK && st != ENGINE_NOTHING_TO_DO && n >= 1 && face->skinMask.data) {
+            planeFree(face->mem, &face->skinMask);
+            std::memset(&face->skinMask, 0, sizeof face->skinMask);
+        }
         fillView(maskOut, face->skinMask);
         return st;
     };

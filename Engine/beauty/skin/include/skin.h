@@ -42,6 +42,7 @@ EngineStatus skinMaskFromSamples(memCtx ctx, const EngineImage* image, const int
 // Builds the context's skin mask once (later calls return at once), fades it
 // below the chin, optionally refines it and smooths it; maskOut (may be null)
 // receives a grey view of the mask. image may be null (the stored input).
+// A build for at least one face that fails leaves the context without a mask.
 EngineStatus beautyPrepareSkinMask(BeautyFace* face, uintptr_t option, const BeautyImageView* image,
                                    BeautyImageView* maskOut);
 

@@ -1,9 +1,11 @@
 #include "beauty_face.h"
+#include "engine_testing.h"
 #include "skin.h"
 #include "skin_face_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using namespace skintest;
@@ -168,6 +170,35 @@ TEST(SkinPrepare, FaceContextGetsItsMaskOnce)
     BeautyImageView again{};
     EXPECT_EQ(beautyPrepareSkinMask(c.face, 0, nullptr, &again), ENGINE_OK);
     EXPECT_EQ(again.data, first);
+}
+
+TEST(SkinPrepare, FailedBuildLeavesNoMaskAndTheNextCallBuildsIt)
+{
+    Context ref(SKIN_FLAG_MASKER, 1, true);
+    BeautyImageView want{};
+    ASSERT_EQ(beautyPrepareSkinMask(ref.face, 0, nullptr, &want), ENGINE_OK);
+    const size_t bytes = size_t(want.pitch[0]) * size_t(want.height);
+    // Each allocation of the build in turn fails, until the build needs none
+    // past the armed one.
+    int failures = 0;
+    for (int32_t n = 0; n < 400; ++n) {
+        Context c(SKIN_FLAG_MASKER, 1, true);
+        BeautyImageView out{};
+        memTestFailAfter(n);
+        const EngineStatus st = beautyPrepareSkinMask(c.face, 0, nullptr, &out);
+        memTestFailAfter(-1);
+        if (st == ENGINE_OK)
+            break;
+        ++failures;
+        EXPECT_EQ(c.face->skinMask.data, nullptr) << "allocation " << n;
+        EXPECT_EQ(out.data, nullptr) << "allocation " << n;
+        BeautyImageView again{};
+        ASSERT_EQ(beautyPrepareSkinMask(c.face, 0, nullptr, &again), ENGINE_OK) << "allocation " << n;
+        ASSERT_EQ(again.pitch[0], want.pitch[0]);
+        ASSERT_EQ(again.height, want.height);
+        EXPECT_EQ(std::memcmp(again.data, want.data, bytes), 0) << "allocation " << n;
+    }
+    EXPECT_GT(failures, 3);
 }
 
 TEST(SkinPrepare, FaceContextWithoutFaces)
