@@ -195,7 +195,7 @@ TEST(Sketch, DrawFacesMarksBoxesAndPoints)
     img.format = 0x105;
     EXPECT_EQ(beautyDrawFaces(e, &img, 0), ENGINE_ERR_FORMAT);
     EXPECT_EQ(beautyDrawFaces(nullptr, &img, 0), ENGINE_ERR_NULL_ARG);
-    beautyDestroy(e);
+    EXPECT_EQ(beautyDestroy(e), ENGINE_OK);
 }
 
 } // namespace

@@ -80,13 +80,13 @@ TEST(BeautyEntries, SmoothingIsIdentityAtZeroAndRegionLocal)
     const std::vector<uint8_t> before = ph.buf;
     // Two separate skin regions of the mask.
     Context ctx(ph, {8, 8, 120, 88}, {{8, 8, 24, 24}, {40, 20, 56, 40}});
-    beautySetSmoothAmount(ctx.c, 0);
-    beautySetCoarseLift(ctx.c, 0);
+    (void)beautySetSmoothAmount(ctx.c, 0);
+    (void)beautySetCoarseLift(ctx.c, 0);
     ASSERT_EQ(beautySkinSmooth(ctx.c, &ph.view, &ph.view), 0);
     EXPECT_EQ(ph.buf, before);
 
-    beautySetSmoothAmount(ctx.c, 60);
-    beautySetCoarseLift(ctx.c, 40);
+    (void)beautySetSmoothAmount(ctx.c, 60);
+    (void)beautySetCoarseLift(ctx.c, 40);
     ASSERT_EQ(beautySkinSmooth(ctx.c, &ph.view, &ph.view), 0);
     // Both regions are smoother.
     const Photo orig = [&] {
@@ -120,18 +120,18 @@ TEST(BeautyEntries, ArgumentChecks)
     EXPECT_EQ(beautySkinSmooth(ctx.c, &ph.view, &nv), ENGINE_ERR_FORMAT);
     // Skin tone and brightening work on one view only.
     BeautyImageView copy = ph.view;
-    beautySetSkinBrighten(ctx.c, 40);
+    EXPECT_EQ(beautySetSkinBrighten(ctx.c, 40), ENGINE_OK);
     EXPECT_EQ(beautySkinTone(ctx.c, &ph.view, &copy), ENGINE_ERR_NULL_ARG);
     EXPECT_EQ(beautySkinBrighten(ctx.c, &ph.view, &copy), ENGINE_ERR_NULL_ARG);
     // Nothing to do below amount 1.
-    beautySetSkinBrighten(ctx.c, 0);
+    EXPECT_EQ(beautySetSkinBrighten(ctx.c, 0), ENGINE_OK);
     const std::vector<uint8_t> before = ph.buf;
     EXPECT_EQ(beautySkinBrighten(ctx.c, &ph.view, &ph.view), 0);
-    beautySetSkinToneAmounts(ctx.c, 0, 0);
+    EXPECT_EQ(beautySetSkinToneAmounts(ctx.c, 0, 0), ENGINE_OK);
     EXPECT_EQ(beautySkinTone(ctx.c, &ph.view, &ph.view), 0);
     EXPECT_EQ(ph.buf, before);
     // Brightening changes the masked pixels only.
-    beautySetSkinBrighten(ctx.c, 60);
+    EXPECT_EQ(beautySetSkinBrighten(ctx.c, 60), ENGINE_OK);
     ASSERT_EQ(beautySkinBrighten(ctx.c, &ph.view, &ph.view), 0);
     EXPECT_GT(ph.Y(20, 20), before[size_t(20) * ph.pitch + 40]);
     for (int y = 0; y < 48; ++y)
@@ -160,8 +160,8 @@ TEST(BeautyEntries, SpotAndRegionEntries)
     EXPECT_EQ(beautySpotRemove(ctx.c, &ph.view, &ph.view, 0, 0), ENGINE_ERR_LANDMARK_COUNT);
     // Region retouch with strength 0 leaves the photo as it was.
     const std::vector<uint8_t> before = ph.buf;
-    beautySetRegionAmountA(ctx.c, 0);
-    beautySetRegionAmountB(ctx.c, 45);
+    EXPECT_EQ(beautySetRegionAmountA(ctx.c, 0), ENGINE_OK);
+    EXPECT_EQ(beautySetRegionAmountB(ctx.c, 45), ENGINE_OK);
     EXPECT_EQ(beautyRegionRetouch(ctx.c, &ph.view, &ph.view), 0);
     EXPECT_EQ(ph.buf, before);
 }

@@ -12,7 +12,7 @@ namespace {
 struct Engine {
     BeautyEngine* e = nullptr;
     Engine() { EXPECT_EQ(beautyCreate(nullptr, nullptr, &e), 0); }
-    ~Engine() { beautyDestroy(e); }
+    ~Engine() { EXPECT_EQ(beautyDestroy(e), ENGINE_OK); }
 };
 
 TEST(BeautyUtils, SettersAndFaceFlag)

@@ -36,7 +36,7 @@ struct ImageGuard {
     {
         EXPECT_EQ(imageCreate(nullptr, &img, l, w, h), ENGINE_OK);
         EngineImage c = img;
-        imageLayoutPlanes(&c);
+        EXPECT_EQ(imageLayoutPlanes(&c), ENGINE_OK);
         std::memset(img.data, fill, blockBytes(c));
     }
     ~ImageGuard() { imageFree(nullptr, &img); }
@@ -129,7 +129,7 @@ TEST(ColourChroma, ReductionRules)
     setBgr(src.img, 1, 0, 255, 255, 0);
     ASSERT_EQ(convertImage(&src.img, &nv21.img), ENGINE_OK);
     EngineImage l = nv21.img;
-    imageLayoutPlanes(&l);
+    EXPECT_EQ(imageLayoutPlanes(&l), ENGINE_OK);
     EXPECT_EQ(l.plane[1][0], 138);
     EXPECT_EQ(l.plane[1][1], 64);
 }
@@ -215,7 +215,7 @@ TEST(ColourConvert, CoverageOfOddSizes)
     d.height = 1;
     ASSERT_EQ(convertImage(&one.img, &d), ENGINE_OK);
     EngineImage l = i420.img;
-    imageLayoutPlanes(&l);
+    EXPECT_EQ(imageLayoutPlanes(&l), ENGINE_OK);
     EXPECT_EQ(l.plane[0][0], 0x33);
     EXPECT_EQ(l.plane[1][0], 0x33);
 }

@@ -69,14 +69,14 @@ TEST(BoxMeanFilter, WorkedValues)
     std::vector<uint8_t> w2(16, 0), o2(16, 0);
     w2[0] = 3;
     w2[1] = 4;
-    boxMeanFilter(nullptr, w2.data(), 4, 16, o2.data(), 4, 16, 4, 4, 2);
+    EXPECT_EQ(boxMeanFilter(nullptr, w2.data(), 4, 16, o2.data(), 4, 16, 4, 4, 2), ENGINE_OK);
     EXPECT_EQ(o2[1 * 4 + 1], 1);
     std::vector<uint8_t> w3(25, 0), o3(25, 0);
     w3[0] = 13;
-    boxMeanFilter(nullptr, w3.data(), 5, 16, o3.data(), 5, 16, 5, 5, 3);
+    EXPECT_EQ(boxMeanFilter(nullptr, w3.data(), 5, 16, o3.data(), 5, 16, 5, 5, 3), ENGINE_OK);
     EXPECT_EQ(o3[1 * 5 + 1], 1);
     w3[0] = 14;
-    boxMeanFilter(nullptr, w3.data(), 5, 16, o3.data(), 5, 16, 5, 5, 3);
+    EXPECT_EQ(boxMeanFilter(nullptr, w3.data(), 5, 16, o3.data(), 5, 16, 5, 5, 3), ENGINE_OK);
     EXPECT_EQ(o3[1 * 5 + 1], 2);
 
     // Too small: nothing touched; bad arguments answer with a status.
@@ -100,14 +100,14 @@ TEST(PlaneGain, WorkedValues)
     EXPECT_EQ(u[1], 150);
     EXPECT_EQ(u[2], 2);
     uint8_t h[2] = {3, 255};
-    planeGain(h, 2, 16, h, 2, 16, 2, 1, 128);
+    EXPECT_EQ(planeGain(h, 2, 16, h, 2, 16, 2, 1, 128), ENGINE_OK);
     EXPECT_EQ(h[0], 2);
     EXPECT_EQ(h[1], 128);
     uint8_t src[1] = {40}, dst[1] = {99};
-    planeGain(src, 1, 16, dst, 1, 16, 1, 1, 256);
+    EXPECT_EQ(planeGain(src, 1, 16, dst, 1, 16, 1, 1, 256), ENGINE_OK);
     EXPECT_EQ(dst[0], 99) << "gain 256 leaves the destination untouched";
     uint8_t s[4] = {uint8_t(-128), 127, uint8_t(-1), 10};
-    planeGain(s, 4, 272, s, 4, 272, 4, 1, 300);
+    EXPECT_EQ(planeGain(s, 4, 272, s, 4, 272, 4, 1, 300), ENGINE_OK);
     EXPECT_EQ(int8_t(s[0]), -128);
     EXPECT_EQ(int8_t(s[1]), 127);
     EXPECT_EQ(int8_t(s[2]), -1);
@@ -121,7 +121,7 @@ TEST(PlaneGain, WorkedValues)
     EXPECT_EQ(g[0], 1);
     EXPECT_EQ(g[1], 127);
     uint8_t o[3] = {5, 20, 255};
-    planeGainOffset(o, 3, 16, o, 3, 16, 3, 1, -10, 256);
+    EXPECT_EQ(planeGainOffset(o, 3, 16, o, 3, 16, 3, 1, -10, 256), ENGINE_OK);
     EXPECT_EQ(o[0], 0);
     EXPECT_EQ(o[1], 10);
     EXPECT_EQ(o[2], 245);
@@ -172,10 +172,10 @@ TEST(PlaneThreshold, Modes)
             EXPECT_EQ(out[i], c.want[i]) << "mode " << c.mode << " i " << i;
     }
     uint8_t out[6];
-    planeThreshold(in, 6, out, 6, 6, 1, -1, 0);
+    EXPECT_EQ(planeThreshold(in, 6, out, 6, 6, 1, -1, 0), ENGINE_OK);
     for (uint8_t v : out)
         EXPECT_EQ(v, 255);
-    planeThreshold(in, 6, out, 6, 6, 1, 255, 0);
+    EXPECT_EQ(planeThreshold(in, 6, out, 6, 6, 1, 255, 0), ENGINE_OK);
     for (uint8_t v : out)
         EXPECT_EQ(v, 0);
 }

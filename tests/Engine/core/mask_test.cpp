@@ -168,11 +168,11 @@ TEST(MaskMorphology, DilateErodeClose)
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 9; ++x)
             r.at(x, y) = uint8_t(rng.next());
-    planeErode(nullptr, &r.p, &a.p, 2);
-    planeErode(nullptr, &r.p, &b.p, 3);
+    EXPECT_EQ(planeErode(nullptr, &r.p, &a.p, 2), ENGINE_OK);
+    EXPECT_EQ(planeErode(nullptr, &r.p, &b.p, 3), ENGINE_OK);
     for (int y = 0; y < 7; ++y)
         EXPECT_EQ(std::memcmp(&a.at(0, y), &b.at(0, y), 9), 0);
-    planeErode(nullptr, &r.p, &a.p, 1);
+    EXPECT_EQ(planeErode(nullptr, &r.p, &a.p, 1), ENGINE_OK);
     for (int y = 0; y < 7; ++y)
         EXPECT_EQ(std::memcmp(&a.at(0, y), &r.at(0, y), 9), 0);
     EXPECT_EQ(planeErode(nullptr, &r.p, &p.p, 3), ENGINE_ERR_SIZE);

@@ -110,22 +110,22 @@ TEST(PoolStress, EventAsBinaryLock)
 {
     EngineEvent* lock = eventCreate();
     ASSERT_NE(lock, nullptr);
-    eventSignal(lock); // one permit
+    EXPECT_EQ(eventSignal(lock), ENGINE_OK); // one permit
     int shared = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 2000; ++i) {
-                eventWait(lock, -1);
+                EXPECT_EQ(eventWait(lock, -1), ENGINE_OK);
                 ++shared;
-                eventSignal(lock);
+                EXPECT_EQ(eventSignal(lock), ENGINE_OK);
             }
         });
     for (auto& t : threads)
         t.join();
-    eventWait(lock, -1);
+    EXPECT_EQ(eventWait(lock, -1), ENGINE_OK);
     EXPECT_EQ(shared, 8000);
-    eventDestroy(lock);
+    EXPECT_EQ(eventDestroy(lock), ENGINE_OK);
 }
 
 // Large zeroed blocks taken, dirtied and freed on several threads at once:

@@ -61,14 +61,14 @@ TEST(PyrReduce8, WorkedValuesOnAFiveByFiveSource)
     uint8_t flat[7 * 6];
     std::memset(flat, 77, sizeof flat);
     uint8_t out[4 * 3];
-    pyrReduce8(nullptr, flat, 7, 7, 6, 0, 4, 0, 3, out, 4, SAMPLE_U8);
+    EXPECT_EQ(pyrReduce8(nullptr, flat, 7, 7, 6, 0, 4, 0, 3, out, 4, SAMPLE_U8), ENGINE_OK);
     for (uint8_t v : out)
         EXPECT_EQ(v, 77);
 
     // Odd width 7 into 4 columns: column 3 uses source columns 5 and 6 only.
     uint8_t ramp[7 * 2] = {0, 0, 0, 0, 0, 100, 200, 0, 0, 0, 0, 0, 100, 200};
     uint8_t r[4 * 1];
-    pyrReduce8(nullptr, ramp, 7, 7, 2, 0, 4, 0, 1, r, 4, SAMPLE_U8);
+    EXPECT_EQ(pyrReduce8(nullptr, ramp, 7, 7, 2, 0, 4, 0, 1, r, 4, SAMPLE_U8), ENGINE_OK);
     EXPECT_EQ(r[3], 150);
 
     // Other codes and empty windows do nothing.
@@ -85,14 +85,14 @@ TEST(PyrExpandFamily, WorkedValuesAndEndRules)
     const uint8_t child[3 * 3] = {10, 20, 30, 40, 50, 60, 70, 80, 90};
     uint8_t exp[6 * 6];
     std::memset(exp, 0xCC, sizeof exp);
-    pyrExpand8(exp, 6, 0, 5, 0, 5, child, 3, 3, 3, SAMPLE_U8);
+    EXPECT_EQ(pyrExpand8(exp, 6, 0, 5, 0, 5, child, 3, 3, 3, SAMPLE_U8), ENGINE_OK);
     EXPECT_EQ(exp[0], 10);
     EXPECT_EQ(exp[1], 15);
     EXPECT_EQ(exp[6], 25);
     EXPECT_EQ(exp[7], (((10 + 40) >> 1) + ((20 + 50) >> 1)) >> 1);
     uint8_t level[6 * 6];
     std::memcpy(level, exp, sizeof level);
-    pyrDetail8(nullptr, level, 6, 0, 5, 0, 5, child, 3, 3, 3, SAMPLE_U8);
+    EXPECT_EQ(pyrDetail8(nullptr, level, 6, 0, 5, 0, 5, child, 3, 3, 3, SAMPLE_U8), ENGINE_OK);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(level[y * 6 + x], 0) << x << "," << y;
@@ -100,24 +100,24 @@ TEST(PyrExpandFamily, WorkedValuesAndEndRules)
     // Saturation of differences and reconstructions, whatever the neighbours hold.
     const uint8_t zeros[2 * 2] = {0, 0, 0, 0}, full[2 * 2] = {255, 255, 255, 255};
     uint8_t a[4] = {255, 3, 9, 200};
-    pyrDetail8(nullptr, a, 4, 0, 1, 0, 1, zeros, 2, 2, 2, SAMPLE_U8);
+    EXPECT_EQ(pyrDetail8(nullptr, a, 4, 0, 1, 0, 1, zeros, 2, 2, 2, SAMPLE_U8), ENGINE_OK);
     EXPECT_EQ(int8_t(a[0]), 127);
     uint8_t b[4] = {0, 3, 9, 200};
-    pyrDetail8(nullptr, b, 4, 0, 1, 0, 1, full, 2, 2, 2, SAMPLE_U8);
+    EXPECT_EQ(pyrDetail8(nullptr, b, 4, 0, 1, 0, 1, full, 2, 2, 2, SAMPLE_U8), ENGINE_OK);
     EXPECT_EQ(int8_t(b[0]), -128);
     const uint8_t c200[2 * 2] = {200, 200, 200, 200}, c50[2 * 2] = {50, 50, 50, 50};
     uint8_t d[4] = {127, 0, 0, 0};
-    pyrReconstruct8(nullptr, d, 4, 0, 1, 0, 1, c200, 2, 2, 2, SAMPLE_U8);
+    EXPECT_EQ(pyrReconstruct8(nullptr, d, 4, 0, 1, 0, 1, c200, 2, 2, 2, SAMPLE_U8), ENGINE_OK);
     EXPECT_EQ(d[0], 255);
     uint8_t e[4] = {uint8_t(-128), 0, 0, 0};
-    pyrReconstruct8(nullptr, e, 4, 0, 1, 0, 1, c50, 2, 2, 2, SAMPLE_U8);
+    EXPECT_EQ(pyrReconstruct8(nullptr, e, 4, 0, 1, 0, 1, c50, 2, 2, 2, SAMPLE_U8), ENGINE_OK);
     EXPECT_EQ(e[0], 0);
 
     // x1 = 2 childWidth leaves the last column as it was; y1 = 2 childHeight
     // makes the last row a copy of the row above (skipped column included).
     uint8_t buf[6 * 6];
     std::memset(buf, 0xAB, sizeof buf);
-    pyrExpand8(buf, 6, 0, 6, 0, 6, child, 3, 3, 3, SAMPLE_U8);
+    EXPECT_EQ(pyrExpand8(buf, 6, 0, 6, 0, 6, child, 3, 3, 3, SAMPLE_U8), ENGINE_OK);
     for (int y = 0; y < 5; ++y)
         EXPECT_EQ(buf[y * 6 + 5], 0xAB) << y;
     for (int x = 0; x < 6; ++x)
@@ -151,13 +151,16 @@ TEST(PyrKernels, RowFormsEqualPerSampleReferences)
             fillRandom(ref, fillRng);
             std::memcpy(fast.data(), ref.data(), ref.buf.size());
             pyrExpandFamilyRef(mode, ref.data(), pStride, x0, x1, y0, y1, childA.data(), cStride, cw, ch);
+            EngineStatus st;
             if (mode == 0)
-                pyrExpand8(fast.data(), pStride, x0, x1, y0, y1, childA.data(), cStride, cw, ch, SAMPLE_U8);
+                st = pyrExpand8(fast.data(), pStride, x0, x1, y0, y1, childA.data(), cStride, cw, ch, SAMPLE_U8);
             else if (mode == 1)
-                pyrDetail8(nullptr, fast.data(), pStride, x0, x1, y0, y1, childA.data(), cStride, cw, ch, SAMPLE_U8);
-            else
-                pyrReconstruct8(nullptr, fast.data(), pStride, x0, x1, y0, y1, childA.data(), cStride, cw, ch,
+                st = pyrDetail8(nullptr, fast.data(), pStride, x0, x1, y0, y1, childA.data(), cStride, cw, ch,
                                 SAMPLE_U8);
+            else
+                st = pyrReconstruct8(nullptr, fast.data(), pStride, x0, x1, y0, y1, childA.data(), cStride, cw, ch,
+                                     SAMPLE_U8);
+            EXPECT_EQ(st, ENGINE_OK);
             ASSERT_EQ(std::memcmp(ref.data(), fast.data(), ref.buf.size()), 0)
                 << "mode " << mode << " iter " << iter << " window " << x0 << ".." << x1 << " x " << y0 << ".."
                 << y1 << " child " << cw << "x" << ch;
@@ -183,7 +186,9 @@ TEST(PyrKernels, RowFormsEqualPerSampleReferences)
         const int rx1 = rng.uniform(rx0 + 1, dw), ry1 = rng.uniform(ry0 + 1, dh);
         Plane dr(dw, dh, dStride, mis, 0x5A), df(dw, dh, dStride, mis, 0x5A);
         pyrReduce8Ref(src.data(), sStride, sw, sh, rx0, rx1, ry0, ry1, dr.data(), dStride);
-        pyrReduce8(nullptr, src.data(), sStride, sw, sh, rx0, rx1, ry0, ry1, df.data(), dStride, SAMPLE_U8);
+        EXPECT_EQ(pyrReduce8(nullptr, src.data(), sStride, sw, sh, rx0, rx1, ry0, ry1, df.data(), dStride,
+                             SAMPLE_U8),
+                  ENGINE_OK);
         ASSERT_EQ(std::memcmp(dr.data(), df.data(), dr.buf.size()), 0) << "reduce iter " << iter;
         ASSERT_TRUE(df.buf.guardsIntact());
         for (int y = 0; y < dh; ++y)
@@ -205,8 +210,8 @@ TEST(PyrKernels, SubWindowsMatchTheWholeWindow)
     for (auto& v : child)
         v = uint8_t(rng.next());
     std::vector<uint8_t> whole(size_t(40) * 24, 0), part(size_t(40) * 24, 0);
-    pyrExpand8(whole.data(), 40, 0, 39, 0, 23, child.data(), cw, cw, ch, SAMPLE_U8);
-    pyrExpand8(part.data(), 40, 5, 30, 7, 20, child.data(), cw, cw, ch, SAMPLE_U8);
+    EXPECT_EQ(pyrExpand8(whole.data(), 40, 0, 39, 0, 23, child.data(), cw, cw, ch, SAMPLE_U8), ENGINE_OK);
+    EXPECT_EQ(pyrExpand8(part.data(), 40, 5, 30, 7, 20, child.data(), cw, cw, ch, SAMPLE_U8), ENGINE_OK);
     for (int y = 7; y < 20; ++y)
         for (int x = 5; x < 30; ++x)
             ASSERT_EQ(part[y * 40 + x], whole[y * 40 + x]) << x << "," << y;
@@ -217,16 +222,16 @@ TEST(PyrKernels, DegenerateWindowsStayInBounds)
     // Windows larger than the source or child are clipped, tiny planes do not
     // read outside (AddressSanitizer watches the guard zones).
     GuardedBuffer one(1, 1, 64, 42), out(16, 3, 64, 0);
-    pyrReduce8(nullptr, one.data(), 1, 1, 1, 0, 4, 0, 4, out.data(), 4, SAMPLE_U8);
+    EXPECT_EQ(pyrReduce8(nullptr, one.data(), 1, 1, 1, 0, 4, 0, 4, out.data(), 4, SAMPLE_U8), ENGINE_OK);
     EXPECT_EQ(out.data()[0], 42);
     EXPECT_TRUE(out.guardsIntact());
     GuardedBuffer big(64, 1, 64, 0);
-    pyrExpand8(big.data(), 8, -3, 20, -2, 20, one.data(), 1, 1, 1, SAMPLE_U8);
+    EXPECT_EQ(pyrExpand8(big.data(), 8, -3, 20, -2, 20, one.data(), 1, 1, 1, SAMPLE_U8), ENGINE_OK);
     EXPECT_EQ(big.data()[0], 42);
     EXPECT_TRUE(big.guardsIntact());
-    pyrDetail8(nullptr, big.data(), 8, 0, 1, 0, 1, one.data(), 1, 1, 1, SAMPLE_U8);
+    EXPECT_EQ(pyrDetail8(nullptr, big.data(), 8, 0, 1, 0, 1, one.data(), 1, 1, 1, SAMPLE_U8), ENGINE_OK);
     EXPECT_EQ(big.data()[0], 0);
-    pyrReconstruct8(nullptr, big.data(), 8, 0, 2, 0, 2, one.data(), 1, 0, 1, SAMPLE_U8);
+    EXPECT_EQ(pyrReconstruct8(nullptr, big.data(), 8, 0, 2, 0, 2, one.data(), 1, 0, 1, SAMPLE_U8), ENGINE_OK);
     EXPECT_TRUE(big.guardsIntact());
 }
 
@@ -375,7 +380,7 @@ TEST(ChannelInterleave, PairPathEqualsLoopAndRejectsDepth)
     // Joining writes only the named channel.
     std::vector<uint8_t> copy = packed;
     std::fill(a.begin(), a.end(), 0);
-    channelInterleave(copy.data(), 20, a.data(), 12, 9, 3, 2, 0, SAMPLE_U8, 0);
+    EXPECT_EQ(channelInterleave(copy.data(), 20, a.data(), 12, 9, 3, 2, 0, SAMPLE_U8, 0), ENGINE_OK);
     for (int y = 0; y < 3; ++y)
         for (int k = 0; k < 9; ++k) {
             EXPECT_EQ(copy[y * 20 + 2 * k], 0);

@@ -41,12 +41,12 @@ TEST(PackedLuma, ReduceMatchesThePlanarReduceInsideAndReplicatesEdges)
 {
     Packed p;
     std::vector<uint8_t> a(10 * 6), b(10 * 6), c(10 * 6), ref(10 * 6);
-    pyrReduceLuma422(p.yuyv.data(), p.stride, p.w, p.h, 0, 10, 0, 6, a.data(), 10);
-    pyrReduceLuma422F21(p.uyvy.data(), p.stride, p.w, p.h, 0, 10, 0, 6, b.data(), 10);
-    pyrReduceLuma422F24(p.y1vy0u.data(), p.stride, p.w, p.h, 0, 10, 0, 6, c.data(), 10);
+    EXPECT_EQ(pyrReduceLuma422(p.yuyv.data(), p.stride, p.w, p.h, 0, 10, 0, 6, a.data(), 10), ENGINE_OK);
+    EXPECT_EQ(pyrReduceLuma422F21(p.uyvy.data(), p.stride, p.w, p.h, 0, 10, 0, 6, b.data(), 10), ENGINE_OK);
+    EXPECT_EQ(pyrReduceLuma422F24(p.y1vy0u.data(), p.stride, p.w, p.h, 0, 10, 0, 6, c.data(), 10), ENGINE_OK);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a, c);
-    pyrReduce8(nullptr, p.luma.data(), p.w, p.w, p.h, 0, 10, 0, 6, ref.data(), 10, SAMPLE_U8);
+    EXPECT_EQ(pyrReduce8(nullptr, p.luma.data(), p.w, p.w, p.h, 0, 10, 0, 6, ref.data(), 10, SAMPLE_U8), ENGINE_OK);
     for (int y = 1; y < 6; ++y)
         for (int x = 1; x < 10; ++x)
             ASSERT_EQ(a[size_t(y) * 10 + x], ref[size_t(y) * 10 + x]) << x << "," << y;
@@ -101,7 +101,7 @@ TEST(PackedLuma, LevelOneAndBlendBack)
     samplePlaneSetOrigin(&l1, 0, 0);
     ASSERT_EQ(pyrLumaLevel1(nullptr, &l1, &img), ENGINE_OK);
     std::vector<uint8_t> ref(10 * 6);
-    pyrReduceLuma422(p.yuyv.data(), p.stride, p.w, p.h, 0, 10, 0, 6, ref.data(), 10);
+    EXPECT_EQ(pyrReduceLuma422(p.yuyv.data(), p.stride, p.w, p.h, 0, 10, 0, 6, ref.data(), 10), ENGINE_OK);
     for (int y = 0; y < 6; ++y)
         EXPECT_EQ(std::memcmp(l1.data + size_t(y + 2) * l1.stride + 2, ref.data() + size_t(y) * 10, 10), 0);
     EXPECT_EQ(l1.data[1 * l1.stride + 2], l1.data[3 * l1.stride + 2]) << "mirror-padded";
@@ -126,8 +126,8 @@ TEST(PackedLuma, RectangleFormsAndGreenRatios)
     const int32_t srcRect[4] = {4, 2, 20, 12}, dstRect[4] = {0, 0, 20, 12}, window[4] = {4, 2, 20, 12};
     std::vector<uint8_t> a(10 * 6, 0), b(10 * 6, 0);
     const uint8_t* src = p.luma.data() + 2 * p.w + 4;
-    pyrReduce8Rect(nullptr, src, p.w, srcRect, a.data(), 10, dstRect, window, SAMPLE_U8);
-    pyrReduce8(nullptr, src, p.w, 16, 10, 0, 8, 0, 5, b.data() + 1 * 10 + 2, 10, SAMPLE_U8);
+    EXPECT_EQ(pyrReduce8Rect(nullptr, src, p.w, srcRect, a.data(), 10, dstRect, window, SAMPLE_U8), ENGINE_OK);
+    EXPECT_EQ(pyrReduce8(nullptr, src, p.w, 16, 10, 0, 8, 0, 5, b.data() + 1 * 10 + 2, 10, SAMPLE_U8), ENGINE_OK);
     EXPECT_EQ(a, b);
 
     const int32_t childRect[4] = {0, 0, 20, 12}, parentRect[4] = {0, 0, 20, 12};
@@ -136,8 +136,8 @@ TEST(PackedLuma, RectangleFormsAndGreenRatios)
         child[i] = uint8_t(i * 7);
     std::vector<uint8_t> e1(20 * 12, 0), e2(20 * 12, 0);
     const int32_t win[4] = {2, 2, 19, 11};
-    pyrExpand8Rect(e1.data(), 20, parentRect, child.data(), 10, childRect, win, SAMPLE_U8);
-    pyrExpand8(e2.data(), 20, 2, 19, 2, 11, child.data(), 10, 10, 6, SAMPLE_U8);
+    EXPECT_EQ(pyrExpand8Rect(e1.data(), 20, parentRect, child.data(), 10, childRect, win, SAMPLE_U8), ENGINE_OK);
+    EXPECT_EQ(pyrExpand8(e2.data(), 20, 2, 19, 2, 11, child.data(), 10, 10, 6, SAMPLE_U8), ENGINE_OK);
     EXPECT_EQ(e1, e2);
 
     std::vector<uint8_t> g1(p.w * p.h), g2(p.w * p.h);

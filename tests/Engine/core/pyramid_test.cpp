@@ -35,7 +35,7 @@ void fillSmooth(EngineImage& img, uint32_t seed)
 void fillAll(EngineImage& img, uint8_t value)
 {
     EngineImage c = img;
-    imageLayoutPlanes(&c);
+    EXPECT_EQ(imageLayoutPlanes(&c), ENGINE_OK);
     int64_t total = 0;
     if (!layoutIsMultiPlane(c.layout)) {
         total = int64_t(c.pitch[0]) * c.height * layoutSampleBytes(c.layout);

@@ -41,7 +41,7 @@ TEST(Event, AutoResetAndNonBlockingWait)
     EXPECT_EQ(eventWait(ev, 5), ENGINE_OK);
 
     // A blocking wait returns once another thread signals.
-    std::thread t([ev] { eventSignal(ev); });
+    std::thread t([ev] { EXPECT_EQ(eventSignal(ev), ENGINE_OK); });
     EXPECT_EQ(eventWait(ev, -1), ENGINE_OK);
     t.join();
     EXPECT_EQ(eventDestroy(nullptr, ev), ENGINE_OK);

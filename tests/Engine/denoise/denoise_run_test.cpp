@@ -88,7 +88,7 @@ TEST(DenoiseSettings, DefaultsAndSliderLevels)
         EXPECT_EQ(c->luma.smoothness, k.smoothness) << k.level;
     }
     EXPECT_EQ(denoiseSmoothnessQ8(c->luma.smoothness), 0u + 50 * 50 * 256 / 2500);
-    denoiseSetLumaLevel(c, 150);
+    EXPECT_EQ(denoiseSetLumaLevel(c, 150), ENGINE_OK);
     EXPECT_EQ(denoiseSmoothnessQ8(c->luma.smoothness), 2304u);
 
     EXPECT_EQ(denoiseSetChromaLevel(c, 10), 0);
@@ -198,9 +198,9 @@ TEST(DenoiseRun, ProfileOf640x480SerialisesTo2656BytesWithChromaEvenWhenChromaIs
     // profile still carries chroma curves, so a later run with chroma reads
     // curves that were measured, never memory that was not written.
     Handle h;
-    denoiseSetMode(h.ctx, 0);
-    denoiseSetLevel(h.ctx, 0);
-    denoiseSetLumaLevel(h.ctx, 60);
+    EXPECT_EQ(denoiseSetMode(h.ctx, 0), ENGINE_OK);
+    EXPECT_EQ(denoiseSetLevel(h.ctx, 0), ENGINE_OK);
+    EXPECT_EQ(denoiseSetLumaLevel(h.ctx, 60), ENGINE_OK);
     Record src(0x501, 640, 480, yuvtest::noisyFlat(120, 110, 150, 6, 3));
     std::vector<uint8_t> profile(4096, 0xEE);
     ASSERT_EQ(denoiseEstimateNoise(h.ctx, &src.rec, profile.data()), 0);
@@ -216,15 +216,15 @@ TEST(DenoiseRun, ProfileOf640x480SerialisesTo2656BytesWithChromaEvenWhenChromaIs
 
     // The same buffer handed to a fresh handle gives the same result as the
     // handle that estimated it.
-    denoiseSetChromaLevel(h.ctx, 60);
+    EXPECT_EQ(denoiseSetChromaLevel(h.ctx, 60), ENGINE_OK);
     Record a(0x501, 640, 480);
     ASSERT_EQ(denoiseProcess(h.ctx, &src.rec, &a.rec, nullptr, nullptr), 0);
     Handle h2;
-    denoiseSetMode(h2.ctx, 0);
-    denoiseSetLumaLevel(h2.ctx, 60);
-    denoiseSetChromaLevel(h2.ctx, 60);
-    denoiseSetDetail(h2.ctx, 0);
-    denoiseSetDetail(h.ctx, 0);
+    EXPECT_EQ(denoiseSetMode(h2.ctx, 0), ENGINE_OK);
+    EXPECT_EQ(denoiseSetLumaLevel(h2.ctx, 60), ENGINE_OK);
+    EXPECT_EQ(denoiseSetChromaLevel(h2.ctx, 60), ENGINE_OK);
+    EXPECT_EQ(denoiseSetDetail(h2.ctx, 0), ENGINE_OK);
+    EXPECT_EQ(denoiseSetDetail(h.ctx, 0), ENGINE_OK);
     ASSERT_EQ(denoiseApplyNoiseProfile(h2.ctx, profile.data()), 0);
     Record b(0x501, 640, 480);
     Record c(0x501, 640, 480);
@@ -486,10 +486,10 @@ TEST(DenoiseEdges, StripsAndTinyImagesKeepAFlatColour)
         Record dst(src);
         Handle hd;
         // The tab's calls with every slider at 100.
-        denoiseSetMode(hd.ctx, 0);
-        denoiseSetLumaLevel(hd.ctx, 100);
-        denoiseSetChromaLevel(hd.ctx, 100);
-        denoiseSetDetail(hd.ctx, 100);
+        EXPECT_EQ(denoiseSetMode(hd.ctx, 0), ENGINE_OK);
+        EXPECT_EQ(denoiseSetLumaLevel(hd.ctx, 100), ENGINE_OK);
+        EXPECT_EQ(denoiseSetChromaLevel(hd.ctx, 100), ENGINE_OK);
+        EXPECT_EQ(denoiseSetDetail(hd.ctx, 100), ENGINE_OK);
         ASSERT_EQ(denoiseProcess(hd.ctx, &src.rec, &dst.rec, nullptr, nullptr), 0);
         EXPECT_TRUE(dst.sameBytes(src)) << std::hex << c.format << std::dec << " " << c.w << "x" << c.h << ": Y "
                                         << dst.Y(0, 0) << " U " << dst.U(0, 0) << " V " << dst.V(0, 0);
@@ -529,7 +529,7 @@ TEST(DenoiseFilter, ReducesNoiseInEveryFormatAndRepeatsExactly)
         Record a(format, 160, 120);
         Record b(format, 160, 120);
         Handle hd;
-        denoiseSetMode(hd.ctx, 0);
+        EXPECT_EQ(denoiseSetMode(hd.ctx, 0), ENGINE_OK);
         ASSERT_EQ(denoiseProcess(hd.ctx, &src.rec, &a.rec, nullptr, nullptr), 0);
         ASSERT_EQ(denoiseProcess(hd.ctx, &src.rec, &b.rec, nullptr, nullptr), 0);
         EXPECT_TRUE(a.sameBytes(b)) << std::hex << format;
@@ -544,9 +544,9 @@ TEST(DenoiseFilter, ChromaOffLeavesChromaExactlyAsTheSource)
         Record src(format, 96, 64, yuvtest::noisyFlat(128, 100, 150, 10, 12));
         Record dst(format, 96, 64);
         Handle hd;
-        denoiseSetMode(hd.ctx, 0);
-        denoiseSetLevel(hd.ctx, 0);
-        denoiseSetLumaLevel(hd.ctx, 80);
+        EXPECT_EQ(denoiseSetMode(hd.ctx, 0), ENGINE_OK);
+        EXPECT_EQ(denoiseSetLevel(hd.ctx, 0), ENGINE_OK);
+        EXPECT_EQ(denoiseSetLumaLevel(hd.ctx, 80), ENGINE_OK);
         ASSERT_EQ(denoiseProcess(hd.ctx, &src.rec, &dst.rec, nullptr, nullptr), 0);
         int sx = 1;
         int sy = 1;
@@ -606,7 +606,7 @@ TEST(DenoiseRegionEstimate, RegionsAddUpToTheWholeImageAndServeARun)
     EXPECT_EQ(0, std::memcmp(denoiseGetNoiseProfile(halves.ctx), denoiseGetNoiseProfile(whole.ctx), 4096));
 
     // A run reads the 64-entry chroma curves like any others.
-    denoiseSetMode(whole.ctx, 0);
+    EXPECT_EQ(denoiseSetMode(whole.ctx, 0), ENGINE_OK);
     Record out(0x501, 256, 192);
     ASSERT_EQ(denoiseProcess(whole.ctx, &src.rec, &out.rec, nullptr, nullptr), 0);
     EXPECT_LT(lumaDeviation(out, 120), lumaDeviation(src, 120) * 0.8);
@@ -616,8 +616,8 @@ TEST(DenoiseRegionEstimate, RegionsAddUpToTheWholeImageAndServeARun)
 TEST(DenoiseRegionEstimate, ChromaOffGathersLumaOnlyAndBadCallsAreRefused)
 {
     Handle h;
-    denoiseSetLevel(h.ctx, 0); // chroma strength 0
-    denoiseSetLumaLevel(h.ctx, 50);
+    EXPECT_EQ(denoiseSetLevel(h.ctx, 0), ENGINE_OK); // chroma strength 0
+    EXPECT_EQ(denoiseSetLumaLevel(h.ctx, 50), ENGINE_OK);
     Record src(0x401, 96, 64, yuvtest::noisyFlat(90, 128, 128, 5, 4));
     ASSERT_EQ(denoiseEstimateAddRegion(h.ctx, &src.rec, 10, 8, 60, 40), 0);
     ASSERT_EQ(denoiseEstimateFinish(h.ctx), 0);

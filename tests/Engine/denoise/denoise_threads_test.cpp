@@ -27,7 +27,7 @@ TEST(DenoiseThreads, ConcurrentHandlesAndRepeatedRunsAgree)
     Record ref(0x501, 320, 256);
     {
         Handle hd;
-        denoiseSetMode(hd.ctx, 0);
+        EXPECT_EQ(denoiseSetMode(hd.ctx, 0), ENGINE_OK);
         ASSERT_EQ(denoiseProcess(hd.ctx, &src.rec, &ref.rec, nullptr, nullptr), 0);
     }
     struct Job {
@@ -42,7 +42,7 @@ TEST(DenoiseThreads, ConcurrentHandlesAndRepeatedRunsAgree)
         Job* j = static_cast<Job*>(arg);
         DenoiseContext* ctx = nullptr;
         j->status = denoiseCreate(&ctx);
-        denoiseSetMode(ctx, 0);
+        EXPECT_EQ(denoiseSetMode(ctx, 0), ENGINE_OK);
         for (int i = 0; i < 2 && j->status == 0; ++i)
             j->status = denoiseProcess(ctx, &j->src->rec, &j->dst->rec, nullptr, nullptr);
         denoiseDestroy(ctx);
@@ -52,8 +52,8 @@ TEST(DenoiseThreads, ConcurrentHandlesAndRepeatedRunsAgree)
     EngineThread t2 = threadStart(run, &jobs[1]);
     ASSERT_NE(t1, 0u);
     ASSERT_NE(t2, 0u);
-    threadJoin(t1);
-    threadJoin(t2);
+    EXPECT_EQ(threadJoin(t1), ENGINE_OK);
+    EXPECT_EQ(threadJoin(t2), ENGINE_OK);
     EXPECT_EQ(jobs[0].status, 0);
     EXPECT_EQ(jobs[1].status, 0);
     EXPECT_TRUE(d1.sameBytes(ref));
@@ -81,7 +81,7 @@ TEST(DenoiseThreads, PoolAndCallingThreadGiveTheSameBytes)
         for (int threads : {1, 0}) {
             // A run without a profile measures the noise on its workers too.
             Handle h;
-            denoiseSetMode(h.ctx, 0);
+            EXPECT_EQ(denoiseSetMode(h.ctx, 0), ENGINE_OK);
             ASSERT_EQ(denoiseSetThreadCount(h.ctx, threads), 0);
             ASSERT_EQ(denoiseProcess(h.ctx, &src.rec, threads == 1 ? &one.rec : &pool.rec, nullptr, nullptr), 0);
             profiles[threads].resize(kNoiseProfileBytes);

@@ -210,8 +210,8 @@ TEST(HealRun, MaskValuesModesAndComponents)
         EXPECT_EQ(healCreate(nullptr, mode, &hc), ENGINE_OK);
         HealImage p = patch.im, s = src.im, d = dst.im;
         p.layout = s.layout = d.layout = 1;
-        healSetImage(hc, &p);
-        healSetMask(hc, &m.im);
+        EXPECT_EQ(healSetImage(hc, &p), ENGINE_OK);
+        EXPECT_EQ(healSetMask(hc, &m.im), ENGINE_OK);
         const EngineStatus st = healRun(hc, &s, 0, 0, &d, 0, nullptr);
         healDestroy(hc);
         return st;
@@ -280,8 +280,8 @@ TEST(HealRun, SubsamplingFactorsAndIterationLimits)
         ASSERT_EQ(healCreate(nullptr, c.mode, &hc), ENGINE_OK);
         HealImage p = patch.im, s = src.im;
         p.layout = s.layout = 1;
-        healSetImage(hc, &p);
-        healSetMask(hc, &m.im);
+        EXPECT_EQ(healSetImage(hc, &p), ENGINE_OK);
+        EXPECT_EQ(healSetMask(hc, &m.im), ENGINE_OK);
         EXPECT_EQ(healRun(hc, &s, 0, 0, &s, 0, nullptr), ENGINE_OK);
         // The box starts at a multiple of 4 (here 4), so w and h are the block's.
         EXPECT_EQ(hc->sx, c.sx) << c.w;
@@ -304,9 +304,9 @@ TEST(HealRun, RefusalsLeaveTheDestinationAlone)
     EXPECT_EQ(healSetImage(nullptr, &ai), ENGINE_ERR_NULL_HANDLE);
     EXPECT_EQ(healSetMask(nullptr, &ai), ENGINE_ERR_NULL_HANDLE);
     EXPECT_EQ(healCtxSetCoarse(nullptr, 2), ENGINE_ERR_NULL_HANDLE);
-    healSetImage(hc, &ai);
+    EXPECT_EQ(healSetImage(hc, &ai), ENGINE_OK);
     GreyMask m(8, 8);
-    healSetMask(hc, &m.im);
+    EXPECT_EQ(healSetMask(hc, &m.im), ENGINE_OK);
     EXPECT_EQ(healRun(hc, nullptr, 0, 0, &ai, 0, nullptr), ENGINE_ERR_NULL_HANDLE);
     EXPECT_EQ(healRun(hc, &ai, 0, 0, &bi, 0, nullptr), ENGINE_ERR_SIZE);
     EXPECT_EQ(healRun(hc, &ai, 0, 0, &ci, 0, nullptr), ENGINE_ERR_FORMAT);
@@ -333,8 +333,8 @@ TEST(HealRun, ComponentsAtTheImageEdge)
         ASSERT_EQ(healCreate(nullptr, 1, &hc), ENGINE_OK);
         HealImage p = patch.im, s = src.im, d = dst.im;
         p.layout = s.layout = d.layout = uint32_t(formatOf(l));
-        healSetImage(hc, &p);
-        healSetMask(hc, &m.im);
+        EXPECT_EQ(healSetImage(hc, &p), ENGINE_OK);
+        EXPECT_EQ(healSetMask(hc, &m.im), ENGINE_OK);
         EXPECT_EQ(healRun(hc, &s, 0, 0, &d, 0, nullptr), ENGINE_OK);
         healDestroy(hc);
         const auto a = src.get(0), b = dst.get(0);

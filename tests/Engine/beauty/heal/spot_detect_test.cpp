@@ -17,7 +17,7 @@ struct Synth {
     explicit Synth(LayoutCode layout = LAYOUT_I420, bool dots = true)
     {
         EXPECT_EQ(imageCreate(nullptr, &img, layout, face.width, face.height), ENGINE_OK);
-        imageLayoutPlanes(&img);
+        EXPECT_EQ(imageLayoutPlanes(&img), ENGINE_OK);
         spotsynth::paint(face, &img, dots);
         spotsynth::skinMask(face, &mask);
         std::memcpy(pts, face.pts, sizeof(pts));
@@ -122,7 +122,7 @@ TEST(SpotDetect, FaceScaleAndTooSmallFaces)
         spotsynth::Face big;
         EngineImage img{};
         ASSERT_EQ(imageCreate(nullptr, &img, LAYOUT_I420, 800, 600), ENGINE_OK);
-        imageLayoutPlanes(&img);
+        EXPECT_EQ(imageLayoutPlanes(&img), ENGINE_OK);
         std::memset(img.data, 128, size_t(800 * 600 * 3 / 2));
         MaskPlane mask{};
         ASSERT_EQ(planeCreate(nullptr, &mask, 200, 150), ENGINE_OK);

@@ -24,17 +24,17 @@ struct Scene {
     explicit Scene(LayoutCode l, int base = 150, int ms = 2)
     {
         EXPECT_EQ(imageCreate(nullptr, &img, l, W, H), ENGINE_OK);
-        imageLayoutPlanes(&img);
+        EXPECT_EQ(imageLayoutPlanes(&img), ENGINE_OK);
         SamplePlane p{};
-        samplePlaneAlloc(nullptr, &p, SAMPLE_U8, W, H);
+        EXPECT_EQ(samplePlaneAlloc(nullptr, &p, SAMPLE_U8, W, H), ENGINE_OK);
         for (int c = 0; c < 3; ++c) {
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x)
                     p.data[y * p.stride + x] = uint8_t(c == 0 ? luma(x, y, base) : (c == 1 ? 110 : 152));
-            healPlaneToChannel(&img, &p, c);
+            EXPECT_EQ(healPlaneToChannel(&img, &p, c), ENGINE_OK);
         }
         samplePlaneFree(nullptr, &p);
-        planeCreate(nullptr, &skin, W / ms, H / ms);
+        EXPECT_EQ(planeCreate(nullptr, &skin, W / ms, H / ms), ENGINE_OK);
         for (int y = 0; y < H / ms; ++y)
             for (int x = 0; x < W / ms; ++x) {
                 const int dx = ms * x - 160, dy = ms * y - 170;
@@ -67,8 +67,8 @@ struct Scene {
     std::vector<uint8_t> channel(int c)
     {
         SamplePlane p{};
-        samplePlaneAlloc(nullptr, &p, SAMPLE_U8, W, H);
-        healChannelToPlane(&img, &p, c);
+        EXPECT_EQ(samplePlaneAlloc(nullptr, &p, SAMPLE_U8, W, H), ENGINE_OK);
+        EXPECT_EQ(healChannelToPlane(&img, &p, c), ENGINE_OK);
         std::vector<uint8_t> v;
         for (int y = 0; y < H; ++y)
             v.insert(v.end(), p.data + y * p.stride, p.data + y * p.stride + W);

@@ -16,14 +16,14 @@ struct Img {
     Img(LayoutCode l, int w, int h)
     {
         EXPECT_EQ(imageCreate(nullptr, &im, l, w, h), ENGINE_OK);
-        imageLayoutPlanes(&im);
+        EXPECT_EQ(imageLayoutPlanes(&im), ENGINE_OK);
     }
     ~Img() { imageFree(nullptr, &im); }
     std::vector<uint8_t> channel(int c)
     {
         SamplePlane p{};
-        samplePlaneAlloc(nullptr, &p, SAMPLE_U8, im.width, im.height);
-        healChannelToPlane(&im, &p, c);
+        EXPECT_EQ(samplePlaneAlloc(nullptr, &p, SAMPLE_U8, im.width, im.height), ENGINE_OK);
+        EXPECT_EQ(healChannelToPlane(&im, &p, c), ENGINE_OK);
         std::vector<uint8_t> v;
         for (int y = 0; y < im.height; ++y)
             v.insert(v.end(), p.data + y * p.stride, p.data + y * p.stride + im.width);

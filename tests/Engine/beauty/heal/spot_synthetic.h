@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace spotsynth {
 
 struct Dot {
@@ -74,13 +76,13 @@ inline int lumaAt(const Face& f, int x, int y, bool withDots = true)
 inline void paint(const Face& f, EngineImage* img, bool withDots = true)
 {
     SamplePlane p{};
-    samplePlaneAlloc(nullptr, &p, SAMPLE_U8, img->width, img->height);
+    EXPECT_EQ(samplePlaneAlloc(nullptr, &p, SAMPLE_U8, img->width, img->height), ENGINE_OK);
     const int nc = int(img->layout & 15) < 3 ? int(img->layout & 15) : 3;
     for (int c = 0; c < nc; ++c) {
         for (int y = 0; y < img->height; ++y)
             for (int x = 0; x < img->width; ++x)
                 p.data[y * p.stride + x] = uint8_t(c == 0 ? lumaAt(f, x, y, withDots) : (c == 1 ? 112 : 150));
-        healPlaneToChannel(img, &p, c);
+        EXPECT_EQ(healPlaneToChannel(img, &p, c), ENGINE_OK);
     }
     samplePlaneFree(nullptr, &p);
 }
@@ -88,7 +90,7 @@ inline void paint(const Face& f, EngineImage* img, bool withDots = true)
 // The skin mask at 1 / maskScale: an ellipse over the face.
 inline void skinMask(const Face& f, MaskPlane* m)
 {
-    planeCreate(nullptr, m, f.width / f.maskScale, f.height / f.maskScale);
+    EXPECT_EQ(planeCreate(nullptr, m, f.width / f.maskScale, f.height / f.maskScale), ENGINE_OK);
     for (int y = 0; y < m->height; ++y)
         for (int x = 0; x < m->width; ++x) {
             const double dx = (x * f.maskScale - 200.0) / 145.0, dy = (y * f.maskScale - 245.0) / 190.0;

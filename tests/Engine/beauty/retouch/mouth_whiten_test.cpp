@@ -219,7 +219,7 @@ TEST(MouthWhiten, SingleRowMouthSkipsOnlyThatFace)
         int32_t angles[2] = {0, 0};
         BeautyFaceInput in{boxes, angles, nullptr, 2, 0};
         ASSERT_EQ(beautyFaceSetInput(f, &ph.view, &in), 0);
-        beautySetMouthWhiten(f, amount);
+        EXPECT_EQ(beautySetMouthWhiten(f, amount), ENGINE_OK);
         EXPECT_EQ(beautyMouthWhiten(f, &ph.view, &ph.view), 0);
         beautyFaceDestroy(f);
         if (amount == 0) {

@@ -278,11 +278,11 @@ TEST(EyeArea, EntryTakesEyeCentresFromTheLandmarks)
     ASSERT_EQ(beautyFaceSetInput(c, &view, &in), 0);
     const std::vector<uint8_t> before = face.buf;
     // Amount 0 does nothing.
-    beautySetEyeSmooth(c, 0);
+    EXPECT_EQ(beautySetEyeSmooth(c, 0), ENGINE_OK);
     EXPECT_EQ(beautyEyeSmooth(c, &view, &view), ENGINE_OK);
     EXPECT_EQ(face.buf, before);
     // The same result as the core given the centres directly.
-    beautySetEyeSmooth(c, 70);
+    EXPECT_EQ(beautySetEyeSmooth(c, 70), ENGINE_OK);
     EXPECT_EQ(beautyEyeSmooth(c, &view, &view), ENGINE_OK);
     EXPECT_NE(face.buf, before);
     EyeFace direct(232, 232, 9);

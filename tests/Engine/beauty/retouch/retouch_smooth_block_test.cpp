@@ -485,7 +485,7 @@ TEST(CoarseLift, LiftUnderTheMask)
     std::fill(w.buf.begin(), w.buf.end(), 255);
     std::vector<uint8_t> full(4 * 4, 255);
     MaskPlane m2{full.data(), 4, 4, 4, 0, 0, 4, 4};
-    smoothCoarseLift(nullptr, &w.p, &m2, 1, 256, &w.p);
+    EXPECT_EQ(smoothCoarseLift(nullptr, &w.p, &m2, 1, 256, &w.p), ENGINE_OK);
     for (uint8_t b : w.buf)
         EXPECT_EQ(b, 255);
 }
@@ -497,7 +497,7 @@ TEST(CoarseLift, BilinearCellsAndCurve)
     std::fill(t.buf.begin(), t.buf.end(), 100);
     std::vector<uint8_t> mdata = {0, 255, 0, 255};  // 2 x 2 mask: left 0, right 255
     MaskPlane mask{mdata.data(), 2, 2, 2, 0, 0, 2, 2};
-    smoothCoarseLift(nullptr, &t.p, &mask, 2, 256, &t.p);
+    EXPECT_EQ(smoothCoarseLift(nullptr, &t.p, &mask, 2, 256, &t.p), ENGINE_OK);
     EXPECT_EQ(t.at(0, 0), 100);           // a = 0
     EXPECT_GT(t.at(1, 0), 100);           // halfway to the right pixel
     EXPECT_LT(t.at(1, 0), t.at(2, 0));

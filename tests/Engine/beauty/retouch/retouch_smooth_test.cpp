@@ -218,8 +218,9 @@ void referenceBand(EngineImage* img, const MaskPlane& band, int32_t s, const Smo
     PlanePyramid& luma = set->planes[0];
     SamplePlane& G = luma.levels[st.levelCount - 1];
     const int32_t sc = s >> (st.levelCount - 1);
-    if (st.liftGain)
-        smoothCoarseLift(nullptr, &G, &band, sc, uint32_t(st.liftGain), &G);
+    if (st.liftGain) {
+        EXPECT_EQ(smoothCoarseLift(nullptr, &G, &band, sc, uint32_t(st.liftGain), &G), ENGINE_OK);
+    }
     const int boxW = band.right - band.left, boxH = band.bottom - band.top;
     const int mapW = boxW + 8, mapH = boxH + 8, mapStride = (mapW + 3) & ~3;
     std::vector<uint8_t> map(size_t(mapStride) * mapH, 0), firstMap;

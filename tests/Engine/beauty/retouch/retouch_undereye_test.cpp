@@ -260,7 +260,7 @@ TEST(UnderEye, FeatureLightensBelowTheEyesOnly)
         LandmarkRef ref{pts, 16};
         BeautyFaceInput in{&box, &angle, &ref, 1, 0};
         ASSERT_EQ(beautyFaceSetInput(f, &ph.view, &in), 0);
-        beautySetEyeBrighten(f, c.amount);
+        EXPECT_EQ(beautySetEyeBrighten(f, c.amount), ENGINE_OK);
         ASSERT_EQ(beautyEyeBrighten(f, &ph.view, &ph.view, 0, 0), 0);
         EXPECT_EQ(f->eyeBrighten, 75);
         beautyFaceDestroy(f);

@@ -133,8 +133,8 @@ TEST(ColourModels, BuildDispatchAndZeroRows)
     none.format = 33;
     none.width = 4;
     ColorHist s = bins(8, 32, 32), b = bins(8, 32, 32);
-    colorHistAlloc(nullptr, &s);
-    colorHistAlloc(nullptr, &b);
+    EXPECT_EQ(colorHistAlloc(nullptr, &s), ENGINE_OK);
+    EXPECT_EQ(colorHistAlloc(nullptr, &b), ENGINE_OK);
     s.counts[5] = 9;
     s.peak = 3;
     ASSERT_EQ(colorHistFromPriorYuyv(&none, labels.r, &s, &b), ENGINE_OK);

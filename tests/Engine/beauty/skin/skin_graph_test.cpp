@@ -125,7 +125,7 @@ TEST_P(GraphGrid, FlowMatchesEdmondsKarpAndCutIsMinimal)
             EXPECT_FALSE(graphInSinkTree(&g, i)) << i;
         }
     }
-    graphFree(nullptr, &g);
+    EXPECT_EQ(graphFree(nullptr, &g), ENGINE_OK);
 }
 
 std::vector<GridCase> gridCases()
@@ -156,7 +156,7 @@ TEST(Graph, TerminalCapacitiesFoldIntoFlowAndResidual)
     ASSERT_EQ(graphAddTerminal(&g, 0, 1, 6), ENGINE_OK);
     EXPECT_EQ(g.flow, 8);
     EXPECT_EQ(g.nodes[0].trCap, -1);
-    graphFree(nullptr, &g);
+    EXPECT_EQ(graphFree(nullptr, &g), ENGINE_OK);
 }
 
 TEST(Graph, AllZeroTerminalsLeaveEveryNodeFreeOnSourceSide)
@@ -165,15 +165,15 @@ TEST(Graph, AllZeroTerminalsLeaveEveryNodeFreeOnSourceSide)
     ASSERT_EQ(graphCreate(nullptr, &g, 4, 8), ENGINE_OK);
     for (int i = 0; i < 4; ++i)
         graphAddNode(&g);
-    graphAddEdge(&g, 0, 1, 5, 5);
-    graphAddEdge(&g, 2, 3, 5, 5);
+    EXPECT_EQ(graphAddEdge(&g, 0, 1, 5, 5), ENGINE_OK);
+    EXPECT_EQ(graphAddEdge(&g, 2, 3, 5, 5), ENGINE_OK);
     ASSERT_EQ(maxFlow(nullptr, &g), ENGINE_OK);
     EXPECT_EQ(g.flow, 0);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(g.nodes[i].parent, FLOW_NONE);
         EXPECT_FALSE(graphInSinkTree(&g, i));
     }
-    graphFree(nullptr, &g);
+    EXPECT_EQ(graphFree(nullptr, &g), ENGINE_OK);
 }
 
 TEST(Graph, FailuresAndLimits)
@@ -195,15 +195,15 @@ TEST(Graph, FailuresAndLimits)
     EXPECT_EQ(graphAddEdge(&g, 0, 1, 1, 1), SKIN_ERR_ARG);
     EXPECT_EQ(g.arcCount, 2);
     EXPECT_EQ(g.nodes[0].first, 0);
-    graphFree(nullptr, &g);
+    EXPECT_EQ(graphFree(nullptr, &g), ENGINE_OK);
 
     // The largest graph runs; one node more is refused untouched.
     for (int cap : {FLOW_MAX_NODES, FLOW_MAX_NODES + 1}) {
         ASSERT_EQ(graphCreate(nullptr, &g, cap, 4), ENGINE_OK);
         int a = graphAddNode(&g), b = graphAddNode(&g);
-        graphAddTerminal(&g, a, 5, 0);
-        graphAddTerminal(&g, b, 0, 5);
-        graphAddEdge(&g, a, b, 3, 0);
+        EXPECT_EQ(graphAddTerminal(&g, a, 5, 0), ENGINE_OK);
+        EXPECT_EQ(graphAddTerminal(&g, b, 0, 5), ENGINE_OK);
+        EXPECT_EQ(graphAddEdge(&g, a, b, 3, 0), ENGINE_OK);
         EngineStatus st = maxFlow(nullptr, &g);
         if (cap == FLOW_MAX_NODES) {
             EXPECT_EQ(st, ENGINE_OK);
@@ -212,7 +212,7 @@ TEST(Graph, FailuresAndLimits)
             EXPECT_EQ(st, SKIN_ERR_GRAPH_TOO_LARGE);
             EXPECT_EQ(g.flow, 0);
         }
-        graphFree(nullptr, &g);
+        EXPECT_EQ(graphFree(nullptr, &g), ENGINE_OK);
     }
 }
 

@@ -16,7 +16,7 @@ struct Plane {
     MaskPlane p{};
     Plane(int w, int h, uint8_t fill = 0)
     {
-        planeCreate(nullptr, &p, w, h);
+        EXPECT_EQ(planeCreate(nullptr, &p, w, h), ENGINE_OK);
         planeFill(&p, fill);
     }
     ~Plane() { planeFree(nullptr, &p); }
@@ -124,9 +124,9 @@ struct Context {
     BeautyImageView view{};
     Context(uint32_t flags, int faces, bool landmarks)
     {
-        beautyFaceCreate(nullptr, flags, &face);
+        EXPECT_EQ(beautyFaceCreate(nullptr, flags, &face), ENGINE_OK);
         FacePhoto photo(0);
-        imageCreate(nullptr, &img, LAYOUT_YUY2, 256, 256);
+        EXPECT_EQ(imageCreate(nullptr, &img, LAYOUT_YUY2, 256, 256), ENGINE_OK);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
                 imageSetPixel(&img, x, y, photo.colour(x / 4, y / 4, Tint::Colour));
@@ -142,7 +142,7 @@ struct Context {
             pts[k] = {photo.points16[2 * k] * 4 + 2, photo.points16[2 * k + 1] * 4 + 2};
         LandmarkRef ref{pts.data(), 16};
         BeautyFaceInput in{&box, &angle, landmarks ? &ref : nullptr, faces, 0};
-        beautyFaceSetInput(face, &view, &in);
+        EXPECT_EQ(beautyFaceSetInput(face, &view, &in), ENGINE_OK);
     }
     ~Context()
     {

@@ -61,23 +61,23 @@ TEST(SkinWorkRegion, RegionsScalesAndBoxes)
 {
     const int32_t box[4] = {400, 400, 500, 520};
     int32_t r[4];
-    faceRegionFromAngle(box, 0, 1000, 1000, 15, r);
+    EXPECT_EQ(faceRegionFromAngle(box, 0, 1000, 1000, 15, r), ENGINE_OK);
     EXPECT_EQ(r[0], 375);
     EXPECT_EQ(r[1], 328);
     EXPECT_EQ(r[2], 525);
     EXPECT_EQ(r[3], 640);
     // 10 degrees is upright within the tolerance; 30 degrees is turned.
     int32_t r10[4], r30[4];
-    faceRegionFromAngle(box, 10, 1000, 1000, 15, r10);
-    faceRegionFromAngle(box, 30, 1000, 1000, 15, r30);
+    EXPECT_EQ(faceRegionFromAngle(box, 10, 1000, 1000, 15, r10), ENGINE_OK);
+    EXPECT_EQ(faceRegionFromAngle(box, 30, 1000, 1000, 15, r30), ENGINE_OK);
     EXPECT_EQ(r10[1], 328);
     EXPECT_NE(r30[1], 328);
     EXPECT_GT(r30[2], 525);     // grows toward the turned chin
     const int32_t region[4] = {0, 0, 150, 250};
     float s = 0;
-    faceRegionScale(region, 90, 0, 4.0f, &s, 0);
+    EXPECT_EQ(faceRegionScale(region, 90, 0, 4.0f, &s, 0), ENGINE_OK);
     EXPECT_FLOAT_EQ(s, 2.0f);
-    faceRegionScale(region, 30, 0, 0.5f, &s, 0);
+    EXPECT_EQ(faceRegionScale(region, 30, 0, 0.5f, &s, 0), ENGINE_OK);
     EXPECT_FLOAT_EQ(s, 1.0f);   // never enlarged
     int32_t out[4];
     const int32_t in[4] = {-10, 20, 300, 90};
@@ -118,7 +118,7 @@ struct EnginePhoto {
     EngineImage img{};
     EnginePhoto(const FacePhoto& p, int k, Tint tint = Tint::Colour)
     {
-        imageCreate(nullptr, &img, LAYOUT_YUY2, 64 * k, 64 * k);
+        EXPECT_EQ(imageCreate(nullptr, &img, LAYOUT_YUY2, 64 * k, 64 * k), ENGINE_OK);
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x)
                 imageSetPixel(&img, x, y, p.colour(x / k, y / k, tint));

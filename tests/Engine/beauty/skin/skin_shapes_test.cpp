@@ -50,7 +50,7 @@ TEST(SkinShapes, EllipsesAndHalfShapes)
     ASSERT_EQ(fillEllipse(r.r, round, 255), ENGINE_OK);
     OwnedRaster disc(40, 40);
     const int32_t m[2] = {20, 20};
-    fillDisc(disc.r, m, 5, 255);
+    EXPECT_EQ(fillDisc(disc.r, m, 5, 255), ENGINE_OK);
     EXPECT_EQ(r.count(255), disc.count(255));
     // An ellipse 10 across and 5 along the other axis: inside the box, its
     // ends and its centre set, the box corners not.

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <functional>
 
+#include <gtest/gtest.h>
+
 namespace skintest {
 
 struct OwnedImage {
     FormatImage img{};
-    OwnedImage(uint32_t format, int w, int h) { fmtImageAlloc(nullptr, &img, format, w, h); }
+    OwnedImage(uint32_t format, int w, int h) { EXPECT_EQ(fmtImageAlloc(nullptr, &img, format, w, h), ENGINE_OK); }
     ~OwnedImage() { fmtImageFree(nullptr, &img); }
     OwnedImage(const OwnedImage&) = delete;
     OwnedImage& operator=(const OwnedImage&) = delete;
