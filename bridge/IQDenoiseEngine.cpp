@@ -118,7 +118,8 @@ int IQDenoiseEngine::process(const OffscreenImage* src, OffscreenImage* dst, Eng
         case Chroma: ops_.setChromaLevel(handle_, c.value); break;
         case Detail: ops_.setDetail(handle_, c.value); break;
         case Level: ops_.setLevel(handle_, c.value); break;
-        case Threads: denoiseSetThreadCount(handle_, c.value); break;
+        // A count other than 0 or 1 keeps the current choice.
+        case Threads: (void)denoiseSetThreadCount(handle_, c.value); break;
         }
     }
     // The filter takes the packed record's rows in pairs: a photo one pixel

@@ -86,7 +86,7 @@ IQFaceEngine::IQFaceEngine(const IQFaceList& faces) : faces_(faces), params_(fac
     createStatus_ = beautyCreate(nullptr, nullptr, &engine);
     if (createStatus_ != 0) {
         // A partly made engine is released; its status is what a run reports.
-        beautyDestroy(engine);
+        (void)beautyDestroy(engine);
         engine = nullptr;
     } else if (!engine) {
         createStatus_ = ENGINE_ERR_NULL_HANDLE;
@@ -96,7 +96,7 @@ IQFaceEngine::IQFaceEngine(const IQFaceList& faces) : faces_(faces), params_(fac
 
 IQFaceEngine::~IQFaceEngine()
 {
-    beautyDestroy(engine_);
+    (void)beautyDestroy(engine_);
 }
 
 void IQFaceEngine::setParameters(const IQFaceSalonParameters& p, int face)

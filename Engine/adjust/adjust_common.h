@@ -27,7 +27,7 @@ inline bool isBad(Geometry g)
     return g == Geometry::NullData || g == Geometry::BadSize;
 }
 // The status of a bad geometry for the routines that answer an EngineStatus.
-inline EngineStatus geometryStatus(Geometry g)
+[[nodiscard]] inline EngineStatus geometryStatus(Geometry g)
 {
     return g == Geometry::NullData ? ENGINE_ERR_NULL_ARG : (g == Geometry::BadSize ? ENGINE_ERR_SIZE : ENGINE_OK);
 }

@@ -32,7 +32,7 @@ void groupCounts(uint32_t flags, int32_t counts[8])
         counts[g] = src ? src[g] : 0;
 }
 
-EngineStatus layOutRecord(memCtx ctx, KeypointGroups* k, uint32_t flags)
+[[nodiscard]] EngineStatus layOutRecord(memCtx ctx, KeypointGroups* k, uint32_t flags)
 {
     int32_t counts[8];
     groupCounts(flags, counts);
@@ -284,31 +284,32 @@ EngineStatus beautyAnalyzeFaces(BeautyEngine* e, const OffscreenImage* image, co
         }
         const bool oneContext = (flags & BEAUTY_ONE_CONTEXT) ||
                                 ((flags & BEAUTY_TRACKING) && (flags & BEAUTY_SKIN_MASKER));
+        // A face whose context cannot be made or given its input gets no retouch.
         if (!oneContext) {
             if (n == 0 && (flags & BEAUTY_TRACKING)) {
                 BeautyFaceInput none{nullptr, nullptr, nullptr, 0, 0};
                 for (BeautyFace* f : e->faces)
                     if (f)
-                        beautyFaceSetInput(f, &view, &none);
+                        (void)beautyFaceSetInput(f, &view, &none);
             }
             for (int32_t i = 0; i < n; ++i) {
                 if (!e->faces[i])
-                    beautyFaceCreate(e->mem, cflags, &e->faces[i]);
+                    (void)beautyFaceCreate(e->mem, cflags, &e->faces[i]);
                 if (!e->faces[i])
                     continue;
                 LandmarkRef ref{e->sets[i].point, e->sets[i].count};
                 BeautyFaceInput in{&e->boxes[i], &e->rollAngles[i], &ref, 1, 0};
-                beautyFaceSetInput(e->faces[i], &view, &in);
+                (void)beautyFaceSetInput(e->faces[i], &view, &in);
             }
         } else {
             if (!e->faces[0])
-                beautyFaceCreate(e->mem, cflags, &e->faces[0]);
+                (void)beautyFaceCreate(e->mem, cflags, &e->faces[0]);
             if (e->faces[0]) {
                 LandmarkRef refs[BEAUTY_MAX_FACES];
                 for (int32_t i = 0; i < n; ++i)
                     refs[i] = {e->sets[i].point, e->sets[i].count};
                 BeautyFaceInput in{e->boxes, e->rollAngles, refs, n, 0};
-                beautyFaceSetInput(e->faces[0], &view, &in);
+                (void)beautyFaceSetInput(e->faces[0], &view, &in);
             }
         }
 

@@ -14,8 +14,8 @@
 namespace {
 
 // Common start: views of both images, same size and layout.
-EngineStatus viewsOf(const BeautyFace* c, const BeautyImageView* in, BeautyImageView* out, EngineImage* ei,
-                     EngineImage* eo)
+[[nodiscard]] EngineStatus viewsOf(const BeautyFace* c, const BeautyImageView* in, BeautyImageView* out,
+                                   EngineImage* ei, EngineImage* eo)
 {
     if (!c || !out)
         return ENGINE_ERR_NULL_ARG;
@@ -31,12 +31,15 @@ EngineStatus viewsOf(const BeautyFace* c, const BeautyImageView* in, BeautyImage
 }
 
 // The context's skin mask, built once per input.
-EngineStatus skinMaskReady(BeautyFace* c)
+[[nodiscard]] EngineStatus skinMaskReady(BeautyFace* c)
 {
     return beautyPrepareSkinMask(c, 0, nullptr, nullptr);
 }
 
-inline EngineStatus nothingToDoIsDone(EngineStatus st) { return st == ENGINE_NOTHING_TO_DO ? ENGINE_OK : st; }
+[[nodiscard]] inline EngineStatus nothingToDoIsDone(EngineStatus st)
+{
+    return st == ENGINE_NOTHING_TO_DO ? ENGINE_OK : st;
+}
 
 } // namespace
 
@@ -58,8 +61,8 @@ EngineStatus beautySkinSmooth(BeautyFace* c, const BeautyImageView* in, BeautyIm
 
 // Shared start of the skin-tone and brightening entries: one image in place,
 // planes laid out, even size, mask ready.
-static EngineStatus inPlaceStart(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out, EngineImage* ei,
-                                 EngineImage* eo)
+[[nodiscard]] static EngineStatus inPlaceStart(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out,
+                                               EngineImage* ei, EngineImage* eo)
 {
     EngineStatus st = viewsOf(c, in, out, ei, eo);
     if (st != ENGINE_OK)
@@ -69,7 +72,7 @@ static EngineStatus inPlaceStart(BeautyFace* c, const BeautyImageView* in, Beaut
     return ENGINE_OK;
 }
 
-static EngineStatus prepareInPlace(BeautyFace* c, EngineImage* ei, EngineImage* eo)
+[[nodiscard]] static EngineStatus prepareInPlace(BeautyFace* c, EngineImage* ei, EngineImage* eo)
 {
     EngineStatus st = imageLayoutPlanes(ei);
     if (st == ENGINE_OK)
@@ -85,8 +88,8 @@ static EngineStatus prepareInPlace(BeautyFace* c, EngineImage* ei, EngineImage* 
 
 // The in-place tone features: refused unless input and output are one view,
 // nothing to do while `active` is false, otherwise `run` on the prepared images.
-static EngineStatus runInPlace(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out, bool active,
-                               EngineStatus (*run)(BeautyFace*, EngineImage*, EngineImage*))
+[[nodiscard]] static EngineStatus runInPlace(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out,
+                                             bool active, EngineStatus (*run)(BeautyFace*, EngineImage*, EngineImage*))
 {
     EngineImage ei, eo;
     EngineStatus st = inPlaceStart(c, in, out, &ei, &eo);
@@ -287,7 +290,7 @@ EngineStatus beautyRegionRetouch(BeautyFace* c, const BeautyImageView* in, Beaut
 
 // The four eye corners of a landmark set: first eye, then second eye.
 // ENGINE_ERR_LANDMARK_COUNT for a layout without them.
-static EngineStatus eyeCorners(const LandmarkRef& ref, LandmarkPoint corners[4])
+[[nodiscard]] static EngineStatus eyeCorners(const LandmarkRef& ref, LandmarkPoint corners[4])
 {
     static const int32_t slots95[4] = {39, 45, 51, 57}, slots16[4] = {0, 3, 4, 7}, slots24[4] = {0, 6, 12, 18};
     const int32_t* slots = ref.count == 95 ? slots95 : ref.count == 16 ? slots16 : ref.count == 24 ? slots24 : nullptr;

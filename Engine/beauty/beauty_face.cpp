@@ -183,7 +183,7 @@ EngineStatus beautyFaceCreate(memCtx ctx, uint32_t flags, BeautyFace** out)
     EngineStatus st = ENGINE_OK;
     if (flags & BEAUTY_FACE_TRACKING)
         st = skinMaskerCreate(ctx, &f->masker);
-    parallelInit(ctx, &f->runner);
+    (void)parallelInit(ctx, &f->runner);
     return st;
 }
 

@@ -38,8 +38,8 @@ int32_t clampCoord(int32_t v, int32_t size)
 
 // Chin fade of one face: caps the mask's component below the mouth-corner
 // line moved onto the chin, falling to 0 where the component ends.
-EngineStatus chinFade(BeautyFace* f, int32_t i, const LandmarkSet& set, int32_t W, int32_t H, int32_t s,
-                      uint8_t* visited)
+[[nodiscard]] EngineStatus chinFade(BeautyFace* f, int32_t i, const LandmarkSet& set, int32_t W, int32_t H, int32_t s,
+                                    uint8_t* visited)
 {
     MaskPlane* m = &f->skinMask;
     const int32_t mw = m->width, mh = m->height;
@@ -248,7 +248,8 @@ EngineStatus beautyPrepareSkinMask(BeautyFace* face, uintptr_t option, const Bea
         if (!visited)
             return finish(ENGINE_ERR_NO_MEMORY);
         for (int32_t i = 0; i < n; ++i)
-            chinFade(face, i, sets[i], W, H, s, visited);
+            if ((st = chinFade(face, i, sets[i], W, H, s, visited)) != ENGINE_OK)
+                return finish(st);
     }
     if ((flags & (SKIN_FLAG_MASKER | SKIN_FLAG_BACKPROJECT)) == SKIN_FLAG_BACKPROJECT) {
         if (!face->maskWork) {

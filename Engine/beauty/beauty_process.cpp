@@ -51,7 +51,7 @@ void copyJob(void* arg)
 }
 
 // Copies the pixels row by row, each plane with its own record's pitch.
-EngineStatus copyImage(const OffscreenImage* src, OffscreenImage* dst)
+[[nodiscard]] EngineStatus copyImage(const OffscreenImage* src, OffscreenImage* dst)
 {
     bool same = true;
     for (int i = 0; i < 4; ++i)
@@ -234,8 +234,9 @@ void shareSkinBetweenFaces(BeautyEngine* e, const BeautyImageView* source, int32
             continue;
         BeautyImageView scratch;
         std::memset(&scratch, 0, sizeof scratch);
-        beautySetVariant(c, e->variant);
-        beautyPrepareSkinMask(c, 0, source, &scratch);
+        (void)beautySetVariant(c, e->variant);
+        // A face whose mask cannot be made keeps none and is left out here.
+        (void)beautyPrepareSkinMask(c, 0, source, &scratch);
         MaskPlane& m = c->skinMask;
         if (!m.data || c->maskScale < 1)
             continue;
@@ -383,76 +384,79 @@ EngineStatus beautyProcess(BeautyEngine* e, const OffscreenImage* src, const Bea
         beautyMapFormat(&view, dst);
         beautyMapFormat(&srcView, src);
         std::memset(&scratch, 0, sizeof scratch);
-        beautySetVariant(c, e->variant);
+        // A null context fails every call below without changing anything.
+        // Errors of the features are not reported either: a feature that
+        // fails is left out and the run goes on with the next one.
+        (void)beautySetVariant(c, e->variant);
         // The mask comes from the unretouched source, once per context input.
         if (c)
-            beautyPrepareSkinMask(c, 0, &srcView, &scratch);
+            (void)beautyPrepareSkinMask(c, 0, &srcView, &scratch);
 
         if (int32_t stop = progress.report())  // spot removal
             return stop;
         if (on(s, BEAUTY_SECTION_SPOTS, i))
-            beautySpotRemove(c, &view, &view, 0, 0);
+            (void)beautySpotRemove(c, &view, &view, 0, 0);
         if (int32_t stop = progress.report())  // under-eye lightening
             return stop;
         if (on(s, BEAUTY_SECTION_EYE_BRIGHTEN, i)) {
-            beautySetEyeBrighten(c, 75);
-            beautyEyeBrighten(c, &view, &view, 0, 0);
+            (void)beautySetEyeBrighten(c, 75);
+            (void)beautyEyeBrighten(c, &view, &view, 0, 0);
         }
         if (int32_t stop = progress.report())  // eye-area smoothing
             return stop;
         if (on(s, BEAUTY_SECTION_EYE_SMOOTH, i)) {
-            beautySetEyeSmooth(c, s.section[BEAUTY_SECTION_EYE_SMOOTH].value[0]);
-            beautyEyeSmooth(c, &view, &view);
+            (void)beautySetEyeSmooth(c, s.section[BEAUTY_SECTION_EYE_SMOOTH].value[0]);
+            (void)beautyEyeSmooth(c, &view, &view);
         }
         if (int32_t stop = progress.report())  // mouth whitening
             return stop;
         if (on(s, BEAUTY_SECTION_MOUTH_WHITEN, i)) {
-            beautySetMouthWhiten(c, s.section[BEAUTY_SECTION_MOUTH_WHITEN].value[0]);
-            beautyMouthWhiten(c, &view, &view);
+            (void)beautySetMouthWhiten(c, s.section[BEAUTY_SECTION_MOUTH_WHITEN].value[0]);
+            (void)beautyMouthWhiten(c, &view, &view);
         }
         if (int32_t stop = progress.report())  // mouth-region retouch
             return stop;
         if (on(s, BEAUTY_SECTION_REGION, i)) {
-            beautySetRegionAmountA(c, s.section[BEAUTY_SECTION_REGION].value[0]);
-            beautySetRegionAmountB(c, s.section[BEAUTY_SECTION_REGION].value[1]);
-            beautyRegionRetouch(c, &view, &view);
+            (void)beautySetRegionAmountA(c, s.section[BEAUTY_SECTION_REGION].value[0]);
+            (void)beautySetRegionAmountB(c, s.section[BEAUTY_SECTION_REGION].value[1]);
+            (void)beautyRegionRetouch(c, &view, &view);
         }
         if (int32_t stop = progress.report())  // smoothing and whitening
             return stop;
         const bool smooth = on(s, BEAUTY_SECTION_SMOOTH, i), whiten = on(s, BEAUTY_SECTION_WHITEN, i);
         if (smooth || whiten) {
-            beautySetSmoothMode(c, (e->analysisFlags & (BEAUTY_SMOOTH_MODE0 | 0x200u)) ? 0 : 259);
-            beautySetSmoothAmount(c, smooth ? s.section[BEAUTY_SECTION_SMOOTH].value[0] : 0);
+            (void)beautySetSmoothMode(c, (e->analysisFlags & (BEAUTY_SMOOTH_MODE0 | 0x200u)) ? 0 : 259);
+            (void)beautySetSmoothAmount(c, smooth ? s.section[BEAUTY_SECTION_SMOOTH].value[0] : 0);
             if (whiten && (e->analysisFlags & 0x11000u) == 0x1000u) {
-                beautySetCoarseLift(c, 0);
-                beautySetSkinToneAmounts(c, s.section[BEAUTY_SECTION_WHITEN].value[0], 0);
-                beautySetSkinToneSecond(c, s.section[BEAUTY_SECTION_WHITEN].value[1]);
-                beautySkinTone(c, &view, &view);
+                (void)beautySetCoarseLift(c, 0);
+                (void)beautySetSkinToneAmounts(c, s.section[BEAUTY_SECTION_WHITEN].value[0], 0);
+                (void)beautySetSkinToneSecond(c, s.section[BEAUTY_SECTION_WHITEN].value[1]);
+                (void)beautySkinTone(c, &view, &view);
             } else {
-                beautySetCoarseLift(c, whiten ? s.section[BEAUTY_SECTION_WHITEN].value[0] : 0);
+                (void)beautySetCoarseLift(c, whiten ? s.section[BEAUTY_SECTION_WHITEN].value[0] : 0);
             }
-            beautySkinSmooth(c, &view, &view);
+            (void)beautySkinSmooth(c, &view, &view);
         }
         if (int32_t stop = progress.report())  // tint
             return stop;
         if (on(s, BEAUTY_SECTION_TINT, i)) {
-            beautySetTintColour(c, uint32_t(s.section[BEAUTY_SECTION_TINT].value[0]));
-            beautySetSkinToneAmounts(c, 0, s.section[BEAUTY_SECTION_TINT].value[1]);
-            beautySkinTone(c, &view, &view);
+            (void)beautySetTintColour(c, uint32_t(s.section[BEAUTY_SECTION_TINT].value[0]));
+            (void)beautySetSkinToneAmounts(c, 0, s.section[BEAUTY_SECTION_TINT].value[1]);
+            (void)beautySkinTone(c, &view, &view);
         }
         if (int32_t stop = progress.report())  // brightening
             return stop;
         if (on(s, BEAUTY_SECTION_BRIGHTEN, i)) {
-            beautySetSkinBrighten(c, s.section[BEAUTY_SECTION_BRIGHTEN].value[0]);
-            beautySkinBrighten(c, &view, &view);
+            (void)beautySetSkinBrighten(c, s.section[BEAUTY_SECTION_BRIGHTEN].value[0]);
+            (void)beautySkinBrighten(c, &view, &view);
         }
         if (int32_t stop = progress.report())  // skin tone
             return stop;
         if (on(s, BEAUTY_SECTION_TONE, i)) {
-            beautySetSkinToneExtra(c, s.section[BEAUTY_SECTION_TONE].value[0]);
-            beautySetSkinToneAmounts(c, 0, 0);
-            beautySetSkinToneSecond(c, 0);
-            beautySkinTone(c, &view, &view);
+            (void)beautySetSkinToneExtra(c, s.section[BEAUTY_SECTION_TONE].value[0]);
+            (void)beautySetSkinToneAmounts(c, 0, 0);
+            (void)beautySetSkinToneSecond(c, 0);
+            (void)beautySkinTone(c, &view, &view);
         }
         if (int32_t stop = progress.report())
             return stop;

@@ -104,11 +104,11 @@ static const MaskPlane* preparedMask(BeautyEngine* e, int32_t k)
     BeautyFace* c = (k >= 0 && k < BEAUTY_MAX_FACES) ? e->faces[k] : nullptr;
     if (!c)
         return nullptr;
-    beautyPrepareSkinMask(c, 0, nullptr, nullptr);
+    (void)beautyPrepareSkinMask(c, 0, nullptr, nullptr);
     return c->skinMask.data ? &c->skinMask : nullptr;
 }
 
-static EngineStatus regionOf(const MaskPlane* m, BeautyMaskRegion* out)
+[[nodiscard]] static EngineStatus regionOf(const MaskPlane* m, BeautyMaskRegion* out)
 {
     if (!m || !m->data || m->width < 1 || m->height < 1)
         return ENGINE_ERR_NO_MASK;

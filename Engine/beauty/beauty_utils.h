@@ -8,20 +8,20 @@
 // Byte `face` of a switch array; 0 for a null array or face < 0.
 uint8_t beautyGetFaceFlag(const FeatureSwitch* switches, int32_t face);
 // Setters: 0; ENGINE_ERR_NULL_ARG for a null engine.
-EngineStatus beautySetEngineVariant(BeautyEngine* e, int32_t variant);
+[[nodiscard]] EngineStatus beautySetEngineVariant(BeautyEngine* e, int32_t variant);
 // An angle of 0 or more switches the analysis to the given-points road.
-EngineStatus beautySetGivenAngle(BeautyEngine* e, int32_t angle);
-EngineStatus beautySetGivenMirror(BeautyEngine* e, int32_t flag, int32_t axis);
-EngineStatus beautySetGivenOffset(BeautyEngine* e, int32_t x, int32_t y);
+[[nodiscard]] EngineStatus beautySetGivenAngle(BeautyEngine* e, int32_t angle);
+[[nodiscard]] EngineStatus beautySetGivenMirror(BeautyEngine* e, int32_t flag, int32_t axis);
+[[nodiscard]] EngineStatus beautySetGivenOffset(BeautyEngine* e, int32_t x, int32_t y);
 // For 0 <= face < 32, copies the face's landmark points (count x 2 i32), its
 // count and its box into the outputs that are not null.
 void beautyGetFaceLandmarks(const BeautyEngine* e, int32_t face, int32_t* points, int32_t* count, FaceBox* box);
 // Copies roll angles, boxes, face count, landmark sets and the tracking
 // record from src. 0; ENGINE_ERR_NULL_ARG for a null engine.
-EngineStatus beautyCopyFaces(BeautyEngine* e, const BeautyEngine* src);
+[[nodiscard]] EngineStatus beautyCopyFaces(BeautyEngine* e, const BeautyEngine* src);
 
 // Stores a value that nothing reads. 0; ENGINE_ERR_NULL_ARG for a null engine.
-EngineStatus beautySetEngineReserved(BeautyEngine* e, int32_t value);
+[[nodiscard]] EngineStatus beautySetEngineReserved(BeautyEngine* e, int32_t value);
 
 // A mask region: the pixels [left, right) x [top, bottom) of a plane whose
 // rows are `stride` bytes apart.
@@ -40,12 +40,12 @@ struct BeautyMaskRegion {
 // ENGINE_ERR_NULL_ARG for a null engine or output, a face past the analysed
 // ones or a face without a context; ENGINE_ERR_FACE_INDEX for face >= 0 with
 // one context for all faces; ENGINE_ERR_NO_MASK for an empty mask.
-EngineStatus beautyGetSkinMask(BeautyEngine* e, int32_t face, BeautyMaskRegion* out);
+[[nodiscard]] EngineStatus beautyGetSkinMask(BeautyEngine* e, int32_t face, BeautyMaskRegion* out);
 // Replaces the skin mask of face `face`; with face < 0 the mask is split into
 // one mask per face: the connected region found nearest the centre of each
 // face box. Errors as beautyGetSkinMask (null data or an empty region is
 // ENGINE_ERR_NULL_ARG); ENGINE_ERR_NO_MEMORY when the work mask is refused.
-EngineStatus beautySetSkinMask(BeautyEngine* e, int32_t face, const BeautyMaskRegion* mask);
+[[nodiscard]] EngineStatus beautySetSkinMask(BeautyEngine* e, int32_t face, const BeautyMaskRegion* mask);
 
 // Frees the five buffers of one engine scratch record and clears them.
 void beautyScratchFree(memCtx ctx, BeautyScratch* scratch);
@@ -102,16 +102,16 @@ uint32_t sketchLayoutOfFormat(uint32_t format);
 // Sets the record and allocates one block for all planes (rows padded to 4
 // bytes). ENGINE_ERR_FORMAT for a layout the kit lacks, ENGINE_ERR_NULL_ARG
 // for a null record or a size below 1, ENGINE_ERR_NO_MEMORY.
-EngineStatus sketchCreate(memCtx ctx, SketchImage* image, uint32_t layout, int32_t width, int32_t height);
+[[nodiscard]] EngineStatus sketchCreate(memCtx ctx, SketchImage* image, uint32_t layout, int32_t width, int32_t height);
 // Frees the block of a record made by sketchCreate (before any sketchOffset).
 void sketchFree(memCtx ctx, SketchImage* image);
 // Copies every plane of two images of the same layout and size:
 // ENGINE_ERR_FORMAT otherwise, ENGINE_ERR_FAILED when a plane is missing.
-EngineStatus sketchCopy(const SketchImage* src, SketchImage* dst);
+[[nodiscard]] EngineStatus sketchCopy(const SketchImage* src, SketchImage* dst);
 // Copies the w x h rectangle at (x, y) of src to (dx, dy) of dst (same
 // layout), clipped to both images.
-EngineStatus sketchBlit(const SketchImage* src, int32_t x, int32_t y, SketchImage* dst, int32_t dx, int32_t dy,
-                        int32_t w, int32_t h);
+[[nodiscard]] EngineStatus sketchBlit(const SketchImage* src, int32_t x, int32_t y, SketchImage* dst, int32_t dx,
+                                      int32_t dy, int32_t w, int32_t h);
 // Moves the plane pointers to pixel (x, y) (even x and, for 4:2:0, even y
 // keep the chroma aligned).
 void sketchOffset(SketchImage* image, int32_t x, int32_t y);
@@ -139,7 +139,8 @@ void sketchDrawDisc(SketchImage* image, SketchPoint centre, uint32_t colour, int
 void sketchDrawEllipse(SketchImage* image, const SketchEllipse* e, uint32_t colour);
 // ENGINE_ERR_POINT_OUTSIDE unless both ends lie inside; steps along the longer
 // axis drawing 2 halfWidth + 1 pixels across.
-EngineStatus sketchDrawLine(SketchImage* image, SketchPoint p1, SketchPoint p2, uint32_t colour, int32_t halfWidth);
+[[nodiscard]] EngineStatus sketchDrawLine(SketchImage* image, SketchPoint p1, SketchPoint p2, uint32_t colour,
+                                          int32_t halfWidth);
 // 8-bit plane resize: a copy for equal sizes; mode 0 nearest neighbour; when
 // shrinking, mode 1 the mean of the source block's maximum and its centre
 // pixel, mode 3 the block average for integer factors; otherwise nearest.
@@ -147,10 +148,10 @@ void sketchResizePlane(const uint8_t* src, int32_t srcStride, int32_t w, int32_t
                        int32_t dstStride, int32_t dw, int32_t dh, int32_t mode);
 // Scales src into dst (same layout): grey by sketchResizePlane, packed
 // Y0 U Y1 V by nearest pairs, other layouts pixel by pixel (nearest).
-EngineStatus sketchScale(const SketchImage* src, SketchImage* dst, int32_t mode);
+[[nodiscard]] EngineStatus sketchScale(const SketchImage* src, SketchImage* dst, int32_t mode);
 // Box (inclusive) of the pixels of a 3-byte image that differ from the
 // background; ENGINE_ERR_NO_MASK (box untouched) when none does.
-EngineStatus sketchTrimBox(SketchRect* out, const SketchImage* image, uint32_t background);
+[[nodiscard]] EngineStatus sketchTrimBox(SketchRect* out, const SketchImage* image, uint32_t background);
 
 struct SketchRecord {
     void* pointer;
@@ -164,7 +165,7 @@ SketchRecord* sketchRecordInit(SketchRecord* record, int32_t a, int32_t b);
 // pointRadius < 0), then the face box outline in colour 255, half-width 1.
 // ENGINE_ERR_NULL_ARG for a null engine or image, ENGINE_ERR_FORMAT for a
 // format the kit cannot draw on.
-EngineStatus beautyDrawFaces(BeautyEngine* e, OffscreenImage* image, int32_t pointRadius);
+[[nodiscard]] EngineStatus beautyDrawFaces(BeautyEngine* e, OffscreenImage* image, int32_t pointRadius);
 
 // ---------------------------------------------------------------------------
 // Image-view wrappers of the core image routines
@@ -172,12 +173,13 @@ EngineStatus beautyDrawFaces(BeautyEngine* e, OffscreenImage* image, int32_t poi
 
 // Allocates width x height pixels of the format number into the view (format
 // kept); free with beautyViewFree. Statuses of imageCreate.
-EngineStatus beautyViewCreate(memCtx ctx, BeautyImageView* view, int32_t width, int32_t height, int32_t format);
+[[nodiscard]] EngineStatus beautyViewCreate(memCtx ctx, BeautyImageView* view, int32_t width, int32_t height,
+                                            int32_t format);
 // Frees pixels made by beautyViewCreate and clears the view's pointers.
 void beautyViewFree(memCtx ctx, BeautyImageView* view);
-EngineStatus beautyViewConvert(const BeautyImageView* src, BeautyImageView* dst);
-EngineStatus beautyViewCopy(const BeautyImageView* src, BeautyImageView* dst);
+[[nodiscard]] EngineStatus beautyViewConvert(const BeautyImageView* src, BeautyImageView* dst);
+[[nodiscard]] EngineStatus beautyViewCopy(const BeautyImageView* src, BeautyImageView* dst);
 // *out = the view moved to pixel (x, y), format kept. Statuses of imageOffset.
-EngineStatus beautyViewOffset(BeautyImageView* out, const BeautyImageView* view, int32_t x, int32_t y);
+[[nodiscard]] EngineStatus beautyViewOffset(BeautyImageView* out, const BeautyImageView* view, int32_t x, int32_t y);
 uint32_t beautyViewGetPixel(const BeautyImageView* view, int32_t x, int32_t y);
 void beautyViewSetPixel(BeautyImageView* view, int32_t x, int32_t y, uint32_t value);

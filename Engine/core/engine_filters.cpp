@@ -13,7 +13,7 @@ static inline uint32_t kindOf(int32_t code)
 
 // Shared argument check of the plane filters: null buffers or negative sizes
 // give ENGINE_ERR_NULL_ARG, a stride shorter than a row ENGINE_ERR_SIZE.
-static EngineStatus checkPlane(const void* p, int32_t stride, int32_t width, int32_t height)
+[[nodiscard]] static EngineStatus checkPlane(const void* p, int32_t stride, int32_t width, int32_t height)
 {
     if (!p || width < 0 || height < 0)
         return ENGINE_ERR_NULL_ARG;
@@ -22,8 +22,8 @@ static EngineStatus checkPlane(const void* p, int32_t stride, int32_t width, int
     return ENGINE_OK;
 }
 
-static EngineStatus checkPlanes(const void* a, int32_t aStride, const void* b, int32_t bStride, const void* c,
-                                int32_t cStride, int32_t width, int32_t height)
+[[nodiscard]] static EngineStatus checkPlanes(const void* a, int32_t aStride, const void* b, int32_t bStride,
+                                              const void* c, int32_t cStride, int32_t width, int32_t height)
 {
     EngineStatus st = checkPlane(a, aStride, width, height);
     if (st == ENGINE_OK)

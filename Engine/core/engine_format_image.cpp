@@ -440,10 +440,8 @@ EngineStatus fmtImageResize(memCtx, const FormatImage* src, FormatImage* dst)
     const uint32_t f = src->format;
     if (f == FMTIMG_BGR)
         return fmtResizeBgrNearest(src, dst);
-    if (f == FMTIMG_YUYV) {
-        fmtResizeYuyvNearest(src, dst);
-        return ENGINE_OK;
-    }
+    if (f == FMTIMG_YUYV)
+        return fmtResizeYuyvNearest(src, dst);
     if (f == FMTIMG_I420)
         return SKIN_ERR_FORMAT;
     if (f != FMTIMG_NV21 && f != FMTIMG_NV12 && f != FMTIMG_NV16 && f != FMTIMG_I422)
@@ -480,14 +478,10 @@ EngineStatus fmtImageDecimate(memCtx, const FormatImage* src, FormatImage* dst, 
     if (src->format != dst->format)
         return SKIN_ERR_ARG;
     const uint32_t f = src->format;
-    if (f == FMTIMG_BGR) {
-        fmtResizeBgrNearest(src, dst);
-        return ENGINE_OK;
-    }
-    if (f == FMTIMG_YUYV) {
-        fmtResizeYuyvNearest(src, dst);
-        return ENGINE_OK;
-    }
+    if (f == FMTIMG_BGR)
+        return fmtResizeBgrNearest(src, dst);
+    if (f == FMTIMG_YUYV)
+        return fmtResizeYuyvNearest(src, dst);
     if (isPacked(f) || planeCount(f) == 0)
         return ENGINE_OK;
     const int32_t W = src->width, H = src->height, dw = dst->width, dh = dst->height;
@@ -547,8 +541,8 @@ EngineStatus fmtImageCrop(memCtx ctx, const FormatImage* src, const int32_t rect
 }
 
 // The 33 branch of fmtImageCropScale.
-static EngineStatus cropScaleYuyv(memCtx ctx, const FormatImage* src, float factor, const int32_t rect[4],
-                                  FormatImage* dst)
+[[nodiscard]] static EngineStatus cropScaleYuyv(memCtx ctx, const FormatImage* src, float factor, const int32_t rect[4],
+                                                FormatImage* dst)
 {
     const int32_t W = src->width, H = src->height;
     const int64_t L = clampTo(rect[0], W), T = clampTo(rect[1], H);
@@ -584,8 +578,8 @@ static EngineStatus cropScaleYuyv(memCtx ctx, const FormatImage* src, float fact
 }
 
 // The planar branch of fmtImageCropScale.
-static EngineStatus cropScalePlanar(memCtx ctx, const FormatImage* src, float factor, const int32_t rect[4],
-                                    FormatImage* dst)
+[[nodiscard]] static EngineStatus cropScalePlanar(memCtx ctx, const FormatImage* src, float factor,
+                                                  const int32_t rect[4], FormatImage* dst)
 {
     const uint32_t f = src->format;
     const int32_t W = src->width, H = src->height;
@@ -655,10 +649,10 @@ EngineStatus fmtImageCropScale(memCtx ctx, const FormatImage* src, float factor,
             return SKIN_ERR_ARG;
     FormatImage tmp{};
     EngineStatus st = fmtImageAlloc(ctx, &tmp, FMTIMG_BGR, tw, th);
-    if (st == ENGINE_OK) {
-        fmtShrinkBgrBilinear(src, &tmp);
+    if (st == ENGINE_OK)
+        st = fmtShrinkBgrBilinear(src, &tmp);
+    if (st == ENGINE_OK)
         st = fmtImageCrop(ctx, &tmp, scaled, dst);
-    }
     fmtImageFree(ctx, &tmp);
     return st;
 }

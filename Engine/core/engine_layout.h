@@ -18,7 +18,7 @@ struct LayoutGeometry {
 // Fills *g for layout at width x height (both >= 0). ENGINE_ERR_FORMAT for an
 // arrangement the record functions do not know, ENGINE_ERR_SIZE when a row or
 // pitch would not fit in 31 bits.
-EngineStatus layoutGeometry(LayoutCode layout, int32_t width, int32_t height, LayoutGeometry* g);
+[[nodiscard]] EngineStatus layoutGeometry(LayoutCode layout, int32_t width, int32_t height, LayoutGeometry* g);
 
 // Private laid-out copy of a record: planes[i] and pitches in bytes for every
 // plane the layout uses (packed and grey images: plane 0 = data). Checks that
@@ -29,4 +29,4 @@ struct ImagePlanes {
     uint8_t* plane[3];
     int32_t pitchBytes[3];
 };
-EngineStatus imagePlanes(const EngineImage* img, ImagePlanes* out);
+[[nodiscard]] EngineStatus imagePlanes(const EngineImage* img, ImagePlanes* out);

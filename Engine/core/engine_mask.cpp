@@ -64,7 +64,7 @@ void planeFree(memCtx ctx, MaskPlane* plane)
     plane->data = nullptr;
 }
 
-static EngineStatus copyPlane(const MaskPlane* src, MaskPlane* dst, EngineStatus sizeStatus)
+[[nodiscard]] static EngineStatus copyPlane(const MaskPlane* src, MaskPlane* dst, EngineStatus sizeStatus)
 {
     if (!src || !dst)
         return ENGINE_ERR_NULL_ARG;
@@ -230,7 +230,8 @@ PlaneBox* skinPlaneTrimBox(PlaneBox* out, const MaskPlane* plane, int32_t value)
 // Morphology
 // ---------------------------------------------------------------------------
 
-static EngineStatus squareFilter(memCtx ctx, const MaskPlane* src, MaskPlane* dst, int32_t size, bool maximum)
+[[nodiscard]] static EngineStatus squareFilter(memCtx ctx, const MaskPlane* src, MaskPlane* dst, int32_t size,
+                                               bool maximum)
 {
     if (!planeOk(src) || !planeOk(dst))
         return ENGINE_ERR_NULL_ARG;
@@ -301,7 +302,7 @@ EngineStatus planeClose(memCtx ctx, MaskPlane* plane, int32_t radius)
     const EngineStatus st = planeCreate(ctx, &tmp, plane->width, plane->height);
     if (st != ENGINE_OK)
         return st;
-    skinPlaneCopy(plane, &tmp);
+    (void)skinPlaneCopy(plane, &tmp);
     for (int pass = 0; pass < 2; ++pass) {
         const bool maximum = pass == 0;
         for (int32_t y = r; y < plane->height - r; ++y) {
@@ -309,7 +310,7 @@ EngineStatus planeClose(memCtx ctx, MaskPlane* plane, int32_t radius)
             for (int32_t x = r; x < plane->width - r; ++x)
                 o[x] = crossExtreme(plane, x, y, r, maximum);
         }
-        skinPlaneCopy(&tmp, plane);
+        (void)skinPlaneCopy(&tmp, plane);
     }
     planeFree(ctx, &tmp);
     return ENGINE_OK;
@@ -880,7 +881,7 @@ static const MaskPlane* mergeStart(const MaskPlane* a, const MaskPlane* b, MaskP
         return b;
     if (dst == b || dst->data == b->data)
         return a;
-    planeCopy(b, dst);
+    (void)planeCopy(b, dst);
     return a;
 }
 
@@ -893,7 +894,7 @@ void planeMergeMax(const MaskPlane* a, const MaskPlane* b, MaskPlane* dst)
     if (roiEmpty(other))
         return;
     if (roiEmpty(dst)) {
-        planeCopy(other, dst);
+        (void)planeCopy(other, dst);
         return;
     }
     for (int32_t y = other->top; y < other->bottom; ++y) {

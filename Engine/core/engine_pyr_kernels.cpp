@@ -14,7 +14,8 @@
 // Sample planes
 // ---------------------------------------------------------------------------
 
-static EngineStatus planeAlloc(memCtx ctx, SamplePlane* p, uint32_t code, int32_t width, int32_t height, bool zeroed)
+[[nodiscard]] static EngineStatus planeAlloc(memCtx ctx, SamplePlane* p, uint32_t code, int32_t width, int32_t height,
+                                             bool zeroed)
 {
     if (!p || width < 0 || height < 0)
         return ENGINE_ERR_NULL_ARG;
@@ -41,8 +42,8 @@ EngineStatus samplePlaneAlloc(memCtx ctx, SamplePlane* p, uint32_t code, int32_t
     return planeAlloc(ctx, p, code, width, height, false);
 }
 
-static EngineStatus allocWithMargins(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
-                                     int32_t bandWidth, int32_t bandHeight, bool zeroed = false)
+[[nodiscard]] static EngineStatus allocWithMargins(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
+                                                   int32_t bandWidth, int32_t bandHeight, bool zeroed = false)
 {
     const int32_t m[4] = {margins ? margins[0] : 0, margins ? margins[1] : 0, margins ? margins[2] : 0,
                           margins ? margins[3] : 0};
@@ -59,8 +60,9 @@ static EngineStatus allocWithMargins(memCtx ctx, SamplePlane* p, uint32_t code, 
     return planeAlloc(ctx, p, code, int32_t(w), int32_t(h), zeroed);
 }
 
-static EngineStatus allocPadded(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
-                                const int32_t size[2], int32_t extentWidth, int32_t extentHeight, bool zeroed)
+[[nodiscard]] static EngineStatus allocPadded(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
+                                              const int32_t size[2], int32_t extentWidth, int32_t extentHeight,
+                                              bool zeroed)
 {
     if (!p || !size)
         return ENGINE_ERR_NULL_ARG;
@@ -257,8 +259,8 @@ void samplePlaneCopyAt(const SamplePlane* view, uint8_t* buf, int32_t bufStride,
     if (bb == 0)
         return;
     uint8_t* b = buf + (int64_t(y) * bufStride + int64_t(x) * step) * bb;
-    channelInterleave(b, bufStride, view->data, view->stride, view->width, view->height, step, channel, view->code,
-                      direction);
+    (void)channelInterleave(b, bufStride, view->data, view->stride, view->width, view->height, step, channel,
+                            view->code, direction);
 }
 
 void samplePlaneTransfer(const SamplePlane* p, int32_t direction, uint8_t* buf, int32_t bufStride, uint32_t bufCode,

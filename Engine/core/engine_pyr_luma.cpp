@@ -20,8 +20,9 @@ inline int64_t lumaOffset(Order422 o, int64_t x)
 }
 } // namespace
 
-static EngineStatus reduceLuma422(Order422 o, const uint8_t* packed, int32_t stride, int32_t width, int32_t height,
-                                  int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint8_t* dst, int32_t dstStride)
+[[nodiscard]] static EngineStatus reduceLuma422(Order422 o, const uint8_t* packed, int32_t stride, int32_t width,
+                                                int32_t height, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                                                uint8_t* dst, int32_t dstStride)
 {
     if (!packed || !dst || width < 1 || height < 1)
         return ENGINE_OK;
@@ -249,17 +250,19 @@ EngineStatus pyrLumaLevel1(memCtx ctx, SamplePlane* level1, const EngineImage* i
     const int32_t x0 = std::max(bx, 0), y0 = std::max(by, 0);
     const int32_t x1 = std::min(bx + level1->width, level1->extentWidth);
     const int32_t y1 = std::min(by + level1->height, level1->extentHeight);
+    // The reduce kernels have nothing to refuse once the level and the image are checked.
     if (planar)
-        pyrReduce8(ctx, ip.plane[0], ip.pitchBytes[0], img->width, img->height, x0, x1, y0, y1, base, level1->stride,
-                   SAMPLE_U8);
+        (void)pyrReduce8(ctx, ip.plane[0], ip.pitchBytes[0], img->width, img->height, x0, x1, y0, y1, base,
+                         level1->stride, SAMPLE_U8);
     else if (key == 0x20000000u)
-        pyrReduceLuma422(ip.plane[0], ip.pitchBytes[0], img->width, img->height, x0, x1, y0, y1, base, level1->stride);
+        (void)pyrReduceLuma422(ip.plane[0], ip.pitchBytes[0], img->width, img->height, x0, x1, y0, y1, base,
+                               level1->stride);
     else if (key == 0x21000000u)
-        pyrReduceLuma422F21(ip.plane[0], ip.pitchBytes[0], img->width, img->height, x0, x1, y0, y1, base,
-                            level1->stride);
+        (void)pyrReduceLuma422F21(ip.plane[0], ip.pitchBytes[0], img->width, img->height, x0, x1, y0, y1, base,
+                                  level1->stride);
     else
-        pyrReduceLuma422F24(ip.plane[0], ip.pitchBytes[0], img->width, img->height, x0, x1, y0, y1, base,
-                            level1->stride);
+        (void)pyrReduceLuma422F24(ip.plane[0], ip.pitchBytes[0], img->width, img->height, x0, x1, y0, y1, base,
+                                  level1->stride);
     samplePlanePad(level1, 0, 0);
     return ENGINE_OK;
 }

@@ -78,9 +78,10 @@ static bool sharesBuffer(const SamplePlane& detail, const SamplePlane& level)
     return detail.data && innerAddress(detail) == innerAddress(level);
 }
 
-static EngineStatus levelsAlloc(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t extentWidth, int32_t extentHeight,
-                                const int32_t size[2], const int32_t margins[4], const int32_t detailMargins[4],
-                                int32_t levelCount, int32_t share, bool zeroed)
+[[nodiscard]] static EngineStatus levelsAlloc(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t extentWidth,
+                                              int32_t extentHeight, const int32_t size[2], const int32_t margins[4],
+                                              const int32_t detailMargins[4], int32_t levelCount, int32_t share,
+                                              bool zeroed)
 {
     auto alloc = zeroed ? samplePlaneAllocPaddedZeroed : samplePlaneAllocPadded;
     if (!pp)
@@ -161,10 +162,10 @@ EngineStatus pyrLevelsAlloc(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t
                        false);
 }
 
-static EngineStatus setLevels(memCtx ctx, PyramidSet* set, LayoutCode layout, int32_t width, int32_t height,
-                              const int32_t size[2], const int32_t margins[4], const int32_t detailMargins[4],
-                              int32_t lumaLevels, int32_t chromaLevels, int32_t share, bool resetCounts,
-                              bool zeroed = false)
+[[nodiscard]] static EngineStatus setLevels(memCtx ctx, PyramidSet* set, LayoutCode layout, int32_t width,
+                                            int32_t height, const int32_t size[2], const int32_t margins[4],
+                                            const int32_t detailMargins[4], int32_t lumaLevels, int32_t chromaLevels,
+                                            int32_t share, bool resetCounts, bool zeroed = false)
 {
     if (!set)
         return ENGINE_ERR_NULL_ARG;

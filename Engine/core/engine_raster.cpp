@@ -390,7 +390,8 @@ static void dropRaster(memCtx ctx, RasterImage** made, const RasterImage* existi
 
 // Quarter turns: destination (x, y) reads the source pixel pick(x, y).
 template <typename Pick>
-static EngineStatus turn(memCtx ctx, const RasterImage* src, RasterImage** out, bool swap, const Pick& pick)
+[[nodiscard]] static EngineStatus turn(memCtx ctx, const RasterImage* src, RasterImage** out, bool swap,
+                                       const Pick& pick)
 {
     if (!src || !out)
         return SKIN_ERR_ARG;
@@ -480,7 +481,7 @@ EngineStatus rotateByAngle(memCtx ctx, const RasterImage* src, int32_t angle, Ra
     float c, s;
     angleCosSin(angle, &c, &s);
     int32_t extentW, extentH;
-    rotatedSize(W, H, angle, &extentW, &extentH);
+    (void)rotatedSize(W, H, angle, &extentW, &extentH);
     // A one-pixel-wide or -high source measures 0 across; its turn still has a pixel.
     const int32_t dw = extentW < 1 ? 1 : extentW, dh = extentH < 1 ? 1 : extentH;
     // Scratch first, then the output, then the map: the map is cleared when it

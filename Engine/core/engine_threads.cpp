@@ -171,6 +171,9 @@ EngineStatus poolLockRelease(PoolLock* lock)
 // Worker pool
 // ---------------------------------------------------------------------------
 
+// The pools' calls on their own locks, events and threads have nothing to fail
+// on while those live; their results are not read.
+
 int32_t workPoolWorkerCount()
 {
     return 4;
@@ -187,31 +190,31 @@ void* workPoolWorker(void* arg)
     WorkSlot* slot = static_cast<WorkSlot*>(arg);
     slot->state.store(SLOT_STARTED);
     for (;;) {
-        eventWait(slot->event, -1);
+        (void)eventWait(slot->event, -1);
         if (slot->state.load() == SLOT_QUIT) {
             // Nothing of the slot may be touched after this store: the pool
             // frees it as soon as it sees the worker has exited.
             slot->state.store(SLOT_EXITED);
             return nullptr;
         }
-        poolLockAcquire(slot->lock);
+        (void)poolLockAcquire(slot->lock);
         const int32_t i = *slot->counter;
         if (i >= slot->count) {
-            poolLockRelease(slot->lock);
+            (void)poolLockRelease(slot->lock);
             slot->state.store(SLOT_IDLE);
             continue;
         }
         const EngineTaskFn fn = slot->table[int64_t(slot->stride) * i];
         void* taskArg = slot->args[i];
         *slot->counter = i + 1;
-        poolLockRelease(slot->lock);
+        (void)poolLockRelease(slot->lock);
         if (!fn) {
             slot->state.store(SLOT_IDLE);
             continue;
         }
         fn(taskArg);
         // Wake ourselves so the next task is drawn at once.
-        eventSignal(slot->event);
+        (void)eventSignal(slot->event);
     }
 }
 
@@ -222,15 +225,15 @@ static void stopWorkers(WorkSlot* slots, int32_t started, int32_t count)
     for (int32_t i = 0; i < started; ++i) {
         waitForState(slots[i], SLOT_STARTED | SLOT_IDLE);
         slots[i].state.store(SLOT_QUIT);
-        eventSignal(slots[i].event);
+        (void)eventSignal(slots[i].event);
     }
     for (int32_t i = 0; i < started; ++i) {
         waitForState(slots[i], SLOT_EXITED);
-        threadJoin(slots[i].thread);
+        (void)threadJoin(slots[i].thread);
         slots[i].thread = 0;
     }
     for (int32_t i = 0; i < count; ++i) {
-        eventDestroy(slots[i].event);
+        (void)eventDestroy(slots[i].event);
         slots[i].event = nullptr;
     }
 }
@@ -255,7 +258,7 @@ EngineStatus workPoolStart(memCtx ctx, WorkPool* pool)
     const int32_t n = workPoolWorkerCount();
     WorkSlot* slots = static_cast<WorkSlot*>(memAlloc(ctx, int32_t(sizeof(WorkSlot)) * n));
     if (!slots) {
-        poolLockDestroy(pool->lock);
+        (void)poolLockDestroy(pool->lock);
         pool->lock = nullptr;
         return ENGINE_ERR_NO_MEMORY;
     }
@@ -286,7 +289,7 @@ EngineStatus workPoolStart(memCtx ctx, WorkPool* pool)
         // Stop what was started instead of waiting for a worker that never runs.
         stopWorkers(slots, started, made);
         releaseSlots(pool);
-        poolLockDestroy(pool->lock);
+        (void)poolLockDestroy(pool->lock);
         pool->lock = nullptr;
         return ENGINE_ERR_FAILED;
     }
@@ -334,7 +337,7 @@ void workPoolDispatch(WorkPool* pool, const EngineTaskFn* table, int32_t stride,
         s.args = args;
         s.counter = &pool->counter;
         s.lock = pool->lock;
-        eventSignal(s.event);
+        (void)eventSignal(s.event);
     }
     for (int32_t i = 0; i < pool->workerCount; ++i)
         waitForState(pool->slots[i], SLOT_IDLE);
@@ -344,9 +347,9 @@ void workPoolRunTable(WorkPool* pool, const EngineTaskFn* table, int32_t stride,
 {
     if (!pool || !table || count < 1 || !args || (stride != 0 && stride != 1))
         return;
-    poolLockAcquire(pool->lock);
+    (void)poolLockAcquire(pool->lock);
     pool->counter = 0;
-    poolLockRelease(pool->lock);
+    (void)poolLockRelease(pool->lock);
     workPoolDispatch(pool, table, stride, args, count);
 }
 
@@ -423,7 +426,7 @@ void workPoolDestroy(WorkPool* pool)
         releaseSlots(pool);
     }
     if (pool->lock) {
-        poolLockDestroy(pool->lock);
+        (void)poolLockDestroy(pool->lock);
         pool->lock = nullptr;
     }
 }
@@ -496,7 +499,7 @@ static void taskPoolStop(TaskPool* pool, uint32_t count)
     pthread_mutex_unlock(&pool->queueMutex);
     pthread_cond_broadcast(&pool->workCond);
     for (uint32_t i = 0; i < count; ++i)
-        threadJoin(pool->threads[i]);
+        (void)threadJoin(pool->threads[i]);
 }
 
 TaskPool* taskPoolCreate(memCtx, uint32_t n)

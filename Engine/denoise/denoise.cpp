@@ -91,7 +91,7 @@ void evenSize(EngineImage* img)
 }
 
 // Checks that a view's pixels exist and every pitch holds its row.
-EngineStatus checkPixels(const EngineImage* img)
+[[nodiscard]] EngineStatus checkPixels(const EngineImage* img)
 {
     if (img->width < 1 || img->height < 1)
         return ENGINE_ERR_NULL_ARG;
@@ -117,7 +117,7 @@ EngineStatus checkPixels(const EngineImage* img)
     return ENGINE_OK;
 }
 
-EngineStatus toImage(const OffscreenImage* record, EngineImage* img)
+[[nodiscard]] EngineStatus toImage(const OffscreenImage* record, EngineImage* img)
 {
     DenoiseView view;
     EngineStatus st = denoiseMapFormat(record, &view);
@@ -215,7 +215,7 @@ void denoiseDestroyContext(DenoiseContext* ctx)
     if (!ctx)
         return;
     memCtx mem = ctx->mem;
-    denoiseEstimateReset(ctx);
+    (void)denoiseEstimateReset(ctx);
     denoiseScratchFree(mem, &ctx->scratch);
     memFree(mem, ctx->profileBuffer);
     noiseProfileFree(mem, &ctx->stored);
@@ -432,8 +432,8 @@ const uint8_t* denoiseGetNoiseProfile(DenoiseContext* ctx)
 // One run
 // ---------------------------------------------------------------------------
 
-static EngineStatus denoiseRun(DenoiseContext* ctx, const EngineImage* srcFull, EngineImage* dstFull,
-                               EngineProgressCallback callback, void* user, bool* finalSent)
+[[nodiscard]] static EngineStatus denoiseRun(DenoiseContext* ctx, const EngineImage* srcFull, EngineImage* dstFull,
+                                             EngineProgressCallback callback, void* user, bool* finalSent)
 {
     EngineImage src = *srcFull;
     EngineImage dst = *dstFull;

@@ -11,7 +11,7 @@ void denoiseExpand2x(uint8_t* finer, int32_t stride, int32_t x0, int32_t x1, int
                      const uint8_t* coarser, int32_t coarserStride, int32_t coarserWidth, int32_t coarserHeight,
                      uint32_t code)
 {
-    pyrExpand8(finer, stride, x0, x1, y0, y1, coarser, coarserStride, coarserWidth, coarserHeight, code);
+    (void)pyrExpand8(finer, stride, x0, x1, y0, y1, coarser, coarserStride, coarserWidth, coarserHeight, code);
 }
 
 EngineStatus denoiseDetailInPlace(memCtx ctx, uint8_t* level, int32_t stride, int32_t x0, int32_t x1, int32_t y0,
@@ -63,19 +63,19 @@ void denoiseExpand2xRect(uint8_t* finer, int32_t finerStride, const int32_t fine
 void bandSubtract(const uint8_t* a, int32_t aStride, const uint8_t* b, int32_t bStride, uint8_t* out,
                   int32_t outStride, int32_t width, int32_t height)
 {
-    planeDiffSigned(a, aStride, 16, b, bStride, 16, out, outStride, 272, width, height);
+    (void)planeDiffSigned(a, aStride, 16, b, bStride, 16, out, outStride, 272, width, height);
 }
 
 void bandAdd(const uint8_t* a, int32_t aStride, const uint8_t* d, int32_t dStride, uint8_t* out, int32_t outStride,
              int32_t width, int32_t height)
 {
-    planeAddSigned(a, aStride, 16, d, dStride, 272, out, outStride, 16, width, height);
+    (void)planeAddSigned(a, aStride, 16, d, dStride, 272, out, outStride, 16, width, height);
 }
 
 void bandGain(const uint8_t* band, int32_t bandStride, uint8_t* out, int32_t outStride, int32_t width,
               int32_t height, int32_t gain)
 {
-    planeGain(band, bandStride, 272, out, outStride, 272, width, height, gain);
+    (void)planeGain(band, bandStride, 272, out, outStride, 272, width, height, gain);
 }
 
 uint32_t bandAbsSum(const uint8_t* band, int32_t stride, int32_t width, int32_t height)

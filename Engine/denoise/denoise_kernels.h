@@ -8,21 +8,21 @@
 
 // Coarser samples of the region [x0, x1) x [y0, y1) from the finer plane (W x H):
 // 1-2-1 by 1-2-1 with edge samples mirrored. Nothing unless code is 16.
-EngineStatus denoiseReduce2x(memCtx ctx, const uint8_t* finer, int32_t stride, int32_t W, int32_t H, int32_t x0,
-                             int32_t x1, int32_t y0, int32_t y1, uint8_t* coarser, int32_t coarserStride,
-                             uint32_t code);
+[[nodiscard]] EngineStatus denoiseReduce2x(memCtx ctx, const uint8_t* finer, int32_t stride, int32_t W, int32_t H,
+                                           int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint8_t* coarser,
+                                           int32_t coarserStride, uint32_t code);
 // Finer samples of the region from the coarser plane's expansion.
 void denoiseExpand2x(uint8_t* finer, int32_t stride, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
                      const uint8_t* coarser, int32_t coarserStride, int32_t coarserWidth, int32_t coarserHeight,
                      uint32_t code);
 // Level -> signed detail clamp(s - E, -128, 127), in place.
-EngineStatus denoiseDetailInPlace(memCtx ctx, uint8_t* level, int32_t stride, int32_t x0, int32_t x1, int32_t y0,
-                                  int32_t y1, const uint8_t* coarser, int32_t coarserStride, int32_t coarserWidth,
-                                  int32_t coarserHeight, uint32_t code);
+[[nodiscard]] EngineStatus denoiseDetailInPlace(memCtx ctx, uint8_t* level, int32_t stride, int32_t x0, int32_t x1,
+                                                int32_t y0, int32_t y1, const uint8_t* coarser, int32_t coarserStride,
+                                                int32_t coarserWidth, int32_t coarserHeight, uint32_t code);
 // Signed detail -> level clamp(d + E, 0, 255), in place.
-EngineStatus denoiseRebuildInPlace(memCtx ctx, uint8_t* level, int32_t stride, int32_t x0, int32_t x1, int32_t y0,
-                                   int32_t y1, const uint8_t* coarser, int32_t coarserStride, int32_t coarserWidth,
-                                   int32_t coarserHeight, uint32_t code);
+[[nodiscard]] EngineStatus denoiseRebuildInPlace(memCtx ctx, uint8_t* level, int32_t stride, int32_t x0, int32_t x1,
+                                                 int32_t y0, int32_t y1, const uint8_t* coarser, int32_t coarserStride,
+                                                 int32_t coarserWidth, int32_t coarserHeight, uint32_t code);
 
 // The reduce and the expand with their regions given as absolute rectangles
 // {x0, y0, x1, y1} in the coordinates of each plane's level.
@@ -31,9 +31,10 @@ EngineStatus denoiseRebuildInPlace(memCtx ctx, uint8_t* level, int32_t stride, i
 // coarserRect are written into `coarser`, whose data is coarser position
 // coarserOrigin. Edge samples of finerRect are mirrored as in denoiseReduce2x.
 // -102 for a finer rectangle starting at odd coordinates, else 0.
-EngineStatus denoiseReduce2xRect(memCtx ctx, const uint8_t* finer, int32_t finerStride, const int32_t finerRect[4],
-                                 uint8_t* coarser, int32_t coarserStride, const int32_t coarserRect[4],
-                                 const int32_t coarserOrigin[2], uint32_t code);
+[[nodiscard]] EngineStatus denoiseReduce2xRect(memCtx ctx, const uint8_t* finer, int32_t finerStride,
+                                               const int32_t finerRect[4], uint8_t* coarser, int32_t coarserStride,
+                                               const int32_t coarserRect[4], const int32_t coarserOrigin[2],
+                                               uint32_t code);
 // Expand: the finer samples of finerRect are written into `finer`, whose data
 // is finer position finerOrigin; the coarser plane holds coarserRect with its
 // data at the rectangle's top-left.
@@ -68,6 +69,6 @@ void convBlock8Luma(uint8_t* packed, int32_t packedStride, uint8_t* y, int32_t y
                     int32_t height, int32_t direction);
 // One channel at byte (x * step + offset) * bytes per sample of each row <-> a plane;
 // -701 for samples other than 8 or 16 bits.
-EngineStatus channelStepCopy(uint8_t* packed, int32_t packedStride, uint8_t* plane, int32_t planeStride,
-                             int32_t width, int32_t height, int32_t step, int32_t offset, uint32_t code,
-                             int32_t direction);
+[[nodiscard]] EngineStatus channelStepCopy(uint8_t* packed, int32_t packedStride, uint8_t* plane, int32_t planeStride,
+                                           int32_t width, int32_t height, int32_t step, int32_t offset, uint32_t code,
+                                           int32_t direction);

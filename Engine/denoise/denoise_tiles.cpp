@@ -292,7 +292,7 @@ static void tileTransfer(PyramidSet* set, EngineImage* image, int32_t direction)
     if (set->planeCount == 3 && image->layout == 0x20000013u)
         transferYuyv420(set, image, direction);
     else
-        pyrImageTransfer(set, image, direction);
+        (void)pyrImageTransfer(set, image, direction);
 }
 
 void denoiseTilePyramidFree(memCtx ctx, PyramidSet* set)
@@ -442,7 +442,7 @@ static void releaseTileState(DenoiseTileTask* task)
     task->state = nullptr;
 }
 
-static EngineStatus denoiseAnalyseTile(DenoiseTileTask* task)
+[[nodiscard]] static EngineStatus denoiseAnalyseTile(DenoiseTileTask* task)
 {
     const DenoiseParams* p = task->params;
     DenoiseScratch* scratch = p->scratch;
@@ -496,8 +496,8 @@ static EngineStatus denoiseAnalyseTile(DenoiseTileTask* task)
     return ENGINE_OK;
 }
 
-static EngineStatus denoiseFilterLevels(memCtx ctx, PyramidSet* set, ThresholdMap* maps, int32_t slot,
-                                        const DenoiseParams* params)
+[[nodiscard]] static EngineStatus denoiseFilterLevels(memCtx ctx, PyramidSet* set, ThresholdMap* maps, int32_t slot,
+                                                      const DenoiseParams* params)
 {
     const int32_t L = params->lumaLevels;
     const int32_t Lc = params->chromaLevels;

@@ -60,8 +60,8 @@ int32_t denoiseChromaShiftY(LayoutCode layout);
 
 // Allocates, places, imports (mirror-padded) and builds the pyramid of one tile;
 // on failure everything is released. -201 out of memory, -1 without level arrays.
-EngineStatus denoiseTilePyramidBuild(memCtx ctx, PyramidSet* set, const EngineImage* image,
-                                     const TilePyramidGeometry* geom);
+[[nodiscard]] EngineStatus denoiseTilePyramidBuild(memCtx ctx, PyramidSet* set, const EngineImage* image,
+                                                   const TilePyramidGeometry* geom);
 void denoiseTilePyramidFree(memCtx ctx, PyramidSet* set);
 // Writes the level-0 windows of the tile back into the image.
 void denoiseTileExport(PyramidSet* set, EngineImage* image);
@@ -74,8 +74,8 @@ void denoiseTileSize(int32_t width, int32_t height, int32_t workers, int32_t L, 
 // Kernel bytes of four levels packed into a word, level 0 in the low byte.
 uint32_t denoiseKernelWord(const uint8_t kernels[4]);
 
-EngineStatus denoiseScratchCreate(memCtx ctx, DenoiseScratch* scratch, const EngineImage* source, int32_t L,
-                                  int32_t Lc, uint32_t lumaKernels, uint32_t chromaKernels);
+[[nodiscard]] EngineStatus denoiseScratchCreate(memCtx ctx, DenoiseScratch* scratch, const EngineImage* source,
+                                                int32_t L, int32_t Lc, uint32_t lumaKernels, uint32_t chromaKernels);
 void denoiseScratchFree(memCtx ctx, DenoiseScratch* scratch);
 
 // Moves the origin one tile on; false after the last tile.
@@ -91,9 +91,9 @@ void denoiseFilterArgsFill(const DenoiseParams* p, int32_t plane, int32_t level,
 // fourth finished tile (from the worker that finished it, one call at a
 // time) and always a final 100. A tile's result does not depend on the slot
 // or the order, so the bytes are those of a run on one thread.
-EngineStatus denoiseRunTiles(memCtx ctx, const EngineImage* source, EngineImage* dest,
-                             const NoiseProfileStore* profile, const DenoiseParams* params,
-                             EngineProgressCallback callback, void* user);
+[[nodiscard]] EngineStatus denoiseRunTiles(memCtx ctx, const EngineImage* source, EngineImage* dest,
+                                           const NoiseProfileStore* profile, const DenoiseParams* params,
+                                           EngineProgressCallback callback, void* user);
 
 // Both passes of one tile back to back (analysis, then filter and write-back
 // when the analysis succeeded); the status lands in the task.
@@ -102,7 +102,7 @@ void denoiseAnalyseFilterTask(void* task);
 // Rebuilds every level of a tile plane pyramid from its coarsest level and the
 // detail bands in place (as the filter pass does level by level); the first
 // non-zero status ends it.
-EngineStatus denoisePyramidCollapse(memCtx ctx, PlanePyramid* pyramid);
+[[nodiscard]] EngineStatus denoisePyramidCollapse(memCtx ctx, PlanePyramid* pyramid);
 // A view of the plane's window (its buffer without the margins).
 void denoisePlaneInner(SamplePlane* view, const SamplePlane* plane);
 // Bytes of one worker slot's edge map for a tile, plus the 16,384 bytes the
@@ -135,12 +135,12 @@ struct DenoiseSidePlane {
 // Sets up the record for the window (x, y, width, height) of the image, cut to
 // it, with the given margins; no side buffer yet. -2 for a null record or
 // image, negative margins or a window with nothing inside the image.
-EngineStatus denoiseSidePlaneInit(DenoiseSidePlane* plane, uint8_t* image, int32_t imageStride, int32_t imageWidth,
-                                  int32_t imageHeight, int32_t x, int32_t y, int32_t width, int32_t height,
-                                  const int32_t margins[4]);
+[[nodiscard]] EngineStatus denoiseSidePlaneInit(DenoiseSidePlane* plane, uint8_t* image, int32_t imageStride,
+                                                int32_t imageWidth, int32_t imageHeight, int32_t x, int32_t y,
+                                                int32_t width, int32_t height, const int32_t margins[4]);
 // Allocates the four side buffers (zeroed); -201 when memory runs out, with
 // nothing kept.
-EngineStatus denoiseSidePlaneAlloc(memCtx ctx, DenoiseSidePlane* plane);
+[[nodiscard]] EngineStatus denoiseSidePlaneAlloc(memCtx ctx, DenoiseSidePlane* plane);
 void denoiseSidePlaneFree(memCtx ctx, DenoiseSidePlane* plane);
 // The window with its margins in image coordinates {x0, y0, x1, y1}.
 void denoiseSidePlaneRect(const DenoiseSidePlane* plane, int32_t rect[4]);

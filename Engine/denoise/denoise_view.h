@@ -23,7 +23,7 @@ LayoutCode denoiseFormatLayout(uint32_t formatIndex);
 
 // Maps an OffscreenImage of an accepted format into a view; -101 otherwise,
 // -2 for a null record.
-EngineStatus denoiseMapFormat(const OffscreenImage* image, DenoiseView* view);
+[[nodiscard]] EngineStatus denoiseMapFormat(const OffscreenImage* image, DenoiseView* view);
 // The view as an EngineImage (pitches in samples); layout 0 for an unknown index.
 EngineImage denoiseViewToImage(const DenoiseView* view);
 // The reverse mapping (index 0 for a layout without one).
@@ -31,10 +31,10 @@ DenoiseView denoiseImageToView(const EngineImage* image);
 // Completes a multi-plane image before use: clears the plane pointers its layout
 // does not have, or lays the planes out from `data` when plane 0 is null.
 // Packed layouts pass unchanged. -101 for a multi-plane layout it cannot lay out.
-EngineStatus denoiseViewCheck(EngineImage* image);
+[[nodiscard]] EngineStatus denoiseViewCheck(EngineImage* image);
 // Copies the whole image (0 for the same record, -101 for differing layouts,
 // -1 when a plane the layout needs is null).
-EngineStatus denoiseImageCopy(const EngineImage* src, EngineImage* dst);
+[[nodiscard]] EngineStatus denoiseImageCopy(const EngineImage* src, EngineImage* dst);
 
 // ---------------------------------------------------------------------------
 // View forms of the engine core's image operations (the run does not use them).
@@ -45,15 +45,16 @@ EngineStatus denoiseImageCopy(const EngineImage* src, EngineImage* dst);
 // layout, -103 when a chroma plane's row (in bytes) is not a multiple of 4,
 // -2 for a size below 1 x 1, -201 when memory runs out or the size does not
 // fit; on failure the view is left as it was.
-EngineStatus denoiseViewCreate(memCtx ctx, DenoiseView* view, uint32_t formatIndex, int32_t width, int32_t height);
+[[nodiscard]] EngineStatus denoiseViewCreate(memCtx ctx, DenoiseView* view, uint32_t formatIndex, int32_t width,
+                                             int32_t height);
 // Frees an image made by denoiseViewCreate and clears its pointers.
 void denoiseViewFree(memCtx ctx, DenoiseView* view);
 // Copies src into dst: -101 unless both have the same format index, else the
 // status of denoiseImageCopy.
-EngineStatus denoiseViewCopy(const DenoiseView* src, DenoiseView* dst);
+[[nodiscard]] EngineStatus denoiseViewCopy(const DenoiseView* src, DenoiseView* dst);
 // *view becomes `base` moved so that its pixel (x, y) is the first one (width
 // and height unchanged), as imageOffset does; *view is untouched on failure.
-EngineStatus denoiseViewAt(DenoiseView* view, const DenoiseView* base, int32_t x, int32_t y);
+[[nodiscard]] EngineStatus denoiseViewAt(DenoiseView* view, const DenoiseView* base, int32_t x, int32_t y);
 // One pixel as first << 16 | second << 8 | third sample (0 outside the image
 // or for a layout without a pixel form), and its reverse.
 uint32_t denoiseViewGetPixel(const DenoiseView* view, int32_t x, int32_t y);
@@ -61,7 +62,7 @@ void denoiseViewSetPixel(DenoiseView* view, int32_t x, int32_t y, uint32_t value
 // Copies every plane of src into dst as clamp(((v + offset) * gain) >> 8)
 // (gain Q8, no rounding). -101 unless both have the same format index and a
 // layout, -701 for samples wider than 8 bits.
-EngineStatus denoiseViewGainCopy(const DenoiseView* src, DenoiseView* dst, int32_t offset, int32_t gain);
+[[nodiscard]] EngineStatus denoiseViewGainCopy(const DenoiseView* src, DenoiseView* dst, int32_t offset, int32_t gain);
 // Working memory of one tile (denoiseTileMemory) or of its level planes
 // (denoisePyramidMemory) plus 8,192 bytes, at most the per-worker budget.
 int64_t denoiseViewTileMemory(int32_t tw, int32_t th, int32_t L, int32_t Lc, uint32_t lumaKernels,

@@ -610,7 +610,7 @@ struct EstimateShare {
     EngineStatus status;
 };
 
-EngineStatus estimateTile(const EstimateTiles& t, int32_t i, const EstimateShare& share)
+[[nodiscard]] EngineStatus estimateTile(const EstimateTiles& t, int32_t i, const EstimateShare& share)
 {
     const int32_t x = t.x0 + (i % t.tilesX) * t.tw;
     const int32_t y = t.y0 + (i / t.tilesX) * t.th;

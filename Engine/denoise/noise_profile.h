@@ -37,7 +37,7 @@ struct NoiseHistogramSet {
     uint32_t* hist[kProfileMaxPlanes][kProfileMaxCurves]; // 256 * 64 counters each
 };
 
-EngineStatus noiseProfileCreate(memCtx ctx, NoiseProfileStore* store);
+[[nodiscard]] EngineStatus noiseProfileCreate(memCtx ctx, NoiseProfileStore* store);
 void noiseProfileFree(memCtx ctx, NoiseProfileStore* store);
 // Counts clamp to the store's capacity.
 void noiseProfileSetCounts(NoiseProfileStore* store, int32_t planes, int32_t lumaCurves, int32_t lumaLog2,
@@ -51,7 +51,7 @@ void noiseProfileWrite(uint8_t* buffer, const NoiseProfileStore* store);
 // more than 4 curves in a plane, a curve of more than 256 entries, a curve
 // index above 3 or counts that run past 4096 bytes answer -101 and leave the
 // store untouched.
-EngineStatus noiseProfileRead(const uint8_t* buffer, NoiseProfileStore* store);
+[[nodiscard]] EngineStatus noiseProfileRead(const uint8_t* buffer, NoiseProfileStore* store);
 void noiseProfileFloor(NoiseProfileStore* store, int32_t floor);
 // Q8 scaling of every curve by the gain of its position (plane 0 luma gains,
 // other planes chroma gains): e = 0 with g > 256 gives (g - 128) >> 8, else
@@ -69,11 +69,11 @@ void noiseProfileZero(NoiseProfileStore* store);
 // luma, Lc for the others) and estimates over the whole image. On failure the
 // store keeps its earlier counts and curves. With a worker pool the tiles are
 // measured on its workers, with the same result.
-EngineStatus noiseEstimateLevels(memCtx ctx, NoiseProfileStore* store, const EngineImage* image, int32_t L,
-                                 int32_t Lc, WorkPool* pool = nullptr);
+[[nodiscard]] EngineStatus noiseEstimateLevels(memCtx ctx, NoiseProfileStore* store, const EngineImage* image,
+                                               int32_t L, int32_t Lc, WorkPool* pool = nullptr);
 // Estimates with the counts the store already has.
-EngineStatus noiseEstimate(memCtx ctx, NoiseProfileStore* store, const EngineImage* image,
-                           WorkPool* pool = nullptr);
+[[nodiscard]] EngineStatus noiseEstimate(memCtx ctx, NoiseProfileStore* store, const EngineImage* image,
+                                         WorkPool* pool = nullptr);
 
 // Accumulates the local-variance histograms of the rectangle {x0, y0, x1, y1}
 // of the image (cut to the image) into `set`, whose shape gives the luma and
@@ -82,15 +82,15 @@ EngineStatus noiseEstimate(memCtx ctx, NoiseProfileStore* store, const EngineIma
 // With a worker pool the workers take the tiles as they come free, each
 // counting into histograms of its own that are added to `set` at the end
 // (the same counts); a failure then leaves `set` as it was.
-EngineStatus noiseEstimateAccumulate(memCtx ctx, NoiseHistogramSet* set, const EngineImage* image,
-                                     const int32_t rect[4], WorkPool* pool = nullptr);
+[[nodiscard]] EngineStatus noiseEstimateAccumulate(memCtx ctx, NoiseHistogramSet* set, const EngineImage* image,
+                                                   const int32_t rect[4], WorkPool* pool = nullptr);
 
 // Estimation pieces, exposed for tests.
-EngineStatus noiseHistCreate(memCtx ctx, NoiseHistogramSet* set, const NoiseProfileStore* shape);
+[[nodiscard]] EngineStatus noiseHistCreate(memCtx ctx, NoiseHistogramSet* set, const NoiseProfileStore* shape);
 // A set of `planes` planes with lumaCurves histograms for plane 0 and
 // chromaCurves for the others, all counters 0 (counts clamp to 3 and 4).
-EngineStatus noiseHistCreateCounts(memCtx ctx, NoiseHistogramSet* set, int32_t planes, int32_t lumaCurves,
-                                   int32_t chromaCurves);
+[[nodiscard]] EngineStatus noiseHistCreateCounts(memCtx ctx, NoiseHistogramSet* set, int32_t planes, int32_t lumaCurves,
+                                                 int32_t chromaCurves);
 void noiseHistFree(memCtx ctx, NoiseHistogramSet* set);
 // Tile size of the estimation for an image (keeps the tile's working memory under 3,538,944 bytes).
 void noiseEstimateTileSize(int32_t width, int32_t height, LayoutCode layout, int32_t L, int32_t Lc,

@@ -118,7 +118,7 @@ EngineStatus patchFilterBlocks(memCtx ctx, const SamplePlane* src, const Thresho
     if (!scratch)
         return ENGINE_ERR_NO_MEMORY;
     PatchWeightTable table;
-    patchWeightTableGet(ctx, &table);
+    (void)patchWeightTableGet(ctx, &table);
 
     const uint32_t code = src->code;
     const int32_t sx = map->xShift;

@@ -63,14 +63,14 @@ constexpr EngineStatus kPatchErrFamily = -801; // kernel family the filter does 
 
 // Filters src into dst (the pipeline passes one plane as both). 0, -201 when
 // the scratch cannot be allocated, -801 for a kernel family other than 0, 1, 2.
-EngineStatus denoisePatchFilter(memCtx ctx, const SamplePlane* src, const ThresholdMap* map,
-                                const DenoiseFilterArgs* args, SamplePlane* dst);
+[[nodiscard]] EngineStatus denoisePatchFilter(memCtx ctx, const SamplePlane* src, const ThresholdMap* map,
+                                              const DenoiseFilterArgs* args, SamplePlane* dst);
 // Fills the parameters of a family-1 or family-2 kernel byte; false for any other family.
 bool patchParamsFromKernel(int32_t kernel, int32_t plane, int32_t level, uint32_t curveIndex,
                            PatchParams* out);
 // The block loop.
-EngineStatus patchFilterBlocks(memCtx ctx, const SamplePlane* src, const ThresholdMap* map,
-                               const PatchParams* params, SamplePlane* dst);
+[[nodiscard]] EngineStatus patchFilterBlocks(memCtx ctx, const SamplePlane* src, const ThresholdMap* map,
+                                             const PatchParams* params, SamplePlane* dst);
 
 // Flat test of one block: 1 when the block was flat (and handled), 0 when
 // block matching must run.
@@ -82,7 +82,7 @@ void patchBlockMatch(const uint8_t* srcBlock, int srcStride, uint8_t* dstBlock, 
                      uint32_t sampleCode, int B, int n, int r, int K, uint32_t matchThreshold, int M,
                      const PatchWeightTable* table, void* scratch, int scratchSize);
 
-EngineStatus patchWeightTableGet(memCtx ctx, PatchWeightTable* out);
+[[nodiscard]] EngineStatus patchWeightTableGet(memCtx ctx, PatchWeightTable* out);
 void patchWeightTableRelease(memCtx ctx, PatchWeightTable* table);
 
 // ---------------------------------------------------------------------------

@@ -183,13 +183,15 @@ void* narrowWorker(void* arg)
     const NarrowGeom& g = job->geom;
     const int32_t w = g.w, h = g.h, c = job->chunkSize;
     const bool rows = g.orientation == 1 || g.orientation == 4;
+    // The event calls have nothing to fail on while the lock lives; their
+    // results are not read.
     for (;;) {
-        eventWait(*job->lock, -1);
+        (void)eventWait(*job->lock, -1);
         const uint32_t k = *job->nextChunk;
         if (k >= static_cast<uint32_t>(job->chunkCount))
             break;
         *job->nextChunk = k + 1;
-        eventSignal(*job->lock);
+        (void)eventSignal(*job->lock);
         const int32_t ki = static_cast<int32_t>(k);
         const bool last = ki == job->chunkCount - 1;
         if (rows) {
@@ -204,7 +206,7 @@ void* narrowWorker(void* arg)
                                  g.stepX * (ki * c) + g.stepX, !last);
         }
     }
-    eventSignal(*job->lock);
+    (void)eventSignal(*job->lock);
     return nullptr;
 }
 
@@ -310,13 +312,13 @@ int32_t narrowSemiPlanarThreaded(RadialWarpSetup* setup, uint8_t* srcY, int32_t 
         jobs[n].geom = g;
         jobs[n].c420 = c420;
     }
-    eventSignal(lock);
+    (void)eventSignal(lock);
     for (int32_t n = 0; n < workers; ++n)
         threads[n] = threadStart(narrowWorker, &jobs[n]);
     for (int32_t n = 0; n < workers; ++n)
-        threadJoin(threads[n]);
-    eventWait(lock, -1);
-    eventDestroy(lock);
+        (void)threadJoin(threads[n]);
+    (void)eventWait(lock, -1);
+    (void)eventDestroy(lock);
     memFree(nullptr, copy);
     return 0;
 }

@@ -190,12 +190,12 @@ OurResult runOurs(const cv::Mat& noisy, const Sliders& s, int repeats)
         r.status = -201;
         return r;
     }
-    denoiseSetMode(ctx, 0);
-    denoiseSetLevel(ctx, 0);
-    denoiseSetDetail(ctx, 0);
-    denoiseSetLumaLevel(ctx, s.luma);
-    denoiseSetChromaLevel(ctx, s.chroma);
-    denoiseSetDetail(ctx, s.sharpness);
+    (void)denoiseSetMode(ctx, 0);
+    (void)denoiseSetLevel(ctx, 0);
+    (void)denoiseSetDetail(ctx, 0);
+    (void)denoiseSetLumaLevel(ctx, s.luma);
+    (void)denoiseSetChromaLevel(ctx, s.chroma);
+    (void)denoiseSetDetail(ctx, s.sharpness);
     OffscreenImage in = src.record();
     OffscreenImage out = dst.record();
 

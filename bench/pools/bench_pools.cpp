@@ -41,8 +41,8 @@ void stripJob(const uint8_t* s, uint8_t* d, int stride, int width, int rows)
                 prev = cur;
             }
         }
-        planeGain(d, stride, SAMPLE_U8, d, stride, SAMPLE_U8, width, rows, 300);
-        planeThreshold(d, stride, d, stride, width, rows, 40, 4);
+        (void)planeGain(d, stride, SAMPLE_U8, d, stride, SAMPLE_U8, width, rows, 300);
+        (void)planeThreshold(d, stride, d, stride, width, rows, 40, 4);
     }
 }
 
@@ -95,10 +95,10 @@ int main()
     const double tTasks = bestSeconds(
         [&] {
             for (int i = 0; i < kTasks; ++i)
-                taskPoolWait(tasks, uint32_t(taskPoolSubmit(tasks, emptyTask, nullptr)));
+                (void)taskPoolWait(tasks, uint32_t(taskPoolSubmit(tasks, emptyTask, nullptr)));
         },
         3);
-    taskPoolDestroy(tasks);
+    (void)taskPoolDestroy(tasks);
 
     std::printf("band job, 12 MP: 1 worker %.1f ms, %d workers %.1f ms, speed-up %.2f (%u hardware threads)\n",
                 t1 * 1e3, n, t4 * 1e3, t1 / t4, std::thread::hardware_concurrency());

@@ -84,7 +84,10 @@ int main(int argc, char** argv)
         in.pitch[0] = out.pitch[0] = pitch;
 
         BeautyEngine* engine = nullptr;
-        beautyCreate(nullptr, nullptr, &engine);
+        if (beautyCreate(nullptr, nullptr, &engine) != ENGINE_OK) {
+            std::fprintf(stderr, "cannot create the portrait engine\n");
+            return 1;
+        }
         BeautyFaceList faces{};
         faces.count = 1;
         faces.box[0] = {left, top, right, bottom};
@@ -113,12 +116,13 @@ int main(int argc, char** argv)
         outSingle.plane[0] = single.data();
         smoothSetBandThreads(1);
         const auto t2 = std::chrono::steady_clock::now();
-        beautyProcess(engine, &in, &settings, nullptr, nullptr, &outSingle, nullptr, nullptr);
+        // Its bytes are compared with the runs' above.
+        (void)beautyProcess(engine, &in, &settings, nullptr, nullptr, &outSingle, nullptr, nullptr);
         const double oursSingle = seconds(std::chrono::steady_clock::now() - t2);
         smoothSetBandThreads(0);
         mismatches += single != after;
         resultHash = benchHashBytes(after.data(), after.size(), resultHash);
-        beautyDestroy(engine);
+        (void)beautyDestroy(engine);
 
         // The peer likewise: the better of its second and third runs, the
         // first printed too. Timing both sides warm also keeps either figure

@@ -156,7 +156,10 @@ int main(int argc, char** argv)
         const cv::Mat y0 = lumaOf(before, W, H, pitch);
 
         BeautyEngine* engine = nullptr;
-        beautyCreate(nullptr, nullptr, &engine);
+        if (beautyCreate(nullptr, nullptr, &engine) != ENGINE_OK) {
+            std::fprintf(stderr, "cannot create the portrait engine\n");
+            return 1;
+        }
         OffscreenImage in{};
         in.format = FORMAT_YUY2;
         in.width = W;
@@ -166,7 +169,11 @@ int main(int argc, char** argv)
         BeautyFaceList list{};
         list.count = 1;
         list.box[0] = {left, top, right, bottom};
-        beautyAnalyzeFaces(engine, &in, &list, nullptr, nullptr, nullptr, 0x100000);
+        if (beautyAnalyzeFaces(engine, &in, &list, nullptr, nullptr, nullptr, 0x100000) != ENGINE_OK) {
+            std::fprintf(stderr, "%s: the face analysis failed\n", p.path.c_str());
+            (void)beautyDestroy(engine);
+            continue;
+        }
         std::printf("%s %dx%d box %d %d %d %d\n", p.path.c_str(), W, H, left, top, right, bottom);
         if (repeat > 0) {
             // Profiling: the full run only, `repeat` times.
@@ -181,7 +188,8 @@ int main(int argc, char** argv)
                 for (int r = 0; r < repeat; ++r) {
                     const auto t0 = std::chrono::steady_clock::now();
                     const std::clock_t c0 = std::clock();
-                    beautyProcess(engine, &in, &s, nullptr, nullptr, &out, nullptr, nullptr);
+                    if (beautyProcess(engine, &in, &s, nullptr, nullptr, &out, nullptr, nullptr) != ENGINE_OK)
+                        std::printf("  process failed\n");
                     std::printf("  process (%s) %.3f s, cpu %.3f s\n", threads == 1 ? "one thread" : "band threads",
                                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
                                 double(std::clock() - c0) / CLOCKS_PER_SEC);
@@ -197,7 +205,7 @@ int main(int argc, char** argv)
                     std::printf("  band threads give the same bytes: %s\n", single == after ? "yes" : "NO");
             }
             smoothSetBandThreads(0);
-            beautyDestroy(engine);
+            (void)beautyDestroy(engine);
             ++used;
             continue;
         }
@@ -208,7 +216,8 @@ int main(int argc, char** argv)
             out.plane[0] = after.data();
             BeautySettings s;
             settingsFor(&s, features[k], 50, 50);
-            beautyProcess(engine, &in, &s, nullptr, nullptr, &out, nullptr, nullptr);
+            if (beautyProcess(engine, &in, &s, nullptr, nullptr, &out, nullptr, nullptr) != ENGINE_OK)
+                std::printf("  %s: process failed\n", features[k].name);
             const cv::Mat ch = changedMap(before, after, W, H, pitch);
             Tally& t = tallies[size_t(k)];
             {
@@ -313,7 +322,7 @@ int main(int argc, char** argv)
             std::snprintf(name, sizeof name, "%s/photo%02d.png", dumpDir.c_str(), used);
             cv::imwrite(name, view);
         }
-        beautyDestroy(engine);
+        (void)beautyDestroy(engine);
         std::fflush(stdout);
         ++used;
     }

@@ -56,15 +56,18 @@ int main()
         return 1;
     }
     pyrLevelGeometry(&set, 0, 0, W, H, W, H);
-    const double oursPyramid = bestSeconds([&] { pyrImageTransfer(&set, &img, 1); },
+    // The timed calls are checked by the comparison of the collapsed plane below.
+    const double oursPyramid = bestSeconds([&] { (void)pyrImageTransfer(&set, &img, 1); },
                                            [&] {
-                                               pyrBuildAll(nullptr, &set);
-                                               pyrCollapsePlane(nullptr, &set.planes[0]);
+                                               (void)pyrBuildAll(nullptr, &set);
+                                               (void)pyrCollapsePlane(nullptr, &set.planes[0]);
                                            });
     // The collapse gives the loaded plane back.
-    pyrImageTransfer(&set, &img, 1);
-    pyrBuildAll(nullptr, &set);
-    pyrCollapsePlane(nullptr, &set.planes[0]);
+    if (pyrImageTransfer(&set, &img, 1) != ENGINE_OK || pyrBuildAll(nullptr, &set) != ENGINE_OK ||
+        pyrCollapsePlane(nullptr, &set.planes[0]) != ENGINE_OK) {
+        std::printf("pyramid failed\n");
+        return 1;
+    }
     const SamplePlane& l0 = set.planes[0].levels[0];
     long mismatches = 0;
     for (int y = 0; y < H; ++y)
@@ -112,10 +115,10 @@ int main()
     const int hw = (W + 1) / 2, hh = (H + 1) / 2;
     const double oursPass = bestSeconds([] {},
                                         [&] {
-                                            pyrReduce8(nullptr, image.data, int32_t(image.step), W, H, 0, hw, 0, hh,
-                                                       half.data(), hw, SAMPLE_U8);
-                                            pyrExpand8(full.data(), W, 0, W, 0, H, half.data(), hw, hw, hh,
-                                                       SAMPLE_U8);
+                                            (void)pyrReduce8(nullptr, image.data, int32_t(image.step), W, H, 0, hw,
+                                                             0, hh, half.data(), hw, SAMPLE_U8);
+                                            (void)pyrExpand8(full.data(), W, 0, W, 0, H, half.data(), hw, hw, hh,
+                                                             SAMPLE_U8);
                                         });
     cv::Mat cvHalf, cvFull;
     const double cvPass = bestSeconds([] {},

@@ -45,10 +45,13 @@ int main()
     // Rotation by 17 degrees.
     const int angle = 17;
     int32_t rw = 0, rh = 0;
-    rotatedSize(W, H, angle, &rw, &rh);
+    (void)rotatedSize(W, H, angle, &rw, &rh);
     RasterImage* out = nullptr;
     RasterImage* map = nullptr;
-    const double tRotate = bestSeconds([&] { rotateByAngle(nullptr, src, angle, &out, &map); });
+    EngineStatus rotated = ENGINE_OK;
+    const double tRotate = bestSeconds([&] { rotated = rotateByAngle(nullptr, src, angle, &out, &map); });
+    if (rotated != ENGINE_OK)
+        return 1;
     const cv::Mat affine = cv::getRotationMatrix2D(cv::Point2f((W - 1) / 2.0f, (H - 1) / 2.0f), -angle, 1.0);
     cv::Mat m = affine.clone();
     m.at<double>(0, 2) += (rw - 1) / 2.0 - (W - 1) / 2.0;

@@ -109,7 +109,8 @@ int main(int argc, char** argv)
             s *= 2;
         const int mw = W / s, mh = H / s;
         MaskPlane mask{};
-        planeCreate(nullptr, &mask, mw, mh);
+        if (planeCreate(nullptr, &mask, mw, mh) != ENGINE_OK)
+            return 1;
         auto t0 = std::chrono::steady_clock::now();
         const EngineStatus st =
             skinMaskBuild(nullptr, nullptr, &img, faceBox, 1, &angle, &set, s, s, &mask, nullptr, SKIN_FLAG_MASKER);

@@ -155,7 +155,10 @@ int main()
     // Skin mask at 1 / 32 (the beautify context's scale for 12 MP): an ellipse per face.
     const int s = 32;
     MaskPlane mask{};
-    planeCreate(nullptr, &mask, kW / s, kH / s);
+    if (planeCreate(nullptr, &mask, kW / s, kH / s) != ENGINE_OK) {
+        std::fprintf(stderr, "cannot allocate the mask\n");
+        return 1;
+    }
     planeFill(&mask, 0);
     for (const Face& f : faces) {
         const double cx = (f.box[0] + f.box[2]) / 2.0, cy = (f.box[1] + f.box[3]) / 2.0 + 20;

@@ -77,12 +77,12 @@ DenoiseFileResult denoisePhoto(const QImage& photo, int luma, int chroma, int sh
     }
     r.created = true;
     // The same calls, in the same order, as the De-noise tab.
-    denoiseSetMode(ctx, 0);
-    denoiseSetLevel(ctx, 0);
-    denoiseSetDetail(ctx, 0);
-    denoiseSetLumaLevel(ctx, luma);
-    denoiseSetChromaLevel(ctx, chroma);
-    denoiseSetDetail(ctx, sharpness);
+    (void)denoiseSetMode(ctx, 0);
+    (void)denoiseSetLevel(ctx, 0);
+    (void)denoiseSetDetail(ctx, 0);
+    (void)denoiseSetLumaLevel(ctx, luma);
+    (void)denoiseSetChromaLevel(ctx, chroma);
+    (void)denoiseSetDetail(ctx, sharpness);
 
     const OffscreenImage in = source.paired(source.rec);
     OffscreenImage out = target.paired(source.rec);

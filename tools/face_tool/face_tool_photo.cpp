@@ -128,7 +128,7 @@ bool skinMasks(const Photo& photo, const IQFaceList& faces, std::vector<SkinMask
                 m.skin += v > 0;
             }
     }
-    beautyDestroy(engine);
+    (void)beautyDestroy(engine);
     releaseOffscreenImage(&source);
     *out = std::move(masks);
     return true;

@@ -29,7 +29,7 @@ inline void referenceMask(const std::array<Pt, 68>& lm, double scale, int w, int
             p.push_back(static_cast<int32_t>(std::lround(q.x * scale)));
             p.push_back(static_cast<int32_t>(std::lround(q.y * scale)));
         }
-        fillPolygon(mask.data(), w, box, p.data(), static_cast<int32_t>(poly.size()), value);
+        (void)fillPolygon(mask.data(), w, box, p.data(), static_cast<int32_t>(poly.size()), value);
     };
     auto grow = [](std::vector<Pt> poly, double f) {
         Pt c{0, 0};

@@ -196,8 +196,8 @@ static bool channelAccessRaw(const EngineImage* imgIn, int32_t c, ChannelAccess*
     return false;
 }
 
-static EngineStatus channelCheck(const EngineImage* view, const SamplePlane* plane, int32_t channel,
-                                 ChannelAccess* a)
+[[nodiscard]] static EngineStatus channelCheck(const EngineImage* view, const SamplePlane* plane, int32_t channel,
+                                               ChannelAccess* a)
 {
     if (!view || !plane || !plane->data)
         return ENGINE_ERR_NULL_ARG;
@@ -364,9 +364,10 @@ static inline uint8_t* sampleAt(const SamplePlane* p, int32_t x, int32_t y)
 // cells outside dst take the nearest pixel inside, so the solver never reads
 // unloaded memory. Then the target's channel overwrites the component's
 // pixels (component value above 64) at the inner area.
-static EngineStatus healLoadChannel(const EngineImage* dst, int32_t ox, int32_t oy, int32_t mx, int32_t my,
-                                    const EngineImage* target, int32_t tx, int32_t ty, const MaskPlane* comp,
-                                    SamplePlane* W, SamplePlane* unhealed, int32_t c)
+[[nodiscard]] static EngineStatus healLoadChannel(const EngineImage* dst, int32_t ox, int32_t oy, int32_t mx,
+                                                  int32_t my, const EngineImage* target, int32_t tx, int32_t ty,
+                                                  const MaskPlane* comp, SamplePlane* W, SamplePlane* unhealed,
+                                                  int32_t c)
 {
     ChannelAccess da, ta;
     if (!channelAccess(dst, c, &da))
@@ -401,8 +402,8 @@ static EngineStatus healLoadChannel(const EngineImage* dst, int32_t ox, int32_t 
     return ENGINE_OK;
 }
 
-static EngineStatus healStoreChannel(EngineImage* dst, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t mx,
-                                     int32_t my, const SamplePlane* W, int32_t c)
+[[nodiscard]] static EngineStatus healStoreChannel(EngineImage* dst, int32_t x0, int32_t y0, int32_t w, int32_t h,
+                                                   int32_t mx, int32_t my, const SamplePlane* W, int32_t c)
 {
     const int32_t l = std::max(x0, 0), t = std::max(y0, 0);
     const int32_t r = std::min(dst->width, x0 + w), b = std::min(dst->height, y0 + h);
@@ -420,7 +421,8 @@ static EngineStatus healStoreChannel(EngineImage* dst, int32_t x0, int32_t y0, i
 
 // Moves the 4-connected component holding the seed from T into the region
 // plane; returns -201 when the stack cannot be allocated.
-static EngineStatus moveComponent(memCtx ctx, MaskPlane* T, MaskPlane* region, int32_t sx, int32_t sy, int32_t* box)
+[[nodiscard]] static EngineStatus moveComponent(memCtx ctx, MaskPlane* T, MaskPlane* region, int32_t sx, int32_t sy,
+                                                int32_t* box)
 {
     const int64_t cap = int64_t(T->width) * T->height;
     int32_t* stack = spotAllocArray<int32_t>(ctx, cap * 2);
@@ -464,8 +466,8 @@ static EngineStatus moveComponent(memCtx ctx, MaskPlane* T, MaskPlane* region, i
 }
 
 // Heals one component whose box is [L, right) x [Tp, bottom) of the region plane.
-static EngineStatus healComponent(HealContext* hc, int32_t L, int32_t Tp, int32_t right, int32_t bottom, int32_t x,
-                                  int32_t y, EngineImage* dst)
+[[nodiscard]] static EngineStatus healComponent(HealContext* hc, int32_t L, int32_t Tp, int32_t right, int32_t bottom,
+                                                int32_t x, int32_t y, EngineImage* dst)
 {
     memCtx ctx = hc->ctx;
     const int32_t w = right - L, h = bottom - Tp;

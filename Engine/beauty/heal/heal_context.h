@@ -28,20 +28,21 @@ struct HealContext {
     int32_t coarseIterations;
 };
 
-EngineStatus healCreate(memCtx ctx, int32_t mode, HealContext** out);
-EngineStatus healSetImage(HealContext* hc, const HealImage* image);
-EngineStatus healSetMask(HealContext* hc, const HealImage* mask);
+[[nodiscard]] EngineStatus healCreate(memCtx ctx, int32_t mode, HealContext** out);
+[[nodiscard]] EngineStatus healSetImage(HealContext* hc, const HealImage* image);
+[[nodiscard]] EngineStatus healSetMask(HealContext* hc, const HealImage* mask);
 // The two trailing arguments are accepted and not read.
-EngineStatus healRun(HealContext* hc, const HealImage* src, int32_t x, int32_t y, HealImage* dst, int32_t reserved0,
-                     void* reserved1);
+[[nodiscard]] EngineStatus healRun(HealContext* hc, const HealImage* src, int32_t x, int32_t y, HealImage* dst,
+                                   int32_t reserved0, void* reserved1);
 void healDestroy(HealContext* hc);
-EngineStatus healSetCoarseIterations(HealContext* hc, int32_t n);
+[[nodiscard]] EngineStatus healSetCoarseIterations(HealContext* hc, int32_t n);
 
 void healImageFromView(EngineImage* out, const HealImage* in);
 HealFormat healFormatFromLayout(LayoutCode layout);
-EngineStatus spotHealRegion(HealContext* hc, const EngineImage* src, int32_t x, int32_t y, EngineImage* dst);
-EngineStatus healCtxSetCoarse(HealContext* hc, int32_t n);
+[[nodiscard]] EngineStatus spotHealRegion(HealContext* hc, const EngineImage* src, int32_t x, int32_t y,
+                                          EngineImage* dst);
+[[nodiscard]] EngineStatus healCtxSetCoarse(HealContext* hc, int32_t n);
 void chromaFactors(LayoutCode layout, int32_t* mx, int32_t* my);
-EngineStatus healMaskToPlane(EngineImage* maskView, MaskPlane* out);
-EngineStatus healChannelToPlane(const EngineImage* view, SamplePlane* plane, int32_t channel);
-EngineStatus healPlaneToChannel(EngineImage* view, const SamplePlane* plane, int32_t channel);
+[[nodiscard]] EngineStatus healMaskToPlane(EngineImage* maskView, MaskPlane* out);
+[[nodiscard]] EngineStatus healChannelToPlane(const EngineImage* view, SamplePlane* plane, int32_t channel);
+[[nodiscard]] EngineStatus healPlaneToChannel(EngineImage* view, const SamplePlane* plane, int32_t channel);

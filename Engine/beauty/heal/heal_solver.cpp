@@ -106,7 +106,7 @@ static void healFillColumnRuns(const MaskPlane* m, RunList* list)
     }
 }
 
-static EngineStatus runListAlloc(memCtx ctx, RunList* list, int32_t count)
+[[nodiscard]] static EngineStatus runListAlloc(memCtx ctx, RunList* list, int32_t count)
 {
     list->spans = spotAllocArray<int32_t>(ctx, int64_t(count) * 2);
     list->lines = spotAllocArray<int32_t>(ctx, count);
@@ -138,7 +138,7 @@ static void healFreeRowIndex(memCtx ctx, RowIndex* ix)
     ix->firstRow = 0;
 }
 
-static EngineStatus healBuildRowIndex(memCtx ctx, const RunList* rows, RowIndex* ix)
+[[nodiscard]] static EngineStatus healBuildRowIndex(memCtx ctx, const RunList* rows, RowIndex* ix)
 {
     const int32_t n = rows->count;
     ix->firstRow = rows->lines[0];
@@ -320,8 +320,8 @@ static void solveRun1D(const int32_t* b, int32_t n, int64_t* c, int64_t* d)
         d[i] = (c[i] + d[i + 1]) * (i + 1) / (i + 2);
 }
 
-static EngineStatus healInitial1D(memCtx ctx, const RunList* rows, const RunList* cols, const int32_t* rhsRows,
-                                  const int32_t* rhsCols, SamplePlane* out)
+[[nodiscard]] static EngineStatus healInitial1D(memCtx ctx, const RunList* rows, const RunList* cols,
+                                                const int32_t* rhsRows, const int32_t* rhsCols, SamplePlane* out)
 {
     int32_t longest = 1;
     for (int32_t i = 0; i < rows->count; ++i)
@@ -486,7 +486,7 @@ EngineStatus healSolve(memCtx ctx, const SamplePlane* in, const RegionRuns* runs
     if (st == ENGINE_OK) {
         healRhsRows(in, &runs->rows, rhsR);
         healRhsColumns(in, &runs->columns, rhsC);
-        healRhsGrid(ctx, in, runs, b);
+        (void)healRhsGrid(ctx, in, runs, b);
         st = healInitial1D(ctx, &runs->rows, &runs->columns, rhsR, rhsC, out);
     }
     if (st == ENGINE_OK) {
@@ -577,8 +577,8 @@ static void healReduceMask(const MaskPlane* region, MaskPlane* coarse, int32_t f
     coarse->bottom = coarse->height;
 }
 
-static EngineStatus healMarkInteriorCells(const MaskPlane* region, MaskPlane* band, MaskPlane* cells, int32_t fx,
-                                          int32_t fy)
+[[nodiscard]] static EngineStatus healMarkInteriorCells(const MaskPlane* region, MaskPlane* band, MaskPlane* cells,
+                                                        int32_t fx, int32_t fy)
 {
     EngineStatus st = planeCopy(region, band);
     if (st != ENGINE_OK)

@@ -68,30 +68,31 @@ struct RegionGrid {
     const MaskPlane* region;
 };
 
-EngineStatus healBuildRuns(memCtx ctx, RegionRuns* out, const MaskPlane* mask);
+[[nodiscard]] EngineStatus healBuildRuns(memCtx ctx, RegionRuns* out, const MaskPlane* mask);
 void healFreeRuns(memCtx ctx, RegionRuns* runs);
-EngineStatus healSolve(memCtx ctx, const SamplePlane* in, const RegionRuns* runs, int32_t iterations,
-                       SamplePlane* out);
-EngineStatus healGridSetup(memCtx ctx, RegionGrid* grid, const MaskPlane* region, int32_t sx, int32_t sy);
+[[nodiscard]] EngineStatus healSolve(memCtx ctx, const SamplePlane* in, const RegionRuns* runs, int32_t iterations,
+                                     SamplePlane* out);
+[[nodiscard]] EngineStatus healGridSetup(memCtx ctx, RegionGrid* grid, const MaskPlane* region, int32_t sx, int32_t sy);
 void healGridFree(memCtx ctx, RegionGrid* grid);
-EngineStatus healSolvePlane(memCtx ctx, SamplePlane* out, const SamplePlane* in, const RegionGrid* grid,
-                            int32_t iterations);
-EngineStatus spotSolveRegion(memCtx ctx, const SamplePlane* in, const MaskPlane* mask, int32_t iterations,
-                             SamplePlane* out);
+[[nodiscard]] EngineStatus healSolvePlane(memCtx ctx, SamplePlane* out, const SamplePlane* in, const RegionGrid* grid,
+                                          int32_t iterations);
+[[nodiscard]] EngineStatus spotSolveRegion(memCtx ctx, const SamplePlane* in, const MaskPlane* mask, int32_t iterations,
+                                           SamplePlane* out);
 // Feather weights over a region of mask > 64: 0 outside, rising to 255 over a
 // band of bandWidth pixels inside. weights: (region width + 2) x (height + 2).
-EngineStatus healSolveCoarse(memCtx ctx, const MaskPlane* region, int32_t bandWidth, SamplePlane* weights);
+[[nodiscard]] EngineStatus healSolveCoarse(memCtx ctx, const MaskPlane* region, int32_t bandWidth,
+                                           SamplePlane* weights);
 // out = (unhealed (255 - w) + solved w + 127) / 255 over solved's size.
 void healBlendFeather(const SamplePlane* solved, const SamplePlane* unhealed, const SamplePlane* weights,
                       SamplePlane* out);
-EngineStatus healSolveOnce(memCtx ctx, SamplePlane* out, const SamplePlane* in, const MaskPlane* region, int32_t sx,
-                           int32_t sy, int32_t iterations);
+[[nodiscard]] EngineStatus healSolveOnce(memCtx ctx, SamplePlane* out, const SamplePlane* in, const MaskPlane* region,
+                                         int32_t sx, int32_t sy, int32_t iterations);
 // Only the one-dimensional estimate of the region, written into out.
-EngineStatus healEstimate1D(memCtx ctx, const SamplePlane* in, const MaskPlane* mask, SamplePlane* out);
+[[nodiscard]] EngineStatus healEstimate1D(memCtx ctx, const SamplePlane* in, const MaskPlane* mask, SamplePlane* out);
 
 // Exposed for the tests: the right-hand side of the 2-D system (one value per
 // region pixel in packed row order) and the operator applied to a packed vector.
-EngineStatus healRhsGrid(memCtx ctx, const SamplePlane* in, const RegionRuns* runs, int16_t* b);
+[[nodiscard]] EngineStatus healRhsGrid(memCtx ctx, const SamplePlane* in, const RegionRuns* runs, int16_t* b);
 void healLaplacian(const RegionRuns* runs, const int32_t* x, int32_t* out);
 // Conjugate gradients from the start vector x (Q19, packed rows) with the
 // work vectors r, p, q of the same length; at most limit - 1 steps.

@@ -266,7 +266,8 @@ static bool inside(LandmarkPoint p, int32_t W, int32_t H) { return p.x >= 0 && p
 
 // Clears the eyes, brows, mouth, nose and the area below the chin of one
 // normalised landmark set from the skin plane.
-static EngineStatus clearFaceParts(uint8_t* skin, int32_t stride, int32_t W, int32_t H, const LandmarkPoint* p)
+[[nodiscard]] static EngineStatus clearFaceParts(uint8_t* skin, int32_t stride, int32_t W, int32_t H,
+                                                 const LandmarkPoint* p)
 {
     for (int32_t e = 0; e < 2; ++e) {
         const LandmarkPoint a = p[2 * e], b = p[2 * e + 1];
@@ -480,7 +481,7 @@ EngineStatus spotDetect(memCtx ctx, const EngineImage* image, const MaskPlane* s
     spotFilterEdgeBlobs(X, aW, W, H, points, cap, 2, 1, 30, 50, orientation);
     if ((st = spotDilateValue(ctx, X, aW, W, H, 3, 3, 1)) != ENGINE_OK)
         return finish(st);
-    planeMarkWhere(ctx, Yp, aW, X, aW, 1, 0, 0, W, H);
+    (void)planeMarkWhere(ctx, Yp, aW, X, aW, 1, 0, 0, W, H);
     if ((st = spotTemplateDetect(ctx, luma.data, luma.stride, W, H, Yp, aW, labels.data, labels.stride, 18, 20, 8)) !=
         ENGINE_OK)
         return finish(st);

@@ -21,13 +21,14 @@ struct SpotMap {
     int32_t x0, y0, x1, y1; // grown face box in image pixels
 };
 
-EngineStatus spotDetect(memCtx ctx, const EngineImage* image, const MaskPlane* skinMask, const int32_t faceBoxes[][4],
-                        LandmarkRef* landmarks, int32_t F, SpotMap* out);
+[[nodiscard]] EngineStatus spotDetect(memCtx ctx, const EngineImage* image, const MaskPlane* skinMask,
+                                      const int32_t faceBoxes[][4], LandmarkRef* landmarks, int32_t F, SpotMap* out);
 void spotMapFree(memCtx ctx, SpotMap* map);
 void spotFaceBox(int32_t out[4], const int32_t box[4], int32_t imageWidth, int32_t imageHeight, int32_t s);
 void spotBinarize(const uint8_t* src, int32_t srcStride, int32_t w, int32_t h, uint8_t* dst, int32_t dstStride,
                   int32_t threshold);
-EngineStatus spotLumaResample(const EngineImage* view, uint8_t* dst, int32_t dstStride, int32_t W, int32_t H);
+[[nodiscard]] EngineStatus spotLumaResample(const EngineImage* view, uint8_t* dst, int32_t dstStride, int32_t W,
+                                            int32_t H);
 void spotPlaneResample(const uint8_t* src, int32_t srcStride, int32_t srcW, int32_t srcH, uint8_t* dst,
                        int32_t dstStride, int32_t W, int32_t H);
 
@@ -58,7 +59,7 @@ float pointLineDistance(LandmarkPoint p, LandmarkPoint a, LandmarkPoint b);
 // Separable 1-2-1 smoothing (sum / 4): the horizontal pass keeps the first
 // and last columns, the vertical pass the first and last rows. -201 without
 // memory.
-EngineStatus planeSmooth121(memCtx ctx, uint8_t* plane, int32_t stride, int32_t w, int32_t h);
+[[nodiscard]] EngineStatus planeSmooth121(memCtx ctx, uint8_t* plane, int32_t stride, int32_t w, int32_t h);
 // Bounding box (min x, min y, max x, max y, inclusive) of the pixels equal to
 // value; false, box untouched, when there is none.
 bool planeValueBox(const uint8_t* plane, int32_t stride, int32_t w, int32_t h, uint8_t value, int32_t box[4]);
@@ -66,11 +67,11 @@ bool planeValueBox(const uint8_t* plane, int32_t stride, int32_t w, int32_t h, u
 // quarter, a cut being a column whose smoothed skin count (pixels above 254)
 // is 0 or a strict local minimum of at most a fifth of the largest count.
 // -201 without memory.
-EngineStatus spotTrimColumns(memCtx ctx, uint8_t* plane, int32_t stride, int32_t w, int32_t h);
+[[nodiscard]] EngineStatus spotTrimColumns(memCtx ctx, uint8_t* plane, int32_t stride, int32_t w, int32_t h);
 // Widens box (left, top, right, bottom, right and bottom exclusive) to the
 // bounding box of the skin crop (above 50, holes of fewer than holeLimit
 // points filled), with left and top snapped down and right and bottom up to
 // multiples of 4 (right and bottom never beyond w and h). The background is
 // what a fill from either end of a row reaches. -201 without memory.
-EngineStatus spotRefineFaceBox(memCtx ctx, const uint8_t* skin, int32_t stride, int32_t w, int32_t h, int32_t box[4],
-                               int32_t holeLimit);
+[[nodiscard]] EngineStatus spotRefineFaceBox(memCtx ctx, const uint8_t* skin, int32_t stride, int32_t w, int32_t h,
+                                             int32_t box[4], int32_t holeLimit);

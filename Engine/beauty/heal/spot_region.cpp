@@ -184,7 +184,8 @@ struct RunState {
 };
 
 // Luma pull, chroma flattening and detail limit of one spot (label L + 1).
-EngineStatus retouchSpot(RunState& rs, const MaskPlane* work, const MaskPlane* spot, uint32_t L1, int32_t M)
+[[nodiscard]] EngineStatus retouchSpot(RunState& rs, const MaskPlane* work, const MaskPlane* spot, uint32_t L1,
+                                       int32_t M)
 {
     memCtx ctx = rs.ctx;
     const int32_t j = rs.j;
@@ -270,7 +271,7 @@ EngineStatus retouchSpot(RunState& rs, const MaskPlane* work, const MaskPlane* s
                         copyRows(tbuf, c->width, c->data, c->stride, c->width, c->height);
                         if ((st = regionFlattenLabel(ctx, c, &S, L1)) != ENGINE_OK)
                             break;
-                        regionBlend(wbuf, cb.width, c, tbuf, c->width, rs.strength);
+                        (void)regionBlend(wbuf, cb.width, c, tbuf, c->width, rs.strength);
                     }
                 }
                 memFree(ctx, wbuf);
@@ -324,7 +325,7 @@ EngineStatus retouchSpot(RunState& rs, const MaskPlane* work, const MaskPlane* s
 }
 
 // One split pass over `plane` (first pass: the vote plane; second: the work labels).
-EngineStatus splitPass(RunState& rs, MaskPlane* plane, int32_t limit, bool second, int32_t meanLum)
+[[nodiscard]] EngineStatus splitPass(RunState& rs, MaskPlane* plane, int32_t limit, bool second, int32_t meanLum)
 {
     memCtx ctx = rs.ctx;
     const int64_t area = int64_t(plane->right - plane->left) * (plane->bottom - plane->top);

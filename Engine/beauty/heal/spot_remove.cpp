@@ -51,8 +51,9 @@ EngineStatus spotDilateLabel(memCtx ctx, uint8_t* plane, int32_t stride, int32_t
 
 // Heals one spot box: patch from (sxp, syp) of the view, mask from the work
 // copy's box (l, t, bw x bh) resized to FW x FH.
-static EngineStatus healSpot(memCtx ctx, EngineImage* view, const MaskPlane* work, int32_t l, int32_t t, int32_t bw,
-                             int32_t bh, int32_t FL, int32_t FT, int32_t FW, int32_t FH, int32_t sxp, int32_t syp)
+[[nodiscard]] static EngineStatus healSpot(memCtx ctx, EngineImage* view, const MaskPlane* work, int32_t l, int32_t t,
+                                           int32_t bw, int32_t bh, int32_t FL, int32_t FT, int32_t FW, int32_t FH,
+                                           int32_t sxp, int32_t syp)
 {
     MaskPlane spotMask{};
     EngineStatus st = planeCreate(ctx, &spotMask, FW, FH);

@@ -15,8 +15,8 @@ struct SpotLabelView {
 
 // Heals every spot (100) of the label view inside view (the destination
 // restricted to the grown face box); spots found are relabelled 80.
-EngineStatus spotHealAll(memCtx ctx, EngineImage* view, const SpotLabelView* labels, const uint16_t* cost,
-                         int32_t costStride);
+[[nodiscard]] EngineStatus spotHealAll(memCtx ctx, EngineImage* view, const SpotLabelView* labels, const uint16_t* cost,
+                                       int32_t costStride);
 // Grows `label` by a kw x kh window into skin (255) only; the border ring becomes 255.
-EngineStatus spotDilateLabel(memCtx ctx, uint8_t* plane, int32_t stride, int32_t w, int32_t h, int32_t kw, int32_t kh,
-                             uint8_t label);
+[[nodiscard]] EngineStatus spotDilateLabel(memCtx ctx, uint8_t* plane, int32_t stride, int32_t w, int32_t h, int32_t kw,
+                                           int32_t kh, uint8_t label);

@@ -24,26 +24,27 @@ constexpr uint32_t BEAUTY_SKIN_MASKER = 0x100000;      // skin masks from the sk
 // engine itself could not be allocated, else a possibly partly built engine
 // that beautyDestroy accepts). ENGINE_ERR_NO_MEMORY when an allocation fails.
 // `options` (five values) may be null and has no effect.
-EngineStatus beautyCreate(memCtx ctx, const void* options, BeautyEngine** out);
+[[nodiscard]] EngineStatus beautyCreate(memCtx ctx, const void* options, BeautyEngine** out);
 // Frees the engine and everything it owns; null is accepted. Always 0.
-EngineStatus beautyDestroy(BeautyEngine* engine);
+[[nodiscard]] EngineStatus beautyDestroy(BeautyEngine* engine);
 
 // Analyses the faces of `image` (may be null): landmark layout per face, key
 // points, default settings with every switch marked, face contexts.
 // landmarks (one per face), settingsOut (one record per face) and infoOut may
 // be null.
-EngineStatus beautyAnalyzeFaces(BeautyEngine* engine, const OffscreenImage* image, const BeautyFaceList* faces,
-                                const LandmarkRef* landmarks, BeautySettings* settingsOut, BeautyFaceInfo* infoOut,
-                                uint32_t flags);
+[[nodiscard]] EngineStatus beautyAnalyzeFaces(BeautyEngine* engine, const OffscreenImage* image,
+                                              const BeautyFaceList* faces, const LandmarkRef* landmarks,
+                                              BeautySettings* settingsOut, BeautyFaceInfo* infoOut, uint32_t flags);
 
 // Copies src into dst (same width, height and format) and retouches the
 // selected faces in dst. settings: one record per face, or null for the
 // engine's own; info: null or an analysis result whose key points are taken
 // back; select: null or one i32 per face (0 leaves the face out); progress:
 // null or a callback whose non-zero answer stops the run with that value.
-EngineStatus beautyProcess(BeautyEngine* engine, const OffscreenImage* src, const BeautySettings* settings,
-                           const BeautyFaceInfo* info, const int32_t* select, OffscreenImage* dst,
-                           EngineProgressCallback progress, void* user);
+[[nodiscard]] EngineStatus beautyProcess(BeautyEngine* engine, const OffscreenImage* src,
+                                         const BeautySettings* settings, const BeautyFaceInfo* info,
+                                         const int32_t* select, OffscreenImage* dst, EngineProgressCallback progress,
+                                         void* user);
 
 // Takes a caller's switch byte over the engine's at `face` unless the engine's
 // byte is 3 or 4 or the caller's is neither 1 nor 2.

@@ -219,51 +219,51 @@ struct BeautyFace {
 // Allocates a zeroed context with the defaults. *out receives it whenever it
 // was allocated (also when a later step fails). ENGINE_ERR_NO_MEMORY when the
 // context cannot be allocated; ENGINE_ERR_NULL_ARG for a null out.
-EngineStatus beautyFaceCreate(memCtx ctx, uint32_t flags, BeautyFace** out);
+[[nodiscard]] EngineStatus beautyFaceCreate(memCtx ctx, uint32_t flags, BeautyFace** out);
 // Releases everything the context owns, then the context; null is accepted.
 void beautyFaceDestroy(BeautyFace* face);
 // Takes a new input image and face set (the skin mask is rebuilt for it).
-EngineStatus beautyFaceSetInput(BeautyFace* face, const BeautyImageView* view, const BeautyFaceInput* in);
+[[nodiscard]] EngineStatus beautyFaceSetInput(BeautyFace* face, const BeautyImageView* view, const BeautyFaceInput* in);
 
 // Setters: a null context gives ENGINE_ERR_NULL_ARG.
-EngineStatus beautySetVariant(BeautyFace* c, int32_t v);
-EngineStatus beautySetEyeBrighten(BeautyFace* c, int32_t v);
-EngineStatus beautySetMouthWhiten(BeautyFace* c, int32_t v);
+[[nodiscard]] EngineStatus beautySetVariant(BeautyFace* c, int32_t v);
+[[nodiscard]] EngineStatus beautySetEyeBrighten(BeautyFace* c, int32_t v);
+[[nodiscard]] EngineStatus beautySetMouthWhiten(BeautyFace* c, int32_t v);
 // Skin-tone amount a (kept when -1) and tint amount t (kept when -1).
-EngineStatus beautySetSkinToneAmounts(BeautyFace* c, int32_t a, int32_t t);
+[[nodiscard]] EngineStatus beautySetSkinToneAmounts(BeautyFace* c, int32_t a, int32_t t);
 // Kept when v < 0.
-EngineStatus beautySetSkinToneSecond(BeautyFace* c, int32_t v);
-EngineStatus beautySetTintColour(BeautyFace* c, uint32_t rgb);
+[[nodiscard]] EngineStatus beautySetSkinToneSecond(BeautyFace* c, int32_t v);
+[[nodiscard]] EngineStatus beautySetTintColour(BeautyFace* c, uint32_t rgb);
 // Kept when v is -1.
-EngineStatus beautySetSkinBrighten(BeautyFace* c, int32_t v);
-EngineStatus beautySetSkinBrightenAlt(BeautyFace* c, int32_t v);
-EngineStatus beautySetSkinToneExtra(BeautyFace* c, int32_t v);
+[[nodiscard]] EngineStatus beautySetSkinBrighten(BeautyFace* c, int32_t v);
+[[nodiscard]] EngineStatus beautySetSkinBrightenAlt(BeautyFace* c, int32_t v);
+[[nodiscard]] EngineStatus beautySetSkinToneExtra(BeautyFace* c, int32_t v);
 // These three return the previous value.
-EngineStatus beautySetSmoothAmount(BeautyFace* c, int32_t v);
-EngineStatus beautySetCoarseLift(BeautyFace* c, int32_t v);
-EngineStatus beautySetSmoothMode(BeautyFace* c, int32_t v);
-EngineStatus beautySetCurveGain(BeautyFace* c, int32_t v);
-EngineStatus beautySetEyeSmooth(BeautyFace* c, int32_t v);
-EngineStatus beautySetRegionAmountA(BeautyFace* c, int32_t v);
-EngineStatus beautySetRegionAmountB(BeautyFace* c, int32_t v);
+[[nodiscard]] EngineStatus beautySetSmoothAmount(BeautyFace* c, int32_t v);
+[[nodiscard]] EngineStatus beautySetCoarseLift(BeautyFace* c, int32_t v);
+[[nodiscard]] EngineStatus beautySetSmoothMode(BeautyFace* c, int32_t v);
+[[nodiscard]] EngineStatus beautySetCurveGain(BeautyFace* c, int32_t v);
+[[nodiscard]] EngineStatus beautySetEyeSmooth(BeautyFace* c, int32_t v);
+[[nodiscard]] EngineStatus beautySetRegionAmountA(BeautyFace* c, int32_t v);
+[[nodiscard]] EngineStatus beautySetRegionAmountB(BeautyFace* c, int32_t v);
 
 // Feature entry points. Each takes the context, an input view and an output
 // view; the driver passes the same view for both. Spot removal and under-eye
 // lightening hand two further values to their cores unchanged.
-EngineStatus beautySpotRemove(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out, int32_t extraA,
-                              int32_t extraB);
-EngineStatus beautyEyeBrighten(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out, int32_t extraA,
-                               int32_t extraB);
-EngineStatus beautyEyeSmooth(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out);
-EngineStatus beautyMouthWhiten(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out);
-EngineStatus beautyRegionRetouch(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out);
-EngineStatus beautySkinSmooth(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out);
-EngineStatus beautySkinTone(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out);
-EngineStatus beautySkinBrighten(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out);
-EngineStatus beautySkinBrightenAlt(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out);
+[[nodiscard]] EngineStatus beautySpotRemove(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out,
+                                            int32_t extraA, int32_t extraB);
+[[nodiscard]] EngineStatus beautyEyeBrighten(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out,
+                                             int32_t extraA, int32_t extraB);
+[[nodiscard]] EngineStatus beautyEyeSmooth(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out);
+[[nodiscard]] EngineStatus beautyMouthWhiten(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out);
+[[nodiscard]] EngineStatus beautyRegionRetouch(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out);
+[[nodiscard]] EngineStatus beautySkinSmooth(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out);
+[[nodiscard]] EngineStatus beautySkinTone(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out);
+[[nodiscard]] EngineStatus beautySkinBrighten(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out);
+[[nodiscard]] EngineStatus beautySkinBrightenAlt(BeautyFace* c, const BeautyImageView* in, BeautyImageView* out);
 // Replaces the context's skin mask by a copy of `mask` (mask scale = input
 // width / mask width). ENGINE_ERR_NULL_ARG for a null context; 0 for a null mask.
-EngineStatus beautyFaceSetMask(BeautyFace* c, const MaskPlane* mask);
+[[nodiscard]] EngineStatus beautyFaceSetMask(BeautyFace* c, const MaskPlane* mask);
 
 // Orientation of the line from eye centre a to eye centre b: 1 level (a left
 // of b), 2 b above, 3 b below, 4 otherwise.

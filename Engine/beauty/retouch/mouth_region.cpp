@@ -179,7 +179,7 @@ EngineStatus mouthMaskByOrientation(memCtx ctx, const EngineImage* greenRatio, c
             return ENGINE_ERR_NO_MEMORY;
         }
         EngineImage gv = *greenRatio;
-        imageOffset(&gv, l, t);
+        (void)imageOffset(&gv, l, t);
         gv.width = hw;
         gv.height = hh;
         MaskPlane growView{};

@@ -6,9 +6,9 @@
 
 // The mouth region (255 inside, 0 outside) with its box of interest set;
 // greenRatio is a grey image of mouth's size, skin the face's skin plane.
-EngineStatus mouthMaskByOrientation(memCtx ctx, const EngineImage* greenRatio, const MaskPlane* skin,
-                                    int32_t orientationCode, const LandmarkPoint* points, int32_t pointCount,
-                                    MaskPlane* mouth);
+[[nodiscard]] EngineStatus mouthMaskByOrientation(memCtx ctx, const EngineImage* greenRatio, const MaskPlane* skin,
+                                                  int32_t orientationCode, const LandmarkPoint* points,
+                                                  int32_t pointCount, MaskPlane* mouth);
 // One growing from seed; returns 1 + the number of pushes and leaves the box of
 // the accepted pixels (inclusive ends) in growView's box of interest.
 int32_t mouthGrowFromSeed(const EngineImage* greenRatioView, const int16_t seed[2], MaskPlane* growView,

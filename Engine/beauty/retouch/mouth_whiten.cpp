@@ -107,7 +107,7 @@ void* allocBytes(memCtx ctx, int64_t a, int64_t b)
 }
 
 // The crop of the image to the snapped box, with its planes laid out.
-EngineStatus cropOf(const EngineImage* image, const int32_t box[4], EngineImage* crop, int32_t rect[4])
+[[nodiscard]] EngineStatus cropOf(const EngineImage* image, const int32_t box[4], EngineImage* crop, int32_t rect[4])
 {
     if (!image || !box)
         return ENGINE_ERR_NULL_ARG;
@@ -298,7 +298,8 @@ EngineStatus mouthWhitenMask(memCtx ctx, const EngineImage* image, const int32_t
     imageDownscaleBox(&crop, &wk.reduced, s, s);
     std::memset(wk.skin.data, 0, size_t(wk.skin.stride) * size_t(rh));
     const int32_t faceBox[4] = {0, 0, rw, rh};
-    skinMaskBuild(ctx, nullptr, &wk.reduced, faceBox, 1, &roll, nullptr, 1, 1, &wk.skin, nullptr, 0);
+    // Its status is not needed: a build that fails leaves the cleared plane with what it wrote.
+    (void)skinMaskBuild(ctx, nullptr, &wk.reduced, faceBox, 1, &roll, nullptr, 1, 1, &wk.skin, nullptr, 0);
     wk.skin.left = wk.skin.top = 0;
     wk.skin.right = rw;
     wk.skin.bottom = rh;

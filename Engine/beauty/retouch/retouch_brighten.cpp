@@ -35,8 +35,8 @@ struct MaskSampler {
 
 // Shared walk of both kernels: f(Y, Cb, Cr, m, odd) per pixel with m >= 1.
 template <typename PerPixel>
-EngineStatus walk(memCtx ctx, uint8_t* data, int32_t pitch, const MaskPlane* skin, const int32_t box[4], int32_t n,
-                  PerPixel f)
+[[nodiscard]] EngineStatus walk(memCtx ctx, uint8_t* data, int32_t pitch, const MaskPlane* skin, const int32_t box[4],
+                                int32_t n, PerPixel f)
 {
     // A mask box narrower than 2 x 2 has no block to sample.
     if (skin->right - skin->left < 2 || skin->bottom - skin->top < 2 || skin->right > skin->width ||
@@ -133,8 +133,8 @@ EngineStatus skinBrightenKernelAlt(memCtx ctx, uint8_t* data, int32_t pitch, con
     return st;
 }
 
-static EngineStatus brightenBand(memCtx ctx, EngineImage* src, const EngineImage* dst, const MaskPlane* skin,
-                                 int32_t n, int32_t amount, bool alt)
+[[nodiscard]] static EngineStatus brightenBand(memCtx ctx, EngineImage* src, const EngineImage* dst,
+                                               const MaskPlane* skin, int32_t n, int32_t amount, bool alt)
 {
     if (!src || !dst || !skin || !skin->data || n < 1)
         return ENGINE_ERR_NULL_ARG;
@@ -164,7 +164,7 @@ EngineStatus skinBrightenBand(memCtx ctx, EngineImage* src, const EngineImage* d
     return brightenBand(ctx, src, dst, skin, n, amount, false);
 }
 
-static EngineStatus brightenRun(BeautyFace* face, EngineImage* src, EngineImage* dst, bool alt)
+[[nodiscard]] static EngineStatus brightenRun(BeautyFace* face, EngineImage* src, EngineImage* dst, bool alt)
 {
     if (!face || !src || !dst)
         return ENGINE_ERR_NULL_ARG;

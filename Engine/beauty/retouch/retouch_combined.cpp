@@ -157,8 +157,8 @@ PixelWindow pixelWindowOf(const int32_t box[4], int32_t s, int32_t width, int32_
 // lumas under their own weights, then the pair's chroma sample once with the
 // mean of the two weights; with row pairs the chroma changes on odd rows only,
 // from the weights of that row.
-EngineStatus pairWalk(memCtx ctx, EngineImage* img, const PairLayout& L, const int32_t box[4], const MaskPlane* skin,
-                      int32_t s, const ToneRule& rule)
+[[nodiscard]] EngineStatus pairWalk(memCtx ctx, EngineImage* img, const PairLayout& L, const int32_t box[4],
+                                    const MaskPlane* skin, int32_t s, const ToneRule& rule)
 {
     EngineImage v = *img;
     if (layoutIsMultiPlane(v.layout) && imageLayoutPlanes(&v) != ENGINE_OK)

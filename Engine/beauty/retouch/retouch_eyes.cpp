@@ -165,7 +165,8 @@ namespace {
 inline int32_t ycc(uint32_t p, int shift) { return int32_t((p >> shift) & 0xFFu); }
 
 // Region growing from every ranked skin sample into the map.
-EngineStatus growSkinMap(memCtx ctx, const EngineImage* colour, const SkinSampleList& list, MaskPlane* map)
+[[nodiscard]] EngineStatus growSkinMap(memCtx ctx, const EngineImage* colour, const SkinSampleList& list,
+                                       MaskPlane* map)
 {
     const int32_t w = map->width, h = map->height;
     const int64_t pixels = int64_t(w) * h;
@@ -236,7 +237,7 @@ EngineStatus growSkinMap(memCtx ctx, const EngineImage* colour, const SkinSample
 // Open background becomes 255: pixels that skin encloses from fewer than
 // three sides (the count is 8 bits wide and wraps, as the map's own value
 // starts it).
-EngineStatus encloseSkinMap(memCtx ctx, MaskPlane* map)
+[[nodiscard]] EngineStatus encloseSkinMap(memCtx ctx, MaskPlane* map)
 {
     const int32_t w = map->width, h = map->height;
     uint8_t* count = static_cast<uint8_t*>(memAlloc(ctx, int32_t(int64_t(w) * h)));
@@ -620,7 +621,7 @@ EngineStatus smoothEyeRegions(memCtx ctx, EngineImage* view, int32_t amount, con
             std::memcpy(maps[l] + int64_t(y + 4) * stride + 4, at(mask, 0, y), size_t(mw));
         const int32_t rect[4] = {4, 4, 4 + mw, 4 + mh};
         planeMirrorPad(maps[l], w, h, stride, SAMPLE_U8, rect);
-        planeGainOffset(maps[l], stride, SAMPLE_U8, maps[l], stride, SAMPLE_U8, w, h, 0, 4);
+        (void)planeGainOffset(maps[l], stride, SAMPLE_U8, maps[l], stride, SAMPLE_U8, w, h, 0, 4);
         SmoothWeightMap& wm = wmaps[l];
         wm.data = maps[l];
         wm.width = w;

@@ -398,8 +398,8 @@ bool laterLevelFiltered(const PyramidSet* set, const SmoothSettings* st)
 } // namespace
 
 // Builds, lifts and filters a band's pyramid; touches nothing but the set.
-static EngineStatus smoothBandFilter(memCtx ctx, const MaskPlane* band, int32_t s, SmoothSettings* st,
-                                     PyramidSet* set)
+[[nodiscard]] static EngineStatus smoothBandFilter(memCtx ctx, const MaskPlane* band, int32_t s, SmoothSettings* st,
+                                                   PyramidSet* set)
 {
     // With the planes on threads of their own, each chroma plane builds its
     // pyramid on its thread: until its filtering it is needed by no one else.
@@ -414,7 +414,7 @@ static EngineStatus smoothBandFilter(memCtx ctx, const MaskPlane* band, int32_t 
     SamplePlane& G = luma.levels[luma.levelCount - 1];
     const int32_t sc = s >> (L - 1);
     if (st->liftGain != 0)
-        smoothCoarseLift(ctx, &G, band, std::max(sc, 1), uint32_t(st->liftGain), &G);
+        (void)smoothCoarseLift(ctx, &G, band, std::max(sc, 1), uint32_t(st->liftGain), &G);
     if (st->curveGain != 0) {
         status = smoothCoarseCurve(ctx, &G, band, std::max(sc, 1), uint32_t(st->curveGain), &G);
         if (status != ENGINE_OK)
@@ -482,8 +482,8 @@ static EngineStatus smoothBandFilter(memCtx ctx, const MaskPlane* band, int32_t 
 }
 
 // Filters a band's pyramid and writes its level 0 back into out.
-static EngineStatus smoothBandLevels(memCtx ctx, const MaskPlane* band, int32_t s, SmoothSettings* st,
-                                     PyramidSet* set, EngineImage* out)
+[[nodiscard]] static EngineStatus smoothBandLevels(memCtx ctx, const MaskPlane* band, int32_t s, SmoothSettings* st,
+                                                   PyramidSet* set, EngineImage* out)
 {
     const EngineStatus status = smoothBandFilter(ctx, band, s, st, set);
     if (status != ENGINE_OK)

@@ -19,7 +19,7 @@ inline bool unchangedLayout(uint32_t l)
 }
 
 // A band plane of w x h pixels, cleared.
-EngineStatus bandPlane(memCtx ctx, MaskPlane* p, int32_t w, int32_t h)
+[[nodiscard]] EngineStatus bandPlane(memCtx ctx, MaskPlane* p, int32_t w, int32_t h)
 {
     planeFree(ctx, p);
     std::memset(p, 0, sizeof *p);
@@ -31,8 +31,8 @@ EngineStatus bandPlane(memCtx ctx, MaskPlane* p, int32_t w, int32_t h)
 }
 
 // Views of src and dst moved to (x, y) and sized to the band plane.
-EngineStatus bandViews(const EngineImage* src, const EngineImage* dst, int32_t x, int32_t y, const MaskPlane& band,
-                       EngineImage* vs, EngineImage* vd)
+[[nodiscard]] EngineStatus bandViews(const EngineImage* src, const EngineImage* dst, int32_t x, int32_t y,
+                                     const MaskPlane& band, EngineImage* vs, EngineImage* vd)
 {
     *vs = *src;
     *vd = *dst;
@@ -46,7 +46,8 @@ EngineStatus bandViews(const EngineImage* src, const EngineImage* dst, int32_t x
 
 // Four band jobs over the rows of one band: fn(srcView, dstView, maskView).
 template <typename Fn>
-EngineStatus runBandJobs(BandRunner runner, const EngineImage* src, EngineImage* dst, const MaskPlane* bandMask, Fn fn)
+[[nodiscard]] EngineStatus runBandJobs(BandRunner runner, const EngineImage* src, EngineImage* dst,
+                                       const MaskPlane* bandMask, Fn fn)
 {
     struct Job {
         EngineImage s, d;
@@ -252,8 +253,8 @@ EngineStatus skinWhitenRefKernel(memCtx ctx, const EngineImage* src, EngineImage
     return ENGINE_OK;
 }
 
-static EngineStatus whitenBands(BandRunner runner, memCtx ctx, EngineImage* src, EngineImage* dst,
-                                const MaskPlane* band, int32_t a, int32_t b, uint32_t reference)
+[[nodiscard]] static EngineStatus whitenBands(BandRunner runner, memCtx ctx, EngineImage* src, EngineImage* dst,
+                                              const MaskPlane* band, int32_t a, int32_t b, uint32_t reference)
 {
     if (dst->width != src->width || dst->height != src->height)
         return ENGINE_ERR_NULL_ARG;

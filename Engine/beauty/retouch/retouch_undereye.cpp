@@ -107,7 +107,7 @@ struct NearestWeight {
 };
 
 // Flattens dark (or bright) details of one band under the work plane.
-EngineStatus detailTidy(memCtx ctx, const SamplePlane& band, const MaskPlane& work, int32_t amount)
+[[nodiscard]] EngineStatus detailTidy(memCtx ctx, const SamplePlane& band, const MaskPlane& work, int32_t amount)
 {
     const int32_t lw = band.width, lh = band.height;
     if (lw < 1 || lh < 1)

@@ -113,7 +113,7 @@ struct BuilderWork {
     }
 };
 
-EngineStatus foreheadRefill(BuilderWork& k, const FormatImage* img, const SkinFace* f, RasterImage* mask)
+[[nodiscard]] EngineStatus foreheadRefill(BuilderWork& k, const FormatImage* img, const SkinFace* f, RasterImage* mask)
 {
     k.disc = rasterCreate(k.ctx, img->width, img->height, 8, 1);
     if (!k.disc)
@@ -272,23 +272,23 @@ EngineStatus buildSkinMask(memCtx ctx, const FormatImage* img, const SkinFace* f
     int32_t p16[32];
     const int32_t* pts16 = face->points;
     if (face->count == 95) {
-        landmarks95To16(face->points, p16, w, h);
+        (void)landmarks95To16(face->points, p16, w, h);
         pts16 = p16;
     }
     EngineStatus st;
     int32_t ell[6];
     if (dense) {
         int32_t c[2], r;
-        discBelowMouth(pts16, c, &r);
-        fillDisc(k.shape, c, r, 200);
+        (void)discBelowMouth(pts16, c, &r);
+        (void)fillDisc(k.shape, c, r, 200);
         if ((st = faceEllipsePoints(pts16, ell, 0.2f, 0.2f)) != ENGINE_OK)
             return st;
-        fillEllipse(k.shape, ell, 200);
+        (void)fillEllipse(k.shape, ell, 200);
         distanceMap(k.shape, k.dist);
     } else {
         fillRaster(k.shape, 100);
         fallbackEllipse(face, ell);
-        fillEllipse(k.shape, ell, 200);
+        (void)fillEllipse(k.shape, ell, 200);
     }
     // The region mask always works on Y, Cb, Cr.
     const FormatImage* regionImage = img;
@@ -311,7 +311,7 @@ EngineStatus buildSkinMask(memCtx ctx, const FormatImage* img, const SkinFace* f
         softValue = 0;
     if (dense && (st = faceEllipsePoints(pts16, ell, 0.008f, 0.01f)) != ENGINE_OK)
         return st;
-    fillEllipse(k.soft, ell, softValue);
+    (void)fillEllipse(k.soft, ell, softValue);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             const uint8_t v = px(k.soft, x, y);

@@ -164,7 +164,8 @@ EngineStatus maskSelectFaceRegions(memCtx ctx, RasterImage* mask, int32_t region
         return ENGINE_ERR_NO_MEMORY;
     }
     const int32_t faceBox[4] = {face->x0, face->y0, face->x1, face->y1};
-    maskPruneRunsByFace(mask, faceBox, runMode, face->points, mask);
+    // Run modes 1 and 2 without landmarks leave the mask unpruned.
+    (void)maskPruneRunsByFace(mask, faceBox, runMode, face->points, mask);
     rasterWiden(mask, copy);
     RegionStats* rec = nullptr;
     const int32_t n = labelRegions(ctx, copy, 0, labels, &rec);

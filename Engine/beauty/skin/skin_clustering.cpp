@@ -354,7 +354,8 @@ EngineStatus threeMeansSegment(const RasterImage* c, RasterImage* labels)
     return ENGINE_OK;
 }
 
-static EngineStatus kmeans(memCtx ctx, const RasterImage* c, const RasterImage* m, int32_t k, RasterImage* labels)
+[[nodiscard]] static EngineStatus kmeans(memCtx ctx, const RasterImage* c, const RasterImage* m, int32_t k,
+                                         RasterImage* labels)
 {
     if (!ok(c) || !ok(labels) || c->channels != 3 || k < 2 || (m && !m->data))
         return SKIN_ERR_ARG;
@@ -440,7 +441,8 @@ EngineStatus maskAddLikelyBelow(const RasterImage* c, RasterImage* m, float scal
     if (!ok(c) || !ok(m) || !box)
         return SKIN_ERR_ARG;
     ColorStats s{};
-    rasterColorStats(c, m, 255, &s);
+    // An empty mask leaves the statistics at zero.
+    (void)rasterColorStats(c, m, 255, &s);
     const int32_t bw = box[2] - box[0], bh = box[3] - box[1];
     const int32_t y1 = std::min(box[3] + (2 * bh) / 3, m->height - 1);
     const int32_t x0 = std::max(box[0] + bw / 4, 0), x1 = std::min(box[2] - bw / 4, m->width);

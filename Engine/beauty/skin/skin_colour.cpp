@@ -125,8 +125,8 @@ static void forEachPixel(const FormatImage* img, Fn fn)
 }
 
 // The checks both pair builders make, then both histograms' counts cleared.
-static EngineStatus startPair(const FormatImage* img, const RasterImage* map, ColorHist* skin,
-                              ColorHist* background, uint32_t format, bool checkCounts)
+[[nodiscard]] static EngineStatus startPair(const FormatImage* img, const RasterImage* map, ColorHist* skin,
+                                            ColorHist* background, uint32_t format, bool checkCounts)
 {
     if (!img || !map || !skin || !background)
         return SKIN_ERR_NULL;
@@ -139,9 +139,9 @@ static EngineStatus startPair(const FormatImage* img, const RasterImage* map, Co
     return ENGINE_OK;
 }
 
-static EngineStatus fromLabels(const FormatImage* img, const RasterImage* labels, int32_t skinLabel,
-                               int32_t backgroundLabel, ColorHist* skin, ColorHist* background, uint32_t format,
-                               uint32_t weight, bool checkCounts)
+[[nodiscard]] static EngineStatus fromLabels(const FormatImage* img, const RasterImage* labels, int32_t skinLabel,
+                                             int32_t backgroundLabel, ColorHist* skin, ColorHist* background,
+                                             uint32_t format, uint32_t weight, bool checkCounts)
 {
     const EngineStatus st = startPair(img, labels, skin, background, format, checkCounts);
     if (st != ENGINE_OK)
@@ -176,8 +176,8 @@ EngineStatus colorHistFromLabelsBgr(const FormatImage* img, const RasterImage* l
     return fromLabels(img, labels, skinLabel, backgroundLabel, skin, background, 16, 800, false);
 }
 
-static EngineStatus fromPrior(const FormatImage* img, const RasterImage* prior, ColorHist* skin,
-                              ColorHist* background, uint32_t format, bool checkCounts)
+[[nodiscard]] static EngineStatus fromPrior(const FormatImage* img, const RasterImage* prior, ColorHist* skin,
+                                            ColorHist* background, uint32_t format, bool checkCounts)
 {
     const EngineStatus st = startPair(img, prior, skin, background, format, checkCounts);
     if (st != ENGINE_OK)
@@ -217,8 +217,9 @@ static inline int32_t nearestIndex(const ColorHist* h, uint32_t colour)
     return (i1 * h->binsSecond + i2) * h->binsThird + i3;
 }
 
-static EngineStatus countNearest(const FormatImage* img, const RasterImage* labels, int32_t skinLabel,
-                                 int32_t backgroundLabel, ColorHist* skin, ColorHist* background, uint32_t format)
+[[nodiscard]] static EngineStatus countNearest(const FormatImage* img, const RasterImage* labels, int32_t skinLabel,
+                                               int32_t backgroundLabel, ColorHist* skin, ColorHist* background,
+                                               uint32_t format)
 {
     if (!img || !labels || !skin || !background)
         return SKIN_ERR_NULL;
@@ -264,8 +265,8 @@ EngineStatus colorHistBuild(const FormatImage* img, const RasterImage* labels, i
     return ENGINE_OK;
 }
 
-static EngineStatus cubeHist(memCtx ctx, const FormatImage* img, const RasterImage* labels, int32_t firstLabel,
-                             int32_t secondLabel, ColorCubeModel* model)
+[[nodiscard]] static EngineStatus cubeHist(memCtx ctx, const FormatImage* img, const RasterImage* labels,
+                                           int32_t firstLabel, int32_t secondLabel, ColorCubeModel* model)
 {
     const int64_t n = model->bins;
     const int64_t cells = n > 0 ? n * n * n : 0;

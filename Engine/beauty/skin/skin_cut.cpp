@@ -84,7 +84,7 @@ struct Work {
         colorHistFree(ctx, &skin);
         colorHistFree(ctx, &back);
         if (graphMade)
-            graphFree(ctx, &graph);
+            (void)graphFree(ctx, &graph);
     }
 };
 
@@ -180,7 +180,7 @@ EngineStatus graphCutSkin(memCtx ctx, const FormatImage* img, const RasterImage*
                 haveSure = haveSure || x < statWidth;
             }
     ColorStats stats{};
-    maskColorStats(img, k.sure, &stats);
+    (void)maskColorStats(img, k.sure, &stats);
     int32_t* nodeOf = reinterpret_cast<int32_t*>(k.nodes->data);
     for (int64_t i = 0; i < pixels; ++i)
         nodeOf[i] = graphAddNode(&k.graph);
@@ -247,8 +247,8 @@ EngineStatus graphCutSkin(memCtx ctx, const FormatImage* img, const RasterImage*
                             sourceCost += 100;
                     }
                 }
-                graphAddTerminal(&k.graph, nodeOf[static_cast<ptrdiff_t>(y) * w + x], capacityOf(sourceCost),
-                                 capacityOf(sinkCost));
+                (void)graphAddTerminal(&k.graph, nodeOf[static_cast<ptrdiff_t>(y) * w + x], capacityOf(sourceCost),
+                                       capacityOf(sinkCost));
             }
     }
     const uint32_t* wt = cells(k.weights);
@@ -257,9 +257,9 @@ EngineStatus graphCutSkin(memCtx ctx, const FormatImage* img, const RasterImage*
             const ptrdiff_t i = static_cast<ptrdiff_t>(y) * w + x;
             const int32_t down = static_cast<int32_t>(wt[2 * i]), right = static_cast<int32_t>(wt[2 * i + 1]);
             if (y < h - 1)
-                graphAddEdge(&k.graph, nodeOf[i], nodeOf[i + w], down, down);
+                (void)graphAddEdge(&k.graph, nodeOf[i], nodeOf[i + w], down, down);
             if (x < w - 1)
-                graphAddEdge(&k.graph, nodeOf[i], nodeOf[i + 1], right, right);
+                (void)graphAddEdge(&k.graph, nodeOf[i], nodeOf[i + 1], right, right);
         }
     colorHistFree(ctx, &k.skin);
     colorHistFree(ctx, &k.back);
@@ -336,9 +336,9 @@ EngineStatus graphCutSkinModel(memCtx ctx, const FormatImage* img, const RasterI
                 continue;
             const int32_t down = static_cast<int32_t>(wt[2 * i]), right = static_cast<int32_t>(wt[2 * i + 1]);
             if (y < h - 1 && nodeOf[i + w] >= 0)
-                graphAddEdge(&k.graph, nodeOf[i], nodeOf[i + w], down, down);
+                (void)graphAddEdge(&k.graph, nodeOf[i], nodeOf[i + w], down, down);
             if (x < w - 1 && nodeOf[i + 1] >= 0)
-                graphAddEdge(&k.graph, nodeOf[i], nodeOf[i + 1], right, right);
+                (void)graphAddEdge(&k.graph, nodeOf[i], nodeOf[i + 1], right, right);
         }
     rasterFree(ctx, &k.weights);
     if ((st = maxFlow(ctx, &k.graph)) != ENGINE_OK)

@@ -133,9 +133,9 @@ RasterImage* maskTransferShifted(memCtx ctx, const int32_t box[4], const RasterI
         return nullptr;
     }
     int32_t refBox[4];
-    maskBoundingBox(reference, refBox);
+    (void)maskBoundingBox(reference, refBox);
     int32_t meanX = -1, meanY = -1;
-    maskCentroid(source, 255, &meanX, &meanY);
+    (void)maskCentroid(source, 255, &meanX, &meanY);
     const int64_t d = meanX < 0 ? 0 : int64_t(meanX) - (int64_t(box[0]) + box[2]) / 2;
     const int32_t y0 = std::max({refBox[1], box[1], 0}), y1 = std::min({refBox[3], box[3], h - 1});
     for (int32_t y = y0; y <= y1; ++y)

@@ -101,7 +101,7 @@ EngineStatus buildFaceSkinMask(memCtx ctx, const FormatImage* img, const SkinFac
                              static_cast<int32_t>((qx - kx) * 0.85 + qx), static_cast<int32_t>((qy - ky) * 0.85 + qy),
                              j6x + (j6x - j0x) / 7, j6y + (j6y - j0y) / 7};
     int32_t box[4] = {0, 0, 0, 0};
-    fillHalfEllipseFalloff(&r1, fore, 250, box);
+    (void)fillHalfEllipseFalloff(&r1, fore, 250, box);
     if ((st = skinLutClamp(&lutView, box, 40, &w1)) != ENGINE_OK)
         return release(st);
     // Neck disc below the chin.
@@ -109,7 +109,7 @@ EngineStatus buildFaceSkinMask(memCtx ctx, const FormatImage* img, const SkinFac
     const int32_t r = static_cast<int32_t>((jd2 > 0 ? fastSqrt(jd2) : 0.0f) * 0.7f);
     const int32_t D[2] = {static_cast<int32_t>((kx - qx) * 0.3 + kx), static_cast<int32_t>((ky - qy) * 0.3 + ky)};
     const int32_t K[2] = {kx, ky};
-    fillDiscFalloff(&r1, D, K, r, 200);
+    (void)fillDiscFalloff(&r1, D, K, r, 200);
     const int32_t neck[4] = {std::clamp(D[0] - r, 0, std::max(W - 1, 0)), std::clamp(D[1] - r, 0, std::max(H - 1, 0)),
                              std::clamp(D[0] + r, 0, W), std::clamp(D[1] + r, 0, H)};
     if ((st = skinLutClamp(&lutView, neck, 128, &w1)) != ENGINE_OK)
@@ -133,7 +133,7 @@ EngineStatus buildFaceSkinMask(memCtx ctx, const FormatImage* img, const SkinFac
         shrunk[2 * i + 1] = static_cast<int32_t>((p[2 * i + 1] - gy) * 0.9 + gy);
     }
     const int32_t pbox[4] = {std::max(minX, 0), std::max(minY, 0), std::min(maxX, W), std::min(maxY, H)};
-    fillPolygon(mask->data, mask->stride, pbox, shrunk.data(), n, 255);
+    (void)fillPolygon(mask->data, mask->stride, pbox, shrunk.data(), n, 255);
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x)
             at(&w1, x, y) = std::max(at(&w1, x, y), at(mask, x, y));
@@ -142,7 +142,7 @@ EngineStatus buildFaceSkinMask(memCtx ctx, const FormatImage* img, const SkinFac
     const int32_t s = std::clamp(W / 20, 3, 7);
     if ((st = planeCreate(ctx, &w2, W, H)) != ENGINE_OK)
         return release(st);
-    planeCopy(&w1, &w2);
+    (void)planeCopy(&w1, &w2);
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x) {
             const uint8_t v = at(&w1, x, y);
@@ -166,7 +166,7 @@ EngineStatus buildFaceSkinMask(memCtx ctx, const FormatImage* img, const SkinFac
                     at(&w2, x, y) = 180;
             }
         }
-    planeCopy(&w2, &w1);
+    (void)planeCopy(&w2, &w1);
     planeFree(ctx, &w2);
 
     // Skin-coloured samples of the prior on a grid of the face box.

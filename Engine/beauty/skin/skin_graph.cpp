@@ -408,7 +408,7 @@ struct Solver {
 // reached from it over arcs with residual capacity. That set's complement is
 // a minimum cut whatever order the trees grew and lost nodes in; free nodes
 // (reached by neither tree) stay on the source side.
-static EngineStatus labelSinkSide(memCtx ctx, FlowGraph* g)
+[[nodiscard]] static EngineStatus labelSinkSide(memCtx ctx, FlowGraph* g)
 {
     int64_t bytes = 0;
     if (!engineSizeMul(&bytes, g->nodeCount, static_cast<int64_t>(sizeof(int32_t))))

@@ -51,19 +51,19 @@ struct FlowGraph {
     FlowOrphan* blocks;
 };
 
-EngineStatus graphCreate(memCtx ctx, FlowGraph* g, int32_t nodeCapacity, int32_t arcCapacity);
-EngineStatus graphFree(memCtx ctx, FlowGraph* g);
+[[nodiscard]] EngineStatus graphCreate(memCtx ctx, FlowGraph* g, int32_t nodeCapacity, int32_t arcCapacity);
+[[nodiscard]] EngineStatus graphFree(memCtx ctx, FlowGraph* g);
 // Index of the new node, -1 when the graph is full or null.
 int32_t graphAddNode(FlowGraph* g);
 // Arc i -> j with cap and j -> i with revCap. SKIN_ERR_ARG (nothing added)
 // when fewer than two arcs are free or a node index is out of range.
-EngineStatus graphAddEdge(FlowGraph* g, int32_t i, int32_t j, int32_t cap, int32_t revCap);
+[[nodiscard]] EngineStatus graphAddEdge(FlowGraph* g, int32_t i, int32_t j, int32_t cap, int32_t revCap);
 // Terminal capacities of node i; the part common to both goes to the flow at once.
-EngineStatus graphAddTerminal(FlowGraph* g, int32_t i, int32_t capSource, int32_t capSink);
+[[nodiscard]] EngineStatus graphAddTerminal(FlowGraph* g, int32_t i, int32_t capSource, int32_t capSink);
 // After it, a node with (flags & 1) lies on the sink side of a minimum cut:
 // exactly the nodes from which the sink can still be reached in the residual
 // graph (free nodes are on the source side).
-EngineStatus maxFlow(memCtx ctx, FlowGraph* g);
+[[nodiscard]] EngineStatus maxFlow(memCtx ctx, FlowGraph* g);
 
 // Inline forms the graph cuts use after reserving capacities up front.
 inline bool graphInSinkTree(const FlowGraph* g, int32_t i)

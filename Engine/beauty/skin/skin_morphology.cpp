@@ -190,7 +190,7 @@ EngineStatus cubeHistogramAll(const RasterImage* c, int32_t binWidth, uint32_t* 
     return ENGINE_OK;
 }
 
-static EngineStatus greyHist(memCtx ctx, const RasterImage* r, const RasterImage* m, uint32_t counts[256])
+[[nodiscard]] static EngineStatus greyHist(memCtx ctx, const RasterImage* r, const RasterImage* m, uint32_t counts[256])
 {
     if (!r || !counts || !r->data || (r->channels != 1 && r->channels != 3))
         return SKIN_ERR_ARG;
@@ -200,7 +200,7 @@ static EngineStatus greyHist(memCtx ctx, const RasterImage* r, const RasterImage
         grey = rasterCreate(ctx, r->width, r->height, 8, 1);
         if (!grey)
             return ENGINE_ERR_NO_MEMORY;
-        rasterToGrey(r, grey);
+        (void)rasterToGrey(r, grey);
         g = grey;
     }
     std::memset(counts, 0, 256 * 4);
@@ -362,7 +362,7 @@ EngineStatus maskTrimapFromDistance(memCtx ctx, RasterImage* m, int32_t r)
     RasterImage* dist = rasterCreate(ctx, m->width, m->height, 32, 1);
     if (!dist)
         return ENGINE_ERR_NO_MEMORY;
-    signedDistanceMap(m, dist, 255);
+    (void)signedDistanceMap(m, dist, 255);
     for (int32_t y = 0; y < m->height; ++y)
         for (int32_t x = 0; x < m->width; ++x) {
             const int32_t d = cell(dist, x, y);
@@ -443,7 +443,7 @@ EngineStatus maskUncertainBandRadius(memCtx ctx, RasterImage* m, int32_t r)
     return ENGINE_OK;
 }
 
-static EngineStatus crossExtreme(memCtx ctx, RasterImage* r, int32_t rad, int32_t rowRad, bool dilate)
+[[nodiscard]] static EngineStatus crossExtreme(memCtx ctx, RasterImage* r, int32_t rad, int32_t rowRad, bool dilate)
 {
     if (!r || !r->data)
         return SKIN_ERR_ARG;

@@ -102,7 +102,7 @@ EngineStatus maskBackProject(memCtx ctx, const EngineImage* image, MaskPlane* sr
             if (v > 64 && v > p)
                 p = static_cast<uint8_t>(std::min<int64_t>(v, 255));
         }
-    planeCopy(dst, src);
+    (void)planeCopy(dst, src);
     std::memset(h1, 0, 4096);
     int64_t sumIn = 0, sumOut = 0;
     int32_t m1 = 0, m2 = 0;
@@ -241,7 +241,7 @@ EngineStatus maskCropToFace(memCtx ctx, const MaskPlane* src, MaskPlane* dst, co
     EngineStatus st = planeCreate(ctx, &scratch, src->width, src->height);
     if (st != ENGINE_OK)
         return st;
-    planeCopy(src, &scratch);
+    (void)planeCopy(src, &scratch);
     const int32_t w = box[2] - box[0], h = box[3] - box[1];
     const int32_t cx = (box[0] + box[2]) / 2, cy = (box[1] + box[3]) / 2;
     const int64_t r = std::max(w / 2, h / 2);

@@ -106,7 +106,7 @@ EngineStatus maskFadeBoundary(memCtx ctx, RasterImage* m, int32_t r, int32_t lev
         RasterImage* work = rasterClone(ctx, m);
         if (!work)
             return ENGINE_ERR_NO_MEMORY;
-        rasterThreshold(m, work, (2 + 2 * i) * 255 / 10, 2);
+        (void)rasterThreshold(m, work, (2 + 2 * i) * 255 / 10, 2);
         const int32_t factor = (4 + 2 * i) * 1024 / 10;
         for (int32_t y = 0; y < m->height; ++y)
             for (int32_t x = 0; x < m->width; ++x) {
@@ -275,7 +275,7 @@ EngineStatus faceShapeFrom16(const RasterImage* c, RasterImage* m, const int32_t
             if (std::llabs(d) <= half && (y - chinY) * 4096 <= k * d * d)
                 *px(m, x, y) = 255;
         }
-    maskBoundingBox(m, boxOut);
+    (void)maskBoundingBox(m, boxOut);
     return maskLevelWeight(c, m, 1);
 }
 
@@ -408,7 +408,7 @@ EngineStatus fmtImageDecimate24(memCtx ctx, int32_t factor, const FormatImage* s
     return ENGINE_OK;
 }
 
-static EngineStatus planeFits(const FormatImage* img, const RasterImage* r)
+[[nodiscard]] static EngineStatus planeFits(const FormatImage* img, const RasterImage* r)
 {
     if (!img || !r || !img->plane[0] || !r->data)
         return SKIN_ERR_NULL;
@@ -520,7 +520,7 @@ namespace {
 // a negative status.
 int32_t dropRunsAndLabel(memCtx ctx, RasterImage* m, const int32_t box[4], RasterImage** labels, RegionStats** rec)
 {
-    maskDropShortRuns(m, box, 7);
+    (void)maskDropShortRuns(m, box, 7);
     RasterImage* wide = rasterCreate(ctx, m->width, m->height, 32, 1);
     *labels = rasterCreate(ctx, m->width, m->height, 32, 1);
     if (!wide || !*labels) {
@@ -661,8 +661,8 @@ EngineStatus maskAddMissingRegions(memCtx ctx, const RasterImage* a, RasterImage
     if (!sameSize(a, b) || a->channels != 1 || b->channels != 1)
         return SKIN_ERR_ARG;
     int32_t ax = -1, ay = -1, bx = -1, by = -1;
-    maskCentroid(a, 255, &ax, &ay);
-    maskCentroid(b, 255, &bx, &by);
+    (void)maskCentroid(a, 255, &ax, &ay);
+    (void)maskCentroid(b, 255, &bx, &by);
     if (ax < 0 || bx < 0)
         return ENGINE_OK;
     // A is moved on a copy; the caller's A stays as it was.
@@ -678,13 +678,13 @@ EngineStatus maskAddMissingRegions(memCtx ctx, const RasterImage* a, RasterImage
                 uint8_t* p = px(missing, x, y);
                 *p = (*p == 255 && *px(b, x, y) != 255) ? 255 : 0;
             }
-        maskPruneShortRuns(missing, 5);
+        (void)maskPruneShortRuns(missing, 5);
         rasterWiden(missing, wide);
         n = labelRegions(ctx, wide, 0, labels, &rec);
     }
     if (st == ENGINE_OK && n > 0 && rec) {
         int32_t bb[4];
-        maskBoundingBox(b, bb);
+        (void)maskBoundingBox(b, bb);
         const int64_t area = int64_t(bb[2] - bb[0] + 1) * (bb[3] - bb[1] + 1);
         std::vector<char> add(static_cast<size_t>(n) + 1, 0);
         for (int32_t i = 0; i < n; ++i) {

@@ -222,7 +222,7 @@ void shapeFromLandmarks(const SkinFace* f, RasterImage* mask, int32_t box[4])
     }
     const int32_t pts[6] = {A[0] + (A[0] - E[0]) / 6, A[1] + (A[1] - E[1]) / 6, B[0], B[1],
                             E[0] + (E[0] - A[0]) / 6, E[1] + (E[1] - A[1]) / 6};
-    fillHalfEllipse(mask, pts, 255);
+    (void)fillHalfEllipse(mask, pts, 255);
     box[1] = std::min({pts[1], pts[3], pts[5]});
     box[3] = std::max({pts[1], pts[3], pts[5]});
     box[0] = std::max(std::min({pts[0], pts[2], pts[4]}), 0);
@@ -377,7 +377,7 @@ EngineStatus faceRegionMask(memCtx, const FormatImage* img, const SkinFace* face
     const int32_t R = clampHigh(box[2], mask->width), B = clampHigh(box[3], mask->height);
     const int32_t clamped[4] = {L, T, R, B};
     ColorStats s{};
-    maskColorStats(img, mask, &s);
+    (void)maskColorStats(img, mask, &s);
     applyVarianceFloor(&s);
     prune(img, mask, clamped, s);
     EngineStatus st = maskColorStats(img, mask, &s);
@@ -418,13 +418,13 @@ EngineStatus faceRegionMask(memCtx, const FormatImage* img, const SkinFace* face
             gate1.v[3] = static_cast<int32_t>(2.5 * g[3]);
             gate2.v[3] = 3 * g[3];
         }
-        maskGrowByColor(img, r1, &gate1, mask);
+        (void)maskGrowByColor(img, r1, &gate1, mask);
         return maskGrowByColor(img, r2, &gate2, mask);
     }
     if (img->format == 33) {
         ColorStats gate1{{g[0], g[1], g[2], static_cast<int32_t>(2.5 * g[3]), 2 * g[4], 2 * g[5]}};
         ColorStats gate2{{g[0], g[1], g[2], 3 * g[3], 2 * g[4], 2 * g[5]}};
-        maskGrowByColorYuyv(img, r1, &gate1, mask);
+        (void)maskGrowByColorYuyv(img, r1, &gate1, mask);
         return maskGrowByColorYuyv(img, r2, &gate2, mask);
     }
     return st;

@@ -58,7 +58,7 @@ void imageDownscaleBox(const EngineImage* src, EngineImage* dst, int32_t fx, int
     const uint32_t sl = src->layout;
     if (sl == LAYOUT_YUY2 && dst->layout == LAYOUT_YUY2) {
         if (fx == 1 && fy == 1) {
-            imageCopy(src, dst);
+            (void)imageCopy(src, dst);
             return;
         }
         for (int32_t y = 0; y < dst->height; ++y) {
@@ -474,7 +474,7 @@ EngineStatus skinMaskFromSamples(memCtx ctx, const EngineImage* image, const int
         if ((st = imageCreate(ctx, &work, LAYOUT_YCC, ww, wh)) != ENGINE_OK)
             return release(st);
         EngineImage view = *image;
-        imageLayoutPlanes(&view);
+        (void)imageLayoutPlanes(&view);
         if ((st = imageOffset(&view, l, t)) != ENGINE_OK)
             return release(st);
         view.width = r - l;
@@ -482,7 +482,7 @@ EngineStatus skinMaskFromSamples(memCtx ctx, const EngineImage* image, const int
         imageDownscaleBox(&view, &work, stepX, stepY);
         const int32_t fb[4] = {(b[0] - l) / stepX, (b[1] - t) / stepY, (b[2] - l) / stepX, (b[3] - t) / stepY};
         if (faceHists)
-            faceColourHistograms(ctx, &work, fb, faceHists + 768 * i);
+            (void)faceColourHistograms(ctx, &work, fb, faceHists + 768 * i);
         int32_t nPts = 0;
         if (sets) {
             nPts = std::clamp(sets[i].count, 0, LANDMARK_SLOTS);

@@ -150,7 +150,7 @@ void faceSlotsFree(SkinMasker* s)
         return;
     s->modelFlag = 0;
     for (int32_t i = 0; i < SKIN_SLOTS; ++i) {
-        faceSlotClear(s, i);
+        (void)faceSlotClear(s, i);
         if (s->slotMask)
             freePlane(s->ctx, &s->slotMask[i]);
     }
@@ -186,7 +186,7 @@ void skinMaskerDestroy(SkinMasker* s)
 }
 
 // Allocates the session's own output plane (released first).
-static EngineStatus ownOutput(SkinMasker* s, MaskHeader* out, int32_t w, int32_t h)
+[[nodiscard]] static EngineStatus ownOutput(SkinMasker* s, MaskHeader* out, int32_t w, int32_t h)
 {
     freeAndNull(s->ctx, reinterpret_cast<void**>(&s->owned->pixels));
     EngineStatus st = maskAlloc(s->ctx, out, w, h);
@@ -236,14 +236,14 @@ EngineStatus skinMaskerRunOnce(SkinMasker* s, const FormatImage* img, const Face
             break;
         }
         int32_t region[4];
-        faceRegionFromAngle(box, a, img->width, img->height, 15, region);
+        (void)faceRegionFromAngle(box, a, img->width, img->height, 15, region);
         if (out->width < 1) {
             st = SKIN_ERR_SCALE;
             break;
         }
         const float ratio = float(img->width) / float(out->width);
         float scale = 1.0f;
-        faceRegionScale(region, size, a, ratio, &scale, s->regionWeight);
+        (void)faceRegionScale(region, size, a, ratio, &scale, s->regionWeight);
         FormatImage work{};
         RasterImage* wmask = nullptr;
         int32_t* pts = nullptr;
@@ -479,7 +479,7 @@ EngineStatus skinMaskerRun(SkinMasker* s, const FormatImage* img, const FaceList
                 matchedSlot[match[f]] = true;
         for (int32_t k = 0; k < SKIN_SLOTS; ++k)
             if (!matchedSlot[k])
-                faceSlotClear(s, k);
+                (void)faceSlotClear(s, k);
         // Move the matched slots' data into their faces' slots: take everything
         // out first, then place it, so that no slot is freed while another owns it.
         struct SlotData {
@@ -499,10 +499,10 @@ EngineStatus skinMaskerRun(SkinMasker* s, const FormatImage* img, const FaceList
         }
         for (int32_t f = 0; f < n; ++f) {
             if (match[f] < 0) {
-                faceSlotClear(s, f);
+                (void)faceSlotClear(s, f);
                 continue;
             }
-            faceSlotClear(s, f);
+            (void)faceSlotClear(s, f);
             s->slotValid[f] = moved[f].valid;
             s->slotSkinTotal[f] = moved[f].skinTotal;
             s->slotBackgroundTotal[f] = moved[f].backTotal;
@@ -522,7 +522,7 @@ EngineStatus skinMaskerRun(SkinMasker* s, const FormatImage* img, const FaceList
             return release(ENGINE_ERR_NO_MEMORY);
         for (int32_t i = 0; i < n; ++i) {
             MaskHeader uh = headerOf(u);
-            maskMaxInto(planes[i], &uh);
+            (void)maskMaxInto(planes[i], &uh);
         }
         freePlane(ctx, &s->previousUnion);
         s->previousUnion = u;
@@ -607,14 +607,14 @@ EngineStatus skinMaskerRun(SkinMasker* s, const FormatImage* img, const FaceList
         const MaskPlane* m = s->slotMask[f] ? s->slotMask[f] : planeRecs[f];
         if (m && m->width == 360 && m->height == H360) {
             MaskHeader mh = headerOf(m);
-            maskMaxInto(&mh, &uh);
+            (void)maskMaxInto(&mh, &uh);
         }
     }
     if (!s->temporal) {
         s->temporal = newPlane(ctx, 360, H360);
         if (!s->temporal)
             return release(ENGINE_ERR_NO_MEMORY);
-        planeCopy(unionPlane, s->temporal);
+        (void)planeCopy(unionPlane, s->temporal);
     } else if (s->temporal->width == 360 && s->temporal->height == H360) {
         faceRegionBlendMin(s->temporal->data, &uh);
     } else {

@@ -111,7 +111,7 @@ inline bool focalInside(const Ellipse& e, int32_t x, int32_t y)
     return int64_t(isqrt(ax * ax + ay * ay)) + isqrt(bx * bx + by * by) <= 2 * int64_t(e.a);
 }
 
-EngineStatus halfDisc(RasterImage* r, const int32_t pts[6], int32_t value, bool falloff, int32_t box[4])
+[[nodiscard]] EngineStatus halfDisc(RasterImage* r, const int32_t pts[6], int32_t value, bool falloff, int32_t box[4])
 {
     if (!r || !pts)
         return SKIN_ERR_NULL;
@@ -204,7 +204,7 @@ EngineStatus fillDiscFalloffPair(RasterImage* r, const int32_t c[2], const int32
     return ENGINE_OK;
 }
 
-static EngineStatus ellipseFill(RasterImage* r, const int32_t pts[6], int32_t value, bool half)
+[[nodiscard]] static EngineStatus ellipseFill(RasterImage* r, const int32_t pts[6], int32_t value, bool half)
 {
     if (!r || !pts)
         return SKIN_ERR_NULL;
@@ -354,8 +354,8 @@ EngineStatus fillPolygon(uint8_t* buf, int32_t stride, const int32_t box[4], con
     return ENGINE_OK;
 }
 
-static EngineStatus boundaryCrosses(const MaskPlane* src, MaskPlane* dst, int32_t x0, int32_t y0, int32_t x1,
-                                    int32_t y1, int32_t r, int32_t value, int32_t mark)
+[[nodiscard]] static EngineStatus boundaryCrosses(const MaskPlane* src, MaskPlane* dst, int32_t x0, int32_t y0,
+                                                  int32_t x1, int32_t y1, int32_t r, int32_t value, int32_t mark)
 {
     for (int32_t y = y0; y < y1; ++y) {
         const uint8_t* row = src->data + static_cast<ptrdiff_t>(y) * src->stride;

@@ -19,7 +19,7 @@ inline int32_t lumaOf(const uint8_t* p)
     return static_cast<int32_t>((p[0] * 7471u + p[1] * 38469u + p[2] * 19595u) >> 16);
 }
 
-EngineStatus levelMeans(const RasterImage* c, const RasterImage* m, int32_t levels, int32_t* out)
+[[nodiscard]] EngineStatus levelMeans(const RasterImage* c, const RasterImage* m, int32_t levels, int32_t* out)
 {
     if (!c || !c->data || !out || levels < 1 || (m && !m->data))
         return SKIN_ERR_ARG;
@@ -73,7 +73,7 @@ bool sameSize3(const RasterImage* a, const RasterImage* b, const RasterImage* c)
 }
 
 template <class Fn>
-EngineStatus combine(const RasterImage* a, const RasterImage* b, RasterImage* out, Fn fn)
+[[nodiscard]] EngineStatus combine(const RasterImage* a, const RasterImage* b, RasterImage* out, Fn fn)
 {
     if (!sameSize3(a, b, out))
         return SKIN_ERR_ARG;
@@ -240,7 +240,7 @@ EngineStatus maskLevelWeight(const RasterImage* c, RasterImage* m, int32_t level
     return ENGINE_OK;
 }
 
-static EngineStatus boxDeviation(const RasterImage* c, RasterImage* m, const int32_t f[3])
+[[nodiscard]] static EngineStatus boxDeviation(const RasterImage* c, RasterImage* m, const int32_t f[3])
 {
     ColorStats s{};
     EngineStatus st = rasterColorStats(c, m, 255, &s);

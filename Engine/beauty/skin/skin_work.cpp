@@ -93,7 +93,7 @@ EngineStatus faceRegionScale(const int32_t region[4], int32_t size, int32_t a, f
     const float base = float(size) / 45.0f;
     int32_t rw = region[2] - region[0], rh = region[3] - region[1];
     if (a >= 20 && a <= 340)
-        rotatedSize(rw, rh, a, &rw, &rh);
+        (void)rotatedSize(rw, rh, a, &rw, &rh);
     const float area = float(rw) * float(rh) / 20000.0f;
     const float s1 = area > 0.0f ? fastSqrt(area) : 0.0f;
     const float s2 = (float(100 - weight) * (float(size) / 65.0f) + float(std::max(1, size / 300) * weight)) / 100.0f;
@@ -188,10 +188,10 @@ EngineStatus faceRegionProcess(memCtx ctx, SkinMasker* s, const FaceList* faces,
         if (size < 1)
             return SKIN_ERR_EMPTY_FACE_BOX;
         int32_t region[4];
-        faceRegionFromAngle(box, a, img->width, img->height, 20, region);
+        (void)faceRegionFromAngle(box, a, img->width, img->height, 20, region);
         const float toPlane = float(img->width) / float(plane->width);
         float scale = 1.0f;
-        faceRegionScale(region, size, a, toPlane, &scale, s->regionWeight);
+        (void)faceRegionScale(region, size, a, toPlane, &scale, s->regionWeight);
         FormatImage work{};
         if ((st = faceRegionConvert(ctx, img, scale, region, &work)) != ENGINE_OK) {
             fmtImageFree(ctx, &work);
@@ -209,8 +209,8 @@ EngineStatus faceRegionProcess(memCtx ctx, SkinMasker* s, const FaceList* faces,
             return ENGINE_ERR_NO_MEMORY;
         }
         int32_t boxPlane[4], workBox[4];
-        faceBoxToWork(box, boxPlane, plane->width, plane->height, 0, 0, toPlane);
-        faceBoxToWork(box, workBox, work.width, work.height, region[0], region[1], scale);
+        (void)faceBoxToWork(box, boxPlane, plane->width, plane->height, 0, 0, toPlane);
+        (void)faceBoxToWork(box, workBox, work.width, work.height, region[0], region[1], scale);
         SkinFace face{};
         face.x0 = workBox[0];
         face.y0 = workBox[1];
@@ -222,7 +222,7 @@ EngineStatus faceRegionProcess(memCtx ctx, SkinMasker* s, const FaceList* faces,
         if (slotOk && s->slotValid[i] && s->slotBox[i] && prev && prev->data && prev->width > 0 && prev->height > 0 &&
             s->slotSkin[i] && s->slotBackground[i]) {
             int32_t rp[4];
-            faceBoxToWork(region, rp, prev->width, prev->height, 0, 0, float(img->width) / float(prev->width));
+            (void)faceBoxToWork(region, rp, prev->width, prev->height, 0, 0, float(img->width) / float(prev->width));
             ColorCubeModel acc{};
             acc.skinCount = s->slotSkinTotal[i];
             acc.backgroundCount = s->slotBackgroundTotal[i];
@@ -324,7 +324,7 @@ EngineStatus faceRegionProcess(memCtx ctx, SkinMasker* s, const FaceList* faces,
             const size_t cells = size_t(bins) * bins * bins;
             std::memset(sk.counts, 0, cells * 4u);
             std::memset(bg.counts, 0, cells * 4u);
-            colorHistBuild(&work, result, 255, 0, &sk, &bg);
+            (void)colorHistBuild(&work, result, 255, 0, &sk, &bg);
             int64_t skinTotal = sk.peak, backTotal = bg.peak;
             if (s->slotSkin[i] && s->slotBackground[i]) {
                 for (size_t c = 0; c < cells; ++c) {
@@ -342,10 +342,10 @@ EngineStatus faceRegionProcess(memCtx ctx, SkinMasker* s, const FaceList* faces,
             s->slotBackgroundTotal[i] = static_cast<int32_t>(std::min<int64_t>(backTotal, INT32_MAX));
         } else if (slotOk) {
             s->slotValid[i] = 0;
-            faceSlotClear(s, i);
+            (void)faceSlotClear(s, i);
         }
-        faceBoxToWork(region, region, plane->width, plane->height, 0, 0, toPlane);
-        faceRegionPaste(result, region, plane);
+        (void)faceBoxToWork(region, region, plane->width, plane->height, 0, 0, toPlane);
+        (void)faceRegionPaste(result, region, plane);
         release();
     }
     return st;

@@ -94,7 +94,7 @@ void i420ToBgr(const uint8_t* const planes[], const uint32_t pitches[], uint8_t*
 // is changed. ENGINE_ERR_FORMAT for a pair without a converter,
 // ENGINE_ERR_NULL_ARG for missing records or pixels, ENGINE_ERR_SIZE when dst
 // is smaller than src or a pitch is smaller than its row.
-EngineStatus convertImage(const EngineImage* src, EngineImage* dst);
+[[nodiscard]] EngineStatus convertImage(const EngineImage* src, EngineImage* dst);
 
 // Green-to-red ratio of one Y, Cb, Cr pixel (as ycbcrGreenRatio), and of
 // packed Y0 U Y1 V and Y1 V Y0 U images, one output per pixel of each pair.

@@ -87,23 +87,23 @@ struct EngineImage {
 // starts zeroed. ENGINE_ERR_NULL_ARG for a null record or a size below 1 x 1,
 // ENGINE_ERR_FORMAT for an unknown arrangement, ENGINE_ERR_NO_MEMORY when the
 // size overflows or the heap refuses (data and block null).
-EngineStatus imageCreate(memCtx ctx, EngineImage* img, LayoutCode layout, int32_t width, int32_t height);
+[[nodiscard]] EngineStatus imageCreate(memCtx ctx, EngineImage* img, LayoutCode layout, int32_t width, int32_t height);
 // Releases the owned block and clears block and data; null or a second call is harmless.
 void imageFree(memCtx ctx, EngineImage* img);
 // Lays out the planes of a multi-plane image whose plane[0] is null. 0 without
 // change for packed layouts or when plane[0] is set; ENGINE_ERR_FORMAT for an
 // unknown multi-plane arrangement; ENGINE_ERR_NULL_ARG for a null record.
-EngineStatus imageLayoutPlanes(EngineImage* img);
+[[nodiscard]] EngineStatus imageLayoutPlanes(EngineImage* img);
 // Copies src's width x height pixels into dst of the same layout, plane by
 // plane. 0 at once for the same record; ENGINE_ERR_FORMAT for differing or
 // unknown layouts; ENGINE_ERR_SIZE when dst is smaller than src or a pitch is
 // smaller than its row; ENGINE_ERR_NULL_ARG for null records or pixels.
 // Neither record is changed.
-EngineStatus imageCopy(const EngineImage* src, EngineImage* dst);
+[[nodiscard]] EngineStatus imageCopy(const EngineImage* src, EngineImage* dst);
 // Moves the pixel pointers so that (x, y) becomes the first pixel (width and
 // height unchanged). ENGINE_ERR_NULL_ARG for a null record, ENGINE_ERR_SIZE for
 // a position outside 0..width x 0..height (record unchanged), else 0.
-EngineStatus imageOffset(EngineImage* img, int32_t x, int32_t y);
+[[nodiscard]] EngineStatus imageOffset(EngineImage* img, int32_t x, int32_t y);
 // The pixel's three samples as first << 16 | second << 8 | third; 0 for an
 // unknown layout or a position outside the image.
 uint32_t imageGetPixel(const EngineImage* img, int32_t x, int32_t y);

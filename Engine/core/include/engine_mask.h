@@ -55,14 +55,14 @@ struct FillSpan {
 // stride = align4(width), ROI zeroed, pixels not initialised.
 // ENGINE_ERR_NULL_ARG for a null plane or a size below 1 x 1;
 // ENGINE_ERR_NO_MEMORY (data null, other fields kept) when refused.
-EngineStatus planeCreate(memCtx ctx, MaskPlane* plane, int32_t width, int32_t height);
+[[nodiscard]] EngineStatus planeCreate(memCtx ctx, MaskPlane* plane, int32_t width, int32_t height);
 void planeFree(memCtx ctx, MaskPlane* plane);
 // Copies width bytes of every row and the ROI. 0 without copying for the same
 // record or pixels; ENGINE_ERR_SIZE when the sizes differ or a stride is
 // shorter than a row; ENGINE_ERR_NULL_ARG for missing records or pixels.
-EngineStatus planeCopy(const MaskPlane* src, MaskPlane* dst);
+[[nodiscard]] EngineStatus planeCopy(const MaskPlane* src, MaskPlane* dst);
 // The skin masker's copy: ENGINE_ERR_COPY_SIZE where planeCopy answers ENGINE_ERR_SIZE.
-EngineStatus skinPlaneCopy(const MaskPlane* src, MaskPlane* dst);
+[[nodiscard]] EngineStatus skinPlaneCopy(const MaskPlane* src, MaskPlane* dst);
 void planeFill(MaskPlane* plane, uint8_t value);
 void rectClamp(PlaneBox* box, int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
 PlaneBox* rectUnion(PlaneBox* out, const PlaneBox* a, const PlaneBox* b);
@@ -80,10 +80,10 @@ PlaneBox* skinPlaneTrimBox(PlaneBox* out, const MaskPlane* plane, int32_t value)
 // whose window lies inside the plane; others keep src. src and dst may be the
 // same record. ENGINE_ERR_SIZE when the sizes differ, ENGINE_ERR_NO_MEMORY
 // when the in-place temporary cannot be made.
-EngineStatus planeDilate(memCtx ctx, const MaskPlane* src, MaskPlane* dst, int32_t size);
-EngineStatus planeErode(memCtx ctx, const MaskPlane* src, MaskPlane* dst, int32_t size);
+[[nodiscard]] EngineStatus planeDilate(memCtx ctx, const MaskPlane* src, MaskPlane* dst, int32_t size);
+[[nodiscard]] EngineStatus planeErode(memCtx ctx, const MaskPlane* src, MaskPlane* dst, int32_t size);
 // In-place closing over a cross of the radius (skin masker); SKIN_ERR_ARG for a null plane.
-EngineStatus planeClose(memCtx ctx, MaskPlane* plane, int32_t radius);
+[[nodiscard]] EngineStatus planeClose(memCtx ctx, MaskPlane* plane, int32_t radius);
 // 4-connected components of the member pixels of a width x height area (see
 // LabelEntry); labels receive 1 + table index, or 0. A member neighbour left
 // unlabelled by a full table counts as no neighbour.
@@ -96,12 +96,12 @@ int32_t planeRegionFill(MaskPlane* plane, int32_t x, int32_t y, int32_t oldValue
 void planeReplaceValue(MaskPlane* plane, int32_t from, uint8_t to);
 // A grey EngineImage view (0x10000011) of the plane.
 void planeAsImage(const MaskPlane* plane, EngineImage* out);
-EngineStatus planeResizeNearest(const MaskPlane* src, MaskPlane* dst);
+[[nodiscard]] EngineStatus planeResizeNearest(const MaskPlane* src, MaskPlane* dst);
 // Low 16 bits: first index with values[i] >= threshold (count when none);
 // high 16 bits: last such index + 1 (0 when none).
 uint32_t spanAtLeast(const uint8_t* values, int32_t count, int32_t threshold);
 void planeSubtractMasked(const MaskPlane* a, const MaskPlane* b, MaskPlane* dst);
-EngineStatus planeErodeCross(memCtx ctx, const MaskPlane* src, MaskPlane* dst, int32_t r);
+[[nodiscard]] EngineStatus planeErodeCross(memCtx ctx, const MaskPlane* src, MaskPlane* dst, int32_t r);
 void planeMergeMax(const MaskPlane* a, const MaskPlane* b, MaskPlane* dst);
 void planeMergeMin(const MaskPlane* a, const MaskPlane* b, MaskPlane* dst);
 int32_t planeReplaceIf(MaskPlane* plane, MaskMemberFn member, int32_t value, MaskReplaceFn replace,
@@ -130,4 +130,4 @@ struct MaskCentroid {
 };
 MaskCentroid planeCentroid(const MaskPlane* plane, uint8_t threshold);
 // Skin masker: pixel (x, y) becomes the old (x - dx, y - dy), 0 outside; ROI zeroed.
-EngineStatus planeShift(memCtx ctx, MaskPlane* plane, int32_t dx, int32_t dy);
+[[nodiscard]] EngineStatus planeShift(memCtx ctx, MaskPlane* plane, int32_t dx, int32_t dy);

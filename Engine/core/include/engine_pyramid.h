@@ -47,19 +47,20 @@ struct SamplePlane {
 // allocated. ENGINE_ERR_NULL_ARG for a null plane or a negative size,
 // ENGINE_ERR_DEPTH for a code without a sample size, ENGINE_ERR_NO_MEMORY
 // (data null) when the heap refuses or the size overflows.
-EngineStatus samplePlaneAlloc(memCtx ctx, SamplePlane* p, uint32_t code, int32_t width, int32_t height);
+[[nodiscard]] EngineStatus samplePlaneAlloc(memCtx ctx, SamplePlane* p, uint32_t code, int32_t width, int32_t height);
 // Sets the extent, origin (0, 0) and margins (zeros for null), then
 // samplePlaneAlloc with the band size plus margins.
-EngineStatus samplePlaneAllocPadded(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
-                                    const int32_t size[2], int32_t extentWidth, int32_t extentHeight);
+[[nodiscard]] EngineStatus samplePlaneAllocPadded(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
+                                                  const int32_t size[2], int32_t extentWidth, int32_t extentHeight);
 // samplePlaneAllocPadded whose newly allocated buffer is all zeros.
-EngineStatus samplePlaneAllocPaddedZeroed(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
-                                          const int32_t size[2], int32_t extentWidth, int32_t extentHeight);
+[[nodiscard]] EngineStatus samplePlaneAllocPaddedZeroed(memCtx ctx, SamplePlane* p, uint32_t code,
+                                                        const int32_t margins[4], const int32_t size[2],
+                                                        int32_t extentWidth, int32_t extentHeight);
 // samplePlaneAllocPadded with the band size as two integers, origin and extent left as they are.
-EngineStatus samplePlaneAllocMargins(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
-                                     int32_t bandWidth, int32_t bandHeight);
-EngineStatus samplePlaneAllocMargins(SamplePlane* p, uint32_t code, const int32_t margins[4], int32_t bandWidth,
-                                     int32_t bandHeight);
+[[nodiscard]] EngineStatus samplePlaneAllocMargins(memCtx ctx, SamplePlane* p, uint32_t code, const int32_t margins[4],
+                                                   int32_t bandWidth, int32_t bandHeight);
+[[nodiscard]] EngineStatus samplePlaneAllocMargins(SamplePlane* p, uint32_t code, const int32_t margins[4],
+                                                   int32_t bandWidth, int32_t bandHeight);
 // Frees data (when set) and clears it; only the record that allocated it may be passed.
 void samplePlaneFree(memCtx ctx, SamplePlane* p);
 // Makes `view` a view of p's inner area (data, code, stride, width, height).
@@ -88,8 +89,9 @@ void samplePlaneCopyAt(const SamplePlane* view, uint8_t* buf, int32_t bufStride,
 // channel at offset `channel`) and a plane; strides in samples. Direction
 // non-zero: buffer to plane. 0, ENGINE_ERR_DEPTH for samples other than 1 or 2
 // bytes, ENGINE_ERR_NULL_ARG for null buffers or a negative size or step.
-EngineStatus channelInterleave(uint8_t* buf, int32_t bufStride, uint8_t* plane, int32_t planeStride, int32_t width,
-                               int32_t height, int32_t step, int32_t channel, uint32_t code, int32_t direction);
+[[nodiscard]] EngineStatus channelInterleave(uint8_t* buf, int32_t bufStride, uint8_t* plane, int32_t planeStride,
+                                             int32_t width, int32_t height, int32_t step, int32_t channel,
+                                             uint32_t code, int32_t direction);
 // Stores value into the four words; returns quad.
 uint32_t* quadFill(uint32_t* quad, uint32_t value);
 
@@ -100,22 +102,22 @@ uint32_t* quadFill(uint32_t* quad, uint32_t value);
 // clipped to what the source or child can supply.
 // 2x reduce (1-2-1 by 1-2-1, rounded; two-tap forms at the first and the last
 // column and row).
-EngineStatus pyrReduce8(memCtx ctx, const uint8_t* src, int32_t srcStride, int32_t srcWidth, int32_t srcHeight,
-                        int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint8_t* dst, int32_t dstStride,
-                        uint32_t code);
+[[nodiscard]] EngineStatus pyrReduce8(memCtx ctx, const uint8_t* src, int32_t srcStride, int32_t srcWidth,
+                                      int32_t srcHeight, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint8_t* dst,
+                                      int32_t dstStride, uint32_t code);
 // 2x expansion of the child into dst (truncating averages).
-EngineStatus pyrExpand8(uint8_t* dst, int32_t dstStride, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
-                        const uint8_t* child, int32_t childStride, int32_t childWidth, int32_t childHeight,
-                        uint32_t code);
+[[nodiscard]] EngineStatus pyrExpand8(uint8_t* dst, int32_t dstStride, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                                      const uint8_t* child, int32_t childStride, int32_t childWidth,
+                                      int32_t childHeight, uint32_t code);
 // In place: unsigned level samples become the signed difference to the
 // child's expansion, clamped to -128..127.
-EngineStatus pyrDetail8(memCtx ctx, uint8_t* level, int32_t stride, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
-                        const uint8_t* child, int32_t childStride, int32_t childWidth, int32_t childHeight,
-                        uint32_t code);
+[[nodiscard]] EngineStatus pyrDetail8(memCtx ctx, uint8_t* level, int32_t stride, int32_t x0, int32_t x1, int32_t y0,
+                                      int32_t y1, const uint8_t* child, int32_t childStride, int32_t childWidth,
+                                      int32_t childHeight, uint32_t code);
 // In place: signed difference samples become difference + expansion, clamped to 0..255.
-EngineStatus pyrReconstruct8(memCtx ctx, uint8_t* level, int32_t stride, int32_t x0, int32_t x1, int32_t y0,
-                             int32_t y1, const uint8_t* child, int32_t childStride, int32_t childWidth,
-                             int32_t childHeight, uint32_t code);
+[[nodiscard]] EngineStatus pyrReconstruct8(memCtx ctx, uint8_t* level, int32_t stride, int32_t x0, int32_t x1,
+                                           int32_t y0, int32_t y1, const uint8_t* child, int32_t childStride,
+                                           int32_t childWidth, int32_t childHeight, uint32_t code);
 
 // Row converters between packed rows and planes; strides in bytes; direction
 // non-zero splits the packed rows into planes, 0 joins the planes into the
@@ -159,25 +161,29 @@ struct PyramidSet {
 // size: the band size (null: the whole image); margins: level margins;
 // detailMargins: difference-band margins; share: bands live in their level's
 // buffer. ENGINE_ERR_NO_MEMORY with what was allocated kept for pyrFree.
-EngineStatus pyrSetInitLevels(memCtx ctx, PyramidSet* set, LayoutCode layout, int32_t width, int32_t height,
-                              const int32_t size[2], const int32_t margins[4], const int32_t detailMargins[4],
-                              int32_t lumaLevels, int32_t chromaLevels, int32_t share);
+[[nodiscard]] EngineStatus pyrSetInitLevels(memCtx ctx, PyramidSet* set, LayoutCode layout, int32_t width,
+                                            int32_t height, const int32_t size[2], const int32_t margins[4],
+                                            const int32_t detailMargins[4], int32_t lumaLevels, int32_t chromaLevels,
+                                            int32_t share);
 // pyrSetInitLevels whose newly allocated level and band buffers are all zeros.
-EngineStatus pyrSetInitLevelsZeroed(memCtx ctx, PyramidSet* set, LayoutCode layout, int32_t width, int32_t height,
-                                    const int32_t size[2], const int32_t margins[4], const int32_t detailMargins[4],
-                                    int32_t lumaLevels, int32_t chromaLevels, int32_t share);
+[[nodiscard]] EngineStatus pyrSetInitLevelsZeroed(memCtx ctx, PyramidSet* set, LayoutCode layout, int32_t width,
+                                                  int32_t height, const int32_t size[2], const int32_t margins[4],
+                                                  const int32_t detailMargins[4], int32_t lumaLevels,
+                                                  int32_t chromaLevels, int32_t share);
 // The same, except that the counts of a set that already has a plane array are kept.
-EngineStatus pyrSetAllocLevels(memCtx ctx, PyramidSet* set, LayoutCode layout, int32_t width, int32_t height,
-                               const int32_t size[2], const int32_t margins[4], const int32_t detailMargins[4],
-                               int32_t lumaLevels, int32_t chromaLevels, int32_t share);
+[[nodiscard]] EngineStatus pyrSetAllocLevels(memCtx ctx, PyramidSet* set, LayoutCode layout, int32_t width,
+                                             int32_t height, const int32_t size[2], const int32_t margins[4],
+                                             const int32_t detailMargins[4], int32_t lumaLevels, int32_t chromaLevels,
+                                             int32_t share);
 // Allocates the plane array and every plane's level records.
-EngineStatus pyrSetAlloc(memCtx ctx, PyramidSet* set, int32_t planeCount, int32_t lumaLevels, int32_t chromaLevels);
+[[nodiscard]] EngineStatus pyrSetAlloc(memCtx ctx, PyramidSet* set, int32_t planeCount, int32_t lumaLevels,
+                                       int32_t chromaLevels);
 // Allocates the 2L - 1 zeroed records and sets levelCount (only the count for L <= 0).
-EngineStatus pyrPlaneAllocLevels(memCtx ctx, PlanePyramid* pp, int32_t levelCount);
+[[nodiscard]] EngineStatus pyrPlaneAllocLevels(memCtx ctx, PlanePyramid* pp, int32_t levelCount);
 // Allocates (or re-uses) the buffers of every level and band of one plane.
-EngineStatus pyrLevelsAlloc(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t extentWidth, int32_t extentHeight,
-                            const int32_t size[2], const int32_t margins[4], const int32_t detailMargins[4],
-                            int32_t levelCount, int32_t share);
+[[nodiscard]] EngineStatus pyrLevelsAlloc(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t extentWidth,
+                                          int32_t extentHeight, const int32_t size[2], const int32_t margins[4],
+                                          const int32_t detailMargins[4], int32_t levelCount, int32_t share);
 // Places the band (x, y, w, h) of an image of extentWidth x extentHeight in
 // every plane and level of the set.
 void pyrLevelGeometry(PyramidSet* set, int32_t x, int32_t y, int32_t w, int32_t h, int32_t extentWidth,
@@ -186,14 +192,16 @@ void pyrPlaneGeometry(PlanePyramid* pp, int32_t x, int32_t y, int32_t w, int32_t
                       int32_t extentHeight);
 // Reduces level by level and turns levels 0 .. L-2 into difference bands;
 // copies (null or L plane heads) receive copies of the levels.
-EngineStatus pyrBuild(memCtx ctx, PlanePyramid* pp, SamplePlane* copies);
-EngineStatus pyrBuildAll(memCtx ctx, PyramidSet* set);
-EngineStatus pyrReduce(memCtx ctx, SamplePlane* dst, const void* seam, const SamplePlane* src);
-EngineStatus pyrDetail(memCtx ctx, SamplePlane* detail, const void* seam, const SamplePlane* level,
-                       const SamplePlane* child);
-EngineStatus pyrExpandAdd(memCtx ctx, SamplePlane* level, const SamplePlane* detail, const SamplePlane* child);
-EngineStatus pyrLevelAt(memCtx ctx, const SamplePlane* level, const SamplePlane* detail, const SamplePlane* child);
-EngineStatus pyrCollapsePlane(memCtx ctx, PlanePyramid* pp);
+[[nodiscard]] EngineStatus pyrBuild(memCtx ctx, PlanePyramid* pp, SamplePlane* copies);
+[[nodiscard]] EngineStatus pyrBuildAll(memCtx ctx, PyramidSet* set);
+[[nodiscard]] EngineStatus pyrReduce(memCtx ctx, SamplePlane* dst, const void* seam, const SamplePlane* src);
+[[nodiscard]] EngineStatus pyrDetail(memCtx ctx, SamplePlane* detail, const void* seam, const SamplePlane* level,
+                                     const SamplePlane* child);
+[[nodiscard]] EngineStatus pyrExpandAdd(memCtx ctx, SamplePlane* level, const SamplePlane* detail,
+                                        const SamplePlane* child);
+[[nodiscard]] EngineStatus pyrLevelAt(memCtx ctx, const SamplePlane* level, const SamplePlane* detail,
+                                      const SamplePlane* child);
+[[nodiscard]] EngineStatus pyrCollapsePlane(memCtx ctx, PlanePyramid* pp);
 void pyrLevelCopyOut(SamplePlane* head, const SamplePlane* level);
 // Frees every buffer the plane owns and its record block.
 void pyrPlaneFree(memCtx ctx, PlanePyramid* pp);
@@ -204,14 +212,14 @@ void pyrFree(memCtx ctx, PyramidSet* set);
 
 // Further pyramid entry points that no operation calls.
 // The same as pyrLevelsAlloc, under a second name.
-EngineStatus pyrLevelsAllocAlias(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t extentWidth,
-                                 int32_t extentHeight, const int32_t size[2], const int32_t margins[4],
-                                 const int32_t detailMargins[4], int32_t levelCount, int32_t share);
+[[nodiscard]] EngineStatus pyrLevelsAllocAlias(memCtx ctx, PlanePyramid* pp, uint32_t code, int32_t extentWidth,
+                                               int32_t extentHeight, const int32_t size[2], const int32_t margins[4],
+                                               const int32_t detailMargins[4], int32_t levelCount, int32_t share);
 // Conditional forms: the allocations act only on a plane (set) without its
 // record array and return 0 otherwise; the free acts only on a plane that has one.
-EngineStatus pyrPlaneAllocLevelsIfMissing(memCtx ctx, PlanePyramid* pp, int32_t levelCount);
-EngineStatus pyrSetAllocIfMissing(memCtx ctx, PyramidSet* set, int32_t planeCount, int32_t lumaLevels,
-                                  int32_t chromaLevels);
+[[nodiscard]] EngineStatus pyrPlaneAllocLevelsIfMissing(memCtx ctx, PlanePyramid* pp, int32_t levelCount);
+[[nodiscard]] EngineStatus pyrSetAllocIfMissing(memCtx ctx, PyramidSet* set, int32_t planeCount, int32_t lumaLevels,
+                                                int32_t chromaLevels);
 void pyrPlaneFreeIfPresent(memCtx ctx, PlanePyramid* pp);
 // Frees one plane's record block (not its buffers): levels and details null, levelCount 0.
 void pyrPlaneFreeRecords(memCtx ctx, PlanePyramid* pp);
@@ -233,27 +241,29 @@ void integralImage32(const uint8_t* src, int32_t srcStride, int32_t code, uint32
 void integralImage16(const uint8_t* src, int32_t srcStride, int32_t code, uint16_t* sum, uint32_t* sumSq,
                      int32_t sumStride, int32_t width, int32_t height);
 // Mean over a window x window box clipped at the edges; in place allowed.
-EngineStatus boxMeanFilter(memCtx ctx, const uint8_t* src, int32_t srcStride, int32_t srcCode, uint8_t* dst,
-                           int32_t dstStride, int32_t dstCode, int32_t width, int32_t height, int32_t window);
+[[nodiscard]] EngineStatus boxMeanFilter(memCtx ctx, const uint8_t* src, int32_t srcStride, int32_t srcCode,
+                                         uint8_t* dst, int32_t dstStride, int32_t dstCode, int32_t width,
+                                         int32_t height, int32_t window);
 // Q8 gain with rounding: code 16 clamps to 0..255, code 272 to -128..127.
 // ENGINE_ERR_DEPTH for differing codes; gain 256 then returns 0 untouched,
 // other codes than these two ENGINE_ERR_DEPTH.
-EngineStatus planeGain(const uint8_t* src, int32_t srcStride, int32_t srcCode, uint8_t* dst, int32_t dstStride,
-                       int32_t dstCode, int32_t width, int32_t height, int32_t gain);
+[[nodiscard]] EngineStatus planeGain(const uint8_t* src, int32_t srcStride, int32_t srcCode, uint8_t* dst,
+                                     int32_t dstStride, int32_t dstCode, int32_t width, int32_t height, int32_t gain);
 // (x + offset) x gain >> 8 without rounding; a plain copy for offset 0, gain 256.
-EngineStatus planeGainOffset(const uint8_t* src, int32_t srcStride, int32_t srcCode, uint8_t* dst, int32_t dstStride,
-                             int32_t dstCode, int32_t width, int32_t height, int32_t offset, int32_t gain);
+[[nodiscard]] EngineStatus planeGainOffset(const uint8_t* src, int32_t srcStride, int32_t srcCode, uint8_t* dst,
+                                           int32_t dstStride, int32_t dstCode, int32_t width, int32_t height,
+                                           int32_t offset, int32_t gain);
 // dst (signed) = clamp(a - b, -128, 127).
-EngineStatus planeDiffSigned(const uint8_t* a, int32_t aStride, int32_t aCode, const uint8_t* b, int32_t bStride,
-                             int32_t bCode, uint8_t* dst, int32_t dstStride, int32_t dstCode, int32_t width,
-                             int32_t height);
+[[nodiscard]] EngineStatus planeDiffSigned(const uint8_t* a, int32_t aStride, int32_t aCode, const uint8_t* b,
+                                           int32_t bStride, int32_t bCode, uint8_t* dst, int32_t dstStride,
+                                           int32_t dstCode, int32_t width, int32_t height);
 // dst = clamp(a + signed d, 0, 255); dst may be a.
-EngineStatus planeAddSigned(const uint8_t* a, int32_t aStride, int32_t aCode, const uint8_t* d, int32_t dStride,
-                            int32_t dCode, uint8_t* dst, int32_t dstStride, int32_t dstCode, int32_t width,
-                            int32_t height);
+[[nodiscard]] EngineStatus planeAddSigned(const uint8_t* a, int32_t aStride, int32_t aCode, const uint8_t* d,
+                                          int32_t dStride, int32_t dCode, uint8_t* dst, int32_t dstStride,
+                                          int32_t dstCode, int32_t width, int32_t height);
 // Maps each pixel by mode against the threshold; src may equal dst.
-EngineStatus planeThreshold(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
-                            int32_t height, int32_t threshold, int32_t mode);
+[[nodiscard]] EngineStatus planeThreshold(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                                          int32_t width, int32_t height, int32_t threshold, int32_t mode);
 // Resamples an 8-bit plane: mode 0 nearest, 1 bilinear, 2 maximum-and-centre (reduction only).
 void planeResize(const uint8_t* src, int32_t srcStride, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
                  int32_t dstStride, int32_t dstWidth, int32_t dstHeight, int32_t mode);
@@ -271,7 +281,7 @@ void planeResizeNearestRaw(const uint8_t* src, int32_t srcStride, int32_t srcWid
 
 // Loads (direction 1) level 0 of every plane from the image, or stores it
 // (direction 0): all planes when planeCount equals layout & 15, else luma only.
-EngineStatus pyrImageTransfer(PyramidSet* set, EngineImage* img, int32_t direction);
+[[nodiscard]] EngineStatus pyrImageTransfer(PyramidSet* set, EngineImage* img, int32_t direction);
 void pyrImageTransferPlanes(SamplePlane* level0[3], const void* seams, const EngineImage* img, int32_t direction);
 void pyrImageTransferLuma(SamplePlane* level0, const void* seams, const EngineImage* img, int32_t direction);
 void samplePlaneImageCopy(SamplePlane* p, const void* seam, int32_t direction, uint8_t* image, int32_t pitch,
@@ -311,12 +321,15 @@ void ycbcrGreenRatio(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_
 // coordinates, base at image position 0): 1-2-1 by 1-2-1 with (s + 8) >> 4,
 // the edge sample standing in for a missing outer tap. Y0 U Y1 V, U Y0 V Y1
 // (F21) and Y1 V Y0 U (F24). Return 0.
-EngineStatus pyrReduceLuma422(const uint8_t* packed, int32_t packedStride, int32_t width, int32_t height, int32_t x0,
-                              int32_t x1, int32_t y0, int32_t y1, uint8_t* dst, int32_t dstStride);
-EngineStatus pyrReduceLuma422F21(const uint8_t* packed, int32_t packedStride, int32_t width, int32_t height,
-                                 int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint8_t* dst, int32_t dstStride);
-EngineStatus pyrReduceLuma422F24(const uint8_t* packed, int32_t packedStride, int32_t width, int32_t height,
-                                 int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint8_t* dst, int32_t dstStride);
+[[nodiscard]] EngineStatus pyrReduceLuma422(const uint8_t* packed, int32_t packedStride, int32_t width, int32_t height,
+                                            int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint8_t* dst,
+                                            int32_t dstStride);
+[[nodiscard]] EngineStatus pyrReduceLuma422F21(const uint8_t* packed, int32_t packedStride, int32_t width,
+                                               int32_t height, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                                               uint8_t* dst, int32_t dstStride);
+[[nodiscard]] EngineStatus pyrReduceLuma422F24(const uint8_t* packed, int32_t packedStride, int32_t width,
+                                               int32_t height, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                                               uint8_t* dst, int32_t dstStride);
 // Blends a half-size luma plane (halfWidth x halfHeight), expanded with
 // rounding, into the luma of a packed 4:2:2 image under a mask read in cells
 // of sx by sy pixels: where m > 1, Y = ((Y - t)(256 - m) + (t << 8) + 128) >> 8.
@@ -337,17 +350,19 @@ void pyrBlendLumaPlanar(uint8_t* luma, int32_t stride, int32_t width, int32_t he
 // rectangles (left, top, right, bottom) in the finer level's coordinates: a
 // coarse plane's sample (i, j) stands at (rect left + 2i, rect top + 2j).
 // Corners of coarse rectangles and of the fine source must be even.
-EngineStatus pyrReduce8Rect(memCtx ctx, const uint8_t* src, int32_t srcStride, const int32_t srcRect[4], uint8_t* dst,
-                            int32_t dstStride, const int32_t dstRect[4], const int32_t window[4], uint32_t code);
-EngineStatus pyrExpand8Rect(uint8_t* dst, int32_t dstStride, const int32_t dstRect[4], const uint8_t* child,
-                            int32_t childStride, const int32_t childRect[4], const int32_t window[4], uint32_t code);
+[[nodiscard]] EngineStatus pyrReduce8Rect(memCtx ctx, const uint8_t* src, int32_t srcStride, const int32_t srcRect[4],
+                                          uint8_t* dst, int32_t dstStride, const int32_t dstRect[4],
+                                          const int32_t window[4], uint32_t code);
+[[nodiscard]] EngineStatus pyrExpand8Rect(uint8_t* dst, int32_t dstStride, const int32_t dstRect[4],
+                                          const uint8_t* child, int32_t childStride, const int32_t childRect[4],
+                                          const int32_t window[4], uint32_t code);
 // Fills a half-size luma level straight from an image (multi-plane layouts:
 // pyrReduce8 of plane 0; packed 4:2:2 orders: the packed luma reduce), over
 // the plane's valid area, then mirror-pads it. ENGINE_ERR_FORMAT for other
 // layouts, ENGINE_ERR_DEPTH for a level that is not 8-bit.
-EngineStatus pyrLumaLevel1(memCtx ctx, SamplePlane* level1, const EngineImage* img);
+[[nodiscard]] EngineStatus pyrLumaLevel1(memCtx ctx, SamplePlane* level1, const EngineImage* img);
 // Blends such a level (covering the whole half-size image) back into the
 // image's luma under a mask of sx by sy cells. ENGINE_ERR_FORMAT for other
 // layouts, ENGINE_ERR_SIZE when the level does not cover the image.
-EngineStatus pyrLumaBlend(memCtx ctx, EngineImage* img, const SamplePlane* level1, const uint8_t* mask,
-                          int32_t maskStride, int32_t sx, int32_t sy);
+[[nodiscard]] EngineStatus pyrLumaBlend(memCtx ctx, EngineImage* img, const SamplePlane* level1, const uint8_t* mask,
+                                        int32_t maskStride, int32_t sx, int32_t sy);

@@ -74,7 +74,7 @@ RasterImage* rasterClone(memCtx ctx, const RasterImage* src);
 // Replaces dst's pixels and row table by a copy of src's (dst's fields take
 // src's). SKIN_ERR_ARG for a null raster; ENGINE_ERR_NO_MEMORY when an
 // allocation fails (dst is then left as it was).
-EngineStatus rasterCopyInto(memCtx ctx, RasterImage* dst, const RasterImage* src);
+[[nodiscard]] EngineStatus rasterCopyInto(memCtx ctx, RasterImage* dst, const RasterImage* src);
 
 // Sample conversions between rasters of equal width and height (otherwise
 // nothing happens). Widen: 32-bit cell = first sample of the 8-bit pixel.
@@ -101,28 +101,30 @@ void rasterScaleColorQ8(const RasterImage* src, RasterImage* dst);
 // Quarter and half turns. rotate90 is clockwise: destination (x, y) = source
 // (y, H - 1 - x); rotate270 counter-clockwise: source (W - 1 - y, x).
 // 0; SKIN_ERR_ARG for a null or empty src or a null out; ENGINE_ERR_NO_MEMORY.
-EngineStatus rotate90(memCtx ctx, const RasterImage* src, RasterImage** out);
-EngineStatus rotate180(memCtx ctx, const RasterImage* src, RasterImage** out);
-EngineStatus rotate270(memCtx ctx, const RasterImage* src, RasterImage** out);
+[[nodiscard]] EngineStatus rotate90(memCtx ctx, const RasterImage* src, RasterImage** out);
+[[nodiscard]] EngineStatus rotate180(memCtx ctx, const RasterImage* src, RasterImage** out);
+[[nodiscard]] EngineStatus rotate270(memCtx ctx, const RasterImage* src, RasterImage** out);
 // Extent of the box between the centres of the outer pixels after turning by
 // `angle` degrees, rounded half up (angle 0: width - 1 by height - 1).
 // 0; SKIN_ERR_NULL for a null output pointer.
-EngineStatus rotatedSize(int32_t width, int32_t height, int32_t angle, int32_t* outWidth, int32_t* outHeight);
+[[nodiscard]] EngineStatus rotatedSize(int32_t width, int32_t height, int32_t angle, int32_t* outWidth,
+                                       int32_t* outHeight);
 // Turns src by `angle` degrees about its centre into *out of rotatedSize's
 // size, at least 1 x 1 (pixels sampled from outside become 255 in every byte)
 // and makes *map, a 32-bit two-channel raster of src's size holding for each
 // source pixel the (x, y) of the last destination pixel that sampled it.
 // 0; SKIN_ERR_ARG for a null src, out or map; ENGINE_ERR_NO_MEMORY.
-EngineStatus rotateByAngle(memCtx ctx, const RasterImage* src, int32_t angle, RasterImage** out, RasterImage** map);
+[[nodiscard]] EngineStatus rotateByAngle(memCtx ctx, const RasterImage* src, int32_t angle, RasterImage** out,
+                                         RasterImage** map);
 // Samples src through a map (as made by rotateByAngle) into *out of the
 // map's size, then whitens (255) interior pixels with at least three white
 // 4-neighbours. 0; SKIN_ERR_ARG for a null raster; ENGINE_ERR_NO_MEMORY.
-EngineStatus rasterRemap(memCtx ctx, const RasterImage* map, const RasterImage* src, RasterImage** out);
+[[nodiscard]] EngineStatus rasterRemap(memCtx ctx, const RasterImage* map, const RasterImage* src, RasterImage** out);
 // Normalises the angle, runs rotate90/180/270 when it lies strictly within
 // `tolerance` degrees of that turn, otherwise rotateByAngle. SKIN_ERR_ARG for
 // a null src, out or map; otherwise the status of the rotation run.
-EngineStatus rotateRaster(memCtx ctx, const RasterImage* src, int32_t angle, RasterImage** out, RasterImage** map,
-                          int32_t tolerance);
+[[nodiscard]] EngineStatus rotateRaster(memCtx ctx, const RasterImage* src, int32_t angle, RasterImage** out,
+                                        RasterImage** map, int32_t tolerance);
 
 // Two-pass 8-connected labelling of the cells of a 32-bit one-channel raster
 // that differ from `background`. The first row and column never hold a
@@ -192,39 +194,39 @@ struct CropBuffer {
 // is expected. 0; SKIN_ERR_NULL for a null record; SKIN_ERR_FORMAT for an
 // unknown code; SKIN_ERR_ARG for a negative size; ENGINE_ERR_NO_MEMORY (planes
 // obtained stay for fmtImageFree).
-EngineStatus fmtImageAlloc(memCtx ctx, FormatImage* img, uint32_t format, int32_t width, int32_t height);
+[[nodiscard]] EngineStatus fmtImageAlloc(memCtx ctx, FormatImage* img, uint32_t format, int32_t width, int32_t height);
 // Frees and clears the planes the code uses; format, size and strides stay.
 void fmtImageFree(memCtx ctx, FormatImage* img);
 // Copies every used plane (src's strides and rows). 0; SKIN_ERR_NULL;
 // SKIN_ERR_FORMAT when the formats differ; nothing for an unknown code.
-EngineStatus fmtImageCopy(const FormatImage* src, FormatImage* dst);
+[[nodiscard]] EngineStatus fmtImageCopy(const FormatImage* src, FormatImage* dst);
 // Converts src into dst's format (same size). Pairs without a converter
 // return 0 with dst untouched. SKIN_ERR_NULL; SKIN_ERR_ARG for differing sizes.
-EngineStatus fmtConvertImage(const FormatImage* src, FormatImage* dst);
+[[nodiscard]] EngineStatus fmtConvertImage(const FormatImage* src, FormatImage* dst);
 // Nearest-neighbour resize into dst's size and format (same as src's).
 // SKIN_ERR_NULL; SKIN_ERR_ARG for differing formats; SKIN_ERR_FORMAT for 50.
-EngineStatus fmtImageResize(memCtx ctx, const FormatImage* src, FormatImage* dst);
+[[nodiscard]] EngineStatus fmtImageResize(memCtx ctx, const FormatImage* src, FormatImage* dst);
 // Allocates dst and copies rect (right and bottom exclusive) of a 16, 32 or 33
 // image; 33 rounds left and right down to even columns. The status of
 // fmtImageAlloc; SKIN_ERR_ARG for an empty 33 rectangle or one outside src;
 // other codes: 0, dst untouched.
-EngineStatus fmtImageCrop(memCtx ctx, const FormatImage* src, const int32_t rect[4], FormatImage* dst);
+[[nodiscard]] EngineStatus fmtImageCrop(memCtx ctx, const FormatImage* src, const int32_t rect[4], FormatImage* dst);
 // Allocates dst and fills it with rect of src scaled by 1 / factor.
 // SKIN_ERR_NULL; SKIN_ERR_ARG for factor 0 (and an empty 33 result).
-EngineStatus fmtImageCropScale(memCtx ctx, const FormatImage* src, float factor, const int32_t rect[4],
-                               FormatImage* dst);
+[[nodiscard]] EngineStatus fmtImageCropScale(memCtx ctx, const FormatImage* src, float factor, const int32_t rect[4],
+                                             FormatImage* dst);
 // Q16 nearest-neighbour resizers of 16 and 33 images into dst's size.
-EngineStatus fmtResizeBgrNearest(const FormatImage* src, FormatImage* dst);
-EngineStatus fmtResizeYuyvNearest(const FormatImage* src, FormatImage* dst);
+[[nodiscard]] EngineStatus fmtResizeBgrNearest(const FormatImage* src, FormatImage* dst);
+[[nodiscard]] EngineStatus fmtResizeYuyvNearest(const FormatImage* src, FormatImage* dst);
 // Q8 bilinear shrink of a 16 image into a dst no larger than src.
-EngineStatus fmtShrinkBgrBilinear(const FormatImage* src, FormatImage* dst);
+[[nodiscard]] EngineStatus fmtShrinkBgrBilinear(const FormatImage* src, FormatImage* dst);
 // Integer subsampling by xFactor and yFactor into dst's size.
-EngineStatus fmtImageDecimate(memCtx ctx, const FormatImage* src, FormatImage* dst, int32_t xFactor,
-                              int32_t yFactor);
+[[nodiscard]] EngineStatus fmtImageDecimate(memCtx ctx, const FormatImage* src, FormatImage* dst, int32_t xFactor,
+                                            int32_t yFactor);
 // Crop buffers: allocate for rect (0; SKIN_ERR_NULL; ENGINE_ERR_NO_MEMORY),
 // free, copy one component of a 48/49 image to (toBuffer != 0) or from the
 // buffer, and Q8 nearest scaling between buffers.
-EngineStatus cropBufferAlloc(memCtx ctx, CropBuffer* buf, const int32_t rect[4]);
+[[nodiscard]] EngineStatus cropBufferAlloc(memCtx ctx, CropBuffer* buf, const int32_t rect[4]);
 void cropBufferFree(memCtx ctx, CropBuffer* buf);
-EngineStatus fmtPlaneCropCopy(FormatImage* img, CropBuffer* buf, int32_t component, int32_t toBuffer);
-EngineStatus cropBufferScale(const CropBuffer* src, CropBuffer* dst);
+[[nodiscard]] EngineStatus fmtPlaneCropCopy(FormatImage* img, CropBuffer* buf, int32_t component, int32_t toBuffer);
+[[nodiscard]] EngineStatus cropBufferScale(const CropBuffer* src, CropBuffer* dst);

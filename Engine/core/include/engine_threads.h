@@ -18,14 +18,14 @@ struct EngineEvent;
 // condition cannot be made. The context is ignored.
 EngineEvent* eventCreate(memCtx ctx = nullptr);
 // Destroys and frees the event: 0, or ENGINE_ERR_NULL_ARG for null.
-EngineStatus eventDestroy(memCtx ctx, EngineEvent* ev);
-EngineStatus eventDestroy(EngineEvent* ev);
+[[nodiscard]] EngineStatus eventDestroy(memCtx ctx, EngineEvent* ev);
+[[nodiscard]] EngineStatus eventDestroy(EngineEvent* ev);
 // Timeout -1 blocks until the flag is set; any other timeout does not block.
 // Either way the flag is then cleared. 0; ENGINE_ERR_FAILED when a mutex or
 // condition call failed; ENGINE_ERR_NULL_ARG for null.
-EngineStatus eventWait(EngineEvent* ev, int32_t timeout);
+[[nodiscard]] EngineStatus eventWait(EngineEvent* ev, int32_t timeout);
 // Sets the flag under the mutex and wakes one waiter.
-EngineStatus eventSignal(EngineEvent* ev);
+[[nodiscard]] EngineStatus eventSignal(EngineEvent* ev);
 
 // Plain threads. A handle is pointer-sized; 0 means no thread.
 typedef uintptr_t EngineThread;
@@ -33,8 +33,8 @@ typedef void* (*EngineThreadFn)(void* arg);
 // A joinable thread running fn(arg); 0 when fn is null or creation fails.
 EngineThread threadStart(EngineThreadFn fn, void* arg);
 // Waits for the thread to end and releases its handle; nothing for 0; returns 0.
-EngineStatus threadJoin(EngineThread thread);
-EngineStatus threadJoinAlias(EngineThread thread);
+[[nodiscard]] EngineStatus threadJoin(EngineThread thread);
+[[nodiscard]] EngineStatus threadJoinAlias(EngineThread thread);
 
 // Task function of the pools and the band runner.
 typedef void (*EngineTaskFn)(void* arg);
@@ -48,13 +48,13 @@ struct PoolLock;
 // (nothing is left running): ENGINE_ERR_NO_MEMORY when memory is short,
 // ENGINE_ERR_FAILED when an event or a thread cannot be made, ENGINE_ERR_NULL_ARG
 // for a null out.
-EngineStatus workPoolCreate(memCtx ctx, WorkPool** out);
-EngineStatus workPoolCreateAlias(memCtx ctx, WorkPool** out);
+[[nodiscard]] EngineStatus workPoolCreate(memCtx ctx, WorkPool** out);
+[[nodiscard]] EngineStatus workPoolCreateAlias(memCtx ctx, WorkPool** out);
 // Starts the workers of a zeroed pool record and returns when all are idle.
 // ENGINE_ERR_FAILED for a null pool or when an event or thread cannot be made,
 // ENGINE_ERR_NO_MEMORY when the lock or slots cannot be allocated; on failure
 // every worker already started is stopped and everything taken is released.
-EngineStatus workPoolStart(memCtx ctx, WorkPool* pool);
+[[nodiscard]] EngineStatus workPoolStart(memCtx ctx, WorkPool* pool);
 // Runs fn once on each of args[0..count-1] and returns when all have finished.
 // Nothing for a null pool, a count below 1 or null args.
 void workPoolRun(WorkPool* pool, EngineTaskFn fn, void** args, int32_t count);
@@ -85,10 +85,10 @@ void workPoolFreeAlias(WorkPool* pool);
 // Always 4.
 int32_t workPoolWorkerCount();
 
-EngineStatus poolLockCreate(memCtx ctx, PoolLock** out);
-EngineStatus poolLockDestroy(PoolLock* lock);
-EngineStatus poolLockAcquire(PoolLock* lock);
-EngineStatus poolLockRelease(PoolLock* lock);
+[[nodiscard]] EngineStatus poolLockCreate(memCtx ctx, PoolLock** out);
+[[nodiscard]] EngineStatus poolLockDestroy(PoolLock* lock);
+[[nodiscard]] EngineStatus poolLockAcquire(PoolLock* lock);
+[[nodiscard]] EngineStatus poolLockRelease(PoolLock* lock);
 
 // Ticketed pool of 1 to 4 threads with rings of 32 queued tasks and 32
 // finished tickets.
@@ -102,16 +102,16 @@ TaskPool* taskPoolCreate(memCtx ctx, uint32_t n);
 int32_t taskPoolSubmit(TaskPool* pool, EngineTaskFn fn, void* arg);
 // Blocks until the ticket is among the finished ones and removes it; 0, or
 // ENGINE_ERR_FAILED for a null pool.
-EngineStatus taskPoolWait(TaskPool* pool, uint32_t ticket);
+[[nodiscard]] EngineStatus taskPoolWait(TaskPool* pool, uint32_t ticket);
 // Shuts the pool down (queued tasks are dropped), joins its threads and frees
 // it. 0; ENGINE_ERR_INVALID_STATE when already shutting down; ENGINE_ERR_FAILED for null.
-EngineStatus taskPoolDestroy(TaskPool* pool);
+[[nodiscard]] EngineStatus taskPoolDestroy(TaskPool* pool);
 uint32_t taskPoolThreadCount(const TaskPool* pool);
 
 // Band runner: callers cut their work into parallelBandCount() bands; the jobs
 // run in order on the calling thread. The handle holds nothing.
 typedef void* BandRunner;
-EngineStatus parallelInit(memCtx ctx, BandRunner* runner);
+[[nodiscard]] EngineStatus parallelInit(memCtx ctx, BandRunner* runner);
 void parallelRelease(BandRunner runner);
 int32_t parallelBandCount();
 void parallelRunBands(BandRunner runner, EngineTaskFn job, void** jobs, int32_t count);

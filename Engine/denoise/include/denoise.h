@@ -26,8 +26,8 @@ constexpr int32_t kNoiseProfileBytes = 4096;
 // Makes a handle with its worker pool and default settings (mode code 6, luma
 // smoothness 50 / strength 80 / detail 20, chroma 50 / 90 / 20) and no profile.
 // 0, or -201 with *out null.
-EngineStatus denoiseCreate(DenoiseContext** out);
-EngineStatus denoiseCreateContext(memCtx ctx, DenoiseContext** out);
+[[nodiscard]] EngineStatus denoiseCreate(DenoiseContext** out);
+[[nodiscard]] EngineStatus denoiseCreateContext(memCtx ctx, DenoiseContext** out);
 // Frees the handle, its pool, profiles and scratch; null is ignored.
 void denoiseDestroy(DenoiseContext* ctx);
 void denoiseDestroyContext(DenoiseContext* ctx);
@@ -37,25 +37,25 @@ void denoiseDestroyContext(DenoiseContext* ctx);
 // finished tile (by the worker that finished it, one call at a time) and always
 // once more with 100 at the end on the calling thread, also after a failure or
 // a stop; a non-zero return stops the run, which returns that value.
-EngineStatus denoiseProcess(DenoiseContext* ctx, const OffscreenImage* src, OffscreenImage* dst,
-                            EngineProgressCallback callback, void* user);
+[[nodiscard]] EngineStatus denoiseProcess(DenoiseContext* ctx, const OffscreenImage* src, OffscreenImage* dst,
+                                          EngineProgressCallback callback, void* user);
 
 // Workers of the runs: 0 (the default) runs the tiles on the handle's pool, 1
 // runs them in turn on the calling thread; the result is the same byte for
 // byte. -2 for a null handle, -401 for any other count.
-EngineStatus denoiseSetThreadCount(DenoiseContext* ctx, int32_t n);
+[[nodiscard]] EngineStatus denoiseSetThreadCount(DenoiseContext* ctx, int32_t n);
 
 // 0 selects the application's mode (code 4), 1 the default mode (code 6); any
 // other value answers -401 and changes nothing.
-EngineStatus denoiseSetMode(DenoiseContext* ctx, int32_t mode);
+[[nodiscard]] EngineStatus denoiseSetMode(DenoiseContext* ctx, int32_t mode);
 // Slider levels 0..100 (not clamped). Luma: v <= 50 gives strength v*80/50 at
 // smoothness 50, above that strength 80 and smoothness v. Chroma: the same with 90.
-EngineStatus denoiseSetLumaLevel(DenoiseContext* ctx, int32_t v);
-EngineStatus denoiseSetChromaLevel(DenoiseContext* ctx, int32_t v);
+[[nodiscard]] EngineStatus denoiseSetLumaLevel(DenoiseContext* ctx, int32_t v);
+[[nodiscard]] EngineStatus denoiseSetChromaLevel(DenoiseContext* ctx, int32_t v);
 // Both channels at once by the two rules above.
-EngineStatus denoiseSetLevel(DenoiseContext* ctx, int32_t v);
+[[nodiscard]] EngineStatus denoiseSetLevel(DenoiseContext* ctx, int32_t v);
 // Luma detail (sharpness) = v*20/50; the chroma detail keeps its value.
-EngineStatus denoiseSetDetail(DenoiseContext* ctx, int32_t v);
+[[nodiscard]] EngineStatus denoiseSetDetail(DenoiseContext* ctx, int32_t v);
 
 // Internal setters: store the value and return the previous one (-1 for a null
 // handle). channel 0 is luma, any other value chroma; level 0..3.
@@ -71,13 +71,13 @@ int32_t denoiseSetLevelDetail(DenoiseContext* ctx, int32_t value, int32_t channe
 // depths a run would use for this image, and, when profileOut is given, copies
 // the 4096-byte serialised profile there. Returns the estimation status
 // (-101 for an unaccepted format, -2 for a missing handle or image).
-EngineStatus denoiseEstimateNoise(DenoiseContext* ctx, const OffscreenImage* image, uint8_t* profileOut);
+[[nodiscard]] EngineStatus denoiseEstimateNoise(DenoiseContext* ctx, const OffscreenImage* image, uint8_t* profileOut);
 // Installs a serialised profile (4096 bytes) as the stored profile; null marks
 // the profile absent so that the following runs estimate. -2 for a null handle;
 // -101 for a buffer whose counts do not describe a profile (the stored profile
 // is then left as it was).
-EngineStatus denoiseApplyNoiseProfile(DenoiseContext* ctx, const uint8_t* profile);
-EngineStatus denoiseSetNoiseProfile(DenoiseContext* ctx, const uint8_t* profile);
+[[nodiscard]] EngineStatus denoiseApplyNoiseProfile(DenoiseContext* ctx, const uint8_t* profile);
+[[nodiscard]] EngineStatus denoiseSetNoiseProfile(DenoiseContext* ctx, const uint8_t* profile);
 // Region-wise estimation: histograms gathered over any number of regions of
 // one photo, then fitted into the stored profile.
 // Reset drops a gathering in progress. AddRegion accumulates the rectangle
@@ -89,14 +89,14 @@ EngineStatus denoiseSetNoiseProfile(DenoiseContext* ctx, const uint8_t* profile)
 // photo of about 5 megapixels) and drops the gathering. Each answers -2 for a
 // null handle; Finish also without a gathering; AddRegion -101 for an
 // unaccepted format and -201 when memory runs out.
-EngineStatus denoiseEstimateReset(DenoiseContext* ctx);
-EngineStatus denoiseEstimateAddRegion(DenoiseContext* ctx, const OffscreenImage* image, int32_t x, int32_t y,
-                                      int32_t width, int32_t height);
-EngineStatus denoiseEstimateFinish(DenoiseContext* ctx);
+[[nodiscard]] EngineStatus denoiseEstimateReset(DenoiseContext* ctx);
+[[nodiscard]] EngineStatus denoiseEstimateAddRegion(DenoiseContext* ctx, const OffscreenImage* image, int32_t x,
+                                                    int32_t y, int32_t width, int32_t height);
+[[nodiscard]] EngineStatus denoiseEstimateFinish(DenoiseContext* ctx);
 
 // Library entry kept for callers that initialise their engines in turn; it
 // has nothing to set up and answers 0.
-EngineStatus denoiseInitialize();
+[[nodiscard]] EngineStatus denoiseInitialize();
 
 // Serialises the stored profile into the handle's own 4096-byte buffer and
 // returns it (valid until the next call on the handle); null for a null handle.

@@ -20,7 +20,7 @@ void lmModelFree(memCtx ctx, LandmarkModel** model) {
     memFree(ctx, m->rawDelta);
     memFree(ctx, m->meanShapes);
     memFree(ctx, m->affine);
-    if (m->pool) taskPoolDestroy(m->pool);
+    if (m->pool) (void)taskPoolDestroy(m->pool);
     memFree(ctx, m);
     *model = nullptr;
 }
@@ -327,13 +327,13 @@ int32_t lmAlignFaces(memCtx ctx, LandmarkAligner* aligner, const LandmarkImage* 
             int32_t m = assign[i];
             if (m < 0) continue;
             if (ticket[m] >= 0) {
-                taskPoolWait(m0->pool, static_cast<uint32_t>(ticket[m]));
+                (void)taskPoolWait(m0->pool, static_cast<uint32_t>(ticket[m]));
                 ticket[m] = -1;
             }
             result = tasks[m].result;
         }
         for (int m = 0; m < 2; ++m)
-            if (ticket[m] >= 0) taskPoolWait(m0->pool, static_cast<uint32_t>(ticket[m]));
+            if (ticket[m] >= 0) (void)taskPoolWait(m0->pool, static_cast<uint32_t>(ticket[m]));
     }
     if (assign != stackAssign) memFree(ctx, assign);
     return result;

@@ -363,7 +363,7 @@ static bool planeOk(const DetPlane& p, int32_t bytesPerPixel)
            static_cast<int64_t>(p.stride) >= static_cast<int64_t>(p.width) * bytesPerPixel;
 }
 
-static EngineStatus planeCheck(const DetPlane& p, int32_t bytesPerPixel)
+[[nodiscard]] static EngineStatus planeCheck(const DetPlane& p, int32_t bytesPerPixel)
 {
     if (!p.data || p.width < 1 || p.height < 1)
         return ENGINE_ERR_NULL_ARG;
@@ -382,8 +382,8 @@ static uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v
 
 // A source plane of `bytesPerPixel` and luma, U and V planes where the chroma
 // planes hold at least half the luma size, rounded up.
-static EngineStatus checkThreePlanes(const DetPlane& src, int32_t bytesPerPixel, const DetPlane& y, const DetPlane& u,
-                                     const DetPlane& v)
+[[nodiscard]] static EngineStatus checkThreePlanes(const DetPlane& src, int32_t bytesPerPixel, const DetPlane& y,
+                                                   const DetPlane& u, const DetPlane& v)
 {
     EngineStatus s = planeCheck(src, bytesPerPixel);
     if (s == ENGINE_OK)

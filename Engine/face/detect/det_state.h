@@ -204,14 +204,16 @@ struct DetPlane {
 // a luma plane, Y = (117 B + 601 G + 306 R) >> 10, with half-size chroma
 // planes U = ((B - Y) x 578 + 0x20000) >> 10 and V = ((R - Y) x 730 + 0x20000)
 // >> 10 taken at the even luma positions.
-EngineStatus detResizeBgrToYuv(const DetPlane& bgr, const DetPlane& y, const DetPlane& u, const DetPlane& v);
+[[nodiscard]] EngineStatus detResizeBgrToYuv(const DetPlane& bgr, const DetPlane& y, const DetPlane& u,
+                                             const DetPlane& v);
 // Bilinear Q16 resize of an 8-bit plane to dst's size.
-EngineStatus detResizePlaneQ16(const DetPlane& src, const DetPlane& dst);
+[[nodiscard]] EngineStatus detResizePlaneQ16(const DetPlane& src, const DetPlane& dst);
 // Nearest-neighbour resize with a Q10 step and the sample centres lined up.
-EngineStatus detResizePlaneNearest(const DetPlane& src, const DetPlane& dst);
+[[nodiscard]] EngineStatus detResizePlaneNearest(const DetPlane& src, const DetPlane& dst);
 // Nearest-neighbour conversion of packed Y0 U Y1 V pixels into luma at y's
 // size and half-size U and V planes.
-EngineStatus detYuy2ToPlanesNearest(const DetPlane& yuy2, const DetPlane& y, const DetPlane& u, const DetPlane& v);
+[[nodiscard]] EngineStatus detYuy2ToPlanesNearest(const DetPlane& yuy2, const DetPlane& y, const DetPlane& u,
+                                                  const DetPlane& v);
 // Stretches an 8-bit image in place through a 256-entry table that maps its
 // darkest..brightest values linearly onto 0..255; a flat image is left as is.
-EngineStatus detContrastStretch(const DetPlane& img);
+[[nodiscard]] EngineStatus detContrastStretch(const DetPlane& img);

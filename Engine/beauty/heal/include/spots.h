@@ -18,13 +18,15 @@
 // and returns 0. Statuses: -2 (F < 1, missing arguments), -701 (an eye or nose
 // shape outside the face), -101 (a layout without a luma path), -201, and the
 // healing statuses.
-EngineStatus spotRemove(memCtx ctx, const EngineImage* src, const int32_t faceBoxes[][4], const MaskPlane* skinMask,
-                        const EngineImage* dst, LandmarkRef* landmarks, int32_t F);
+[[nodiscard]] EngineStatus spotRemove(memCtx ctx, const EngineImage* src, const int32_t faceBoxes[][4],
+                                      const MaskPlane* skinMask, const EngineImage* dst, LandmarkRef* landmarks,
+                                      int32_t F);
 
 // Evens out bright patches of the face's skin in place. skinRegion: the face's
 // skin mask (or its crop around the face); strength and level as the user set
 // them (nothing happens below 1); points: the face's landmarks (4, 16 or 95;
 // the mouth is left out). Statuses: -1003 empty skin region, -101 a layout
 // without a luma path, -2 a working size of 0, -201.
-EngineStatus regionRetouchRun(memCtx ctx, const EngineImage* image, const MaskPlane* skinRegion, int32_t strength,
-                              int32_t level, const LandmarkPoint* points, int32_t pointCount);
+[[nodiscard]] EngineStatus regionRetouchRun(memCtx ctx, const EngineImage* image, const MaskPlane* skinRegion,
+                                            int32_t strength, int32_t level, const LandmarkPoint* points,
+                                            int32_t pointCount);

@@ -27,8 +27,8 @@ void eyeSmoothLevelSettings(int32_t s, int32_t amount, EyeLevelSettings* out);
 // The two eye boxes (corners on multiples of 4) around the eye centres
 // (x1, y1, x2, y2) inside the face box. ENGINE_ERR_INVALID_STATE (-3) for a
 // centre outside the box, ENGINE_ERR_NO_POINTS without eyes.
-EngineStatus eyeSmoothEyeBoxes(const int32_t faceBox[4], int32_t orientation, const int32_t* eyes, int32_t box1[4],
-                               int32_t box2[4]);
+[[nodiscard]] EngineStatus eyeSmoothEyeBoxes(const int32_t faceBox[4], int32_t orientation, const int32_t* eyes,
+                                             int32_t box1[4], int32_t box2[4]);
 
 // Clears a 4-pixel frame on each side the mask's non-zero box comes within
 // 2 pixels of (the region of interest is kept).
@@ -44,22 +44,24 @@ void eyeMaskFloodFill(uint8_t* plane, int32_t stride, int32_t width, int32_t hei
 // skin, 255 in open background, 0 in holes enclosed by skin) and the two
 // eye masks at 1/s of their boxes. ENGINE_NOTHING_TO_DO without a skin
 // sample, ENGINE_ERR_NO_MEMORY.
-EngineStatus eyeSmoothBuildMasks(memCtx ctx, const EngineImage* in, const int32_t faceBox[4], int32_t s,
-                                 const int32_t box1[4], const int32_t box2[4], MaskPlane* mask1, MaskPlane* mask2);
+[[nodiscard]] EngineStatus eyeSmoothBuildMasks(memCtx ctx, const EngineImage* in, const int32_t faceBox[4], int32_t s,
+                                               const int32_t box1[4], const int32_t box2[4], MaskPlane* mask1,
+                                               MaskPlane* mask2);
 
 // One eye mask from the reduced colour image (packed Y, Cb, Cr) and skin map;
 // offset: the mask's top-left in them. The mask arrives allocated at its size.
-EngineStatus eyeSmoothFeatherMask(memCtx ctx, const EngineImage* colour, const MaskPlane* skinMap,
-                                  const int32_t offset[2], MaskPlane* mask, int32_t s);
+[[nodiscard]] EngineStatus eyeSmoothFeatherMask(memCtx ctx, const EngineImage* colour, const MaskPlane* skinMap,
+                                                const int32_t offset[2], MaskPlane* mask, int32_t s);
 
 // Detail boost and block smoothing of one eye box in place; view: the image
 // moved to the box's corner. Nothing for an empty mask.
-EngineStatus smoothEyeRegions(memCtx ctx, EngineImage* view, int32_t amount, const MaskPlane* mask, int32_t s);
+[[nodiscard]] EngineStatus smoothEyeRegions(memCtx ctx, EngineImage* view, int32_t amount, const MaskPlane* mask,
+                                            int32_t s);
 
 // Eye-area enhancement of one face: face box (left, top, right, bottom),
 // orientation 1..4, eye centres (x1, y1, x2, y2), amount.
-EngineStatus eyeSmoothCore(memCtx ctx, const EngineImage* in, const int32_t faceBox[4], int32_t orientation,
-                           const int32_t eyes[4], int32_t amount, EngineImage* out);
+[[nodiscard]] EngineStatus eyeSmoothCore(memCtx ctx, const EngineImage* in, const int32_t faceBox[4],
+                                         int32_t orientation, const int32_t eyes[4], int32_t amount, EngineImage* out);
 // Eye boxes (left, top, right, bottom) from four landmark points per eye
 // (x, y pairs, the first eye's four points first): each the points' bounding
 // box with left and top rounded down and right and bottom up to multiples of
@@ -68,4 +70,5 @@ EngineStatus eyeSmoothCore(memCtx ctx, const EngineImage* in, const int32_t face
 // without points, ENGINE_ERR_NULL_ARG without a face box or outputs,
 // ENGINE_ERR_INVALID_STATE when a box leaves the face box; the outputs are
 // written only on success.
-EngineStatus eyeBoxesFromContours(const int32_t faceBox[4], const int32_t* points, int32_t box1[4], int32_t box2[4]);
+[[nodiscard]] EngineStatus eyeBoxesFromContours(const int32_t faceBox[4], const int32_t* points, int32_t box1[4],
+                                                int32_t box2[4]);

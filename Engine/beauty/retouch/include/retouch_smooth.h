@@ -59,10 +59,10 @@ void smoothBlockParams(const LevelFilterRequest* request, BlockFilterParams* out
 // Filters one level (code 16) or difference band (code 272) in place or into
 // out. 0 at once for mix 256 or flags 0; ENGINE_ERR_FILTER_FLAGS for flags
 // without SMOOTH_LEVEL_ON; ENGINE_ERR_NO_MEMORY when scratch is refused.
-EngineStatus smoothLevelBlocks(memCtx ctx, const SamplePlane* in, const SmoothWeightMap* map,
-                               const LevelFilterRequest* request, SamplePlane* out);
-EngineStatus smoothTiles(memCtx ctx, const SamplePlane* in, const SmoothWeightMap* map,
-                         const BlockFilterParams* params, SamplePlane* out);
+[[nodiscard]] EngineStatus smoothLevelBlocks(memCtx ctx, const SamplePlane* in, const SmoothWeightMap* map,
+                                             const LevelFilterRequest* request, SamplePlane* out);
+[[nodiscard]] EngineStatus smoothTiles(memCtx ctx, const SamplePlane* in, const SmoothWeightMap* map,
+                                       const BlockFilterParams* params, SamplePlane* out);
 // A pass with at least this many blocks to filter runs its block rows on
 // several threads at once (a wavefront that gives the bytes of the single
 // pass) when band threads are on; the default suits photos. Tests lower it;
@@ -123,12 +123,12 @@ void smoothWidenRowRef(const uint8_t* src, int16_t* dst, int32_t count, bool sig
 // Lifts the samples of a coarse luma level under the mask (region of interest
 // = the band's box; the level's inner origin lies over mask pixel (left, top));
 // s level samples per mask pixel; gain Q8 1..256. Always 0.
-EngineStatus smoothCoarseLift(memCtx ctx, const SamplePlane* in, const MaskPlane* mask, int32_t s, uint32_t gain,
-                              SamplePlane* out);
+[[nodiscard]] EngineStatus smoothCoarseLift(memCtx ctx, const SamplePlane* in, const MaskPlane* mask, int32_t s,
+                                            uint32_t gain, SamplePlane* out);
 // Blends the same samples towards a fixed tone curve. ENGINE_ERR_NO_MEMORY
 // when its tables cannot be allocated.
-EngineStatus smoothCoarseCurve(memCtx ctx, const SamplePlane* in, const MaskPlane* mask, int32_t s, uint32_t gain,
-                               SamplePlane* out);
+[[nodiscard]] EngineStatus smoothCoarseCurve(memCtx ctx, const SamplePlane* in, const MaskPlane* mask, int32_t s,
+                                             uint32_t gain, SamplePlane* out);
 // The stretched tone curve of smoothCoarseCurve.
 void smoothCoarseCurveTable(uint8_t out[256]);
 
@@ -170,12 +170,13 @@ int64_t smoothBandMemEstimate(const int32_t size[2], int32_t levelCount, int32_t
 // A band's pyramid set with the image's samples of the band's box (mask
 // pixels, aligned to 4 or 8 image pixels) loaded into level 0; a set without
 // planes for an empty box. The caller frees a set it gets, also on failure.
-EngineStatus smoothBandPyramid(memCtx ctx, const EngineImage* in, const MaskPlane* band, int32_t maskScale,
-                               int32_t levelCount, int32_t chromaLevelCount, PyramidSet** out);
+[[nodiscard]] EngineStatus smoothBandPyramid(memCtx ctx, const EngineImage* in, const MaskPlane* band,
+                                             int32_t maskScale, int32_t levelCount, int32_t chromaLevelCount,
+                                             PyramidSet** out);
 // Smooths one band: builds its pyramid over the box (band->left.. in mask
 // pixels), lifts, filters and writes level 0 back into out.
-EngineStatus smoothBand(memCtx ctx, EngineImage* out, const EngineImage* in, const MaskPlane* band, int32_t maskScale,
-                        int32_t worker, SmoothSettings* settings);
+[[nodiscard]] EngineStatus smoothBand(memCtx ctx, EngineImage* out, const EngineImage* in, const MaskPlane* band,
+                                      int32_t maskScale, int32_t worker, SmoothSettings* settings);
 // How the balanced splitter runs the band jobs of one phase, and each band the
 // filtering of its planes: 1 = one after another on the calling thread,
 // anything else = each on a thread of its own (the default). The jobs of a
@@ -196,19 +197,19 @@ bool smoothRunAtOnce(EngineTaskFn fn, void** jobs, int32_t count);
 // machine, where the callers run their jobs one after another themselves.
 void smoothSetHelpersOff(bool off);
 // Cuts a region into at most four bands of equal skin count and smooths them.
-EngineStatus smoothBandsRunThreaded(memCtx ctx, const EngineImage* in, const MaskPlane* regionView, int32_t maskScale,
-                                    SmoothSettings* settings, EngineImage* out);
+[[nodiscard]] EngineStatus smoothBandsRunThreaded(memCtx ctx, const EngineImage* in, const MaskPlane* regionView,
+                                                  int32_t maskScale, SmoothSettings* settings, EngineImage* out);
 // Cuts a region into bands that fit a memory budget and smooths them.
-EngineStatus smoothBandsRun(memCtx ctx, const EngineImage* in, const MaskPlane* regionView, int32_t maskScale,
-                            SmoothSettings* settings, EngineImage* out);
+[[nodiscard]] EngineStatus smoothBandsRun(memCtx ctx, const EngineImage* in, const MaskPlane* regionView,
+                                          int32_t maskScale, SmoothSettings* settings, EngineImage* out);
 // Multi-scale skin smoothing of every skin region of the face's mask.
-EngineStatus smoothSkinRegions(BeautyFace* face, EngineImage* in, EngineImage* out);
+[[nodiscard]] EngineStatus smoothSkinRegions(BeautyFace* face, EngineImage* in, EngineImage* out);
 // Smooths one skin region: `region` holds the region's pixels with its
 // bounding box as region of interest, in a plane of the mask's size with one
 // spare column and row beyond its width and height (its stride must leave room
 // for the spare column and its buffer for the spare row).
-EngineStatus smoothMaskRegion(BeautyFace* face, EngineImage* in, EngineImage* out, MaskPlane* region,
-                              SmoothSettings* settings);
+[[nodiscard]] EngineStatus smoothMaskRegion(BeautyFace* face, EngineImage* in, EngineImage* out, MaskPlane* region,
+                                            SmoothSettings* settings);
 
 // Block kernels off the filter's path (strides in bytes).
 // Copies `rows` rows of `words` 32-bit words between two strided buffers.
