@@ -614,9 +614,13 @@ static void healReduceMask(const MaskPlane* region, MaskPlane* coarse, int32_t f
 
 EngineStatus healGridSetup(memCtx ctx, RegionGrid* grid, const MaskPlane* region, int32_t sx, int32_t sy)
 {
-    if (!grid || !region || !region->data)
+    if (!grid)
         return ENGINE_ERR_NULL_ARG;
+    // Cleared before anything else: every caller frees the grid whatever the
+    // outcome, so even a refused region must leave no stale pointers in it.
     std::memset(grid, 0, sizeof(*grid));
+    if (!region || !region->data)
+        return ENGINE_ERR_NULL_ARG;
     grid->sx = sx;
     grid->sy = sy;
     grid->fx = 1;

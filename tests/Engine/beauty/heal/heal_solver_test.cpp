@@ -434,6 +434,26 @@ TEST(HealSolver, GridStepsAndTwoLevelSolve)
     EXPECT_LE(maxDeviation(f, ref), 8.0);
 }
 
+// Callers free the grid whatever the set-up returned: a refused region must
+// leave it cleared, not holding whatever the record held before.
+TEST(HealSolver, RefusedGridSetupLeavesNothingToFree)
+{
+    MaskPlane noPixels{};
+    noPixels.width = noPixels.height = 4;
+    const MaskPlane* regions[] = {nullptr, &noPixels};
+    for (const MaskPlane* region : regions) {
+        RegionGrid g;
+        std::memset(&g, 0x5A, sizeof g);
+        EXPECT_EQ(healGridSetup(nullptr, &g, region, 2, 2), ENGINE_ERR_NULL_ARG);
+        EXPECT_EQ(g.main.rows.spans, nullptr);
+        EXPECT_EQ(g.coarse.data, nullptr);
+        EXPECT_EQ(g.sx, 0);
+        healGridFree(nullptr, &g);
+    }
+    Fixture f(8, 8);
+    EXPECT_EQ(healSolveOnce(nullptr, &f.plane, &f.plane, nullptr, 2, 2, 4), ENGINE_ERR_NULL_ARG);
+}
+
 TEST(HealSolver, FeatherWeightsRiseFromTheRim)
 {
     MaskPlane m{};
