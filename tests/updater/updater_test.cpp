@@ -190,6 +190,37 @@ TEST(UpdaterVersions, CompareTable)
         EXPECT_EQ(Updater::compare(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.newer) << c.a << " vs " << c.b;
 }
 
+// The detached signature is taken as its 64 bytes or as their base64 text
+// (a line end after it included), and only under the program's key.
+TEST(UpdaterSignature, RawOrBase64SignatureUnderTheKeyOnly)
+{
+    SigningKey signer;
+    SigningKey other;
+    const QByteArray feed = "{\"linux\": []}";
+    const QByteArray sig = signer.sign(feed);
+    struct Case {
+        const char* what;
+        QByteArray data;
+        QByteArray signature;
+        QString key;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "raw", feed, sig, signer.publicKey(), true },
+        { "base64", feed, sig.toBase64(), signer.publicKey(), true },
+        { "base64 and a line end", feed, sig.toBase64() + "\n", signer.publicKey(), true },
+        { "another key", feed, sig, other.publicKey(), false },
+        { "changed feed", feed + " ", sig, signer.publicKey(), false },
+        { "cut signature", feed, sig.left(63), signer.publicKey(), false },
+        { "base64 of a cut signature", feed, sig.left(63).toBase64(), signer.publicKey(), false },
+        { "no signature", feed, QByteArray(), signer.publicKey(), false },
+        { "no key", feed, sig, QString(), false },
+        { "key that is not base64", feed, sig, QStringLiteral("not a key!"), false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(updatesecurity::verifyFeedSignature(c.data, c.signature, c.key), c.valid) << c.what;
+}
+
 TEST_F(UpdaterTest, ChoosesTheFirstEntryOfModuleAndChannel)
 {
     const QString entries = entry("Other", 1, "9.0") + "," + entry("Quorvel Lustrel", 0, "8.0") + "," +
@@ -260,13 +291,18 @@ TEST_F(UpdaterTest, RefusesFeedsThatAreNotSignedOrNotSecure)
     for (const Case& c : cases) {
         Updater u;
         configure(u);
-        u.setUrl(c.setup());
+        const QString address = c.setup();
+        u.setUrl(address);
         QSignalSpy done(&u, &Updater::checkingFinished);
         BoxAnswerer boxes(QMessageBox::No);
         u.checkForUpdates();
         ASSERT_TRUE(done.wait(10000)) << c.what;
         EXPECT_FALSE(u.getUpdateAvailable()) << c.what;
         EXPECT_TRUE(boxes.texts.isEmpty()) << c.what;
+        // A redirect that was not followed does not become the address: the
+        // next check asks the secure address again.
+        EXPECT_EQ(done.first().first().toString(), address) << c.what;
+        EXPECT_EQ(u.getUrl(), address) << c.what;
     }
     EXPECT_TRUE(plain.requestedPaths().isEmpty() || plain.requestedPaths() == QStringList{ "/feed.json" });
 
@@ -453,6 +489,23 @@ TEST_F(UpdaterTest, HostileServersAreRefusedAndCleanedUp)
         { "feed without times",
           [&] { publish("/feed.json", QStringLiteral("{\"linux\": [%1]}").arg(release(good)).toUtf8()); },
           "no valid issue and expiry times", false },
+        { "feed without an issue time",
+          [&] {
+              publish("/feed.json",
+                      QStringLiteral("{\"expires\": \"%1\", \"linux\": [%2]}").arg(feedTime(24), release(good)).toUtf8());
+          },
+          "no valid issue and expiry times", false },
+        { "feed times without their offset",
+          [&] {
+              const auto local = [](double hours) {
+                  return QDateTime::currentDateTimeUtc().addSecs(qint64(hours * 3600)).toString("yyyy-MM-ddTHH:mm:ss");
+              };
+              publish("/feed.json", feedJson(release(good), "linux", local(-1), local(24)));
+          },
+          "no valid issue and expiry times", false },
+        { "feed that expires before it was issued",
+          [&] { publish("/feed.json", feedJson(release(good), "linux", feedTime(48), feedTime(24))); },
+          "no valid issue and expiry times", false },
         { "rich-text version",
           [&] {
               publish("/feed.json", feedJson(release(good).replace(
@@ -465,6 +518,14 @@ TEST_F(UpdaterTest, HostileServersAreRefusedAndCleanedUp)
         { "size beyond any integer",
           [&] {
               publish("/feed.json", feedJson(release(QStringLiteral(", \"download-size\": 1e300, \"download-sha256\": \"%1\"").arg(digest))));
+              server.serve("/setup.run", installer);
+          },
+          "no valid size and checksum", false },
+        { "size that is no whole number",
+          [&] {
+              publish("/feed.json", feedJson(release(QStringLiteral(", \"download-size\": %1.5, \"download-sha256\": \"%2\"")
+                                                         .arg(installer.size())
+                                                         .arg(digest))));
               server.serve("/setup.run", installer);
           },
           "no valid size and checksum", false },
