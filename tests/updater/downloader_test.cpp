@@ -4,6 +4,7 @@
 #include "https_test_server.h"
 #include "warning_log.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,6 +60,10 @@ TEST(DownloaderNames, FileNamesAreSanitised)
         { "", "QSU_Update.bin" },             { "dir/", "QSU_Update.bin" },             { ".bashrc", "QSU_Update.bin" },
         { "..", "QSU_Update.bin" },           { "a\\b.exe", "QSU_Update.bin" },         { "Settings.ini", "QSU_Update.bin" },
         { "iqsettings.INI", "QSU_Update.bin" }, { "bad\nname", "QSU_Update.bin" },
+        // Any control character, not only a line end: an escape sequence or a
+        // DEL in the name would reach the terminal log and the file system.
+        { "setup\x1b[2J.run", "QSU_Update.bin" }, { "setup\x1f.run", "QSU_Update.bin" },
+        { "setup\x7f.run", "QSU_Update.bin" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(sanitiseFileName(QString::fromLatin1(c.in), QStringLiteral("QSU_Update.bin")), QString::fromLatin1(c.out))
@@ -195,6 +200,17 @@ TEST_F(DownloadTest, FileChangedAfterTheDownloadIsNotStarted)
     f.seek(f.size() - 2);
     f.write("x\n");
     f.close();
+    // The file is refused before any window is asked to close (the main
+    // window would ask about unsaved edits for an install that cannot be).
+    struct Window : QWidget {
+        int closes = 0;
+        void closeEvent(QCloseEvent* e) override
+        {
+            ++closes;
+            QWidget::closeEvent(e);
+        }
+    } mainWindow;
+    mainWindow.show();
     boxes->setAnswer(QMessageBox::Ok);
     boxes->texts.clear();
     QMetaObject::invokeMethod(&downloader, "installUpdate");
@@ -202,6 +218,7 @@ TEST_F(DownloadTest, FileChangedAfterTheDownloadIsNotStarted)
     EXPECT_TRUE(boxes->sawText(QStringLiteral("Cannot execute downloaded package!")));
     EXPECT_FALSE(QFile::exists(marker));
     EXPECT_EQ(quits, 0);
+    EXPECT_EQ(mainWindow.closes, 0);
 }
 
 TEST(UpdateSecurity, StartRefusesAnythingButTheExpectedFile)
@@ -222,6 +239,112 @@ TEST(UpdateSecurity, StartRefusesAnythingButTheExpectedFile)
     const QString link = dir.filePath("link.run");
     ASSERT_TRUE(QFile::link(path, link));
     EXPECT_FALSE(verifyFile(link, body.size(), sha256Hex(body)));
+}
+
+// What a feed entry needs before its installer is fetched at all: a size of 0
+// or more and a SHA-256 of exactly 64 hexadecimal digits.
+TEST(UpdateSecurity, OnlyASizeAndAWholeDigestAllowADownload)
+{
+    const QByteArray digest = sha256Hex("installer");
+    struct Case {
+        const char* what;
+        qint64 size;
+        QByteArray sha;
+        bool usable;
+    };
+    const Case cases[] = {
+        { "lower case", 9, digest, true },
+        { "upper case", 9, digest.toUpper(), true },
+        { "empty installer", 0, sha256Hex(QByteArray()), true },
+        { "negative size", -1, digest, false },
+        { "one digit short", 9, digest.left(63), false },
+        { "one digit more", 9, digest + "0", false },
+        { "not hexadecimal", 9, digest.left(63) + "g", false },
+        { "a space", 9, digest.left(63) + " ", false },
+        { "none", 9, QByteArray(), false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isUsableDigest(c.size, c.sha), c.usable) << c.what;
+}
+
+// Downloads go to a real folder of this user's alone: one that is made
+// private, never a link (through which the installer would be written
+// elsewhere, and its folder's mode changed), nor a file.
+TEST(UpdateSecurity, DownloadFolderIsPrivateAndNeverALink)
+{
+    QTemporaryDir dir;
+    const QString elsewhere = dir.filePath("elsewhere");
+    const QString open = dir.filePath("open");
+    for (const QString& d : { elsewhere, open }) {
+        ASSERT_TRUE(QDir().mkpath(d));
+        ASSERT_EQ(::chmod(QFile::encodeName(d).constData(), 0755), 0);
+    }
+    ASSERT_TRUE(QFile::link(elsewhere, dir.filePath("linked")));
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    struct Case {
+        const char* what;
+        QString folder;
+        bool made;
+    };
+    const Case cases[] = {
+        { "new, with its parents", dir.filePath("a/b/updates"), true },
+        { "existing, open to others", open, true },
+        { "a link to a folder", dir.filePath("linked"), false },
+        { "a file", dir.filePath("plain"), false },
+        { "no name", QString(), false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(makePrivateFolder(c.folder), c.made) << c.what;
+        if (!c.made)
+            continue;
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(c.folder).constData(), &st), 0) << c.what;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.what;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
+    }
+    struct stat target {};
+    ASSERT_EQ(::stat(QFile::encodeName(elsewhere).constData(), &target), 0);
+    EXPECT_EQ(target.st_mode & 0777, 0755u) << "the link's target was changed";
+}
+
+// The partial file is always a new file: one already there, or a link, is
+// neither opened nor written, and a file a download holds is left alone.
+TEST(UpdateSecurity, PartialFileIsAlwaysCreatedAfresh)
+{
+    QTemporaryDir dir;
+    const auto contents = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    };
+    const QString existing = dir.filePath("existing.part");
+    const QString target = dir.filePath("target");
+    for (const QString& path : { existing, target }) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    const QString link = dir.filePath("link.part");
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_EQ(createPartialFile(existing), -1);
+    EXPECT_EQ(createPartialFile(link), -1);
+    EXPECT_EQ(contents(existing), QByteArray("keep me"));
+    EXPECT_EQ(contents(target), QByteArray("keep me"));
+
+    const QString fresh = dir.filePath("fresh.part");
+    const int fd = createPartialFile(fresh);
+    ASSERT_GE(fd, 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(isHeldByDownload(fresh));
+    EXPECT_FALSE(removeUnusedPartialFile(fresh));
+    EXPECT_TRUE(QFile::exists(fresh));
+    ::close(fd);
+    EXPECT_FALSE(isHeldByDownload(fresh));
+    EXPECT_TRUE(removeUnusedPartialFile(fresh));
+    EXPECT_FALSE(QFile::exists(fresh));
 }
 
 // Qt reports the user's Stop and a transfer timeout alike; the first is a
@@ -362,6 +485,24 @@ TEST_F(DownloadTest, OverlongInstallerNameFallsBack)
     EXPECT_EQ(done.readAll(), installer);
 }
 
+// Installers are often served through a redirect to a mirror: the redirect
+// answer's own length and empty body are not taken for the installer's.
+TEST_F(DownloadTest, InstallerBehindASecureRedirectIsDownloadedAndStarted)
+{
+    server.serve("/mirror/setup.run", installer);
+    int started = 0;
+    for (const int status : { 301, 302, 303, 307, 308 }) {
+        SCOPED_TRACE(status);
+        QFile::remove(marker);
+        server.redirect("/setup.run", server.url("/mirror/setup.run"), status);
+        std::unique_ptr<BoxAnswerer> boxes(run("/setup.run", "setup.run", installer.size(), sha256Hex(installer)));
+        EXPECT_FALSE(boxes->sawText(QStringLiteral("Cannot execute downloaded package!")))
+            << boxes->texts.join('\n').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return QFile::exists(marker); }, 5000));
+        EXPECT_EQ(quits, ++started);
+    }
+}
+
 // A partial file planted as a link is replaced, never written through.
 TEST_F(DownloadTest, PartialFileNeverFollowsALink)
 {
@@ -451,6 +592,49 @@ TEST_F(DownloadTest, PartialFileOfAnotherRunningDownloadIsLeftAlone)
     QFile done(finalPath("setup.run"));
     ASSERT_TRUE(done.open(QIODevice::ReadOnly));
     EXPECT_EQ(done.readAll(), installer);
+}
+
+// Another copy of the program holds an installer of the same name (it offers
+// it): a different file there is neither replaced nor taken for this one.
+TEST_F(DownloadTest, DifferentInstallerAnotherCopyHoldsIsNotTakenForThisOne)
+{
+    server.serve("/setup.run", installer);
+    ASSERT_TRUE(makePrivateFolder(dir.filePath("updates")));
+    QFile other(finalPath("setup.run"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("older installer");
+    other.close();
+    const int held = holdInstaller(finalPath("setup.run"));
+    ASSERT_GE(held, 0);
+    QSignalSpy finished(&downloader, &Downloader::downloadFinished);
+
+    std::unique_ptr<BoxAnswerer> boxes(run("/setup.run", "setup.run", installer.size(), sha256Hex(installer)));
+    EXPECT_TRUE(boxes->sawText(QStringLiteral("already being downloaded"))) << boxes->texts.join('\n').toStdString();
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_FALSE(QFile::exists(finalPath("setup.run") + ".part"));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("older installer"));
+    ::close(held);
+    EXPECT_EQ(quits, 0);
+}
+
+// An installer address that is not HTTPS is refused before anything is
+// fetched, even for a file the feed's checksum would accept.
+TEST_F(DownloadTest, PlainHttpInstallerAddressIsNotFetched)
+{
+    TestHttpServer plain(false);
+    plain.serve("/setup.run", installer);
+    std::unique_ptr<BoxAnswerer> boxes(new BoxAnswerer(QMessageBox::Ok));
+    downloader.setFileName("setup.run");
+    downloader.setExpectedFile(installer.size(), sha256Hex(installer));
+    downloader.startDownload(QUrl(plain.url("/setup.run")));
+    QTest::qWait(200);
+    EXPECT_TRUE(boxes->sawText(QStringLiteral("does not use HTTPS"))) << boxes->texts.join('\n').toStdString();
+    EXPECT_TRUE(plain.requestedPaths().isEmpty());
+    EXPECT_FALSE(QFile::exists(finalPath("setup.run")));
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_EQ(quits, 0);
 }
 
 // The installer's name comes from the feed: in the terminal log its control
