@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTransform>
@@ -384,6 +385,45 @@ const char kGoogleCamera[] = "http://ns.google.com/photos/1.0/camera/";
 const char kGoogleContainer[] = "http://ns.google.com/photos/1.0/container/";
 
 } // namespace
+
+// A save that fails says so, with its reason, whatever step failed: the file
+// already at the target stays as it was, and no temporary file is left
+// beside it.
+TEST(PhotoFileWriter, FailedSaveIsReportedWithItsReasonAndLeavesTheFileWhole)
+{
+    struct Case {
+        const char* what;
+        QImage picture;
+        const char* target;
+        bool existing;  // a file is already at the target
+    };
+    const Case cases[] = {
+        { "no picture, as JPEG", QImage(), "old.jpg", true },
+        { "no picture, as PNG", QImage(), "old.png", true },
+        { "no picture, as TIFF", QImage(), "old.tif", true },
+        { "a format without a writer", colourPicture(8, 8), "old.xyz", true },
+        { "a folder that does not exist", colourPicture(8, 8), "no/such/folder/new.png", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QLatin1String(c.target));
+        if (c.existing) {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("precious");
+        }
+        QString error;
+        EXPECT_FALSE(writePhotoFile(c.picture, QString(), target, &error));
+        EXPECT_FALSE(error.isEmpty());
+        QFile kept(target);
+        EXPECT_EQ(kept.open(QIODevice::ReadOnly), c.existing);
+        if (c.existing) {
+            EXPECT_EQ(kept.readAll(), QByteArray("precious"));
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), c.existing ? 1 : 0);
+    }
+}
 
 // A profile goes along only when it describes the saved picture: the photo
 // is read as RGB whatever it was stored as, so the profile of a CMYK or grey
