@@ -503,6 +503,40 @@ TEST_F(DownloadTest, InstallerBehindASecureRedirectIsDownloadedAndStarted)
     }
 }
 
+// A download still running when its window goes (the program ends) leaves
+// no partial file behind.
+TEST_F(DownloadTest, EndingMidDownloadLeavesNoPartialFile)
+{
+    TestRoute stall;
+    stall.body = installer;
+    stall.dripMs = 5000;
+    server.route("/stall.run", stall);
+    auto running = std::make_unique<Downloader>();
+    running->setDownloadDir(dir.path());
+    running->setFileName("setup.run");
+    running->setExpectedFile(installer.size(), sha256Hex(installer));
+    running->startDownload(QUrl(server.url("/stall.run")));
+    ASSERT_TRUE(running->isDownloading());
+    ASSERT_TRUE(QFile::exists(finalPath("setup.run") + ".part"));
+    running.reset();
+    EXPECT_FALSE(QFile::exists(finalPath("setup.run") + ".part"));
+}
+
+// With the caller's own install procedure nothing is offered or started:
+// the window of the finished download goes.
+TEST_F(DownloadTest, CustomInstallProcedureLeavesNoWindowBehind)
+{
+    server.serve("/setup.run", installer);
+    downloader.setUseCustomInstallProcedures(true);
+    QSignalSpy finished(&downloader, &Downloader::downloadFinished);
+    std::unique_ptr<BoxAnswerer> boxes(run("/setup.run", "setup.run", installer.size(), sha256Hex(installer)));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(boxes->texts.isEmpty()) << boxes->texts.join('\n').toStdString();
+    EXPECT_FALSE(downloader.isVisible());
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_EQ(quits, 0);
+}
+
 // A partial file planted as a link is replaced, never written through.
 TEST_F(DownloadTest, PartialFileNeverFollowsALink)
 {
