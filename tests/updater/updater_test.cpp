@@ -425,17 +425,36 @@ constexpr qint64 kFlood = 64 * 1024 * 1024;
 // and the user is told so rather than the Yes doing nothing.
 TEST_F(UpdaterTest, UpdatePageThatIsNotSecureIsRefusedAndSaid)
 {
-    updater.setNotifyOnUpdate(true);
-    publish("/page.json",
-            feedJson(entry("Quorvel Lustrel", 1, "2.0", ", \"open-url\": \"http://127.0.0.1/lustrel-2.0.html\"")));
-    WarningLog warnings;
-    BoxAnswerer boxes(QMessageBox::Yes);
-    check(server.url("/page.json"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() >= 2; }, 10000)) << boxes.texts.join('\n').toStdString();
-    EXPECT_TRUE(boxes.sawText(QStringLiteral("The update page could not be opened.")));
-    EXPECT_TRUE(boxes.sawText(QStringLiteral("not a secure (https) one")));
-    EXPECT_FALSE(boxes.sawText(QStringLiteral("lustrel-2.0.html"))) << "the feed's address is not shown";
-    EXPECT_TRUE(warnings.saw(QStringLiteral("not a secure (https) one")));
+    // The feed's web page, and the installer's address when the download is
+    // left to the browser: neither is opened unless it is HTTPS.
+    struct Case {
+        const char* what;
+        QString release;
+        bool downloader;
+    };
+    const Case cases[] = {
+        { "update page", entry("Quorvel Lustrel", 1, "2.0", ", \"open-url\": \"http://127.0.0.1/lustrel-2.0.html\""), true },
+        { "installer for the browser",
+          QStringLiteral("{\"module-name\": \"Quorvel Lustrel\", \"channel\": 1, \"latest-version\": \"2.0\", "
+                         "\"download-url\": \"http://127.0.0.1/lustrel-2.0.html\"}"),
+          false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Updater u;
+        configure(u);
+        u.setModuleVersion(QStringLiteral("1.3.0.66"));
+        u.setDownloaderEnabled(c.downloader);
+        publish("/page.json", feedJson(c.release));
+        WarningLog warnings;
+        BoxAnswerer boxes(QMessageBox::Yes);
+        check(u, server.url("/page.json"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() >= 2; }, 10000)) << boxes.texts.join('\n').toStdString();
+        EXPECT_TRUE(boxes.sawText(QStringLiteral("The update page could not be opened.")));
+        EXPECT_TRUE(boxes.sawText(QStringLiteral("not a secure (https) one")));
+        EXPECT_FALSE(boxes.sawText(QStringLiteral("lustrel-2.0.html"))) << "the feed's address is not shown";
+        EXPECT_TRUE(warnings.saw(QStringLiteral("not a secure (https) one")));
+    }
 }
 
 TEST_F(UpdaterTest, HostileServersAreRefusedAndCleanedUp)
