@@ -15,11 +15,14 @@
 #include <QtPlugin>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -423,6 +426,39 @@ TEST(PhotoFileWriter, FailedSaveIsReportedWithItsReasonAndLeavesTheFileWhole)
         }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), c.existing ? 1 : 0);
     }
+}
+
+// A disk that fills up during the write (here: a limit on file sizes) is a
+// failed save with the system's reason; the file already there stays whole.
+TEST(PhotoFileWriter, WriteThatRunsOutOfSpaceIsAFailedSave)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("old.png"));
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("precious");
+    old.close();
+    QImage noisy(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < noisy.height(); ++y)
+        for (int x = 0; x < noisy.width(); ++x)
+            noisy.setPixel(x, y, qRgb((x * 37 + y * 11) & 0xFF, (x * y) & 0xFF, (x ^ y) * 7 & 0xFF));
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool saved_ok = writePhotoFile(noisy, QString(), target, &error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(saved_ok);
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("precious"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 // A profile goes along only when it describes the saved picture: the photo
