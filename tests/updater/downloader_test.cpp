@@ -362,13 +362,18 @@ TEST_F(DownloadTest, StopIsACancelAndATimeoutIsAnError)
         bool stop;
         bool error;
         int idleMs;  // the stop comes long before the idle time is up
+        bool mandatory = false;  // a stopped mandatory update quits
     };
-    const Case cases[] = { { "user stops", true, false, 60000 }, { "server stalls", false, true, 1500 } };
+    const Case cases[] = { { "user stops", true, false, 60000 },
+                           { "server stalls", false, true, 1500 },
+                           { "user stops a mandatory update", true, false, 60000, true } };
     for (const Case& c : cases) {
         TransferLimits l;
         l.idleTimeoutMs = c.idleMs;
         setTransferLimits(l);
         BoxAnswerer boxes(QMessageBox::Yes);  // "cancel the download?": Yes
+        const int quitsBefore = quits;
+        downloader.setMandatoryUpdate(c.mandatory);
         downloader.setFileName("setup.run");
         downloader.setExpectedFile(installer.size(), sha256Hex(installer));
         downloader.startDownload(QUrl(server.url("/stall.run")));
@@ -384,8 +389,8 @@ TEST_F(DownloadTest, StopIsACancelAndATimeoutIsAnError)
         EXPECT_EQ(boxes.sawText(QStringLiteral("did not finish in time")), c.error) << c.what;
         EXPECT_FALSE(QFile::exists(finalPath("setup.run") + ".part")) << c.what;
         EXPECT_FALSE(QFile::exists(finalPath("setup.run"))) << c.what;
+        EXPECT_EQ(quits - quitsBefore, c.mandatory ? 1 : 0) << c.what;
     }
-    EXPECT_EQ(quits, 0);
     setTransferLimits(saved);
 }
 
