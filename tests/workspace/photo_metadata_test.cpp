@@ -594,7 +594,7 @@ TEST(PhotoMetadata, StatedSizesBecomeTheSavedSize)
     const QString src = turnedSource(dir, exif);
     ASSERT_FALSE(src.isEmpty());
     const QImage upright = turnedUpright();
-    for (const char* suffix : { "jpg", "png" }) {
+    for (const char* suffix : { "jpg", "png", "tif", "tiff" }) {
         SCOPED_TRACE(suffix);
         const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
         auto saved = savedCopy(upright, src, out);
