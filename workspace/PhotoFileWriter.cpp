@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QObject>
 #include <QSaveFile>
+
+#include <new>
 
 // JPEG quality of saved photos: high enough that a save is not a visible loss.
 static const int kJpegQuality = 95;
@@ -126,8 +129,8 @@ QImage imageWithDensity(const QImage& img, QSize density)
     return out;
 }
 
-bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString& path, QString* error,
-                    bool cameraPreview)
+static bool writePhotoFileOrThrow(const QImage& img, const QString& sourcePath, const QString& path, QString* error,
+                                  bool cameraPreview)
 {
     const QByteArray format = formatForPath(path);
     QByteArray encoded;
@@ -185,4 +188,20 @@ bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString&
         return false;
     }
     return true;
+}
+
+bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString& path, QString* error,
+                    bool cameraPreview)
+{
+    // The encoded file is built in memory first, and Qt's byte arrays report
+    // an allocation they cannot make by throwing: a photo of a hundred
+    // megapixels grows its TIFF or PNG to hundreds of megabytes. That is a
+    // failed save, not the end of the program and the user's edits; the
+    // temporary file, if any, goes with its QSaveFile and the target stays.
+    try {
+        return writePhotoFileOrThrow(img, sourcePath, path, error, cameraPreview);
+    } catch (const std::bad_alloc&) {
+        *error = QObject::tr("there is not enough memory");
+        return false;
+    }
 }

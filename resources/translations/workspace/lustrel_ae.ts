@@ -121,6 +121,10 @@
         <translation>تعذرت كتابة %1: %2</translation>
     </message>
     <message>
+        <source>there is not enough memory</source>
+        <translation>لا توجد ذاكرة كافية</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>تعذرت كتابة البيانات الوصفية للصورة</translation>
     </message>

@@ -121,6 +121,10 @@
         <translation>无法写入 %1：%2</translation>
     </message>
     <message>
+        <source>there is not enough memory</source>
+        <translation>内存不足</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>无法写入照片的元数据</translation>
     </message>

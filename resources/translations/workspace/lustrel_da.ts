@@ -121,6 +121,10 @@
         <translation>Kan ikke skrive %1: %2</translation>
     </message>
     <message>
+        <source>there is not enough memory</source>
+        <translation>der er ikke nok hukommelse</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>fotoets metadata kunne ikke skrives</translation>
     </message>

@@ -121,6 +121,10 @@
         <translation>%1 kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
+        <source>there is not enough memory</source>
+        <translation>es ist nicht genügend Speicher vorhanden</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>die Metadaten des Fotos konnten nicht geschrieben werden</translation>
     </message>

@@ -121,6 +121,10 @@
         <translation>Kan %1 niet schrijven: %2</translation>
     </message>
     <message>
+        <source>there is not enough memory</source>
+        <translation>er is niet genoeg geheugen</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>de metagegevens van de foto konden niet worden geschreven</translation>
     </message>

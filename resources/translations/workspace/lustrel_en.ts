@@ -121,6 +121,10 @@
         <translation>Cannot write %1: %2</translation>
     </message>
     <message>
+        <source>there is not enough memory</source>
+        <translation>there is not enough memory</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>the photo's metadata could not be written</translation>
     </message>

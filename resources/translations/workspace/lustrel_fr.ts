@@ -121,6 +121,10 @@
         <translation>Impossible d’écrire %1 : %2</translation>
     </message>
     <message>
+        <source>there is not enough memory</source>
+        <translation>la mémoire est insuffisante</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>les métadonnées de la photo n’ont pas pu être écrites</translation>
     </message>

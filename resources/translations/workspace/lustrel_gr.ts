@@ -121,6 +121,10 @@
         <translation>Δεν είναι δυνατή η εγγραφή του %1: %2</translation>
     </message>
     <message>
+        <source>there is not enough memory</source>
+        <translation>δεν υπάρχει αρκετή μνήμη</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>δεν ήταν δυνατή η εγγραφή των μεταδεδομένων της φωτογραφίας</translation>
     </message>

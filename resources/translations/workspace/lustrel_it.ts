@@ -121,6 +121,10 @@
         <translation>Impossibile scrivere %1: %2</translation>
     </message>
     <message>
+        <source>there is not enough memory</source>
+        <translation>la memoria non è sufficiente</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>impossibile scrivere i metadati della foto</translation>
     </message>

@@ -121,6 +121,10 @@
         <translation>%1 に書き込めません: %2</translation>
     </message>
     <message>
+        <source>there is not enough memory</source>
+        <translation>メモリが不足しています</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>写真のメタデータを書き込めませんでした</translation>
     </message>

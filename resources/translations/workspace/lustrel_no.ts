@@ -121,6 +121,10 @@
         <translation>Kan ikke skrive %1: %2</translation>
     </message>
     <message>
+        <source>there is not enough memory</source>
+        <translation>det er ikke nok minne</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>bildets metadata kunne ikke skrives</translation>
     </message>

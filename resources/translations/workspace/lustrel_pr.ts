@@ -121,6 +121,10 @@
         <translation>Não é possível gravar %1: %2</translation>
     </message>
     <message>
+        <source>there is not enough memory</source>
+        <translation>não há memória suficiente</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>não foi possível gravar os metadados da foto</translation>
     </message>

@@ -121,6 +121,10 @@
         <translation>Не удаётся записать %1: %2</translation>
     </message>
     <message>
+        <source>there is not enough memory</source>
+        <translation>недостаточно памяти</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>не удалось записать метаданные фотографии</translation>
     </message>

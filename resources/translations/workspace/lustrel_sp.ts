@@ -121,6 +121,10 @@
         <translation>No se puede escribir %1: %2</translation>
     </message>
     <message>
+        <source>there is not enough memory</source>
+        <translation>no hay suficiente memoria</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>no se han podido escribir los metadatos de la foto</translation>
     </message>

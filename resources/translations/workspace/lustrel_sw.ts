@@ -121,6 +121,10 @@
         <translation>Det går inte att skriva %1: %2</translation>
     </message>
     <message>
+        <source>there is not enough memory</source>
+        <translation>det finns inte tillräckligt med minne</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>fotots metadata kunde inte skrivas</translation>
     </message>

@@ -121,6 +121,10 @@
         <translation>%1 yazılamıyor: %2</translation>
     </message>
     <message>
+        <source>there is not enough memory</source>
+        <translation>yeterli bellek yok</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>fotoğrafın meta verileri yazılamadı</translation>
     </message>
