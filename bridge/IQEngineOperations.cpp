@@ -82,7 +82,9 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
             return false;
         }
         film->rebind(p.source->data, p.source->width, p.source->height, p.source->bytesPerLine);
-        p.filmBoundAt = p.commits;
+        // A binding that did not take (memory ran short) is tried again at
+        // the next run, not taken for this commit's.
+        p.filmBoundAt = film->isBound() ? p.commits : ~quint64(0);
         return film->isBound();
     };
     static constexpr auto bindEffect = [](C& c, Photo& p) {

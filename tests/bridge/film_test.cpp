@@ -1,6 +1,7 @@
 // The film wrapper over the film library and the compiled-in film data.
 #include "IQEngineController.h"
 #include "IQFilmEngine.h"
+#include "film_alloc.h"
 #include "bridge_test_util.h"
 #include "test_images.h"
 
@@ -106,4 +107,35 @@ TEST(FilmWrapper, GrainSizeFactorFollowsThePhotoSize)
         ASSERT_EQ(e.init(pixels.data(), c.width, c.height, stride, 0), 0);
         EXPECT_DOUBLE_EQ(e.grainSizeFactor(), c.factor) << c.width << "x" << c.height;
     }
+}
+
+// A run whose binding of the photo ran out of memory fails; once memory is
+// back, the next run binds the photo and renders the look the tab holds.
+TEST(FilmWrapper, BindingThatRanOutOfMemoryIsMadeAtTheNextRun)
+{
+    const QImage photo = argbFrom(testimg::random(10, 6, 3, 5u));
+    IQEngineController c;
+    std::vector<int> statuses;
+    std::vector<QImage> results;
+    QObject::connect(&c, &IQEngineController::processFinished, [&](QImage img, int status) {
+        statuses.push_back(status);
+        results.push_back(img);
+    });
+    c.setImage(photo);
+    c.switchOperation(OperationAdjustment, OperationFilm);
+    c.filmEngine()->setFilmType(3);
+    c.filmEngine()->selectLut(19);
+    filmTestFailAllocAfter(0);
+    c.startProcess(OperationFilm, true);
+    c.waitForDone();
+    filmTestFailAllocAfter(-1);
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_NE(statuses.back(), 0);
+
+    c.startProcess(OperationFilm, true);
+    c.waitForDone();
+    ASSERT_EQ(statuses.size(), 2u);
+    ASSERT_EQ(statuses.back(), 0);
+    ASSERT_EQ(results.back().size(), photo.size());
+    EXPECT_GT(maxDiff(results.back(), photo), 10);
 }
