@@ -97,8 +97,11 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
             return false;
         }
         effect->setSource(p.source->data, p.source->width, p.source->height, p.source->bytesPerLine);
-        p.effectBoundAt = p.commits;
-        return true;
+        // A copy that could not be made (memory ran short) is tried again at
+        // the next run, not taken for this commit's.
+        const bool bound = !effect->sourceImage().isNull();
+        p.effectBoundAt = bound ? p.commits : ~quint64(0);
+        return bound;
     };
     // Their copies serve only their own tab. Every tab change is a commit,
     // after which film binds the photo afresh at its next run anyway
