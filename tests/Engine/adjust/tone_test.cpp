@@ -191,12 +191,74 @@ TEST(LookTable, NodesExactAndTopByteInterpolates)
     }
 }
 
+// Halfway along one axis only: the mean of the two nodes on that axis, so a
+// look-up that mixes up the axes reads the wrong neighbour.
+TEST(LookTable, EachAxisInterpolatesBetweenItsOwnNodes)
+{
+    constexpr int kPlane = 17 * 17 * 17;
+    struct Case {
+        uint8_t b, g, r;
+        int node, next;
+    };
+    // Node (r 3, g 5, b 9) = 3 * 289 + 5 * 17 + 9.
+    const int n = 3 * 289 + 5 * 17 + 9;
+    const Case cases[] = {
+        {9 * 16 + 8, 5 * 16, 3 * 16, n, n + 1},
+        {9 * 16, 5 * 16 + 8, 3 * 16, n, n + 17},
+        {9 * 16, 5 * 16, 3 * 16 + 8, n, n + 289},
+        {0 * 16 + 8, 12 * 16, 7 * 16, 7 * 289 + 12 * 17, 7 * 289 + 12 * 17 + 1},
+        {2 * 16, 0 * 16 + 8, 14 * 16, 14 * 289 + 2, 14 * 289 + 17 + 2},
+    };
+    for (const Case& c : cases) {
+        Bgr img = rowOf({c.b, c.g, c.r});
+        ASSERT_EQ(lookLutApply(img.data(), 1, 1, img.stride), 1);
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(img.data()[p], (kLookTable[p * kPlane + c.node] + kLookTable[p * kPlane + c.next]) >> 1)
+                << int(c.b) << "," << int(c.g) << "," << int(c.r) << " plane " << p;
+    }
+}
+
 TEST(ColorFilter, MidGreyUnderRedFilter)
 {
     using P = std::array<uint8_t, 3>;
     EXPECT_EQ(pixelAfterFilter({128, 128, 128}, 255, 0, 0, 100, 1), (P{97, 100, 193}));
     EXPECT_EQ(pixelAfterFilter({128, 128, 128}, 255, 0, 0, 100, 0), (P{0, 0, 126}));
     EXPECT_EQ(pixelAfterFilter({128, 128, 128}, 255, 0, 0, 50, 1), (P{112, 114, 160}));
+}
+
+// Worked through the integer formulas by hand: opacities whose Q10 weight
+// needs the rounding (73 -> 748, 3 -> 31), the plain form, whose luma is
+// kept to a multiple of 1024 before the colour is rebuilt, and colours
+// strong enough that every weight of the rebuild shows in the bytes.
+TEST(ColorFilter, KnownAnswersAtOtherOpacitiesAndColours)
+{
+    using P = std::array<uint8_t, 3>;
+    struct Case {
+        P bgr;
+        uint8_t r, g, b;
+        int opacity, preserveLuma;
+        P expected;
+    };
+    const Case cases[] = {
+        {{128, 128, 128}, 255, 0, 0, 73, 1, {104, 108, 175}},
+        {{10, 20, 200}, 12, 200, 99, 3, 1, {8, 22, 194}},
+        {{200, 100, 50}, 255, 0, 0, 73, 0, {72, 28, 69}},
+        {{30, 180, 90}, 255, 0, 0, 50, 0, {0, 95, 103}},
+        {{10, 20, 200}, 90, 30, 240, 73, 0, {34, 1, 94}},
+        // Strong blue chroma, where the blue weight of the rebuild decides the byte.
+        {{252, 50, 66}, 95, 8, 232, 50, 1, {207, 52, 74}},
+        {{247, 150, 61}, 5, 54, 217, 50, 0, {188, 90, 20}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pixelAfterFilter(c.bgr, c.r, c.g, c.b, c.opacity, c.preserveLuma), c.expected)
+            << int(c.bgr[0]) << "," << int(c.bgr[1]) << "," << int(c.bgr[2]) << " opacity " << c.opacity
+            << " luma " << c.preserveLuma;
+    adjust::ColorFilterParams prm;
+    const std::pair<int, int> weights[] = {{1, 10}, {3, 31}, {50, 512}, {73, 748}, {100, 1024}};
+    for (const auto& [opacity, a] : weights) {
+        adjust::makeColorFilterParams(&prm, 255, 0, 0, opacity);
+        EXPECT_EQ(prm.a, a) << "opacity " << opacity;
+    }
 }
 
 TEST(ColorFilter, OpacityZeroAndBlackFilter)
