@@ -52,6 +52,30 @@ TEST_F(Brightness, WorkedValues)
     }
 }
 
+// Entries of the curve N - trunc(y N + 0.5) and bytes through it, worked out
+// in double precision: places where truncating y N instead of rounding it
+// gives one more, and entries of the linear toe near full scale.
+TEST_F(Brightness, CurveEntriesAreRoundedToNearest)
+{
+    struct Case {
+        int amount, index, entry;
+    };
+    const Case entries[] = {{100, 1, 2},    {100, 3, 7},   {100, 2048, 3320}, {50, 2, 3},   {50, 884, 1387},
+                            {-100, 3, 1},   {-100, 2048, 1028}, {-37, 5, 3},  {-37, 884, 606}, {13, 6, 7},
+                            // The straight toe within 0.018 of full scale.
+                            {-100, 4022, 3335}, {-100, 4024, 3355}, {50, 4070, 4093}};
+    for (const Case& c : entries) {
+        greyAfter(128, c.amount);
+        EXPECT_EQ(ctx_->brightnessTable[c.index], c.entry) << "amount " << c.amount << " entry " << c.index;
+    }
+    struct Byte {
+        int amount, in, out;
+    };
+    const Byte bytes[] = {{100, 5, 11}, {100, 24, 40}, {50, 4, 6}, {-100, 8, 3}, {-37, 11, 7}, {13, 17, 19}, {-100, 254, 244}};
+    for (const Byte& b : bytes)
+        EXPECT_EQ(greyAfter(b.in, b.amount), b.out) << "amount " << b.amount << " byte " << b.in;
+}
+
 TEST_F(Brightness, AmountZeroChangesNothingAndBuildsNoTable)
 {
     Bgr img(13, 7);
