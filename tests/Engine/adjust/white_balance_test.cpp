@@ -146,6 +146,20 @@ TEST_F(WhiteBalance, CustomValuesAreClamped)
     EXPECT_TRUE(sameTransform(transformFor(WB_MODE_3800, 0, 0), transformFor(WB_MODE_CUSTOM, 3800, 21)));
 }
 
+// The ends of the sliders' ranges are settings of their own, not clamped
+// onto their neighbours.
+TEST_F(WhiteBalance, CustomRangeEndsAreHonoured)
+{
+    struct Case {
+        int temperature, tint, nearTemperature, nearTint;
+    };
+    const Case cases[] = {{2000, 10, 2050, 10}, {12000, 10, 11950, 10}, {6000, -150, 6000, -149}, {6000, 150, 6000, 149}};
+    for (const Case& c : cases)
+        EXPECT_FALSE(sameTransform(transformFor(WB_MODE_CUSTOM, c.temperature, c.tint),
+                                   transformFor(WB_MODE_CUSTOM, c.nearTemperature, c.nearTint)))
+            << c.temperature << " K tint " << c.tint;
+}
+
 TEST_F(WhiteBalance, AutomaticEstimate)
 {
     // No whole 128 x 128 block: gains 1, 1, 1, rounded to 5000 K tint 10.
@@ -176,6 +190,24 @@ TEST_F(WhiteBalance, AutomaticEstimate)
     ASSERT_EQ(whiteBalanceAutoTarget(&t, &tn, grey.data(), 128, 128, grey.stride, ctx_->decodeTable), 0);
     EXPECT_EQ(t, 5000);
     EXPECT_EQ(tn, 10);
+}
+
+// Casts beyond what the automatic mode may correct stop exactly at the ends
+// of its 3800..8500 K range.
+TEST_F(WhiteBalance, AutomaticEstimateStopsAtTheEndsOfItsRange)
+{
+    struct Case {
+        uint8_t b, g, r;
+        int temperature;
+    };
+    const Case cases[] = {{30, 90, 250, 3800}, {250, 120, 40, 8500}};
+    for (const Case& c : cases) {
+        Bgr img(128, 128);
+        img.fillSolid(c.b, c.g, c.r);
+        int t = 0, tn = 0;
+        ASSERT_EQ(whiteBalanceAutoTarget(&t, &tn, img.data(), 128, 128, img.stride, ctx_->decodeTable), 0);
+        EXPECT_EQ(t, c.temperature) << int(c.b) << "," << int(c.g) << "," << int(c.r);
+    }
 }
 
 TEST_F(WhiteBalance, TableKernelMatchesReferenceExactly)
@@ -224,6 +256,29 @@ TEST_F(WhiteBalance, RefusedRequestsChangeNothing)
     EXPECT_EQ(img.bytes(), before);
     EXPECT_EQ(whiteBalanceCreate(nullptr), -2);
     EXPECT_EQ(whiteBalanceDestroy(nullptr), 0);
+}
+
+// The fixed-point form of a transform: matrix elements rounded half up with
+// truncation toward zero (so negative ones round toward zero), levels to
+// 12-bit clip values rounded half up, a negative level clipping at 0.
+TEST(WhiteBalanceFixedPoint, MatrixAndLevelsRoundAsDocumented)
+{
+    WhiteBalanceTransform t{};
+    const double m[3][3] = {{0.9999, 0.25, -0.1}, {0.5 / 1024, 0.4 / 1024, -0.7 / 1024}, {1.3, -0.2999, 0.0}};
+    const int q[3][3] = {{1024, 256, -101}, {1, 0, 0}, {1331, -306, 0}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            t.matrix[i][j] = m[i][j];
+    t.levels[0] = 0.5;   // 2047.5 -> 2048
+    t.levels[1] = 0.979; // 4009.005 -> 4009
+    t.levels[2] = -0.01;
+    const WhiteBalanceQ10 fx = whiteBalanceToQ10(t);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(fx.q[i][j], q[i][j]) << i << "," << j;
+    EXPECT_EQ(fx.clip[0], 2048);
+    EXPECT_EQ(fx.clip[1], 4009);
+    EXPECT_EQ(fx.clip[2], 0);
 }
 
 TEST(WhiteBalancePresetPair, LeavesTheSecondTransform)
