@@ -43,6 +43,11 @@ std::vector<Setting> settings()
     out.push_back({"colour filter keeping luma", p});
     p.preserveLuma = false;
     out.push_back({"colour filter", p});
+    // Only the blue of the filter colour differs from white: still a filter.
+    p = IQLomoEngineParam();
+    p.filterBlue = 0;
+    p.filterOpacity = 80;
+    out.push_back({"yellow filter", p});
     // The steps that read the whole image's geometry or a neighbourhood.
     p = IQLomoEngineParam();
     p.brightness = -35;
