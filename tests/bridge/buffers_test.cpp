@@ -41,7 +41,7 @@ struct Record {
 
 TEST(PixelBuffers, RowsArePaddedToFourBytes)
 {
-    const struct { int width, bpl; } cases[] = {{1, 4}, {5, 16}, {16, 48}, {20, 60}};
+    const struct { int width, bpl; } cases[] = {{1, 4}, {2, 8}, {3, 12}, {5, 16}, {7, 24}, {16, 48}, {20, 60}};
     for (const auto& c : cases) {
         std::unique_ptr<IQBGRData> b(IQBGRData::create(c.width, 3));
         ASSERT_TRUE(b);
