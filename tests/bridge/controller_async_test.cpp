@@ -10,6 +10,7 @@
 #include "IQFilmEngine.h"
 #include "IQLomoEngine.h"
 #include "bridge_test_util.h"
+#include "run_results.h"
 #include "stand_in_engines.h"
 
 #include <gtest/gtest.h>
@@ -142,18 +143,6 @@ protected:
     }
 };
 
-struct Results {
-    explicit Results(IQEngineController* c)
-    {
-        QObject::connect(c, &IQEngineController::processFinished, [this](QImage image, int status) {
-            images.push_back(image);
-            statuses.push_back(status);
-        });
-    }
-    std::vector<QImage> images;
-    std::vector<int> statuses;
-};
-
 // Waits (pumping nothing) until `n` runs have begun filtering.
 bool waitEntered(int n)
 {
@@ -203,7 +192,7 @@ TEST(EngineControllerAsync, NewPhotoDoesNotWaitForTheRunningOperation)
     for (bool canStop : {true, false}) {
         g_gate.reset(canStop);
         HeldController c;
-        Results seen(&c);
+        RunResults seen(&c);
         c.setImage(greyImage(8, 6, 50));
         startDenoise(c, 120);
         ASSERT_TRUE(waitEntered(1));
@@ -232,7 +221,7 @@ TEST(EngineControllerAsync, TabChangeDoesNotWaitAndStillCommitsTheLastRun)
 {
     g_gate.reset(true);
     HeldController c;
-    Results seen(&c);
+    RunResults seen(&c);
     c.setImage(greyImage(8, 6, 50));
     c.switchOperation(OperationAdjustment, OperationDenoise);
     startDenoise(c, 120);
@@ -258,7 +247,7 @@ TEST(EngineControllerAsync, SupersededRunIsStoppedAndOnlyTheLatestShows)
 {
     g_gate.reset(true);
     HeldController c;
-    Results seen(&c);
+    RunResults seen(&c);
     c.setImage(greyImage(8, 6, 50));
     c.switchOperation(OperationAdjustment, OperationDenoise);
     startDenoise(c, 120);
@@ -288,7 +277,7 @@ TEST(EngineControllerAsync, QuickSwitchesAndPhotosNeverWaitNorCrash)
     g_gate.reset(true);
     g_gate.open = true;
     auto c = std::make_unique<HeldController>();
-    Results seen(c.get());
+    RunResults seen(c.get());
     int tab = OperationAdjustment;
     for (int i = 0; i < 40; ++i) {
         if (i % 7 == 0)
@@ -321,7 +310,7 @@ TEST(EngineControllerAsync, EffectsAndFilmRenderThePhotoWithoutATabChange)
     const QImage photo = argbFrom(testimg::random(13, 7, 3, 5u));
     for (bool wrapperFirst : {true, false}) {
         HeldController c;
-        Results seen(&c);
+        RunResults seen(&c);
         if (wrapperFirst)
             c.effectEngine();
         c.setImage(photo);
@@ -351,7 +340,7 @@ TEST(EngineControllerAsync, LeftTabsDropTheirCopiesOfThePhotoAndBindThemAgainOnR
     // it is entered again.
     const QImage photo = argbFrom(testimg::random(13, 7, 3, 8u));
     HeldController c;
-    Results seen(&c);
+    RunResults seen(&c);
     c.setImage(photo);
     c.switchOperation(OperationAdjustment, OperationFilm);
     ASSERT_EQ(c.filmEngine()->setFilmType(3), 0);

@@ -8,6 +8,7 @@
 #include "IQEngineController.h"
 #include "IQLomoEngine.h"
 #include "bridge_test_util.h"
+#include "run_results.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -34,22 +35,13 @@ QImage texture(int w, int h, int seed)
     return img;
 }
 
-struct Results {
-    std::vector<QImage> images;
-    std::vector<int> statuses;
-};
-
 } // namespace
 
 TEST(ControllerThreads, QueuedRunsHandOverWhileSettingsChange)
 {
     StillClock* clock = new StillClock;
     IQEngineController c(clock);
-    Results out;
-    QObject::connect(&c, &IQEngineController::processFinished, [&out](QImage image, int status) {
-        out.images.push_back(image);
-        out.statuses.push_back(status);
-    });
+    bridgetest::RunResults out(&c);
     const QImage photo = texture(37, 23, 5);
     c.setImage(photo);
 

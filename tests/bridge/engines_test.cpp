@@ -3,6 +3,7 @@
 #include "IQEngineController.h"
 #include "IQLomoEngine.h"
 #include "bridge_test_util.h"
+#include "run_results.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +16,14 @@ namespace {
 
 struct Session {
     IQEngineController c;
-    std::vector<QImage> results;
-    std::vector<int> statuses;
-    explicit Session(const QImage& photo)
-    {
-        QObject::connect(&c, &IQEngineController::processFinished, [this](QImage img, int status) {
-            results.push_back(img);
-            statuses.push_back(status);
-        });
-        c.setImage(photo);
-    }
+    RunResults runs { &c };
+    explicit Session(const QImage& photo) { c.setImage(photo); }
     QImage adjust(const IQLomoEngineParam& p)
     {
         c.lomoEngine()->setParam(p);
         c.startProcess(OperationAdjustment, true);
         c.waitForDone();
-        return results.empty() ? QImage() : results.back();
+        return runs.images.empty() ? QImage() : runs.images.back();
     }
 };
 
@@ -85,9 +78,9 @@ static QImage withNoise(testimg::Image img, uint32_t seed, int amplitude)
 static QImage denoised(Session& s, const QImage& photo)
 {
     denoiseOnce(s);
-    if (s.statuses.size() != 1u || s.statuses.back() != 0 || s.results.back().size() != photo.size())
+    if (s.runs.statuses.size() != 1u || s.runs.statuses.back() != 0 || s.runs.images.back().size() != photo.size())
         return QImage();
-    return s.results.back();
+    return s.runs.images.back();
 }
 
 TEST(RealEngines, NoiseReductionOnAnOddWidth)
@@ -104,7 +97,7 @@ TEST(RealEngines, NoiseReductionOnAnOddWidth)
     s.c.denoiseEngine()->setLuminance(40);
     s.c.startProcess(OperationDenoise, true);
     s.c.waitForDone();
-    ASSERT_EQ(s.statuses.back(), 0);
+    ASSERT_EQ(s.runs.statuses.back(), 0);
     EXPECT_TRUE(s.c.denoiseEngine()->hasProfile());
 }
 
@@ -121,11 +114,11 @@ TEST(RealEngines, NoiseReductionOnAPhotoOneRowHigh)
         photo.fill(qRgb(200, 120, 60));
         Session s(photo);
         denoiseOnce(s);
-        ASSERT_EQ(s.statuses.size(), 1u) << size.width << "x" << size.height;
-        EXPECT_EQ(s.statuses.back(), 0) << size.width << "x" << size.height;
-        ASSERT_EQ(s.results.back().size(), photo.size());
+        ASSERT_EQ(s.runs.statuses.size(), 1u) << size.width << "x" << size.height;
+        EXPECT_EQ(s.runs.statuses.back(), 0) << size.width << "x" << size.height;
+        ASSERT_EQ(s.runs.images.back().size(), photo.size());
         // Only the trip through the engine's colour form, no filtering.
-        EXPECT_LE(maxDiff(s.results.back(), photo), 2) << size.width << "x" << size.height;
+        EXPECT_LE(maxDiff(s.runs.images.back(), photo), 2) << size.width << "x" << size.height;
     }
 }
 

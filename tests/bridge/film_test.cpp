@@ -3,6 +3,7 @@
 #include "IQFilmEngine.h"
 #include "film_alloc.h"
 #include "bridge_test_util.h"
+#include "run_results.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>
@@ -115,12 +116,7 @@ TEST(FilmWrapper, BindingThatRanOutOfMemoryIsMadeAtTheNextRun)
 {
     const QImage photo = argbFrom(testimg::random(10, 6, 3, 5u));
     IQEngineController c;
-    std::vector<int> statuses;
-    std::vector<QImage> results;
-    QObject::connect(&c, &IQEngineController::processFinished, [&](QImage img, int status) {
-        statuses.push_back(status);
-        results.push_back(img);
-    });
+    RunResults runs(&c);
     c.setImage(photo);
     c.switchOperation(OperationAdjustment, OperationFilm);
     c.filmEngine()->setFilmType(3);
@@ -129,13 +125,13 @@ TEST(FilmWrapper, BindingThatRanOutOfMemoryIsMadeAtTheNextRun)
     c.startProcess(OperationFilm, true);
     c.waitForDone();
     filmTestFailAllocAfter(-1);
-    ASSERT_EQ(statuses.size(), 1u);
-    EXPECT_NE(statuses.back(), 0);
+    ASSERT_EQ(runs.statuses.size(), 1u);
+    EXPECT_NE(runs.statuses.back(), 0);
 
     c.startProcess(OperationFilm, true);
     c.waitForDone();
-    ASSERT_EQ(statuses.size(), 2u);
-    ASSERT_EQ(statuses.back(), 0);
-    ASSERT_EQ(results.back().size(), photo.size());
-    EXPECT_GT(maxDiff(results.back(), photo), 10);
+    ASSERT_EQ(runs.statuses.size(), 2u);
+    ASSERT_EQ(runs.statuses.back(), 0);
+    ASSERT_EQ(runs.images.back().size(), photo.size());
+    EXPECT_GT(maxDiff(runs.images.back(), photo), 10);
 }

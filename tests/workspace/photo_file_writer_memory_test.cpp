@@ -1,6 +1,7 @@
 // A save that runs out of memory while the file is encoded fails with a
 // reason and leaves the target alone; it does not end the program.
 #include "PhotoFileWriter.h"
+#include "short_of_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -9,40 +10,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include <atomic>
-#include <cerrno>
-#include <cstddef>
-#include <cstdint>
 #include <random>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LUSTREL_OWN_MALLOC 0
-#else
-#define LUSTREL_OWN_MALLOC 1
-#endif
-
-#if LUSTREL_OWN_MALLOC
-// While armed, every request to grow a block beyond the limit fails, as it
-// does on a machine whose memory has run short: the encoded file is a byte
-// array that grows as the encoder writes. Fresh blocks are still given, so
-// the encoders get as far as their output. This executable's realloc stands
-// in for the C library's everywhere in the process (Qt, libtiff, libpng).
-namespace {
-std::atomic<size_t> failGrowthAbove { 0 };
-} // namespace
-
-extern "C" void* __libc_realloc(void*, size_t);
-
-extern "C" void* realloc(void* p, size_t n)
-{
-    const size_t limit = failGrowthAbove.load(std::memory_order_relaxed);
-    if (limit != 0 && n > limit) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    return __libc_realloc(p, n);
-}
-#endif
 
 namespace {
 
@@ -61,9 +29,8 @@ QImage noisePhoto(int width, int height)
 
 TEST(PhotoFileWriterMemory, EncodingShortOfMemoryFailsAndKeepsTheTarget)
 {
-#if !LUSTREL_OWN_MALLOC
-    GTEST_SKIP() << "the sanitizer owns realloc in this build";
-#else
+    if (!shortmem::available())
+        GTEST_SKIP() << "the sanitizer owns the allocator in this build";
     const QImage photo = noisePhoto(1024, 768);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -77,9 +44,9 @@ TEST(PhotoFileWriterMemory, EncodingShortOfMemoryFailsAndKeepsTheTarget)
             ASSERT_EQ(old.write(before), before.size());
         }
         QString error;
-        failGrowthAbove.store(256 * 1024);
+        shortmem::refuseGrowthAbove(256 * 1024);
         const bool written = writePhotoFile(photo, QString(), path, &error);
-        failGrowthAbove.store(0);
+        shortmem::refuseGrowthAbove(0);
         EXPECT_FALSE(written);
         EXPECT_FALSE(error.isEmpty());
         QFile after(path);
@@ -89,7 +56,6 @@ TEST(PhotoFileWriterMemory, EncodingShortOfMemoryFailsAndKeepsTheTarget)
         error.clear();
         EXPECT_TRUE(writePhotoFile(photo, QString(), path, &error)) << error.toStdString();
     }
-#endif
 }
 
 } // namespace
