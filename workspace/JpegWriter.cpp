@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
@@ -23,7 +24,12 @@ struct ErrorManager {
 void errorExit(j_common_ptr cinfo)
 {
     auto* mgr = reinterpret_cast<ErrorManager*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, mgr->message);
+    // The library's own text for this one ("Insufficient memory (case 4)")
+    // tells a user nothing; it says what the rest of the save says.
+    if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY)
+        std::snprintf(mgr->message, sizeof mgr->message, "not enough memory to encode the picture");
+    else
+        (*cinfo->err->format_message)(cinfo, mgr->message);
     std::longjmp(mgr->jump, 1);
 }
 

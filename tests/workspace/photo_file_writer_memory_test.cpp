@@ -1,5 +1,6 @@
 // A save that runs out of memory while the file is encoded fails with a
 // reason and leaves the target alone; it does not end the program.
+#include "JpegWriter.h"
 #include "PhotoFileWriter.h"
 #include "short_of_memory.h"
 
@@ -56,6 +57,25 @@ TEST(PhotoFileWriterMemory, EncodingShortOfMemoryFailsAndKeepsTheTarget)
         error.clear();
         EXPECT_TRUE(writePhotoFile(photo, QString(), path, &error)) << error.toStdString();
     }
+}
+
+// libjpeg's own words for running out of memory ("Insufficient memory
+// (case 4)") tell a user nothing: the reason says what happened.
+TEST(PhotoFileWriterMemory, JpegShortOfMemorySaysSo)
+{
+    if (!shortmem::available())
+        GTEST_SKIP() << "the sanitizer owns the allocator in this build";
+    // Already in the encoder's layout, so the encoder's own buffers are the
+    // first large blocks asked for.
+    const QImage photo = noisePhoto(1024, 768).convertToFormat(QImage::Format_RGB888);
+    QByteArray bytes;
+    QString error;
+    shortmem::refuseFreshAbove(1024 * 1024);
+    const bool encoded = encodeJpeg444(photo, 95, &bytes, &error);
+    shortmem::refuseFreshAbove(0);
+    EXPECT_FALSE(encoded);
+    EXPECT_EQ(error.toStdString(), "not enough memory to encode the picture");
+    EXPECT_TRUE(bytes.isEmpty());
 }
 
 } // namespace
