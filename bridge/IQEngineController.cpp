@@ -701,9 +701,9 @@ int IQEngineController::runBgr(Photo& p, int operation, const std::shared_ptr<co
     run.target = target;
     run.settings = settings;
     // A wrapper with a copy of its own that could not be brought up to date
-    // has none, and its run fails.
-    if (op.bindSource)
-        op.bindSource(*this, p);
+    // has none, and its run fails: the copy's memory was refused.
+    if (op.bindSource && !op.bindSource(*this, p))
+        return ENGINE_ERR_NO_MEMORY;
     const int status = op.run(*this, p, run);
     QImage& image = run.image;
     if (status != 0)

@@ -30,7 +30,7 @@ TEST(EffectBindMemory, CopyThatCouldNotBeMadeIsMadeAtTheNextRun)
     c.waitForDone();
     shortmem::refuseFreshAbove(0);
     ASSERT_EQ(runs.statuses.size(), 1u);
-    EXPECT_NE(runs.statuses.back(), 0);
+    EXPECT_EQ(runs.statuses.back(), IQRunNoMemory);
 
     c.startProcess(OperationEffect, true);
     c.waitForDone();

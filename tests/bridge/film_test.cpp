@@ -126,7 +126,7 @@ TEST(FilmWrapper, BindingThatRanOutOfMemoryIsMadeAtTheNextRun)
     c.waitForDone();
     filmTestFailAllocAfter(-1);
     ASSERT_EQ(runs.statuses.size(), 1u);
-    EXPECT_NE(runs.statuses.back(), 0);
+    EXPECT_EQ(runs.statuses.back(), IQRunNoMemory);
 
     c.startProcess(OperationFilm, true);
     c.waitForDone();
