@@ -12,8 +12,6 @@ using namespace bridgetest;
 
 TEST(EffectBindMemory, CopyThatCouldNotBeMadeIsMadeAtTheNextRun)
 {
-    if (!shortmem::available())
-        GTEST_SKIP() << "the sanitizer owns the allocator in this build";
     // 800 x 600 in colour: the effects' copy of the photo is 1.4 MB.
     QImage photo(800, 600, QImage::Format_ARGB32);
     for (int y = 0; y < photo.height(); ++y)

@@ -3,10 +3,20 @@
 #include <atomic>
 #include <cerrno>
 
+// The blocks that are given come from the allocator the program would have
+// used: the C library's, or the sanitizer's where one owns the allocator (its
+// malloc and realloc are weak names for these entry points, which this
+// program's own stand in front of).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LUSTREL_OWN_MALLOC 0
+extern "C" void* __interceptor_malloc(std::size_t);
+extern "C" void* __interceptor_realloc(void*, std::size_t);
+#define LUSTREL_REAL_MALLOC __interceptor_malloc
+#define LUSTREL_REAL_REALLOC __interceptor_realloc
 #else
-#define LUSTREL_OWN_MALLOC 1
+extern "C" void* __libc_malloc(std::size_t);
+extern "C" void* __libc_realloc(void*, std::size_t);
+#define LUSTREL_REAL_MALLOC __libc_malloc
+#define LUSTREL_REAL_REALLOC __libc_realloc
 #endif
 
 namespace {
@@ -16,17 +26,11 @@ std::atomic<std::size_t> growthLimit { 0 };
 
 namespace shortmem {
 
-bool available() { return LUSTREL_OWN_MALLOC != 0; }
-
 void refuseFreshAbove(std::size_t bytes) { freshLimit.store(bytes); }
 
 void refuseGrowthAbove(std::size_t bytes) { growthLimit.store(bytes); }
 
 } // namespace shortmem
-
-#if LUSTREL_OWN_MALLOC
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
 
 extern "C" void* malloc(std::size_t n)
 {
@@ -35,7 +39,7 @@ extern "C" void* malloc(std::size_t n)
         errno = ENOMEM;
         return nullptr;
     }
-    return __libc_malloc(n);
+    return LUSTREL_REAL_MALLOC(n);
 }
 
 extern "C" void* realloc(void* p, std::size_t n)
@@ -45,6 +49,5 @@ extern "C" void* realloc(void* p, std::size_t n)
         errno = ENOMEM;
         return nullptr;
     }
-    return __libc_realloc(p, n);
+    return LUSTREL_REAL_REALLOC(p, n);
 }
-#endif

@@ -1,16 +1,13 @@
 // Memory running short, for the tests that need it: allocations above a size
 // are refused while armed. A test program gets this by listing
 // short_of_memory.cpp among its own sources; its malloc and realloc then
-// stand in for the C library's everywhere in the process (Qt, libtiff,
-// libpng included). Under the sanitizers, which own the allocator, nothing
-// is replaced and available() is false: such tests skip there.
+// stand in front of the allocator everywhere in the process (Qt, libtiff,
+// libpng included), whether that is the C library's or a sanitizer's.
 #pragma once
 
 #include <cstddef>
 
 namespace shortmem {
-
-bool available();
 
 // From now on a fresh block (malloc) larger than `bytes` is refused; 0 ends it.
 void refuseFreshAbove(std::size_t bytes);

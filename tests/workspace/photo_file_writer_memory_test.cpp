@@ -30,8 +30,6 @@ QImage noisePhoto(int width, int height)
 
 TEST(PhotoFileWriterMemory, EncodingShortOfMemoryFailsAndKeepsTheTarget)
 {
-    if (!shortmem::available())
-        GTEST_SKIP() << "the sanitizer owns the allocator in this build";
     const QImage photo = noisePhoto(1024, 768);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -63,8 +61,6 @@ TEST(PhotoFileWriterMemory, EncodingShortOfMemoryFailsAndKeepsTheTarget)
 // (case 4)") tell a user nothing: the reason says what happened.
 TEST(PhotoFileWriterMemory, JpegShortOfMemorySaysSo)
 {
-    if (!shortmem::available())
-        GTEST_SKIP() << "the sanitizer owns the allocator in this build";
     // Already in the encoder's layout, so the encoder's own buffers are the
     // first large blocks asked for.
     const QImage photo = noisePhoto(1024, 768).convertToFormat(QImage::Format_RGB888);
