@@ -129,6 +129,29 @@ QImage imageWithDensity(const QImage& img, QSize density)
     return out;
 }
 
+// The encoded file grows in memory, and Qt's byte array reports a growth it
+// cannot make by throwing. Thrown through the PNG and TIFF libraries' own
+// frames, that would skip their clean-up and leak the encoder's state and
+// the picture's converted copy at every failed save. Here it becomes a
+// failed write instead, which the encoders clean up after as after a full
+// disk.
+class EncodedFileBuffer : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    bool ranOutOfMemory = false;
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        try {
+            return QBuffer::writeData(data, len);
+        } catch (const std::bad_alloc&) {
+            ranOutOfMemory = true;
+            return -1;
+        }
+    }
+};
+
 static bool writePhotoFileOrThrow(const QImage& img, const QString& sourcePath, const QString& path, QString* error,
                                   bool cameraPreview)
 {
@@ -144,7 +167,7 @@ static bool writePhotoFileOrThrow(const QImage& img, const QString& sourcePath, 
         if (!encodeJpeg444(img, kJpegQuality, &encoded, error, haveDensity ? &density : nullptr))
             return false;
     } else {
-        QBuffer buffer(&encoded);
+        EncodedFileBuffer buffer(&encoded);
         buffer.open(QIODevice::WriteOnly);
         // A camera's JPEG states its density in the Exif alone, which the
         // reader does not see: the copy, which carries that Exif, states the
@@ -155,8 +178,11 @@ static bool writePhotoFileOrThrow(const QImage& img, const QString& sourcePath, 
             && readExifDensity(sourcePath, &exifDensity))
             picture = imageWithDensity(img, exifDensity);
         QImageWriter writer(&buffer, format);
-        if (!writer.write(opaqueWhereNoPixelIsSeeThrough(picture))) {
-            *error = writer.errorString();
+        // Qt's TIFF writer can report success after a write of its last strip
+        // failed: a write that ran short of memory fails the save whatever the
+        // writer says.
+        if (!writer.write(opaqueWhereNoPixelIsSeeThrough(picture)) || buffer.ranOutOfMemory) {
+            *error = buffer.ranOutOfMemory ? QObject::tr("there is not enough memory") : writer.errorString();
             return false;
         }
     }
@@ -195,8 +221,9 @@ bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString&
 {
     // The encoded file is built in memory first, and Qt's byte arrays report
     // an allocation they cannot make by throwing: a photo of a hundred
-    // megapixels grows its TIFF or PNG to hundreds of megabytes. That is a
-    // failed save, not the end of the program and the user's edits; the
+    // megapixels grows its TIFF or PNG to hundreds of megabytes. The encoders'
+    // own output fails as a write (above); any other such throw is a failed
+    // save as well, not the end of the program and the user's edits. The
     // temporary file, if any, goes with its QSaveFile and the target stays.
     try {
         return writePhotoFileOrThrow(img, sourcePath, path, error, cameraPreview);

@@ -12,7 +12,11 @@ extern "C" void* __interceptor_malloc(std::size_t);
 extern "C" void* __interceptor_realloc(void*, std::size_t);
 #define LUSTREL_REAL_MALLOC __interceptor_malloc
 #define LUSTREL_REAL_REALLOC __interceptor_realloc
+// The loader calls malloc before the sanitizer has set itself up: these two
+// must not be instrumented.
+#define LUSTREL_UNINSTRUMENTED __attribute__((no_sanitize("address", "thread")))
 #else
+#define LUSTREL_UNINSTRUMENTED
 extern "C" void* __libc_malloc(std::size_t);
 extern "C" void* __libc_realloc(void*, std::size_t);
 #define LUSTREL_REAL_MALLOC __libc_malloc
@@ -32,7 +36,7 @@ void refuseGrowthAbove(std::size_t bytes) { growthLimit.store(bytes); }
 
 } // namespace shortmem
 
-extern "C" void* malloc(std::size_t n)
+extern "C" LUSTREL_UNINSTRUMENTED void* malloc(std::size_t n)
 {
     const std::size_t limit = freshLimit.load(std::memory_order_relaxed);
     if (limit != 0 && n > limit) {
@@ -42,7 +46,7 @@ extern "C" void* malloc(std::size_t n)
     return LUSTREL_REAL_MALLOC(n);
 }
 
-extern "C" void* realloc(void* p, std::size_t n)
+extern "C" LUSTREL_UNINSTRUMENTED void* realloc(void* p, std::size_t n)
 {
     const std::size_t limit = growthLimit.load(std::memory_order_relaxed);
     if (limit != 0 && n > limit) {
