@@ -152,6 +152,26 @@ protected:
     }
 };
 
+// Qt's TIFF writer converts an 8-bit picture in strips of at most 16 MB,
+// each a copy of the picture's rows and then that copy converted to the
+// file's layout; when a strip's copy cannot be made it tries the same strip
+// again, forever, and the save hangs with its waiting dialog up. The strips
+// it will ask for are made here first: when memory is that short now, the
+// save fails with the reason instead.
+static bool tiffStripsFitInMemory(const QImage& picture)
+{
+    // 64-bit pictures are written row by row from a line of their own.
+    if (picture.depth() != 32)
+        return true;
+    const bool alpha = picture.hasAlphaChannel();
+    const qint64 height = picture.height();
+    const qint64 strips = qint64(picture.width()) * height * (alpha ? 4 : 3) / (1024 * 1024 * 16) + 1;
+    const int stripHeight = int(qMin(qMax(height / strips, qint64(1)), height));
+    const QImage rows(picture.width(), stripHeight, picture.format());
+    const QImage converted(picture.width(), stripHeight, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    return !rows.isNull() && !converted.isNull();
+}
+
 static bool writePhotoFileOrThrow(const QImage& img, const QString& sourcePath, const QString& path, QString* error,
                                   bool cameraPreview)
 {
@@ -177,11 +197,16 @@ static bool writePhotoFileOrThrow(const QImage& img, const QString& sourcePath, 
         if (!sourcePath.isEmpty() && (format == "png" || format == "tif" || format == "tiff")
             && readExifDensity(sourcePath, &exifDensity))
             picture = imageWithDensity(img, exifDensity);
+        const QImage handedOver = opaqueWhereNoPixelIsSeeThrough(picture);
+        if ((format == "tif" || format == "tiff") && !tiffStripsFitInMemory(handedOver)) {
+            *error = QObject::tr("there is not enough memory");
+            return false;
+        }
         QImageWriter writer(&buffer, format);
         // Qt's TIFF writer can report success after a write of its last strip
         // failed: a write that ran short of memory fails the save whatever the
         // writer says.
-        if (!writer.write(opaqueWhereNoPixelIsSeeThrough(picture)) || buffer.ranOutOfMemory) {
+        if (!writer.write(handedOver) || buffer.ranOutOfMemory) {
             *error = buffer.ranOutOfMemory ? QObject::tr("there is not enough memory") : writer.errorString();
             return false;
         }

@@ -76,6 +76,36 @@ TEST(PhotoFileWriterMemory, EncodingShortOfMemoryFailsAndKeepsTheTarget)
     }
 }
 
+// Qt's TIFF writer copies the picture in strips and, when a strip's copy
+// cannot be made, tries it again forever: the save hung with its waiting
+// dialog up and the window could not be closed. The picture itself is in
+// memory; only blocks of a strip's size are refused.
+TEST(PhotoFileWriterMemory, TiffStripsThatCannotBeMadeFailTheSaveInsteadOfHanging)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("saved.tif"));
+    for (const bool seeThrough : { false, true }) {
+        SCOPED_TRACE(seeThrough ? "with see-through pixels" : "opaque");
+        // 3000 x 2000: two strips of 1000 rows, a 12 MB copy each.
+        QImage photo(3000, 2000, QImage::Format_ARGB32);
+        ASSERT_FALSE(photo.isNull());
+        photo.fill(seeThrough ? qRgba(90, 120, 150, 128) : qRgb(90, 120, 150));
+        QString error;
+        shortmem::refuseFreshAbove(8 * 1024 * 1024);
+        const bool written = writePhotoFile(photo, QString(), path, &error);
+        shortmem::refuseFreshAbove(0);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error.toStdString(), "there is not enough memory");
+        EXPECT_FALSE(QFile::exists(path));
+        // With the memory back, the same save goes through.
+        error.clear();
+        EXPECT_TRUE(writePhotoFile(photo, QString(), path, &error)) << error.toStdString();
+        EXPECT_EQ(QImage(path).size(), photo.size());
+        QFile::remove(path);
+    }
+}
+
 // libjpeg's own words for running out of memory ("Insufficient memory
 // (case 4)") tell a user nothing: the reason says what happened.
 TEST(PhotoFileWriterMemory, JpegShortOfMemorySaysSo)
