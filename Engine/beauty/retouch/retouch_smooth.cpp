@@ -668,8 +668,20 @@ EngineStatus smoothBandsRunThreaded(memCtx ctx, const EngineImage* in, const Mas
         if (y1 <= y0 + 1 || y1 + 1 >= view->bottom)
             bottom = view->bottom;
         bottom = std::min((bottom + 3) & ~3, view->height);
-        if (bottom - y0 < 2)
+        if (bottom - y0 < 2) {
+            // Cut short by the view's height, this band would hold only the
+            // spare row under the mask's last one, which stands for the photo's
+            // rows below the last whole mask row. Left out, those rows would
+            // stay as they were under retouched skin: the band above takes
+            // the row on instead.
+            if (count > 0 && bottom > y0) {
+                MaskPlane& above = jobs[count - 1].band;
+                above.bottom = bottom;
+                above.left = std::min(above.left, minX & ~3);
+                above.right = std::max(above.right, maxX + 1);
+            }
             break;
+        }
         SmoothBandJob& j = jobs[count++];
         j.ctx = contexts[count - 1];
         j.in = in;

@@ -203,6 +203,48 @@ TEST(SkinSmooth, SkinAtTheRightEdgeWhitenedToTheLastColumn)
     }
 }
 
+// Skin that runs to the photo's bottom edge is whitened down to its last row
+// when the height is not a whole number of mask rows: the rows below the last
+// mask row (its spare copy) are not left as they were, however the region's
+// rows fall into bands.
+TEST(SkinSmooth, SkinAtTheBottomEdgeWhitenedToTheLastRow)
+{
+    const struct {
+        int height, scale, skinRows;  // skinRows: mask rows of skin at the bottom (0: all)
+    } cases[] = {{66, 4, 0}, {34, 4, 0}, {98, 4, 0}, {134, 8, 0}, {66, 4, 2}, {66, 4, 7}, {64, 4, 0}, {70, 4, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " high, scale " << c.scale << ", skin rows " << c.skinRows);
+        const int w = 64;
+        Yuy2 im(w, c.height, 11);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < w; ++x)
+                im.buf[size_t(y) * im.pitch + 2 * x] = 120;
+        const Yuy2 before = im;
+        BeautyFace* face = nullptr;
+        ASSERT_EQ(beautyFaceCreate(nullptr, 0, &face), 0);
+        face->maskScale = c.scale;
+        const int mw = w / c.scale, mh = c.height / c.scale;
+        ASSERT_EQ(planeCreate(nullptr, &face->skinMask, mw, mh), 0);
+        planeFill(&face->skinMask, 0);
+        const int firstRow = c.skinRows ? mh - c.skinRows : 0;
+        for (int y = firstRow; y < mh; ++y)
+            std::memset(face->skinMask.data + size_t(y) * face->skinMask.stride, 255, size_t(mw));
+        face->skinMask.left = 0;
+        face->skinMask.top = 0;
+        face->skinMask.right = mw;
+        face->skinMask.bottom = mh;
+        face->smoothAmount = 0;
+        face->coarseLift = 100;
+        ASSERT_EQ(smoothSkinRegions(face, &im.img, &im.img), 0);
+        const int x = w / 2;
+        const int inside = im.Y(x, mh * c.scale - 2) - before.Y(x, mh * c.scale - 2);
+        ASSERT_GT(inside, 20);
+        for (int y = mh * c.scale - 1; y < c.height; ++y)
+            EXPECT_GT(im.Y(x, y) - before.Y(x, y), inside / 2) << "row " << y;
+        beautyFaceDestroy(face);
+    }
+}
+
 namespace {
 
 // The band levels walked plainly, one step after another: the lift of the
