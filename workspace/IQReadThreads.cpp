@@ -374,6 +374,13 @@ qint64 IQImageReadThread::maxPixels()
     return std::min(byMemory, byImage);
 }
 
+// Whether a picture of the given size and format can be made now.
+static bool roomFor(const QSize& size, QImage::Format format)
+{
+    const QImage room(size, format == QImage::Format_Invalid ? QImage::Format_ARGB32 : format);
+    return !room.isNull();
+}
+
 QImage IQImageReadThread::readImage(const QString& path, QString* error)
 {
     return readImage(path, error, nullptr);
@@ -419,14 +426,22 @@ QImage IQImageReadThread::readImage(const QString& path, QString* error, QString
     // Asked before reading: some readers forget it once they have read.
     const QByteArray format = reader.format();
     const QImageIOHandler::Transformations turn = turnLeftAfterReading(&reader, format, path);
+    const QImage::Format decodedFormat = reader.imageFormat();
     QImage img;
     const int warningsBefore = damageWarnings;
     const bool read = reader.read(&img);
     // The RAW plugin marks a picture decoded in spite of damaged raw data.
     const bool damaged = damageWarnings != warningsBefore || !img.text(QStringLiteral("Damaged")).isEmpty();
     if (!read || img.isNull()) {
-        if (error)
-            *error = reader.errorString();
+        if (error) {
+            // Qt's readers say "Unable to read image data" alike when the
+            // picture they decode into cannot be made: a sound file that
+            // memory cannot hold now is too large, not unreadable.
+            if (size.isValid() && !roomFor(size, decodedFormat))
+                *error = tr("IDS_IMAGE_TOO_LARGE").arg(size.width()).arg(size.height());
+            else
+                *error = reader.errorString();
+        }
         return QImage();
     }
     img = turned(img, turn);
