@@ -264,12 +264,22 @@ int32_t lmAlignFaces(memCtx ctx, LandmarkAligner* aligner, const LandmarkImage* 
     if (!aligner || !aligner->model[0] || !aligner->model[1]) return LM_ERR_NO_MODEL;
     if (!image) return LM_ERR_IMAGE;
     if (!points) return LM_ERR_NO_OUTPUT;
-    if (!faces || faces->count < 1) return LM_OK;
-    if (!faces->boxes) return LM_ERR_NO_OUTPUT;
+    if (!faces) return LM_OK;
+    if (faces->count > 0 && !faces->boxes) return LM_ERR_NO_OUTPUT;
     const int32_t config = use39 ? 1 : 0;
     const int32_t K = use39 ? 39 : 10;
     for (int m = 0; m < 2; ++m)
         if (aligner->model[m]->mode != config) lmSetMode(aligner->model[m], config);
+    if (faces->count < 1) {
+        // A frame without faces while tracking: both models are left free and
+        // forget their shapes, so a face that comes back is aligned afresh
+        // rather than from a shape several frames old.
+        if (mode != LM_MODE_FRESH && mode != LM_MODE_SEEDED) {
+            int32_t none[1];
+            lmAssignFaces(faces, aligner, none);
+        }
+        return LM_OK;
+    }
     auto codeOf = [&](int32_t i) { return faces->codes ? faces->codes[i] : 1; };
 
     if (mode == LM_MODE_FRESH || mode == LM_MODE_SEEDED) {

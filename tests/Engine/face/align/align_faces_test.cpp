@@ -225,6 +225,28 @@ TEST(AlignTracking, FirstCallAlignsAfreshThenTracks) {
     EXPECT_EQ(f.al.a->model[0]->hasPrevious, 0);
 }
 
+TEST(AlignTracking, FrameWithoutFacesMakesBothModelsForget) {
+    // Stages that push every point sideways: a tracked face drifts from call
+    // to call, a face aligned afresh lands where the first call put it.
+    OneFace f(aligntest::texturedImage(400, 400, 150, 150, 80), 512, 0);
+    LandmarkPoint first[39], again[39];
+    ASSERT_EQ(lmAlignFaces(nullptr, f.al.a, &f.view, &f.list, LM_MODE_TRACK, 1, first), LM_OK);
+    ASSERT_EQ(f.al.a->model[0]->hasPrevious, 1);
+    FaceBoxList none{nullptr, 0, nullptr};
+    EXPECT_EQ(lmAlignFaces(nullptr, f.al.a, &f.view, &none, LM_MODE_TRACK, 1, again), LM_OK);
+    EXPECT_EQ(f.al.a->model[0]->hasPrevious, 0);
+    EXPECT_EQ(f.al.a->model[1]->hasPrevious, 0);
+    ASSERT_EQ(lmAlignFaces(nullptr, f.al.a, &f.view, &f.list, LM_MODE_TRACK, 1, again), LM_OK);
+    for (int i = 0; i < 39; ++i) {
+        EXPECT_EQ(again[i].x, first[i].x) << i;
+        EXPECT_EQ(again[i].y, first[i].y) << i;
+    }
+    // A frame without faces still switches the configuration.
+    EXPECT_EQ(lmAlignFaces(nullptr, f.al.a, &f.view, &none, LM_MODE_FRESH, 0, again), LM_OK);
+    EXPECT_EQ(f.al.a->model[0]->pointCount, 10);
+    EXPECT_EQ(f.al.a->model[1]->pointCount, 10);
+}
+
 TEST(AlignTracking, FlatFaceIsRejectedAndForgotten) {
     OneFace f(aligntest::flatImage(300, 300, 128));
     LandmarkPoint pts[39];
