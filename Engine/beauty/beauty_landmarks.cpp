@@ -277,8 +277,10 @@ int32_t beautyAlignLandmarks(memCtx ctx, const int32_t* trackingImage, Offscreen
     } else {
         // Given points: carry each set over to a turned, scaled, shifted or
         // mirrored copy of the tracking image, then refine from it.
+        // The turn is chosen by the angle's range; every angle above 314
+        // counts as unturned, however large.
         int32_t A, B, s, c, ndx, ndy;
-        const int32_t a = angle % 360;
+        const int32_t a = angle;
         if (a <= 44 || a > 314) {
             A = th; B = tw; s = 0; c = 1; ndx = dx; ndy = dy;
         } else if (a <= 134) {

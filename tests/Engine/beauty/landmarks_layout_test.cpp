@@ -310,6 +310,35 @@ TEST(LandmarksStep, GivenPointsRoadChecksTheAspectAndMirrors) {
     EXPECT_LT(set.point[39].x, set.point[57].x);
 }
 
+TEST(LandmarksStep, GivenPointsAngleChoosesTheTurnByItsRange) {
+    // A 300 x 200 tracking image carried onto a 300 x 200 picture fits
+    // unturned or turned half round; a quarter turn gives an aspect that does
+    // not divide exactly. Angles above 314 count as unturned, however large.
+    Image im = texturedImage(300, 200);
+    OffscreenImage view = im.view();
+    FaceBox box{100, 50, 200, 150};
+    int32_t orient = 1;
+    LandmarkPoint saved[95];
+    const int32_t tracking[3] = {0x801, 300, 200};
+    struct Case {
+        int32_t angle;
+        int32_t expect;
+    } cases[] = {{0, ENGINE_OK},         {44, ENGINE_OK},         {45, ENGINE_ERR_SIZE},  {134, ENGINE_ERR_SIZE},
+                 {135, ENGINE_OK},       {224, ENGINE_OK},        {225, ENGINE_ERR_SIZE}, {314, ENGINE_ERR_SIZE},
+                 {315, ENGINE_OK},       {359, ENGINE_OK},        {450, ENGINE_OK},       {600, ENGINE_OK},
+                 {100000, ENGINE_OK}};
+    for (const Case& c : cases) {
+        LandmarkSet set{};
+        LandmarkRef ref{set.point, 95};
+        LandmarkAligner* aligner = nullptr;
+        EXPECT_EQ(beautyAlignLandmarks(nullptr, tracking, &view, &box, &orient, 1, &aligner, saved, &ref, 0, 0, 0,
+                                       c.angle, 0, 0),
+                  c.expect)
+            << c.angle;
+        lmDestroy(nullptr, &aligner);
+    }
+}
+
 TEST(LandmarksStep, AlignerPointsGoToTheirSlots) {
     // The step's result equals the aligner's own fresh-then-refined points,
     // scattered: point i to its slot, the lip corners also to the inner corners.
