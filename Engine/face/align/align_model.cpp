@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "align_internal.h"
+#include "engine_size.h"
 
 static const int32_t kShapeFloats = 2 * LM_MAX_POINTS;  // one shape of the largest configuration
 
@@ -296,7 +297,9 @@ int32_t lmAlignFaces(memCtx ctx, LandmarkAligner* aligner, const LandmarkImage* 
     int32_t stackAssign[8];
     int32_t* assign = stackAssign;
     if (faces->count > 8) {
-        assign = static_cast<int32_t*>(memAlloc(ctx, faces->count * 4));
+        int64_t bytes = 0;
+        if (!engineSizeMul(&bytes, faces->count, static_cast<int64_t>(sizeof(int32_t)))) return LM_ERR_NO_MODEL;
+        assign = static_cast<int32_t*>(memAlloc(ctx, static_cast<int32_t>(bytes)));
         if (!assign) return LM_ERR_NO_MODEL;
     }
     lmAssignFaces(faces, aligner, assign);

@@ -247,6 +247,19 @@ TEST(AlignTracking, FrameWithoutFacesMakesBothModelsForget) {
     EXPECT_EQ(f.al.a->model[1]->pointCount, 10);
 }
 
+TEST(AlignTracking, FaceCountTooLargeForTheAssignmentIsRefused) {
+    // The assignment of a list this long would pass the largest block the
+    // engine allocates: the call fails before it reads a box or writes a point.
+    OneFace f(aligntest::texturedImage(200, 200, 100, 100, 60));
+    LandmarkPoint pts[39];
+    for (LandmarkPoint& p : pts) p = {3, 4};
+    for (int32_t count : {(1 << 29) + 1, (1 << 30) + 2, INT32_MAX}) {
+        FaceBoxList huge{&f.box, count, &f.code};
+        EXPECT_EQ(lmAlignFaces(nullptr, f.al.a, &f.view, &huge, LM_MODE_TRACK, 1, pts), LM_ERR_NO_MODEL) << count;
+        for (const LandmarkPoint& p : pts) EXPECT_TRUE(p.x == 3 && p.y == 4);
+    }
+}
+
 TEST(AlignTracking, FlatFaceIsRejectedAndForgotten) {
     OneFace f(aligntest::flatImage(300, 300, 128));
     LandmarkPoint pts[39];
