@@ -2,6 +2,7 @@
 // descriptors, the linear regression stage and the alignment score.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "align_internal.h"
@@ -143,6 +144,10 @@ int32_t lmCropFace(LandmarkPlane* frame, const LandmarkImage* image, const int32
 
 void lmGradients(const LandmarkPlane* frame, LandmarkPlane* magnitude, LandmarkPlane* orientation,
                  const uint16_t* angleTable) {
+    if (!frame || !frame->data || !magnitude || !magnitude->data || !orientation || !orientation->data) {
+        std::fprintf(stderr, "input image_fot error...\n");
+        return;
+    }
     if (!planeOk(frame, 1) || !planeOk(magnitude, 2) || !planeOk(orientation, 2) || !angleTable ||
         magnitude->width != frame->width || magnitude->height != frame->height ||
         orientation->width != frame->width || orientation->height != frame->height)

@@ -142,6 +142,27 @@ TEST(AlignGradients, OrientationAndMagnitudeOfSimpleSteps) {
     }
 }
 
+TEST(AlignGradients, MissingPlaneIsReportedAndNothingIsWritten) {
+    Planes p(5);
+    for (int i = 0; i < 25; ++i) p.f()[i] = static_cast<uint8_t>(i * 9);
+    for (int missing = 0; missing < 3; ++missing) {
+        testing::internal::CaptureStderr();
+        lmGradients(missing == 0 ? nullptr : p.frame, missing == 1 ? nullptr : p.mag, missing == 2 ? nullptr : p.ori,
+                    lmAngleTable());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "input image_fot error...\n") << missing;
+        for (int i = 0; i < 25; ++i) {
+            EXPECT_EQ(p.m()[i], 0) << missing;
+            EXPECT_EQ(p.o()[i], 0) << missing;
+        }
+    }
+    // Too few rows is no error: nothing is written and nothing said.
+    Planes flat(5);
+    flat.frame->height = flat.mag->height = flat.ori->height = 2;
+    testing::internal::CaptureStderr();
+    lmGradients(flat.frame, flat.mag, flat.ori, lmAngleTable());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(AlignDescriptor, OrientationBinsSplitBetweenNeighbours) {
     const int8_t* bins = lmBinTable();
     struct Case {
