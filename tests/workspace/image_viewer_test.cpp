@@ -353,7 +353,8 @@ TEST_F(ViewerTest, AnimationPlaysToEndWithoutLoop)
     v->showAnimation(a);
     ASSERT_EQ(duration.count(), 1);
     EXPECT_EQ(duration.first().at(1).toInt(), 3);
-    spin(200);
+    spinUntil([&] { return !finished.isEmpty(); });
+    spin(50); // nothing more after the end
     EXPECT_EQ(finished.count(), 1);
     ASSERT_GE(frames.count(), 3);
     EXPECT_EQ(frames.last().at(0).toInt(), 2); // the last frame stays shown
@@ -414,7 +415,8 @@ TEST_F(ViewerTest, AnimationFrameThatFailsIsLoggedWithTheSourcesReason)
         QSignalSpy paused(v, &ImageViewerV2::animationPaused);
         LogCapture log;
         v->showAnimation(a);
-        spin(200);
+        spinUntil([&] { return !log.lines.isEmpty(); });
+        spin(50); // the failure is told once, not at every tick
         EXPECT_EQ(log.lines, QStringList{expected});
         EXPECT_EQ(fake->current, 1);
         ASSERT_FALSE(paused.isEmpty());

@@ -25,3 +25,14 @@ inline void spin(int ms)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     } while (t.elapsed() < ms);
 }
+
+// Runs the event loop until done() holds or ms milliseconds have passed: for
+// waits on timers, which a loaded machine may fire late.
+template <typename Done>
+void spinUntil(Done done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
