@@ -103,6 +103,36 @@ TEST(SkinSamples, NextRegionVisitsEachRegionOnceAndMarksAreUndone)
     planeFree(nullptr, &dst);
 }
 
+// A region filling the whole of the largest skin mask (32768 pixels) comes out
+// as one region: the fill's stack, which may hold a pixel more than once, has
+// room enough and does not split it.
+TEST(SkinSamples, NextRegionTakesAFullLargestMaskInOnePiece)
+{
+    const struct {
+        int32_t w, h;
+    } sizes[] = {{256, 128}, {181, 181}, {512, 64}, {64, 512}};
+    for (const auto& sz : sizes) {
+        SCOPED_TRACE(testing::Message() << sz.w << " x " << sz.h);
+        MaskPlane src{}, dst{};
+        ASSERT_EQ(planeCreate(nullptr, &src, sz.w, sz.h), ENGINE_OK);
+        ASSERT_EQ(planeCreate(nullptr, &dst, sz.w, sz.h), ENGINE_OK);
+        planeFill(&src, 200);
+        src.left = 0;
+        src.top = 0;
+        src.right = sz.w;
+        src.bottom = sz.h;
+        int32_t cursor = 0;
+        uint32_t sum = 0;
+        EXPECT_EQ(maskNextRegion(nullptr, &src, &dst, &cursor, &sum), sz.w * sz.h);
+        EXPECT_EQ(sum, 200u * uint32_t(sz.w * sz.h));
+        EXPECT_EQ(dst.right - dst.left, sz.w);
+        EXPECT_EQ(dst.bottom - dst.top, sz.h);
+        EXPECT_EQ(maskNextRegion(nullptr, &src, &dst, &cursor, &sum), 0);
+        planeFree(nullptr, &src);
+        planeFree(nullptr, &dst);
+    }
+}
+
 TEST(SkinSamples, DownscaleAndGridSamples)
 {
     EngineImage a{}, b{};
