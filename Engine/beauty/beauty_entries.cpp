@@ -445,7 +445,8 @@ EngineStatus beautyMouthWhiten(BeautyFace* c, const BeautyImageView* in, BeautyI
         const int32_t box[4] = {fb.left, fb.top, fb.right + 1, fb.bottom + 1};
         MaskPlane tooth{};
         st = mouthWhitenMask(c->mem, &ei, box, roll, n ? pts : nullptr, n, &tooth);
-        if (st == ENGINE_OK)
+        // No mask is made for a face with nothing inside the image: nothing to whiten there.
+        if (st == ENGINE_OK && tooth.data)
             st = mouthWhitenApply(&eo, box, &tooth, c->mouthWhiten);
         planeFree(c->mem, &tooth);
         // A mouth only one reduced row high skips this face; other failures end the feature.

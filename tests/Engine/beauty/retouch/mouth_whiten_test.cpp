@@ -236,6 +236,26 @@ TEST(MouthWhiten, SingleRowMouthSkipsOnlyThatFace)
     }
 }
 
+// A face whose box lies almost wholly past the image's right edge has nothing
+// to whiten; the faces after it are still whitened.
+TEST(MouthWhiten, FaceOffTheImageSkipsOnlyThatFace)
+{
+    Yuy2 ph(128, 64, 40, 128, 128);
+    drawFace(ph, 0, 0, 64, 8);
+    BeautyFace* f = nullptr;
+    ASSERT_EQ(beautyFaceCreate(nullptr, 0x100000, &f), 0);
+    // The first box: 400 x 400 (reduced by 4), of which two columns are inside.
+    FaceBox boxes[2] = {{126, 0, 525, 399}, {0, 0, 63, 63}};
+    int32_t angles[2] = {0, 0};
+    BeautyFaceInput in{boxes, angles, nullptr, 2, 0};
+    ASSERT_EQ(beautyFaceSetInput(f, &ph.view, &in), 0);
+    EXPECT_EQ(beautySetMouthWhiten(f, 50), ENGINE_OK);
+    EXPECT_EQ(beautyMouthWhiten(f, &ph.view, &ph.view), 0);
+    beautyFaceDestroy(f);
+    EXPECT_GT(ph.at(32, 48)[0], 215);
+    EXPECT_EQ(ph.at(32, 10), (std::array<int, 3>{150, 108, 158}));
+}
+
 TEST(MouthWhiten, MouthShapeDropsRegionsOutsideIt)
 {
     // Four mouth points around the opening keep the teeth; a mouth drawn far
