@@ -449,11 +449,12 @@ EngineStatus beautyMouthWhiten(BeautyFace* c, const BeautyImageView* in, BeautyI
         if (st == ENGINE_OK && tooth.data)
             st = mouthWhitenApply(&eo, box, &tooth, c->mouthWhiten);
         planeFree(c->mem, &tooth);
-        // A mouth only one reduced row high skips this face; other failures end the feature.
+        // A mouth only one reduced row high skips this face; other failures end
+        // the feature and are reported (a face without skin samples is no failure).
         if (st == -1)
             continue;
         if (st != ENGINE_OK)
-            break;
+            return nothingToDoIsDone(st);
     }
     return ENGINE_OK;
 }

@@ -256,6 +256,26 @@ TEST(MouthWhiten, FaceOffTheImageSkipsOnlyThatFace)
     EXPECT_EQ(ph.at(32, 10), (std::array<int, 3>{150, 108, 158}));
 }
 
+// A face box that starts above the image cannot be cropped: the feature
+// stops there and says why, with the picture untouched.
+TEST(MouthWhiten, CropFailureIsReported)
+{
+    Yuy2 ph(128, 64, 40, 128, 128);
+    drawFace(ph, 0, 0, 64, 8);
+    drawFace(ph, 64, 0, 64, 8);
+    const std::vector<uint8_t> before = ph.buf;
+    BeautyFace* f = nullptr;
+    ASSERT_EQ(beautyFaceCreate(nullptr, 0x100000, &f), 0);
+    FaceBox boxes[2] = {{0, -10, 63, 63}, {64, 0, 127, 63}};
+    int32_t angles[2] = {0, 0};
+    BeautyFaceInput in{boxes, angles, nullptr, 2, 0};
+    ASSERT_EQ(beautyFaceSetInput(f, &ph.view, &in), 0);
+    EXPECT_EQ(beautySetMouthWhiten(f, 50), ENGINE_OK);
+    EXPECT_EQ(beautyMouthWhiten(f, &ph.view, &ph.view), ENGINE_ERR_SIZE);
+    beautyFaceDestroy(f);
+    EXPECT_EQ(ph.buf, before);
+}
+
 TEST(MouthWhiten, MouthShapeDropsRegionsOutsideIt)
 {
     // Four mouth points around the opening keep the teeth; a mouth drawn far
