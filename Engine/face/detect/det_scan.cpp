@@ -312,8 +312,10 @@ void runPass(DetState* st, bool secondSweep, int32_t mode)
     static const int32_t secondCascades[10] = {0, 1, 2, 3, 4, 11, 12, 13, 14, 15};
     const bool parity = mode == 1;
     if (!parity && !(st->plan != 1 && st->orientationMode < 3 && st->passCounter == 0)) {
-        for (int32_t k = 0; k < DET_KINDS; ++k)
-            st->carriedCount[st->plan - 1][k] = 0;
+        // A new list starts the level's carrying afresh for every plan: the
+        // plans that reuse this list append to their carried windows, which
+        // must not still hold an earlier level's (in that level's coordinates).
+        std::memset(st->carriedCount, 0, sizeof(st->carriedCount));
         int32_t y0, y1, x0, x1;
         if (!levelRegion(st, &y0, &y1, &x0, &x1)) {
             st->windowCount = 0;
