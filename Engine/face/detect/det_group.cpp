@@ -359,15 +359,20 @@ void detResizeWindow(DetState* st, const DetImageHeader* plane, const DetImageHe
         }
         return;
     }
-    // Edges in 1/128 pixel; the integral is interpolated bilinearly.
+    // Edges in 1/128 pixel; the integral is interpolated bilinearly. A
+    // point on a whole column or row reads no element beyond it, so an area
+    // ending on the photo's last integral column or row reads nothing past it.
     const uint32_t* S = reinterpret_cast<const uint32_t*>(integral->data);
     const int32_t L = integral->rowStep / 4;
     auto I = [&](int64_t x128, int64_t y128) -> int64_t {
         const int64_t xi = x128 >> 7, yi = y128 >> 7, fx = x128 & 127, fy = y128 & 127;
         const uint32_t* r0 = S + yi * L;
-        const uint32_t* r1 = r0 + L;
-        const int64_t a = r0[xi], b = r0[xi + 1], c = r1[xi], d = r1[xi + 1];
-        return a * (128 - fx) * (128 - fy) + b * fx * (128 - fy) + c * (128 - fx) * fy + d * fx * fy;
+        int64_t v = (r0[xi] * (128 - fx) + (fx ? r0[xi + 1] * fx : 0)) * (128 - fy);
+        if (fy) {
+            const uint32_t* r1 = r0 + L;
+            v += (r1[xi] * (128 - fx) + (fx ? r1[xi + 1] * fx : 0)) * fy;
+        }
+        return v;
     };
     const double x0 = cx - DET_CANVAS / 2.0 * factor, y0 = cy - DET_CANVAS / 2.0 * factor;
     const int64_t K = static_cast<int64_t>(65536.0 / (factor * factor) + 0.5);
@@ -378,11 +383,11 @@ void detResizeWindow(DetState* st, const DetImageHeader* plane, const DetImageHe
     }
     for (int32_t v = 0; v < DET_CANVAS; ++v) {
         const int64_t ya = ey[static_cast<size_t>(v)], yb = ey[static_cast<size_t>(v + 1)];
-        if (ya < 0 || yb > static_cast<int64_t>(H) * 128 - 1)
+        if (ya < 0 || yb > static_cast<int64_t>(H) * 128)
             continue;
         for (int32_t u = 0; u < DET_CANVAS; ++u) {
             const int64_t xa = ex[static_cast<size_t>(u)], xb = ex[static_cast<size_t>(u + 1)];
-            if (xa < 0 || xb > static_cast<int64_t>(W) * 128 - 1)
+            if (xa < 0 || xb > static_cast<int64_t>(W) * 128)
                 continue;
             const int64_t sum = I(xb, yb) - I(xa, yb) - I(xb, ya) + I(xa, ya);  // x 2^14
             int64_t val = (sum * K) >> 30;
@@ -437,23 +442,27 @@ void detResizeWindowQ10(DetState* st, const DetImageHeader* plane, const DetImag
         std::memset(cv->data + static_cast<int64_t>(y) * cv->rowStep, 0, DET_CANVAS);
     const uint32_t* S = reinterpret_cast<const uint32_t*>(integral->data);
     const int64_t L = integral->rowStep / 4;
-    // Integral at a point in 1/1024 pixel, interpolated bilinearly (x 2^20).
+    // Integral at a point in 1/1024 pixel, interpolated bilinearly (x 2^20);
+    // nothing beyond a whole column or row is read, as in the cut above.
     auto I = [&](int64_t xq, int64_t yq) -> int64_t {
         const int64_t xi = xq >> 10, yi = yq >> 10, fx = xq & 1023, fy = yq & 1023;
         const uint32_t* r0 = S + yi * L;
-        const uint32_t* r1 = r0 + L;
-        const int64_t a = r0[xi], b = r0[xi + 1], c = r1[xi], d = r1[xi + 1];
-        return a * (1024 - fx) * (1024 - fy) + b * fx * (1024 - fy) + c * (1024 - fx) * fy + d * fx * fy;
+        int64_t v = (r0[xi] * (1024 - fx) + (fx ? r0[xi + 1] * fx : 0)) * (1024 - fy);
+        if (fy) {
+            const uint32_t* r1 = r0 + L;
+            v += (r1[xi] * (1024 - fx) + (fx ? r1[xi + 1] * fx : 0)) * fy;
+        }
+        return v;
     };
     const int64_t x0 = static_cast<int64_t>(cx) * 1024 - DET_CANVAS / 2 * fq;
     const int64_t y0 = static_cast<int64_t>(cy) * 1024 - DET_CANVAS / 2 * fq;
     for (int32_t v = 0; v < DET_CANVAS; ++v) {
         const int64_t ya = y0 + v * fq, yb = ya + fq;
-        if (ya < 0 || yb > H * 1024 - 1)
+        if (ya < 0 || yb > H * 1024)
             continue;
         for (int32_t u = 0; u < DET_CANVAS; ++u) {
             const int64_t xa = x0 + u * fq, xb = xa + fq;
-            if (xa < 0 || xb > W * 1024 - 1)
+            if (xa < 0 || xb > W * 1024)
                 continue;
             // The sum is scaled by 2^20 and the area is fq^2 / 2^20 pixels.
             const int64_t sum = I(xb, yb) - I(xa, yb) - I(xb, ya) + I(xa, ya);

@@ -1,4 +1,5 @@
-// The multi-scale scan: what one level hands on to the next.
+// The multi-scale scan: what one level hands on to the next, and the
+// verification canvas cut from the working plane.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -6,6 +7,7 @@
 #include "det_state.h"
 #include "detector_fixtures.h"
 #include "face.h"
+#include "test_images.h"
 
 namespace {
 
@@ -76,6 +78,62 @@ TEST(DetScan, CarriedWindowsAreTheLastLevelsForEveryPlan)
         EXPECT_EQ(st->carriedCount[2][k], upright) << "kind " << k;
     }
     faceDetectorDestroy(nullptr, det);
+}
+
+// A canvas pixel whose source area ends exactly on the photo's right or
+// bottom edge lies on the photo: it holds the area's mean like any other,
+// as the unscaled cut copies the pixels next to the edge. Only areas reaching
+// past the photo stay 0. The working plane's integral is built as the
+// detector builds it (rows of DET_ROW elements, the edge repeated once).
+TEST(DetCanvas, AreasEndingOnThePhotoEdgeAreCut)
+{
+    const int32_t W = 64, H = 60;
+    const testimg::Image img = testimg::random(W, H, 1, 33);
+    DetImageHeader plane{DET_IMAGE_HEADER, W, H, DET_DEPTH_U8, 1, img.stride, const_cast<uint8_t*>(img.data.data())};
+    std::vector<int32_t> integral(static_cast<size_t>(DET_ROW) * (H + 3), 0);
+    DetImageHeader sum{DET_IMAGE_HEADER, DET_ROW, H + 3, DET_DEPTH_S32, 1, DET_ROW * 4,
+                       reinterpret_cast<uint8_t*>(integral.data())};
+    fdIntegralWithEdge(&plane, W, H, &sum);
+    auto mean = [&](int32_t x0, int32_t y0, int32_t n) {
+        int32_t s = 0;
+        for (int32_t y = y0; y < y0 + n; ++y)
+            for (int32_t x = x0; x < x0 + n; ++x)
+                s += img.row(y)[x];
+        return s / (n * n);
+    };
+    struct Case {
+        const char* what;
+        int32_t factorQ10, cx, cy;  // canvas pixel (u, v) covers factor x factor pixels from (cx, cy) - 25 factor
+        int32_t u, v;
+        bool onPhoto;
+    } cases[] = {
+        {"bottom-right corner", 2048, 32, 28, 40, 40, true},
+        {"right edge", 2048, 32, 28, 40, 38, true},
+        {"bottom edge", 2048, 30, 28, 39, 40, true},
+        {"past the right edge", 2048, 32, 28, 41, 40, false},
+        {"past the bottom edge", 2048, 32, 28, 40, 41, false},
+        {"factor 3 on the corner", 3072, 52, 48, 28, 28, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> a(52 * 50, 9), b(52 * 50, 9);
+        DetImageHeader ca{DET_IMAGE_HEADER, 50, 50, DET_DEPTH_U8, 1, 52, a.data()};
+        DetImageHeader cb{DET_IMAGE_HEADER, 50, 50, DET_DEPTH_U8, 1, 52, b.data()};
+        DetState st{};
+        st.W = W;
+        st.H = H;
+        st.canvas = &ca;
+        detResizeWindow(&st, &plane, &sum, c.factorQ10 / 1024.0, c.cx, c.cy);
+        st.canvas = &cb;
+        detResizeWindowQ10(&st, &plane, &sum, c.factorQ10, c.cx, c.cy);
+        const int32_t n = c.factorQ10 / 1024;
+        const int32_t sx = c.cx - 25 * n + c.u * n, sy = c.cy - 25 * n + c.v * n;
+        const int32_t want = c.onPhoto ? mean(sx, sy, n) : 0;
+        if (c.onPhoto) {
+            ASSERT_TRUE(sx + n == W || sy + n == H) << c.what;  // the case does end on an edge
+        }
+        EXPECT_EQ(a[static_cast<size_t>(c.v * 52 + c.u)], want) << c.what;
+        EXPECT_EQ(b[static_cast<size_t>(c.v * 52 + c.u)], want) << c.what << " (Q10)";
+    }
 }
 
 }  // namespace
