@@ -138,6 +138,10 @@ static int32_t faceDetectorOpen(memCtx ctx, FaceDetector** out, int32_t orientat
     const int32_t limit = scale < 2 ? 40 : side;
     double f = side <= limit ? 1.0 : static_cast<double>(side) / limit;
     st->Ws = st->Hs = static_cast<int32_t>(side / f + 0.5);
+    // A detection keeps photos up to the limit unreduced (40 for scale 1,
+    // beyond its 20 x 20 square): the buffers hold that much.
+    if (st->Ws < limit)
+        st->Ws = st->Hs = limit;
     st->Lw = st->Lh = st->Ws * 6 / 5 + 4;
     const int64_t outBytes = 16 * static_cast<int64_t>(maxFaces);
     st->outBoxes = static_cast<FaceBox*>(detAlignedAlloc(outBytes, ctx));

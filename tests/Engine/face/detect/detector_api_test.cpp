@@ -116,6 +116,28 @@ TEST_F(Detector, SmallPhotoSingleEnlargedLevel)
     EXPECT_GE(r.boxes[0].right, 20);
 }
 
+// A detector of scale 1 takes photos up to 40 pixels a side unreduced (its
+// limit is 40, not 20 x 1): such a photo is scanned whole, as a detector of
+// a larger scale scans it, not cut to the detector's 20 x 20 set-up square.
+TEST(DetectorSetUp, ScaleOneScansItsWholeLimit)
+{
+    detfix::Models models;
+    detfix::buildModels(models);
+    FaceDetector* small = nullptr;
+    FaceDetector* large = nullptr;
+    ASSERT_EQ(faceDetectorCreateWithModels(nullptr, &small, 2, 1, 32, &models.set), 0);
+    ASSERT_EQ(faceDetectorCreateWithModels(nullptr, &large, 2, 8, 32, &models.set), 0);
+    std::vector<uint8_t> px = detfix::yuy2Photo(40, 32, {{27, 20, 7}});
+    const detfix::Result want = detfix::detect(large, detfix::yuy2Record(px, 40, 32));
+    ASSERT_EQ(want.boxes.size(), 1u);
+    const detfix::Result got = detfix::detect(small, detfix::yuy2Record(px, 40, 32));
+    EXPECT_TRUE(detfix::sameResult(got, want));
+    EXPECT_EQ(detStateOf(small)->W, 40);
+    EXPECT_EQ(detStateOf(small)->H, 32);
+    faceDetectorDestroy(nullptr, small);
+    faceDetectorDestroy(nullptr, large);
+}
+
 TEST_F(Detector, ArgumentsShapesAndFormats)
 {
     std::vector<uint8_t> px = detfix::yuy2Photo(161, 121, {{50, 60, 16}});
