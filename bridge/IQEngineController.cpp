@@ -295,6 +295,7 @@ void IQEngineController::setImage(const QImage& image)
         // fresh blocks are costly to touch.
         next = std::move(previous);
         next->stopBelow = 0;
+        next->keepBelow = 0;
         next->nextTicket = 1;
         next->lastAcceptedOp = -1;
         if (sameSize)
@@ -466,9 +467,12 @@ void IQEngineController::accept(int operation)
     // A run of the same operation since the last commit is superseded: this
     // one renders the settings in force, so the earlier one is told to stop
     // and its result dropped. Across a commit nothing is stopped, since the
-    // commit needs the last run before it.
+    // commit needs the last run before it, and neither is a run of another
+    // operation.
     if (p->lastAcceptedOp == operation)
         p->stopBelow = ticket;
+    else
+        p->keepBelow = ticket;
     p->lastAcceptedOp = operation;
     const quint64 generation = generation_.load();
     const Operation& op = Operation::of(operation);
@@ -552,6 +556,9 @@ void IQEngineController::switchOperation(int from, int to)
         accept(trailing);
     Photo* p = photo_.get();
     p->lastAcceptedOp = -1;
+    // The runs before the commit are its to keep: none is stopped by a run
+    // started after it.
+    p->keepBelow = p->nextTicket;
     const quint64 generation = generation_.load();
     queueTask([this, p, to]() { commit(*p, to); },
               [this, p, generation]() {

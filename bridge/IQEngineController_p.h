@@ -88,9 +88,15 @@ struct IQEngineController::Photo {
     quint64 filmBoundAt = ~quint64(0);
     quint64 effectBoundAt = ~quint64(0);
 
-    // Runs with a ticket below this are superseded: an operation with a
+    // Runs with a ticket below stopBelow are superseded: an operation with a
     // progress hook is told to stop, and a stopped run hands nothing over.
+    // A run below keepBelow is never superseded (a commit, or a run of
+    // another operation, came after it: its result is needed), unless
+    // stopBelow is ~0, which drops every run of an abandoned photo. The GUI
+    // thread raises keepBelow before any stopBelow that could reach past it;
+    // a run reads stopBelow first.
     std::atomic<quint64> stopBelow{0};
+    std::atomic<quint64> keepBelow{0};
 
     // GUI thread only.
     bool loaded = false;     // holds a photo
@@ -135,7 +141,7 @@ struct IQEngineController::Run {
     static constexpr int kStopped = 1;
 
     IQBGRData* target = nullptr; // render target of the B,G,R operations
-    quint64 ticket = 0;          // runs with a ticket below the photo's stopBelow are superseded
+    quint64 ticket = 0;          // superseded by a later run: see Photo::stopBelow
     QImage image;                // the image handed over, when the operation filled it as it went
     // The settings taken when the run was accepted (Operation::capture), or
     // null: the run renders the wrapper's settings in force when it begins.

@@ -18,7 +18,18 @@ namespace {
 // stops at its next report.
 struct StopCheck {
     const std::atomic<quint64>* stopBelow;
+    const std::atomic<quint64>* keepBelow;
     quint64 ticket;
+
+    // The photo's rule: stopBelow first, then keepBelow (the order in which
+    // the GUI thread raises them, reversed).
+    bool superseded() const
+    {
+        const quint64 stop = stopBelow->load();
+        if (stop == ~quint64(0))
+            return true;
+        return ticket < stop && ticket >= keepBelow->load();
+    }
 };
 
 } // namespace
@@ -31,7 +42,7 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
     // that has been superseded stops at its next report.
     static constexpr auto stopWhenSuperseded = [](int /*percent*/, int /*reserved*/, void* user) {
         const auto* check = static_cast<const StopCheck*>(user);
-        return check->ticket < check->stopBelow->load() ? Run::kStopped : 0;
+        return check->superseded() ? Run::kStopped : 0;
     };
 
     // Adjustment and colour filter: the adjustment wrapper renders the
@@ -158,7 +169,7 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
             // leaving the tab would then commit that altered copy.
             [](C& c, Photo& p) { return c.denoiseEngineOf(p)->isNeutral(); },
             [](C& c, Photo& p, Run& run) {
-                StopCheck check{&p.stopBelow, run.ticket};
+                StopCheck check{&p.stopBelow, &p.keepBelow, run.ticket};
                 // The filter leaves the last row of an odd height as it was
                 // (it takes rows in pairs): both records are handed over with
                 // their spare row, a copy of the photo's last row, as its pair.

@@ -269,6 +269,32 @@ TEST(EngineControllerAsync, SupersededRunIsStoppedAndOnlyTheLatestShows)
     EXPECT_NEAR(greyOf(seen.images[1]), 70, 2);
 }
 
+TEST(EngineControllerAsync, RepeatedRunsOfTheNextTabDoNotStopTheRunTheTabChangeCommits)
+{
+    // The run of the tab that was left is the edit the commit keeps: two
+    // runs of the next tab while it still goes supersede each other only.
+    g_gate.reset(true);
+    HeldController c;
+    RunResults seen(&c);
+    c.setImage(greyImage(8, 6, 50));
+    c.switchOperation(OperationAdjustment, OperationDenoise);
+    startDenoise(c, 120);
+    ASSERT_TRUE(waitEntered(1));
+
+    c.switchOperation(OperationDenoise, OperationEffect);
+    c.effectEngine()->setEffect(IQEffectEngine::NoEffect);
+    c.startProcess(OperationEffect, true);
+    c.startProcess(OperationEffect, true);
+    // Give a stop request time to reach the held run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    g_gate.open = true;
+    c.waitForDone();
+    EXPECT_EQ(g_gate.stopped.load(), 0);
+    ASSERT_FALSE(seen.images.empty());
+    EXPECT_EQ(greyOf(seen.images.front()), 120);
+    EXPECT_NEAR(greyOf(seen.images.back()), 120, 2) << "the effect renders on the committed edit";
+}
+
 TEST(EngineControllerAsync, QuickSwitchesAndPhotosNeverWaitNorCrash)
 {
     // Many photos, tab changes and runs in a row without ever waiting; the
