@@ -4,6 +4,7 @@
 #include "engine_core.h"
 #include "engine_size.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -335,6 +336,15 @@ int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride, const
         });
         return s;
     };
+    // The blur and the fish-eye answer 0 when their grids or scratch planes
+    // cannot be had (the arguments the tabs send they never refuse): their
+    // rows then keep the image from before the step, which must not pass for
+    // a result.
+    std::atomic<bool> stepFailed{false};
+    auto noteStep = [&stepFailed](int ran) {
+        if (ran != 1)
+            stepFailed.store(true);
+    };
     // The position-dependent steps are given the whole image's geometry and
     // each band's absolute rows.
     if (p.blurSigma > 0) {
@@ -342,22 +352,24 @@ int IQLomoEngine::process(uint8_t* bgr, int width, int height, int stride, const
             const double sigma = static_cast<double>(p.blurSigma);
             if (spreads(bgr, width, height, stride))
                 bands_.forRows(height, [&](int y0, int y1) {
-                    radialBlurApplyRows(s, width, height, stride, bgr, sigma, p.blurStrength, y0, y1);
+                    noteStep(radialBlurApplyRows(s, width, height, stride, bgr, sigma, p.blurStrength, y0, y1));
                 });
             else
-                ops_.radialBlur(s, width, height, stride, bgr, sigma, p.blurStrength);
+                noteStep(ops_.radialBlur(s, width, height, stride, bgr, sigma, p.blurStrength));
         }
     }
     if (p.fishEye > 0) {
         if (const uint8_t* s = copyToScratch()) {
             if (spreads(bgr, width, height, stride))
                 bands_.forRows(height, [&](int y0, int y1) {
-                    fishEyeApplyRows(s, width, height, stride, bgr, p.fishEye, y0, y1);
+                    noteStep(fishEyeApplyRows(s, width, height, stride, bgr, p.fishEye, y0, y1));
                 });
             else
-                ops_.fishEye(s, width, height, stride, bgr, p.fishEye);
+                noteStep(ops_.fishEye(s, width, height, stride, bgr, p.fishEye));
         }
     }
+    if (stepFailed.load() && status >= 0)
+        status = ENGINE_ERR_NO_MEMORY;
 
     if (p.vignetting != 0) {
         if (spreads(bgr, width, height, stride))

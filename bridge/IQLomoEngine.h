@@ -89,8 +89,9 @@ public:
     // call returns, as soon as the chain is through with it: on the pool's
     // threads (several bands at once) while the rows are still in the cache
     // when the run spreads, else on the calling thread. Returns 1, or a
-    // negative status when a context or the scratch block could not be made
-    // (the image may then be partly adjusted).
+    // negative status when a context, the scratch block or the blur's or
+    // fish-eye's own scratch could not be made (the image may then be partly
+    // adjusted).
     // With `settings` the run renders that record instead of the one last set.
     int process(uint8_t* bgr, int width, int height, int stride, const uint8_t* from = nullptr,
                 const IQLomoRowsDone& done = IQLomoRowsDone(), const IQLomoEngineParam* settings = nullptr);

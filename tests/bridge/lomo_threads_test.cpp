@@ -4,6 +4,7 @@
 // reads rows beyond its band), on seeded random pictures of odd sizes, odd
 // strides and unaligned rows.
 #include "IQLomoEngine.h"
+#include "engine_testing.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,44 @@ TEST(LomoThreads, PoolAndOneThreadGiveTheSameBytes)
             if (s.width * s.height > 1) {
                 EXPECT_NE(one, img.data) << k.name;
             }
+        }
+    }
+}
+
+// Memory running out inside the fish-eye or the radial blur (their node
+// grids and scratch planes) on one thread and on the pool: the run reports a
+// failure, or it gives the bytes of an undisturbed run. An image handed back
+// with the effect missing must not pass for a result.
+TEST(LomoThreads, StepsShortOfMemoryReportTheFailure)
+{
+    struct Disarm {
+        ~Disarm() { memTestFailAfter(-1); }
+    } disarm;
+    const testimg::Image img = testimg::random(63, 45, 3, 29, 2);
+    IQLomoEngineParam fishEye;
+    fishEye.fishEye = 60;
+    IQLomoEngineParam blur;
+    blur.blurSigma = 2;
+    const Setting cases[] = {{"fish-eye", fishEye}, {"radial blur", blur}};
+    for (const Setting& k : cases) {
+        for (int threads : {1, 0}) {
+            const std::vector<uint8_t> want = render(img, k.param, threads, 0);
+            int failures = 0;
+            for (int n = 0; n < 48; ++n) {
+                std::vector<uint8_t> rows = img.data;
+                IQLomoEngine engine(img.width, img.height);
+                engine.setThreadCount(threads);
+                engine.setParam(k.param);
+                memTestFailAfter(n);
+                const int status = engine.process(rows.data(), img.width, img.height, img.stride);
+                memTestFailAfter(-1);
+                if (status < 0)
+                    ++failures;
+                else
+                    EXPECT_EQ(rows, want) << k.name << ", " << threads << " thread(s), allocation " << n
+                                          << " failed yet the run reported success";
+            }
+            EXPECT_GT(failures, 0) << k.name << ": no failure was reported";
         }
     }
 }
