@@ -1,5 +1,6 @@
 #include "engine_colour_ref.h"
 #include "engine_core.h"
+#include "engine_testing.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,54 @@ TEST(ColourConvert, FastFormsAtTheClamps)
     yuy2ToBgr(yuv.data(), 128, o1.data(), 192, 64, 256);
     yuy2ToBgrRef(yuv.data(), 128, o2.data(), 192, 64, 256);
     EXPECT_EQ(o1, o2);
+}
+
+// Rows longer than one portable chunk (128 pixel pairs), with and without the
+// vector blocks in front: every chunk after the first starts where the one
+// before ended, and the last, partial chunk covers the rest of the row.
+TEST(ColourConvert, LongRowsAcrossChunksEqualReferences)
+{
+    testimg::Rng rng(41);
+    const int widths[] = {255, 256, 257, 258, 289, 511, 513, 577};
+    for (bool vector : {true, false}) {
+        engineTestUseVectorKernels(vector);
+        for (int w : widths) {
+            const int h = 3, bgrPitch = 3 * w + 4, yuyPitch = 2 * w + 6;
+            std::vector<uint8_t> bgr(size_t(bgrPitch) * h), yuy(size_t(yuyPitch) * h);
+            for (uint8_t& b : bgr)
+                b = uint8_t(rng.next());
+            for (uint8_t& b : yuy)
+                b = uint8_t(rng.next());
+            std::vector<uint8_t> a(yuy.size(), 0x11), b(yuy.size(), 0x11);
+            bgrToYuy2(bgr.data(), bgrPitch, a.data(), yuyPitch, w, h);
+            bgrToYuy2Ref(bgr.data(), bgrPitch, b.data(), yuyPitch, w, h);
+            EXPECT_EQ(a, b) << "bgrToYuy2 w " << w << " vector " << vector;
+            std::vector<uint8_t> c(bgr.size(), 0x22), d(bgr.size(), 0x22);
+            yuy2ToBgr(yuy.data(), yuyPitch, c.data(), bgrPitch, w, h);
+            yuy2ToBgrRef(yuy.data(), yuyPitch, d.data(), bgrPitch, w, h);
+            EXPECT_EQ(c, d) << "yuy2ToBgr w " << w << " vector " << vector;
+
+            const uint32_t pitches[3] = {uint32_t(w + 2), uint32_t(w / 2 + 3), uint32_t(w / 2 + 1)};
+            std::vector<uint8_t> p1[3], p2[3];
+            uint8_t* q1[3];
+            uint8_t* q2[3];
+            for (int i = 0; i < 3; ++i) {
+                p1[i].assign(size_t(pitches[i]) * h, 0x33);
+                p2[i].assign(size_t(pitches[i]) * h, 0x33);
+                q1[i] = p1[i].data();
+                q2[i] = p2[i].data();
+            }
+            bgrToI420(bgr.data(), bgrPitch, q1, pitches, w, h);
+            bgrToI420Ref(bgr.data(), bgrPitch, q2, pitches, w, h);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(p1[i], p2[i]) << "bgrToI420 plane " << i << " w " << w << " vector " << vector;
+            std::vector<uint8_t> e(bgr.size(), 0x44), f(bgr.size(), 0x44);
+            i420ToBgr(q1, pitches, e.data(), bgrPitch, w, h);
+            i420ToBgrRef(q1, pitches, f.data(), bgrPitch, w, h);
+            EXPECT_EQ(e, f) << "i420ToBgr w " << w << " vector " << vector;
+        }
+    }
+    engineTestUseVectorKernels(true);
 }
 
 // Hue, saturation and value or lightness of Y, Cb, Cr pixels: the six pure
