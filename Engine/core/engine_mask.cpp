@@ -750,7 +750,10 @@ void planeHullOutline(MaskPlane* plane, MaskMemberFn member, int32_t value, Mask
     struct Ends {
         int32_t l, r;
     };
-    Ends* ends = static_cast<Ends*>(memAlloc(nullptr, int32_t(sizeof(Ends)) * rows));
+    int64_t bytes = 0;
+    if (!engineSizeMul(&bytes, rows, int64_t(sizeof(Ends))))
+        return;
+    Ends* ends = static_cast<Ends*>(memAlloc(nullptr, int32_t(bytes)));
     if (!ends)
         return;
     for (int32_t i = 0; i < rows; ++i) {
