@@ -108,11 +108,11 @@ int IQDenoiseEngine::process(const OffscreenImage* src, OffscreenImage* dst)
 }
 
 int IQDenoiseEngine::process(const OffscreenImage* src, OffscreenImage* dst, EngineProgressCallback callback,
-                             void* user)
+                             void* user, uint64_t settingsUpTo)
 {
     if (!handle_)
         return createStatus_ != 0 ? createStatus_ : ENGINE_ERR_NULL_HANDLE;
-    for (const IQSettingQueue::Call& c : pending_.take()) {
+    for (const IQSettingQueue::Call& c : pending_.take(settingsUpTo)) {
         switch (c.what) {
         case Luma: ops_.setLumaLevel(handle_, c.value); break;
         case Chroma: ops_.setChromaLevel(handle_, c.value); break;

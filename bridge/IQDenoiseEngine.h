@@ -69,8 +69,14 @@ public:
     // there is no handle).
     int process(const OffscreenImage* src, OffscreenImage* dst);
     // The same; the filter asks `callback` after each part of its work and
-    // stops with the callback's answer when that is not 0.
-    int process(const OffscreenImage* src, OffscreenImage* dst, EngineProgressCallback callback, void* user);
+    // stops with the callback's answer when that is not 0. Only the setting
+    // changes up to `settingsUpTo` (a settingsMark()) are taken: later ones
+    // are left for the runs asked for after them.
+    int process(const OffscreenImage* src, OffscreenImage* dst, EngineProgressCallback callback, void* user,
+                uint64_t settingsUpTo = UINT64_MAX);
+    // The setting changes made so far, for process(): a run asked for now
+    // renders these and none made after.
+    uint64_t settingsMark() { return pending_.mark(); }
 
     // Threads of the runs from the next one on: 0 (the default) filters the
     // tiles on the engine's worker pool, 1 on the calling thread; the bytes

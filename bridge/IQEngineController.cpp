@@ -689,7 +689,7 @@ IQEngineController::Result IQEngineController::execute(Photo& p, int operation, 
         return r;
     }
     r.status = Operation::of(operation).form == Operation::Bgr ? runBgr(p, operation, settings, &r)
-                                                               : runYuv(p, operation, ticket, &r);
+                                                               : runYuv(p, operation, ticket, settings, &r);
     if (r.status != 0)
         r.image = QImage();
     // Stopped half-way for a later run: neither a result nor a failure.
@@ -747,10 +747,11 @@ int IQEngineController::runUnchanged(Photo& p, Result* out)
 }
 
 
-int IQEngineController::runYuv(Photo& p, int operation, quint64 ticket, Result* out)
+int IQEngineController::runYuv(Photo& p, int operation, quint64 ticket, const std::shared_ptr<const void>& settings,
+                               Result* out)
 {
     const Operation& op = Operation::of(operation);
-    if (op.isNeutral && op.isNeutral(*this, p))
+    if (op.isNeutral && op.isNeutral(*this, p, settings.get()))
         return runUnchanged(p, out);
     if (!syncRecordSource(p) || !ensureRecord(p, &p.yuvScratch))
         return ENGINE_ERR_NO_MEMORY;
@@ -759,6 +760,7 @@ int IQEngineController::runYuv(Photo& p, int operation, quint64 ticket, Result* 
     copyOffscreenImage(&p.sourceRec.rec, &p.yuvScratch.rec, &p.bands);
     Run run;
     run.ticket = ticket;
+    run.settings = settings;
     const int status = op.run(*this, p, run);
     if (status != 0)
         return status;

@@ -166,7 +166,7 @@ private:
     Result execute(Photo& p, int operation, quint64 generation, quint64 ticket,
                    std::shared_ptr<const void> settings = nullptr);
     int runBgr(Photo& p, int operation, const std::shared_ptr<const void>& settings, Result* out);
-    int runYuv(Photo& p, int operation, quint64 ticket, Result* out);
+    int runYuv(Photo& p, int operation, quint64 ticket, const std::shared_ptr<const void>& settings, Result* out);
     int runUnchanged(Photo& p, Result* out);
     void deliver(const Result& r);
     // GUI thread: a task of photo p has ended.

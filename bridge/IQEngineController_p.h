@@ -173,8 +173,9 @@ struct IQEngineController::Operation {
     // The source is bound as soon as the tab is entered, not only at a run.
     bool bindOnEnter;
     // True when the settings leave the photo as it is: the committed photo
-    // is then handed back without a run. Null: never.
-    bool (*isNeutral)(IQEngineController& c, Photo& p);
+    // is then handed back without a run. `settings`: what capture took when
+    // the run was accepted, or null. Null: never.
+    bool (*isNeutral)(IQEngineController& c, Photo& p, const void* settings);
     // Renders the committed photo: a B,G,R operation into run.target, a
     // 4:2:2 one from the source record into the photo's scratch record.
     // Returns 0, a negative status or Run::kStopped.

@@ -134,6 +134,20 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
         }
     };
 
+    // De-noise: the wrapper's levels reach its engine at the start of a run.
+    // A run renders the level changes made up to its acceptance, and no
+    // later ones: a run still waiting when the user leaves the tab and comes
+    // straight back (which hands the engine the defaults) keeps the change
+    // that started it, for the tab change to commit.
+    struct DenoiseAccepted {
+        uint64_t settingsUpTo;
+        bool neutral;
+    };
+    static constexpr auto captureDenoise = [](C& c, Photo& p) -> std::shared_ptr<const void> {
+        IQDenoiseEngine* denoise = c.denoiseEngineOf(p);
+        return std::make_shared<const DenoiseAccepted>(DenoiseAccepted{denoise->settingsMark(), denoise->isNeutral()});
+    };
+
     static constexpr Operation table[] = {
         {
             OperationAdjustment, PixelForm::Bgr, makeLomo,
@@ -147,7 +161,7 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
             OperationPortrait, PixelForm::Yuv,
             [](C& c, Photo& p) { c.faceEngineOf(p); },
             nullptr, nullptr, false, nullptr,
-            [](C& c, Photo& p, Run&) {
+            [](C& c, Photo& p, Run& run) {
                 IQFaceEngine* face = c.faceEngineOf(p);
                 // The retouch takes rows in pairs and would leave the last row
                 // of an odd height as it was: it gets the records with their
@@ -155,9 +169,17 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
                 const OffscreenImage src = p.sourceRec.withPairedLastRow(p.sourceRec);
                 OffscreenImage dst = p.yuvScratch.withPairedLastRow(p.sourceRec);
                 face->analyzeFaces(&src);
-                return face->process(&src, &dst);
+                return face->process(&src, &dst,
+                                     static_cast<const std::vector<IQFaceSalonParameters>*>(run.settings.get()));
             },
-            nullptr, nullptr,
+            nullptr,
+            // A run renders the settings in force when it was accepted: one
+            // still waiting when the user leaves the tab and comes straight
+            // back (which hands the engine the defaults) keeps the change
+            // that started it, for the tab change to commit.
+            [](C& c, Photo& p) -> std::shared_ptr<const void> {
+                return std::make_shared<const std::vector<IQFaceSalonParameters>>(c.faceEngineOf(p)->allParameters());
+            },
         },
         {
             OperationDenoise, PixelForm::Yuv,
@@ -167,17 +189,22 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
             // the photo exactly: a run of the filter would still pass it
             // through the 4:2:2 form and the filter's quietest setting, and
             // leaving the tab would then commit that altered copy.
-            [](C& c, Photo& p) { return c.denoiseEngineOf(p)->isNeutral(); },
+            [](C& c, Photo& p, const void* settings) {
+                return settings ? static_cast<const DenoiseAccepted*>(settings)->neutral
+                                : c.denoiseEngineOf(p)->isNeutral();
+            },
             [](C& c, Photo& p, Run& run) {
                 StopCheck check{&p.stopBelow, &p.keepBelow, run.ticket};
+                const auto* accepted = static_cast<const DenoiseAccepted*>(run.settings.get());
                 // The filter leaves the last row of an odd height as it was
                 // (it takes rows in pairs): both records are handed over with
                 // their spare row, a copy of the photo's last row, as its pair.
                 const OffscreenImage src = p.sourceRec.withPairedLastRow(p.sourceRec);
                 OffscreenImage dst = p.yuvScratch.withPairedLastRow(p.sourceRec);
-                return c.denoiseEngineOf(p)->process(&src, &dst, stopWhenSuperseded, &check);
+                return c.denoiseEngineOf(p)->process(&src, &dst, stopWhenSuperseded, &check,
+                                                     accepted ? accepted->settingsUpTo : UINT64_MAX);
             },
-            nullptr, nullptr,
+            nullptr, captureDenoise,
         },
         {
             OperationColorFilter, PixelForm::Bgr, makeLomo,
@@ -189,9 +216,18 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
             nullptr, bindFilm, false, nullptr,
             [](C& c, Photo& p, Run& run) {
                 IQBGRData* target = run.target;
-                return c.filmEngineOf(p)->process(target->data, target->width, target->height, target->bytesPerLine);
+                const auto* upTo = static_cast<const uint64_t*>(run.settings.get());
+                return c.filmEngineOf(p)->process(target->data, target->width, target->height, target->bytesPerLine,
+                                                  upTo ? *upTo : UINT64_MAX);
             },
-            releaseFilm, nullptr,
+            releaseFilm,
+            // A run renders the settings made up to its acceptance, and no
+            // later ones: one still waiting when the user leaves the tab and
+            // comes straight back (which hands the engine the defaults) keeps
+            // the look that started it, for the tab change to commit.
+            [](C& c, Photo& p) -> std::shared_ptr<const void> {
+                return std::make_shared<const uint64_t>(c.filmEngineOf(p)->settingsMark());
+            },
         },
         {
             OperationEffect, PixelForm::Bgr,

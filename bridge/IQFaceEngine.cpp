@@ -163,17 +163,25 @@ void IQFaceEngine::fillSettings(const IQFaceSalonParameters& given, int face, Be
     set(BEAUTY_SECTION_WARP3, true, p.warp5);
 }
 
+std::vector<IQFaceSalonParameters> IQFaceEngine::allParameters() const
+{
+    std::lock_guard<std::mutex> lock(paramLock_);
+    return params_;
+}
+
 int IQFaceEngine::process(const OffscreenImage* src, OffscreenImage* dst)
+{
+    return process(src, dst, nullptr);
+}
+
+int IQFaceEngine::process(const OffscreenImage* src, OffscreenImage* dst,
+                          const std::vector<IQFaceSalonParameters>* settings)
 {
     if (faces_.empty())
         return ENGINE_ERR_NO_FACES;
     if (!engine_)
         return createStatus_;
-    std::vector<IQFaceSalonParameters> params;
-    {
-        std::lock_guard<std::mutex> lock(paramLock_);
-        params = params_;
-    }
+    const std::vector<IQFaceSalonParameters> params = settings ? *settings : allParameters();
     std::vector<BeautySettings> blocks(params.size());
     if (!blocks.empty())
         std::memset(blocks.data(), 0, sizeof(BeautySettings) * blocks.size());

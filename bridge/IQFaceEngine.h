@@ -90,6 +90,8 @@ public:
     // while a run is going.
     void setParameters(const IQFaceSalonParameters& p, int face);
     IQFaceSalonParameters parameters(int face) const;
+    // The settings of every face as they stand now.
+    std::vector<IQFaceSalonParameters> allParameters() const;
 
     // Prepares the faces on the image: 2 when there is no face or no
     // portrait engine.
@@ -97,6 +99,9 @@ public:
     // Retouches src into dst. Without faces ENGINE_ERR_NO_FACES and dst is not
     // written; without a portrait engine the reason it could not be made.
     int process(const OffscreenImage* src, OffscreenImage* dst);
+    // The same with the given settings of every face (allParameters() taken
+    // earlier) instead of those in force; null: those in force.
+    int process(const OffscreenImage* src, OffscreenImage* dst, const std::vector<IQFaceSalonParameters>* settings);
 
     // Whether the portrait engine was made, and the status of its creation.
     bool hasHandle() const { return engine_ != nullptr; }

@@ -117,7 +117,6 @@ int IQFilmEngine::bind(const uint8_t* bgr, int width, int height, int stride, in
 
 int IQFilmEngine::release()
 {
-    pending_.clear();
     bound_ = false;
     expecting_ = false;
     sizeFactor_ = 1.0;
@@ -129,6 +128,7 @@ int IQFilmEngine::release()
 void IQFilmEngine::destroy()
 {
     release();
+    pending_.clear();
     QMutexLocker lock(&g_dataLock);
     filmFreeData();
     g_dataLoaded = false;
@@ -164,10 +164,10 @@ int IQFilmEngine::setSpecial(int special) { return queue(Special, special); }
 int IQFilmEngine::setGrainAmount(int amount) { return queue(Amount, amount); }
 int IQFilmEngine::setGrainScale(double scale) { return queue(Scale, 0, scale); }
 
-int IQFilmEngine::applyPending()
+int IQFilmEngine::applyPending(uint64_t upTo)
 {
     int status = 0;
-    for (const IQSettingQueue::Call& c : pending_.take()) {
+    for (const IQSettingQueue::Call& c : pending_.take(upTo)) {
         int rc = 0;
         switch (c.what) {
         case Type: rc = filmSetFilmType(record_, c.value); break;
@@ -188,13 +188,13 @@ int IQFilmEngine::applyPending()
     return status;
 }
 
-int IQFilmEngine::process(uint8_t* bgr, int width, int height, int stride)
+int IQFilmEngine::process(uint8_t* bgr, int width, int height, int stride, uint64_t settingsUpTo)
 {
     if (!bound_)
         return ENGINE_ERR_FAILED;
     if (!bgr || width != record_->width || height != record_->height || stride != record_->stride)
         return ENGINE_ERR_SIZE;
-    const int pending = applyPending();
+    const int pending = applyPending(settingsUpTo);
     if (pending != 0)
         return pending;
     if (!dataLoaded_)

@@ -50,11 +50,19 @@ public:
     // tab change), keeping the settings made since the last render: they were
     // made for this photo and take effect at the next render.
     int rebind(const uint8_t* bgr, int width, int height, int stride);
-    // Drops the binding and all settings. Returns the film library's status.
+    // Drops the binding and the settings made for it. Settings queued and not
+    // yet rendered stay for the next binding: they were made after the last
+    // render asked for, for the photo as the next run will find it. Returns
+    // the film library's status.
     int release();
     // Renders the look of the bound source into bgr, which must have the
     // bound geometry. Returns 0, or a negative status with bgr untouched.
-    int process(uint8_t* bgr, int width, int height, int stride);
+    // Only the settings up to `settingsUpTo` (a settingsMark()) are taken:
+    // later ones are left for the runs asked for after them.
+    int process(uint8_t* bgr, int width, int height, int stride, uint64_t settingsUpTo = UINT64_MAX);
+    // The settings made so far, for process(): a run asked for now renders
+    // these and none made after.
+    uint64_t settingsMark() { return pending_.mark(); }
 
     // Setters. Each takes effect at the start of the next render, so it can be
     // called while a render runs; -1 when no source is bound, else 0.
@@ -96,5 +104,5 @@ private:
 
     int bind(const uint8_t* bgr, int width, int height, int stride, int noFlip);
     int queue(Setting what, int value, double real = 0.0);
-    int applyPending();
+    int applyPending(uint64_t upTo);
 };

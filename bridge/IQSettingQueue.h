@@ -5,6 +5,7 @@
 // under a running operation.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 
 #include <vector>
@@ -15,15 +16,21 @@ public:
         int what;
         int value;
         double real;
+        uint64_t number; // calls are numbered from 1 in the order they are made
     };
 
     // Every call is kept: the engine may refuse a value, and then the one
     // before it must still be in force.
     void push(int what, int value, double real = 0.0);
-    std::vector<Call> take();
+    // The number of the last call made so far (0: none yet).
+    uint64_t mark();
+    // The calls not taken yet up to and including call number `upTo`, in
+    // order; later calls stay queued for later runs.
+    std::vector<Call> take(uint64_t upTo = UINT64_MAX);
     void clear();
 
 private:
     std::mutex lock_; // a standard mutex, whose hand-over the thread checker sees
     std::vector<Call> calls_;
+    uint64_t last_ = 0;
 };

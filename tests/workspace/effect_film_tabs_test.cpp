@@ -1,11 +1,13 @@
 // The Effect tab's buttons and previews, and the film tab's choices: what each
 // control stores, which film stock and grain it selects, and how it starts.
+#include "IQDenoiseProcessFrame.h"
 #include "IQEffectEngine.h"
 #include "IQEffectProcessFrame.h"
 #include "IQFilmEngine.h"
 #include "IQFilmProcessingFrame.h"
 #include "PixmapButton.h"
 #include "QContinuesSlider.h"
+#include "QSliderWidget.h"
 #include "tab_fixture.h"
 
 #include <QComboBox>
@@ -267,6 +269,64 @@ TEST(FilmTab, SlidersShowTheirValuesAndRestoreKnowsEveryChange)
     EXPECT_EQ(filmSlider(&r.tab, "intensitySlider")->value(), 100);
     EXPECT_FALSE(combo(&r.tab, "colorProfileFilmCombo")->isEnabled());
     EXPECT_FALSE(restoreButton->isEnabled());
+}
+
+// Leaving Film and coming straight back while its runs still wait behind
+// another one gives the picture of going slowly: the look chosen before
+// leaving is rendered and committed, not the defaults handed over on the way
+// back, and the look chosen after coming back is not dropped when the
+// commit of the first visit frees the tab's copy of the photo.
+TEST(FilmTab, ComingStraightBackWhileRunsWaitGivesThePictureOfGoingSlowly)
+{
+    const auto visit = [](bool hold) {
+        HeldFilter::open = !hold;
+        HeldFilter::entered = 0;
+        HeldFilter::paint = false;
+        auto* clock = new StillClock;
+        HeldDenoiseController c(clock);
+        IQDenoiseProcessFrame denoise;
+        IQFilmProcessingFrame film;
+        const QImage photo = testPhoto();
+        c.setImage(photo);
+        denoise.setSource(&photo, &c);
+        film.setSource(&photo, &c);
+        QImage last;
+        QObject::connect(&c, &IQEngineController::processFinished, [&last](QImage image, int status) {
+            if (status == 0)
+                last = image;
+        });
+        const auto step = [&](const std::function<void()>& action) {
+            clock->now += 1000;
+            action();
+            if (!hold)
+                c.waitForDone();
+        };
+        c.switchOperation(OperationAdjustment, OperationDenoise);
+        step([&] {
+            auto* luma = denoise.findChild<QSliderWidget*>(QStringLiteral("luminanceWidget"));
+            emit luma->propertyValueChanged(luma->propertyName, 30);
+        });
+        EXPECT_TRUE(heldRunsBegun(1));
+        step([&] { c.switchOperation(OperationDenoise, OperationFilm); });
+        step([&] { combo(&film, "colorProfileCombo")->setCurrentIndex(3); });
+        step([&] {
+            c.switchOperation(OperationFilm, OperationAdjustment);
+            film.deactivate();
+        });
+        step([&] {
+            c.switchOperation(OperationAdjustment, OperationFilm);
+            film.activate();
+        });
+        step([&] { combo(&film, "colorProfileCombo")->setCurrentIndex(1); });
+        HeldFilter::open = true;
+        c.waitForDone();
+        HeldFilter::paint = true;
+        return last.convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage slowly = visit(false);
+    ASSERT_FALSE(slowly.isNull());
+    EXPECT_NE(slowly, testPhoto().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(visit(true), slowly);
 }
 
 TEST(FilmTab, ChangesStartUnforcedAndLeavingStartsNothing)

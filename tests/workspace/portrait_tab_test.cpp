@@ -1,5 +1,6 @@
 // The Portrait tab over a controller whose photo has several faces: the tab's
 // records reach the portrait engine and the retouch follows each face's own.
+#include "IQDenoiseProcessFrame.h"
 #include "IQSkinProcessingFrame.h"
 #include "QSliderWidget.h"
 #include "given_faces.h"
@@ -54,6 +55,8 @@ public:
 
 protected:
     IQFaceList findFaces(OffscreenImage*) override { return facesAt(boxes); }
+    // De-noise runs can be held, for a Portrait run to wait behind one.
+    IQDenoiseEngine* makeDenoiseEngine() override { return new IQDenoiseEngine(nullptr, HeldFilter::ops()); }
 };
 
 struct PortraitRig {
@@ -177,4 +180,38 @@ TEST(PortraitTab, LeavingKeepsTheEngineSettingsUntilTheTabIsEnteredAgain)
     r.tab.activate();
     for (int f = 0; f < 2; ++f)
         EXPECT_EQ(r.controller.faceEngine()->parameters(f).soften, 0) << f;
+}
+
+// The run of the last change may still wait when the user leaves the tab and
+// comes straight back, which hands the engine the defaults: the run renders
+// the settings it was started for, and the tab change commits them.
+TEST(PortraitTab, ComingStraightBackKeepsTheLastChangeOfARunStillWaiting)
+{
+    PortraitRig r;
+    const QImage retouched = r.run([&] { commitSoften(r.tab, 80); });
+    r.run([&] { commitSoften(r.tab, 0); });
+    // A held De-noise run keeps the Portrait run of the next change waiting.
+    HeldFilter::open = false;
+    HeldFilter::entered = 0;
+    HeldFilter::paint = false;
+    IQDenoiseProcessFrame denoise;
+    denoise.setSource(&r.photo, &r.controller);
+    r.controller.switchOperation(OperationPortrait, OperationDenoise);
+    auto* luma = denoise.findChild<QSliderWidget*>(QStringLiteral("luminanceWidget"));
+    ASSERT_NE(luma, nullptr);
+    emit luma->propertyValueChanged(luma->propertyName, 30);
+    ASSERT_TRUE(heldRunsBegun(1));
+    r.controller.switchOperation(OperationDenoise, OperationPortrait);
+    r.tab.activate();
+    commitSoften(r.tab, 80);
+    r.controller.switchOperation(OperationPortrait, OperationAdjustment);
+    r.tab.deactivate();
+    r.controller.switchOperation(OperationAdjustment, OperationPortrait);
+    r.tab.activate();
+    HeldFilter::open = true;
+    r.controller.waitForDone();
+    HeldFilter::paint = true;
+    ASSERT_EQ(r.lastStatus, 0);
+    EXPECT_EQ(r.last.convertToFormat(QImage::Format_RGB32), retouched.convertToFormat(QImage::Format_RGB32))
+        << "the change made before leaving is rendered, not the defaults handed over on the way back";
 }

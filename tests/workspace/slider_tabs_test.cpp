@@ -291,104 +291,59 @@ TEST(DenoiseTab, EachSliderSetsOnlyItsLevel)
     EXPECT_EQ(engine->sharpness(), 0);
 }
 
-// A noise filter that holds its run until the test lets it go and then paints
-// the photo grey at the luminance level the run was given, so a test can
-// leave the tab while the run of the last change still waits behind another.
-struct HeldFilter {
-    static std::atomic<bool> open;
-    static std::atomic<int> entered;
-    static std::atomic<int> luma;
-
-    static int run(const OffscreenImage* dst)
-    {
-        ++entered;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!open.load() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        // Packed 4:2:2 grey: Y = level, U = V = 128.
-        const uint8_t y = static_cast<uint8_t>(luma.load());
-        for (int row = 0; row < dst->height; ++row) {
-            uint8_t* p = dst->plane[0] + static_cast<size_t>(row) * dst->pitch[0];
-            for (int x = 0; x + 1 < dst->width; x += 2, p += 4) {
-                p[0] = y;
-                p[1] = 128;
-                p[2] = y;
-                p[3] = 128;
-            }
-        }
-        return 0;
-    }
-
-    static const IQDenoiseOps& ops()
-    {
-        static const IQDenoiseOps o = [] {
-            IQDenoiseOps d = quietDenoiseOps();
-            d.setLumaLevel = [](DenoiseContext*, int32_t v) {
-                luma = v;
-                return 0;
-            };
-            d.process = [](DenoiseContext*, const OffscreenImage*, OffscreenImage* dst) { return run(dst); };
-            d.processWithProgress = [](DenoiseContext*, const OffscreenImage*, OffscreenImage* dst, EngineProgressCallback,
-                                       void*) { return run(dst); };
-            return d;
-        }();
-        return o;
-    }
-};
-std::atomic<bool> HeldFilter::open{false};
-std::atomic<int> HeldFilter::entered{0};
-std::atomic<int> HeldFilter::luma{0};
-
-class HeldDenoiseController : public IQEngineController {
-public:
-    using IQEngineController::IQEngineController;
-
-protected:
-    IQDenoiseEngine* makeDenoiseEngine() override { return new IQDenoiseEngine(nullptr, HeldFilter::ops()); }
-};
-
+// The user leaves the tab while the run of the last change still waits
+// behind another one, and stays away or comes straight back (entering the
+// tab hands the engine the defaults at once): that run renders the change it
+// was started for, and the tab change commits it.
 TEST(DenoiseTab, LeavingTheTabKeepsTheLastChangeOfARunStillWaiting)
 {
-    HeldFilter::open = false;
-    HeldFilter::entered = 0;
-    auto* clock = new StillClock;
-    HeldDenoiseController controller(clock);
-    IQDenoiseProcessFrame tab;
-    const QImage photo = testPhoto();
-    controller.setImage(photo);
-    tab.setSource(&photo, &controller);
-    std::vector<QImage> results;
-    QObject::connect(&controller, &IQEngineController::processFinished,
-                     [&results](QImage image, int status) {
-                         if (status == 0)
-                             results.push_back(image);
-                     });
+    for (const bool comingBack : { false, true }) {
+        SCOPED_TRACE(comingBack ? "coming straight back" : "staying away");
+        HeldFilter::open = false;
+        HeldFilter::entered = 0;
+        auto* clock = new StillClock;
+        HeldDenoiseController controller(clock);
+        IQDenoiseProcessFrame tab;
+        const QImage photo = testPhoto();
+        controller.setImage(photo);
+        tab.setSource(&photo, &controller);
+        std::vector<QImage> results;
+        QObject::connect(&controller, &IQEngineController::processFinished,
+                         [&results](QImage image, int status) {
+                             if (status == 0)
+                                 results.push_back(image);
+                         });
 
-    commit(tab, "luminanceWidget", 30);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (HeldFilter::entered.load() < 1 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(HeldFilter::entered.load(), 1);
-    // The last change: its run waits behind the first. The user leaves the
-    // tab at once, as the retouch panel does it.
-    commit(tab, "luminanceWidget", 90);
-    controller.switchOperation(OperationDenoise, OperationAdjustment);
-    tab.deactivate();
-    HeldFilter::open = true;
-    controller.waitForDone();
+        commit(tab, "luminanceWidget", 30);
+        ASSERT_TRUE(heldRunsBegun(1));
+        // The last change: its run waits behind the first. The user leaves
+        // the tab at once, as the retouch panel does it.
+        commit(tab, "luminanceWidget", 90);
+        controller.switchOperation(OperationDenoise, OperationAdjustment);
+        tab.deactivate();
+        EXPECT_EQ(controller.denoiseEngine()->luminance(), 90);
+        if (comingBack) {
+            controller.switchOperation(OperationAdjustment, OperationDenoise);
+            tab.activate();
+            EXPECT_EQ(controller.denoiseEngine()->luminance(), 0) << "entering the tab again starts from the defaults";
+        }
+        HeldFilter::open = true;
+        controller.waitForDone();
 
-    ASSERT_FALSE(results.empty());
-    // Level 90 paints a light grey; level 30 a near black, and the photo
-    // itself is coloured.
-    const QImage last = results.back().convertToFormat(QImage::Format_RGB32);
-    const QRgb mid = last.pixel(last.width() / 2, last.height() / 2);
-    EXPECT_TRUE(qAbs(qRed(mid) - qGreen(mid)) <= 2 && qAbs(qGreen(mid) - qBlue(mid)) <= 2
-                && qGray(mid) > 70 && qGray(mid) < 100)
-        << "the last change is rendered, not lost with the tab: " << qRed(mid) << "," << qGreen(mid) << ","
-        << qBlue(mid);
-    EXPECT_EQ(controller.denoiseEngine()->luminance(), 90);
-    tab.activate();
-    EXPECT_EQ(controller.denoiseEngine()->luminance(), 0);
+        ASSERT_FALSE(results.empty());
+        // Level 90 paints a light grey; level 30 a near black, and the photo
+        // itself is coloured.
+        const QImage last = results.back().convertToFormat(QImage::Format_RGB32);
+        const QRgb mid = last.pixel(last.width() / 2, last.height() / 2);
+        EXPECT_TRUE(qAbs(qRed(mid) - qGreen(mid)) <= 2 && qAbs(qGreen(mid) - qBlue(mid)) <= 2
+                    && qGray(mid) > 70 && qGray(mid) < 100)
+            << "the last change is rendered, not lost with the tab: " << qRed(mid) << "," << qGreen(mid) << ","
+            << qBlue(mid);
+        if (!comingBack) {
+            tab.activate();
+            EXPECT_EQ(controller.denoiseEngine()->luminance(), 0);
+        }
+    }
 }
 
 TEST(DenoiseTab, UnreadableImageDisablesUntilAGoodOne)

@@ -3,13 +3,19 @@
 // unforced ones (held back inside the 300 ms window).
 #pragma once
 
+#include "IQDenoiseEngine.h"
 #include "IQEngineController.h"
+#include "engine_image.h"
+#include "stand_in_engines.h"
 
 #include <QImage>
 #include <QSignalSpy>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class StillClock : public IQEngineClock {
@@ -84,3 +90,69 @@ Start classify(const std::function<void(TabRig<Tab>&)>& setup, const std::functi
         return Start::Forced;
     return any > 0 ? Start::Unforced : Start::None;
 }
+
+// A noise filter that holds its run until the test lets it go and then paints
+// the photo grey at the luminance level the run was given, so a test can
+// leave the tab while the run of the last change still waits behind another.
+struct HeldFilter {
+    static inline std::atomic<bool> open{false};
+    static inline std::atomic<int> entered{0};
+    static inline std::atomic<int> luma{0};
+    // False: the run leaves the photo as it is (the controller hands the
+    // filter a copy of it).
+    static inline std::atomic<bool> paint{true};
+
+    static int run(const OffscreenImage* dst)
+    {
+        ++entered;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!open.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!paint.load())
+            return 0;
+        // Packed 4:2:2 grey: Y = level, U = V = 128.
+        const uint8_t y = static_cast<uint8_t>(luma.load());
+        for (int row = 0; row < dst->height; ++row) {
+            uint8_t* p = dst->plane[0] + static_cast<size_t>(row) * dst->pitch[0];
+            for (int x = 0; x + 1 < dst->width; x += 2, p += 4) {
+                p[0] = y;
+                p[1] = 128;
+                p[2] = y;
+                p[3] = 128;
+            }
+        }
+        return 0;
+    }
+
+    static const IQDenoiseOps& ops()
+    {
+        static const IQDenoiseOps o = [] {
+            IQDenoiseOps d = quietDenoiseOps();
+            d.setLumaLevel = [](DenoiseContext*, int32_t v) {
+                luma = v;
+                return 0;
+            };
+            d.process = [](DenoiseContext*, const OffscreenImage*, OffscreenImage* dst) { return run(dst); };
+            d.processWithProgress = [](DenoiseContext*, const OffscreenImage*, OffscreenImage* dst, EngineProgressCallback,
+                                       void*) { return run(dst); };
+            return d;
+        }();
+        return o;
+    }
+};
+// Waits until `runs` held runs have begun; false when they do not come.
+inline bool heldRunsBegun(int runs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (HeldFilter::entered.load() < runs && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return HeldFilter::entered.load() >= runs;
+}
+
+class HeldDenoiseController : public IQEngineController {
+public:
+    using IQEngineController::IQEngineController;
+
+protected:
+    IQDenoiseEngine* makeDenoiseEngine() override { return new IQDenoiseEngine(nullptr, HeldFilter::ops()); }
+};
