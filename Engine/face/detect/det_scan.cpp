@@ -311,11 +311,14 @@ void runPass(DetState* st, bool secondSweep, int32_t mode)
 {
     static const int32_t secondCascades[10] = {0, 1, 2, 3, 4, 11, 12, 13, 14, 15};
     const bool parity = mode == 1;
+    // Every pass of a scanned level starts its plan's carrying afresh, also
+    // when the plan reuses the upright plan's window list: its carried
+    // windows must not still hold an earlier level's (in that level's
+    // coordinates), while the other plans keep what they carry from this one.
+    if (!parity)
+        for (int32_t k = 0; k < DET_KINDS; ++k)
+            st->carriedCount[st->plan - 1][k] = 0;
     if (!parity && !(st->plan != 1 && st->orientationMode < 3 && st->passCounter == 0)) {
-        // A new list starts the level's carrying afresh for every plan: the
-        // plans that reuse this list append to their carried windows, which
-        // must not still hold an earlier level's (in that level's coordinates).
-        std::memset(st->carriedCount, 0, sizeof(st->carriedCount));
         int32_t y0, y1, x0, x1;
         if (!levelRegion(st, &y0, &y1, &x0, &x1)) {
             st->windowCount = 0;
