@@ -219,28 +219,35 @@ TEST(EngineControllerAsync, NewPhotoDoesNotWaitForTheRunningOperation)
 
 TEST(EngineControllerAsync, TabChangeDoesNotWaitAndStillCommitsTheLastRun)
 {
-    g_gate.reset(true);
-    HeldController c;
-    RunResults seen(&c);
-    c.setImage(greyImage(8, 6, 50));
-    c.switchOperation(OperationAdjustment, OperationDenoise);
-    startDenoise(c, 120);
-    ASSERT_TRUE(waitEntered(1));
-
     // Leaving the tab while its run is held: the switch returns, the run is
-    // not stopped (its result is the edit to keep), and a run of the next tab
-    // started now renders on top of it.
-    c.switchOperation(OperationDenoise, OperationEffect);
-    c.startProcess(OperationEffect, true);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(seen.images.empty());
+    // not stopped (its result is the edit to keep), neither by one run of the
+    // next tab nor by two that supersede each other, and the next tab renders
+    // on top of it.
+    for (const int nextRuns : { 1, 2 }) {
+        SCOPED_TRACE(testing::Message() << nextRuns << " runs of the next tab");
+        g_gate.reset(true);
+        HeldController c;
+        RunResults seen(&c);
+        c.setImage(greyImage(8, 6, 50));
+        c.switchOperation(OperationAdjustment, OperationDenoise);
+        startDenoise(c, 120);
+        ASSERT_TRUE(waitEntered(1));
 
-    g_gate.open = true;
-    c.waitForDone();
-    EXPECT_EQ(g_gate.stopped.load(), 0);
-    ASSERT_EQ(seen.images.size(), 2u);
-    EXPECT_EQ(greyOf(seen.images[0]), 120);
-    EXPECT_NEAR(greyOf(seen.images[1]), 120, 2); // the effect saw the committed edit
+        c.switchOperation(OperationDenoise, OperationEffect);
+        for (int i = 0; i < nextRuns; ++i)
+            c.startProcess(OperationEffect, true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(seen.images.empty());
+        // Give a stop request time to reach the held run.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+        g_gate.open = true;
+        c.waitForDone();
+        EXPECT_EQ(g_gate.stopped.load(), 0);
+        ASSERT_GE(seen.images.size(), 2u);
+        EXPECT_EQ(greyOf(seen.images.front()), 120);
+        EXPECT_NEAR(greyOf(seen.images.back()), 120, 2) << "the effect renders on the committed edit";
+    }
 }
 
 TEST(EngineControllerAsync, SupersededRunIsStoppedAndOnlyTheLatestShows)
@@ -267,32 +274,6 @@ TEST(EngineControllerAsync, SupersededRunIsStoppedAndOnlyTheLatestShows)
     c.waitForDone();
     ASSERT_EQ(seen.images.size(), 2u);
     EXPECT_NEAR(greyOf(seen.images[1]), 70, 2);
-}
-
-TEST(EngineControllerAsync, RepeatedRunsOfTheNextTabDoNotStopTheRunTheTabChangeCommits)
-{
-    // The run of the tab that was left is the edit the commit keeps: two
-    // runs of the next tab while it still goes supersede each other only.
-    g_gate.reset(true);
-    HeldController c;
-    RunResults seen(&c);
-    c.setImage(greyImage(8, 6, 50));
-    c.switchOperation(OperationAdjustment, OperationDenoise);
-    startDenoise(c, 120);
-    ASSERT_TRUE(waitEntered(1));
-
-    c.switchOperation(OperationDenoise, OperationEffect);
-    c.effectEngine()->setEffect(IQEffectEngine::NoEffect);
-    c.startProcess(OperationEffect, true);
-    c.startProcess(OperationEffect, true);
-    // Give a stop request time to reach the held run.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    g_gate.open = true;
-    c.waitForDone();
-    EXPECT_EQ(g_gate.stopped.load(), 0);
-    ASSERT_FALSE(seen.images.empty());
-    EXPECT_EQ(greyOf(seen.images.front()), 120);
-    EXPECT_NEAR(greyOf(seen.images.back()), 120, 2) << "the effect renders on the committed edit";
 }
 
 TEST(EngineControllerAsync, QuickSwitchesAndPhotosNeverWaitNorCrash)

@@ -165,6 +165,44 @@ TEST(SkinSmooth, RegionIsSmoothedAndTheRestKept)
     beautyFaceDestroy(face);
 }
 
+// A photo of flat luma 120 and a face whose skin mask (at maskScale) covers
+// the mask rows from firstSkinRow down, for coarse whitening only (no
+// smoothing): what an edge of the photo does to the whitened skin.
+struct WhiteningRig {
+    Yuy2 im;
+    Yuy2 before;
+    BeautyFace* face = nullptr;
+
+    WhiteningRig(int w, int h, uint32_t seed, int maskScale, int firstSkinRow = 0) : im(w, h, seed), before(im)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                im.buf[size_t(y) * im.pitch + 2 * x] = 120;
+        before = im;
+        if (beautyFaceCreate(nullptr, 0, &face) != 0)
+            return;
+        face->maskScale = maskScale;
+        const int mw = w / maskScale, mh = h / maskScale;
+        if (planeCreate(nullptr, &face->skinMask, mw, mh) != 0)
+            return;
+        planeFill(&face->skinMask, 0);
+        for (int y = firstSkinRow; y < mh; ++y)
+            std::memset(face->skinMask.data + size_t(y) * face->skinMask.stride, 255, size_t(mw));
+        face->skinMask.left = 0;
+        face->skinMask.top = 0;
+        face->skinMask.right = mw;
+        face->skinMask.bottom = mh;
+        face->smoothAmount = 0;
+        face->coarseLift = 100;
+    }
+    ~WhiteningRig() { beautyFaceDestroy(face); }
+    WhiteningRig(const WhiteningRig&) = delete;
+    WhiteningRig& operator=(const WhiteningRig&) = delete;
+
+    EngineStatus whiten() { return face && face->skinMask.data ? smoothSkinRegions(face, &im.img, &im.img) : -1; }
+    int lift(int x, int y) const { return im.Y(x, y) - before.Y(x, y); }
+};
+
 // Skin that runs to the photo's right edge is whitened up to its last column,
 // whatever the photo's width and the mask scale; the smoothing boxes' 8-column
 // alignment does not leave a strip at the edge as it was.
@@ -176,30 +214,13 @@ TEST(SkinSmooth, SkinAtTheRightEdgeWhitenedToTheLastColumn)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " wide, scale " << c.scale);
         const int h = 48;
-        Yuy2 im(c.width, h, 3);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < c.width; ++x)
-                im.buf[size_t(y) * im.pitch + 2 * x] = 120;
-        const Yuy2 before = im;
-        BeautyFace* face = nullptr;
-        ASSERT_EQ(beautyFaceCreate(nullptr, 0, &face), 0);
-        face->maskScale = c.scale;
-        const int mw = c.width / c.scale, mh = h / c.scale;
-        ASSERT_EQ(planeCreate(nullptr, &face->skinMask, mw, mh), 0);
-        planeFill(&face->skinMask, 255);
-        face->skinMask.left = 0;
-        face->skinMask.top = 0;
-        face->skinMask.right = mw;
-        face->skinMask.bottom = mh;
-        face->smoothAmount = 0;
-        face->coarseLift = 100;
-        ASSERT_EQ(smoothSkinRegions(face, &im.img, &im.img), 0);
+        WhiteningRig r(c.width, h, 3, c.scale);
+        ASSERT_EQ(r.whiten(), 0);
         const int y = h / 2;
-        const int inside = im.Y(c.width / 2, y) - before.Y(c.width / 2, y);
+        const int inside = r.lift(c.width / 2, y);
         ASSERT_GT(inside, 20);
         for (int x = c.width - 8; x < c.width; ++x)
-            EXPECT_GT(im.Y(x, y) - before.Y(x, y), inside / 2) << "column " << x;
-        beautyFaceDestroy(face);
+            EXPECT_GT(r.lift(x, y), inside / 2) << "column " << x;
     }
 }
 
@@ -215,33 +236,14 @@ TEST(SkinSmooth, SkinAtTheBottomEdgeWhitenedToTheLastRow)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.height << " high, scale " << c.scale << ", skin rows " << c.skinRows);
         const int w = 64;
-        Yuy2 im(w, c.height, 11);
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < w; ++x)
-                im.buf[size_t(y) * im.pitch + 2 * x] = 120;
-        const Yuy2 before = im;
-        BeautyFace* face = nullptr;
-        ASSERT_EQ(beautyFaceCreate(nullptr, 0, &face), 0);
-        face->maskScale = c.scale;
-        const int mw = w / c.scale, mh = c.height / c.scale;
-        ASSERT_EQ(planeCreate(nullptr, &face->skinMask, mw, mh), 0);
-        planeFill(&face->skinMask, 0);
-        const int firstRow = c.skinRows ? mh - c.skinRows : 0;
-        for (int y = firstRow; y < mh; ++y)
-            std::memset(face->skinMask.data + size_t(y) * face->skinMask.stride, 255, size_t(mw));
-        face->skinMask.left = 0;
-        face->skinMask.top = 0;
-        face->skinMask.right = mw;
-        face->skinMask.bottom = mh;
-        face->smoothAmount = 0;
-        face->coarseLift = 100;
-        ASSERT_EQ(smoothSkinRegions(face, &im.img, &im.img), 0);
+        const int mh = c.height / c.scale;
+        WhiteningRig r(w, c.height, 11, c.scale, c.skinRows ? mh - c.skinRows : 0);
+        ASSERT_EQ(r.whiten(), 0);
         const int x = w / 2;
-        const int inside = im.Y(x, mh * c.scale - 2) - before.Y(x, mh * c.scale - 2);
+        const int inside = r.lift(x, mh * c.scale - 2);
         ASSERT_GT(inside, 20);
         for (int y = mh * c.scale - 1; y < c.height; ++y)
-            EXPECT_GT(im.Y(x, y) - before.Y(x, y), inside / 2) << "row " << y;
-        beautyFaceDestroy(face);
+            EXPECT_GT(r.lift(x, y), inside / 2) << "row " << y;
     }
 }
 

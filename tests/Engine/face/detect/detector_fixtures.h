@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cascade_export.h"
-#include "det_internal.h"
+#include "det_state.h"
 #include "test_images.h"
 
 namespace detfix {
@@ -37,13 +37,15 @@ inline facetrain::PairModel darkMiddleModel(int stages)
     return m;
 }
 
-inline void buildModels(Models& out)
+// Every kind's pixel-pair cascade made by pairOf(kind), mirrored where the
+// kind has a partner, and empty boosted cascades.
+template <typename PairOf>
+void buildModelsWith(Models& out, PairOf pairOf)
 {
     out.bytes.clear();
     out.bytes.reserve(facemodel::kPairKinds + facemodel::kBoostCascades);
     for (int k = 0; k < facemodel::kPairKinds; ++k) {
-        // Longer cascades than the minimum so near misses and carrying happen.
-        const facetrain::PairModel m = darkMiddleModel(k == 0 || k == 11 ? 10 : 9);
+        const facetrain::PairModel m = pairOf(k);
         out.bytes.push_back(facemodel::kPairPartner[k] < 0 ? facetrain::exportPair(m)
                                                              : facetrain::exportPairMirror(facetrain::mirrorPair(m)));
         out.set.pair[k] = DetModelImage{out.bytes.back().data(), static_cast<int64_t>(out.bytes.back().size())};
@@ -54,6 +56,54 @@ inline void buildModels(Models& out)
                                                               : facetrain::exportBoostMirror(m));
         out.set.boost[a] = DetModelImage{out.bytes.back().data(), static_cast<int64_t>(out.bytes.back().size())};
     }
+}
+
+inline void buildModels(Models& out)
+{
+    // Longer cascades than the minimum so near misses and carrying happen.
+    buildModelsWith(out, [](int k) { return darkMiddleModel(k == 0 || k == 11 ? 10 : 9); });
+}
+
+// A working plane and its integral as the detector builds it (rows of
+// DET_ROW elements, the edge repeated once).
+struct EdgeIntegral {
+    std::vector<int32_t> integral;
+    DetImageHeader plane;
+    DetImageHeader sum;
+
+    explicit EdgeIntegral(const testimg::Image& img)
+        : integral(static_cast<size_t>(DET_ROW) * (img.height + 3), 0),
+          plane{DET_IMAGE_HEADER, img.width, img.height, DET_DEPTH_U8, 1, img.stride,
+                const_cast<uint8_t*>(img.data.data())},
+          sum{DET_IMAGE_HEADER, DET_ROW, img.height + 3, DET_DEPTH_S32, 1, DET_ROW * 4,
+              reinterpret_cast<uint8_t*>(integral.data())}
+    {
+        fdIntegralWithEdge(&plane, img.width, img.height, &sum);
+    }
+    EdgeIntegral(const EdgeIntegral&) = delete;
+    EdgeIntegral& operator=(const EdgeIntegral&) = delete;
+};
+
+// The 50 x 50 verification canvas (rows of 52) cut about (cx, cy) at a factor
+// in 1/1024 by the floating-point cut and by the Q10 one, for a photo of
+// W x H.
+struct CanvasPair {
+    std::vector<uint8_t> fp, q10;
+};
+inline CanvasPair cutCanvases(int32_t W, int32_t H, const DetImageHeader* plane, const DetImageHeader* sum,
+                              double factor, int32_t factorQ10, int32_t cx, int32_t cy)
+{
+    CanvasPair out{std::vector<uint8_t>(52 * 50, 9), std::vector<uint8_t>(52 * 50, 9)};
+    DetImageHeader ca{DET_IMAGE_HEADER, 50, 50, DET_DEPTH_U8, 1, 52, out.fp.data()};
+    DetImageHeader cb{DET_IMAGE_HEADER, 50, 50, DET_DEPTH_U8, 1, 52, out.q10.data()};
+    DetState st{};
+    st.W = W;
+    st.H = H;
+    st.canvas = &ca;
+    detResizeWindow(&st, plane, sum, factor, cx, cy);
+    st.canvas = &cb;
+    detResizeWindowQ10(&st, plane, sum, factorQ10, cx, cy);
+    return out;
 }
 
 struct Disk {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "det_state.h"
+#include "detector_fixtures.h"
 #include "test_images.h"
 
 namespace {
@@ -93,16 +94,10 @@ TEST(DetOffPath, FixedPointCanvasCutMatchesTheCut)
         DetImageHeader ih{DET_IMAGE_HEADER, L, H + 1, DET_DEPTH_S32, 1, L * 4,
                           reinterpret_cast<uint8_t*>(integral.data())};
         fdIntegralFromHeaders(&src, &ih, nullptr);
-        std::vector<uint8_t> a(52 * 50, 9), b(52 * 50, 9);
-        DetImageHeader ca{DET_IMAGE_HEADER, 50, 50, DET_DEPTH_U8, 1, 52, a.data()};
-        DetImageHeader cb{DET_IMAGE_HEADER, 50, 50, DET_DEPTH_U8, 1, 52, b.data()};
-        DetState st{};
-        st.W = W;
-        st.H = H;
-        st.canvas = &ca;
-        detResizeWindow(&st, &src, &ih, c.factorQ10 < 1024 ? 1.0 : c.factorQ10 / 1024.0, c.cx, c.cy);
-        st.canvas = &cb;
-        detResizeWindowQ10(&st, &src, &ih, c.factorQ10, c.cx, c.cy);
+        const detfix::CanvasPair cut = detfix::cutCanvases(
+            W, H, &src, &ih, c.factorQ10 < 1024 ? 1.0 : c.factorQ10 / 1024.0, c.factorQ10, c.cx, c.cy);
+        const std::vector<uint8_t>& a = cut.fp;
+        const std::vector<uint8_t>& b = cut.q10;
         int worst = 0;
         for (int y = 0; y < 50; ++y)
             for (int x = 0; x < 50; ++x)

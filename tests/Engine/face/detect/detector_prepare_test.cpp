@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "det_state.h"
+#include "detector_fixtures.h"
 #include "engine_testing.h"
 #include "test_images.h"
 
@@ -14,11 +15,7 @@ TEST(DetPrepare, ModeZeroResizesTheWorkingPlaneToTheLevelAndLeavesTheMask)
 {
     const int32_t W = 20, H = 16;
     const testimg::Image img = testimg::random(W, H, 1, 31);
-    DetImageHeader plane{DET_IMAGE_HEADER, W, H, DET_DEPTH_U8, 1, img.stride, const_cast<uint8_t*>(img.data.data())};
-    std::vector<int32_t> integral(static_cast<size_t>(DET_ROW) * (H + 3), 0);
-    DetImageHeader sum{DET_IMAGE_HEADER, DET_ROW, H + 3, DET_DEPTH_S32, 1, DET_ROW * 4,
-                       reinterpret_cast<uint8_t*>(integral.data())};
-    fdIntegralWithEdge(&plane, W, H, &sum);
+    detfix::EdgeIntegral work(img);
     std::vector<uint8_t> level(10 * 8, 77), mask(64, 5);
     DetImageHeader levelHeader{DET_IMAGE_HEADER, 10, 8, DET_DEPTH_U8, 1, 10, level.data()};
     std::vector<int32_t> table(2 * 21, 0);
@@ -26,8 +23,8 @@ TEST(DetPrepare, ModeZeroResizesTheWorkingPlaneToTheLevelAndLeavesTheMask)
     DetState st{};
     st.W = W;
     st.H = H;
-    st.plane = &plane;
-    st.workSumH = &sum;
+    st.plane = &work.plane;
+    st.workSumH = &work.sum;
     st.levelA[0] = &levelHeader;
     st.resizeTable[0] = table.data();
     st.levelW = 10;

@@ -35,20 +35,7 @@ facetrain::PairModel lateMissModel(bool spare)
 
 void buildLateMissModels(detfix::Models& out)
 {
-    out.bytes.clear();
-    out.bytes.reserve(facemodel::kPairKinds + facemodel::kBoostCascades);
-    for (int k = 0; k < facemodel::kPairKinds; ++k) {
-        const facetrain::PairModel m = lateMissModel(facemodel::pairKindHasSpareStage(k));
-        out.bytes.push_back(facemodel::kPairPartner[k] < 0 ? facetrain::exportPair(m)
-                                                             : facetrain::exportPairMirror(facetrain::mirrorPair(m)));
-        out.set.pair[k] = DetModelImage{out.bytes.back().data(), static_cast<int64_t>(out.bytes.back().size())};
-    }
-    for (int a = 0; a < facemodel::kBoostCascades; ++a) {
-        const facetrain::BoostModel m;
-        out.bytes.push_back(facemodel::kBoostPartner[a] < 0 ? facetrain::exportBoost(m)
-                                                              : facetrain::exportBoostMirror(m));
-        out.set.boost[a] = DetModelImage{out.bytes.back().data(), static_cast<int64_t>(out.bytes.back().size())};
-    }
+    detfix::buildModelsWith(out, [](int k) { return lateMissModel(facemodel::pairKindHasSpareStage(k)); });
 }
 
 // With no face found, orientation mode 2 runs the upright, 90 and 270 degree
@@ -89,11 +76,7 @@ TEST(DetCanvas, AreasEndingOnThePhotoEdgeAreCut)
 {
     const int32_t W = 64, H = 60;
     const testimg::Image img = testimg::random(W, H, 1, 33);
-    DetImageHeader plane{DET_IMAGE_HEADER, W, H, DET_DEPTH_U8, 1, img.stride, const_cast<uint8_t*>(img.data.data())};
-    std::vector<int32_t> integral(static_cast<size_t>(DET_ROW) * (H + 3), 0);
-    DetImageHeader sum{DET_IMAGE_HEADER, DET_ROW, H + 3, DET_DEPTH_S32, 1, DET_ROW * 4,
-                       reinterpret_cast<uint8_t*>(integral.data())};
-    fdIntegralWithEdge(&plane, W, H, &sum);
+    const detfix::EdgeIntegral work(img);
     auto mean = [&](int32_t x0, int32_t y0, int32_t n) {
         int32_t s = 0;
         for (int32_t y = y0; y < y0 + n; ++y)
@@ -115,16 +98,10 @@ TEST(DetCanvas, AreasEndingOnThePhotoEdgeAreCut)
         {"factor 3 on the corner", 3072, 52, 48, 28, 28, true},
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> a(52 * 50, 9), b(52 * 50, 9);
-        DetImageHeader ca{DET_IMAGE_HEADER, 50, 50, DET_DEPTH_U8, 1, 52, a.data()};
-        DetImageHeader cb{DET_IMAGE_HEADER, 50, 50, DET_DEPTH_U8, 1, 52, b.data()};
-        DetState st{};
-        st.W = W;
-        st.H = H;
-        st.canvas = &ca;
-        detResizeWindow(&st, &plane, &sum, c.factorQ10 / 1024.0, c.cx, c.cy);
-        st.canvas = &cb;
-        detResizeWindowQ10(&st, &plane, &sum, c.factorQ10, c.cx, c.cy);
+        const detfix::CanvasPair cut =
+            detfix::cutCanvases(W, H, &work.plane, &work.sum, c.factorQ10 / 1024.0, c.factorQ10, c.cx, c.cy);
+        const std::vector<uint8_t>& a = cut.fp;
+        const std::vector<uint8_t>& b = cut.q10;
         const int32_t n = c.factorQ10 / 1024;
         const int32_t sx = c.cx - 25 * n + c.u * n, sy = c.cy - 25 * n + c.v * n;
         const int32_t want = c.onPhoto ? mean(sx, sy, n) : 0;
