@@ -183,6 +183,16 @@ void startDenoise(IQEngineController& c, int level)
     c.startProcess(OperationDenoise, true);
 }
 
+// A grey photo of level 50 with the De-noise tab's run to `level` begun and
+// held; false if the run does not begin.
+bool holdDenoiseRun(IQEngineController& c, int level)
+{
+    c.setImage(greyImage(8, 6, 50));
+    c.switchOperation(OperationAdjustment, OperationDenoise);
+    startDenoise(c, level);
+    return waitEntered(1);
+}
+
 } // namespace
 
 TEST(EngineControllerAsync, NewPhotoDoesNotWaitForTheRunningOperation)
@@ -228,10 +238,7 @@ TEST(EngineControllerAsync, TabChangeDoesNotWaitAndStillCommitsTheLastRun)
         g_gate.reset(true);
         HeldController c;
         RunResults seen(&c);
-        c.setImage(greyImage(8, 6, 50));
-        c.switchOperation(OperationAdjustment, OperationDenoise);
-        startDenoise(c, 120);
-        ASSERT_TRUE(waitEntered(1));
+        ASSERT_TRUE(holdDenoiseRun(c, 120));
 
         c.switchOperation(OperationDenoise, OperationEffect);
         for (int i = 0; i < nextRuns; ++i)
@@ -255,10 +262,7 @@ TEST(EngineControllerAsync, SupersededRunIsStoppedAndOnlyTheLatestShows)
     g_gate.reset(true);
     HeldController c;
     RunResults seen(&c);
-    c.setImage(greyImage(8, 6, 50));
-    c.switchOperation(OperationAdjustment, OperationDenoise);
-    startDenoise(c, 120);
-    ASSERT_TRUE(waitEntered(1));
+    ASSERT_TRUE(holdDenoiseRun(c, 120));
     startDenoise(c, 70); // the held run is told to stop; this one takes over
     ASSERT_TRUE(waitEntered(2));
     EXPECT_EQ(g_gate.stopped.load(), 1);
