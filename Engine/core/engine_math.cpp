@@ -180,10 +180,13 @@ float fastPow(float x, float y)
     const int64_t count = n > 0 ? n : -n;
     float r = 1.0f;
     for (int64_t i = 0; i < count; ++i) {
+        const float before = std::fabs(r);
         r *= f;
-        // Once the product is 0 or infinite, or the factor is +-1, only the
-        // sign can still change.
-        if (r == 0.0f || std::isinf(r) || f == 1.0f || f == -1.0f) {
+        // The magnitude of the next product depends on this magnitude alone.
+        // Once a step leaves it unchanged (0, infinity, a factor of +-1, or a
+        // subnormal that the factor rounds back to itself), only the sign can
+        // still change.
+        if (std::fabs(r) == before) {
             if (f < 0.0f && ((count - i - 1) & 1))
                 r = -r;
             break;

@@ -85,6 +85,18 @@ TEST(FastMath, WorkedValues)
     EXPECT_EQ(fastPow(-1.0f, 1e9f), 1.0f) << "long integer powers finish";
     EXPECT_EQ(fastPow(-1.0f, 1e9f + 64.0f), 1.0f);
     EXPECT_EQ(fastPow(-3.0f, 1001.0f), -std::numeric_limits<float>::infinity());
+    // A product that settles on a subnormal that the factor rounds back to
+    // itself keeps that magnitude from then on; only the sign still alternates.
+    const float tiny = 2.0f * std::numeric_limits<float>::denorm_min();
+    const struct {
+        float x, y, want;
+    } settled[] = {
+        {-0.75f, 1099511627776.0f, tiny},     // 2^40 factors
+        {-0.75f, 16777215.0f, -tiny},         // odd count
+        {-4.0f / 3.0f, -1099511627776.0f, tiny}, // 1/x in the same range
+    };
+    for (const auto& c : settled)
+        EXPECT_EQ(fastPow(c.x, c.y), c.want) << c.x << "^" << c.y;
     EXPECT_EQ(fastSqrtSafe(5e-7f), 0.0f);
     EXPECT_EQ(fastSqrt(4.0f), 2.0f);
     EXPECT_FLOAT_EQ(fastAcos(0.5f), 1.0471976f);
