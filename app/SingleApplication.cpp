@@ -121,13 +121,24 @@ void SingleApplicationPrivate::appendUserData(const QString& data)
     userDataList.append(data);
 }
 
+bool recordedPrimaryIsGone(const InstanceBlock& block, qint64 ownPid, const QString& exePath)
+{
+    if (block.primary == 0)
+        return false;
+    // The id of a primary that died may be handed out again, also to the very
+    // process now starting (in a sandbox or container every start gets the same
+    // small id); a block naming this process names no running primary.
+    if (block.primaryPid == ownPid)
+        return true;
+    return !platformProcessRuns(block.primaryPid, exePath);
+}
+
 bool SingleApplicationPrivate::primaryRecordedButGone() const
 {
     // Called with the lock held. A primary that was killed never ran its release,
     // so the block still names it; without this check every later start would
     // give up and end without a window.
-    const InstanceBlock* b = block();
-    return b->primary != 0 && !platformProcessRuns(b->primaryPid, QCoreApplication::applicationFilePath());
+    return recordedPrimaryIsGone(*block(), QCoreApplication::applicationPid(), QCoreApplication::applicationFilePath());
 }
 
 void SingleApplicationPrivate::randomSleep()

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+// Whether the block names a primary that cannot be serving any more: its
+// process has ended or runs another program, or the id is this process's own.
+bool recordedPrimaryIsGone(const InstanceBlock& block, qint64 ownPid, const QString& exePath);
+
 class QLocalServer;
 class QLocalSocket;
 class QSharedMemory;

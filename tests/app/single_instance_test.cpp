@@ -1,5 +1,6 @@
 // Starts real processes around SingleApplication and talks to the primary's
 // local server directly, to check roles, framing and recovery.
+#include "SingleApplication_p.h"
 #include "SingleInstanceProtocol.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSharedMemory>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -198,6 +200,42 @@ TEST(SingleInstance, StartAfterThePrimaryWasKilledBecomesPrimary)
     ASSERT_TRUE(third.process.waitForFinished(15000));
     EXPECT_EQ(third.process.exitCode(), 0);
     EXPECT_FALSE(next.waitForLine(QStringLiteral("started")).isEmpty());
+}
+
+// A block left by a killed primary names a process that is gone, one that
+// now runs another program, or (ids are handed out again) the process that
+// is starting; only a live process of the same program keeps the role.
+TEST(SingleInstance, RecordedPrimaryCountsAsGoneUnlessItStillRuns)
+{
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(sleeper.waitForStarted(5000));
+    const QString sleepExe = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    const qint64 self = QCoreApplication::applicationPid();
+    const QString selfExe = QCoreApplication::applicationFilePath();
+
+    const struct {
+        const char* what;
+        quint8 primary;
+        qint64 pid;
+        QString exe;
+        bool gone;
+    } cases[] = {
+        {"no primary recorded", 0, self, selfExe, false},
+        {"live process of the same program", 1, sleeper.processId(), sleepExe, false},
+        {"live process of another program", 1, sleeper.processId(), selfExe, true},
+        {"no process", 1, -1, selfExe, true},
+        {"the starting process itself", 1, self, selfExe, true},
+    };
+    for (const auto& c : cases) {
+        InstanceBlock block{};
+        blockInitialize(block);
+        if (c.primary)
+            blockSetPrimary(block, c.pid, QStringLiteral("ana"));
+        EXPECT_EQ(recordedPrimaryIsGone(block, self, c.exe), c.gone) << c.what;
+    }
+    sleeper.kill();
+    sleeper.waitForFinished(5000);
 }
 
 TEST(SingleInstance, BlockLeftInconsistentIsReclaimedAfterFiveSeconds)
