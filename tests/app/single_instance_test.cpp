@@ -4,7 +4,9 @@
 #include "SingleInstanceProtocol.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSharedMemory>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -147,6 +150,21 @@ TEST(SingleInstance, SecondStartExitsWithZeroAndThePrimaryIsTold)
 
     EXPECT_FALSE(first.waitForLine(QStringLiteral("started")).isEmpty());
     EXPECT_TRUE(first.running());
+}
+
+// The primary's socket is for its own user only: nobody else may hand it
+// messages.
+TEST(SingleInstance, PrimarySocketIsOpenToItsUserOnly)
+{
+    Probe primary(probeArgs(uniqueData("socketmode")));
+    const QString role = primary.waitForLine(QStringLiteral("primary"));
+    ASSERT_FALSE(role.isEmpty());
+    const QFileInfo socketFile(QDir::temp().filePath(keyOf(role)));
+    ASSERT_TRUE(socketFile.exists()) << socketFile.filePath().toStdString();
+    EXPECT_EQ(socketFile.ownerId(), uint(geteuid()));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(socketFile.permissions() & others, QFileDevice::Permissions());
 }
 
 TEST(SingleInstance, ConcurrentStartsElectExactlyOnePrimary)
