@@ -1,6 +1,7 @@
 // What the sliders send for each user action: the tabs rely on this table to
 // tell a passing drag value (unforced start) from a committed one (forced).
 #include "QContinuesSlider.h"
+#include "QDoubleSlider.h"
 #include "QSliderWidget.h"
 
 #include <QApplication>
@@ -268,3 +269,32 @@ TEST(ContinuesSliderTest, SetValueEmitsTheArgumentUnlessBlocked)
 }
 
 } // namespace
+
+// The zoom slider: shown values are truncated onto its integer steps and never
+// echo back as a zoom; a user step reports the step's own value.
+TEST(DoubleSliderTest, ProgrammaticValuesAreSilentAndUserStepsReportOnce)
+{
+    QDoubleSlider s;
+    s.setRange(0.05, 8.0);
+    EXPECT_EQ(s.QSlider::minimum(), 500);
+    EXPECT_EQ(s.QSlider::maximum(), 80000);
+    QSignalSpy changed(&s, qOverload<double>(&QDoubleSlider::valueChanged));
+
+    s.blockSignals(true);
+    s.setValue(0.12349, true); // truncated, not rounded
+    EXPECT_EQ(s.QSlider::value(), 1234);
+    EXPECT_DOUBLE_EQ(s.value(), 0.1234);
+    EXPECT_FALSE(s.signalsBlocked()) << "a shown value leaves the signals on";
+    EXPECT_EQ(changed.count(), 0);
+
+    s.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_DOUBLE_EQ(changed[0][0].toDouble(), 0.1235);
+
+    // An unblocked set reports the slider's step, then the argument.
+    s.setValue(2.00009, false);
+    ASSERT_EQ(changed.count(), 3);
+    EXPECT_DOUBLE_EQ(changed[1][0].toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(changed[2][0].toDouble(), 2.00009);
+}
+
