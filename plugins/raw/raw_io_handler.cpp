@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <new>
 
 #include <QLoggingCategory>
 
@@ -387,12 +388,20 @@ bool RawIOHandlerPrivate::load(QIODevice* device)
     if (!rewound)
         return false;
 
-    buffer = device->readAll();
-    // A short read is an I/O failure, not a smaller file.
-    bool ok = !buffer.isEmpty() && buffer.size() == device->size();
-    if (ok) {
-        buffer.detach();
-        ok = openBuffer();
+    bool ok = false;
+    // Qt's byte arrays and LibRaw's object report memory they cannot have by
+    // throwing, which would end the program from inside Qt's reader: a file
+    // that memory cannot hold now is refused like one LibRaw cannot open.
+    try {
+        buffer = device->readAll();
+        // A short read is an I/O failure, not a smaller file.
+        ok = !buffer.isEmpty() && buffer.size() == device->size();
+        if (ok) {
+            buffer.detach();
+            ok = openBuffer();
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
     if (!ok) {
         device->seek(position);
@@ -435,9 +444,11 @@ bool RawIOHandler::canReadDevice(QIODevice* device)
     return probe.load(device);
 }
 
-bool RawIOHandler::read(QImage* image)
+// The read proper; RawIOHandler::read turns a failed allocation into a
+// failed read.
+static bool readPicture(RawIOHandlerPrivate* d, QIODevice* device, QImage* image)
 {
-    if (!image || !d->load(device()))
+    if (!image || !d->load(device))
         return false;
 
     const bool scaled = d->scaledSize.width() >= 0 && d->scaledSize.height() >= 0;
@@ -513,6 +524,19 @@ bool RawIOHandler::read(QImage* image)
         picture.setText(QStringLiteral("Damaged"), QStringLiteral("raw data"));
     *image = picture;
     return true;
+}
+
+bool RawIOHandler::read(QImage* image)
+{
+    try {
+        return readPicture(d, device(), image);
+    } catch (const std::bad_alloc&) {
+        // Memory ran short part-way (a fresh LibRaw object, a copy of the
+        // picture): the read fails and the caller's image stays as it was.
+        // Whatever was opened goes, so that the next read starts afresh.
+        d->close();
+        return false;
+    }
 }
 
 QVariant RawIOHandler::option(ImageOption option) const

@@ -1,0 +1,112 @@
+// Memory running short while a RAW file is opened or decoded: the reader
+// refuses the file (or the read) and goes on, as for a damaged file, instead
+// of an allocation failure ending the program from inside Qt's reader.
+#include "dng_writer.h"
+#include "raw_io_handler.h"
+#include "short_of_memory.h"
+
+#include <QBuffer>
+
+#include <new>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Allocations above `bytes` are refused while it lives, also when a test
+// body is left through an exception.
+struct ShortOfMemory {
+    explicit ShortOfMemory(std::size_t bytes) { shortmem::refuseFreshAbove(bytes); }
+    ~ShortOfMemory() { shortmem::refuseFreshAbove(0); }
+};
+
+constexpr std::size_t kSmallLimit = 512 * 1024; // less than one LibRaw object
+
+// Whether operator new is refused with malloc: it is where it allocates
+// through malloc, not where a sanitizer's allocator serves it directly.
+bool newIsRefused()
+{
+    ShortOfMemory shortOfMemory(kSmallLimit);
+    try {
+        delete[] new char[2 * kSmallLimit];
+        return false;
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+}
+
+} // namespace
+
+TEST(RawMemory, OpeningShortOfMemoryRefusesTheFileCleanly)
+{
+    const QByteArray dng = dngtest::writeDng(dngtest::DngLayout());
+    ASSERT_LT(dng.size(), int(kSmallLimit));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool throughNew; // the failing allocation is an operator new
+    } cases[] = {
+        { "the file's bytes cannot be held", dng + QByteArray(2 * int(kSmallLimit), '\0'), false },
+        { "LibRaw's object cannot be made", dng, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.throughNew && !newIsRefused())
+            continue;
+        QByteArray bytes = c.bytes;
+        QBuffer device(&bytes);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        device.seek(5);
+        RawIOHandler handler;
+        handler.setDevice(&device);
+        bool readable = true;
+        QSize size;
+        bool read = true;
+        QImage image(3, 3, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QImage before = image;
+        try {
+            ShortOfMemory shortOfMemory(kSmallLimit);
+            readable = RawIOHandler::canReadDevice(&device);
+            size = handler.option(QImageIOHandler::Size).toSize();
+            read = handler.read(&image);
+        } catch (...) {
+            ADD_FAILURE() << "an exception left the handler";
+        }
+        EXPECT_FALSE(readable);
+        EXPECT_EQ(size, QSize(-1, -1));
+        EXPECT_FALSE(read);
+        EXPECT_EQ(image, before) << "a failed read leaves the caller's image";
+        EXPECT_EQ(device.pos(), 5);
+
+        // With the memory back, the same handler reads the file.
+        EXPECT_TRUE(handler.read(&image));
+        EXPECT_EQ(image.size(), QSize(48, 32));
+    }
+}
+
+// A second read on a handler opens LibRaw afresh (it unpacks once per open).
+TEST(RawMemory, DecodingShortOfMemoryFailsTheReadCleanly)
+{
+    if (!newIsRefused())
+        GTEST_SKIP() << "operator new does not allocate through malloc here";
+    QByteArray bytes = dngtest::writeDng(dngtest::DngLayout());
+    QBuffer device(&bytes);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    RawIOHandler handler;
+    handler.setDevice(&device);
+    QImage first;
+    ASSERT_TRUE(handler.read(&first));
+    bool read = true;
+    QImage image;
+    try {
+        ShortOfMemory shortOfMemory(kSmallLimit);
+        read = handler.read(&image);
+    } catch (...) {
+        ADD_FAILURE() << "an exception left the handler";
+    }
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(image.isNull());
+    EXPECT_TRUE(handler.read(&image));
+    EXPECT_EQ(image, first);
+}
