@@ -196,10 +196,14 @@ void Updater::onReply(QNetworkReply* reply)
     const bool signature = reply->property(kSignatureRequest).toBool();
 
     if (!signature) {
-        // A followed redirect replaces the feed address.
-        const QString finalUrl = reply->url().toString();
-        if (!finalUrl.isEmpty() && finalUrl != url && reply->url().scheme() == QLatin1String("https"))
-            url = finalUrl;
+        // A followed redirect replaces the feed address. The answer's address
+        // is compared as a URL with the one asked for: its string form spells
+        // some addresses differently (scheme case, escaped letters), which is
+        // no redirect and must leave the caller's address as written.
+        const QUrl finalUrl = reply->url();
+        if (!finalUrl.isEmpty() && finalUrl != QUrl(checkedUrl, QUrl::TolerantMode) &&
+            finalUrl.scheme() == QLatin1String("https"))
+            url = finalUrl.toString();
         if (reply->error() != QNetworkReply::NoError) {
             qWarning().noquote() << "Update feed transfer:" << updatesecurity::errorForLog(reply);
             failCheck(transferError(reply));

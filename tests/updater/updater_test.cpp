@@ -358,6 +358,31 @@ TEST_F(UpdaterTest, FollowsSecureRedirectsAndReportsTheNewAddress)
     EXPECT_TRUE(updater.getUpdateAvailable());
 }
 
+// Without a redirect the address stays exactly as the caller wrote it, even
+// when its URL form is spelled differently; the caller matches the finished
+// check against its own address.
+TEST_F(UpdaterTest, AddressWithoutRedirectIsReportedAsGiven)
+{
+    const QByteArray feed = feedJson(entry("Quorvel Lustrel", 1, "2.0"));
+    publish("/feed.json", feed);
+    const QString secure = server.url("/feed.json");
+    const QString addresses[] = {
+        secure,
+        QStringLiteral("HTTPS") + secure.mid(5),             // scheme in capitals
+        QString(secure).replace("/feed", "/f%65ed"),         // an escaped plain letter
+        secure + QStringLiteral("#latest"),                  // a fragment
+    };
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        Updater u;
+        configure(u);
+        u.setNotifyOnUpdate(false);
+        EXPECT_EQ(check(u, address).toStdString(), address.toStdString());
+        EXPECT_EQ(u.getUrl().toStdString(), address.toStdString());
+        EXPECT_TRUE(u.getUpdateAvailable());
+    }
+}
+
 TEST_F(UpdaterTest, DecliningQuitsOnlyForAMandatoryUpdate)
 {
     updater.setNotifyOnUpdate(true);
