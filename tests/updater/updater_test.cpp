@@ -347,6 +347,51 @@ TEST_F(UpdaterTest, SignatureAddressKeepsTheFeedAddressQuery)
     }
 }
 
+// A server whose certificate names another host is not the update server,
+// whatever it serves: neither the feed nor the installer is taken from it.
+TEST_F(UpdaterTest, ServerCertifiedForAnotherHostIsRefused)
+{
+    const QByteArray installer = "#!/bin/sh\nexit 0\n";
+    server.serve("/setup.run", installer);
+    const auto release = [&](const QString& host) {
+        return feedJson(QStringLiteral("{\"module-name\": \"Quorvel Lustrel\", \"channel\": 1, \"latest-version\": \"2.0\", "
+                                       "\"download-url\": \"%1\", \"download-size\": %2, \"download-sha256\": \"%3\"}")
+                            .arg(QString(server.url("/setup.run")).replace("127.0.0.1", host))
+                            .arg(installer.size())
+                            .arg(QString::fromLatin1(updatesecurity::sha256Hex(installer))));
+    };
+    // The test certificate names 127.0.0.1 only; "localhost" reaches the same
+    // server under a name the certificate does not hold.
+    struct Case {
+        const char* what;
+        const char* feedHost;
+        const char* installerHost;
+    };
+    const Case cases[] = {
+        { "feed", "localhost", "127.0.0.1" },
+        { "installer", "127.0.0.1", "localhost" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.reset();
+        publish("/feed.json", release(QString::fromLatin1(c.installerHost)));
+        server.serve("/setup.run", installer);
+        QDir(dir.filePath(QStringLiteral("updates"))).removeRecursively();
+        QFile::remove(dir.filePath(QStringLiteral("state.ini")));
+        Updater u;
+        configure(u);
+        u.setNotifyOnUpdate(true);
+        WarningLog warnings;
+        BoxAnswerer boxes(QMessageBox::Yes);
+        check(u, QString(server.url("/feed.json")).replace("127.0.0.1", QString::fromLatin1(c.feedHost)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !u.getDownloader()->isDownloading(); }, 10000));
+        QTest::qWait(50);
+        EXPECT_TRUE(warnings.saw(QStringLiteral("SSL handshake failed"))) << warnings.lines().join('\n').toStdString();
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("updates/setup.run"))));
+        EXPECT_EQ(quits, 0);
+    }
+}
+
 TEST_F(UpdaterTest, FollowsSecureRedirectsAndReportsTheNewAddress)
 {
     const QByteArray feed = feedJson(entry("Quorvel Lustrel", 1, "2.0"));
