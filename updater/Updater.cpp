@@ -27,6 +27,11 @@
 
 // Marks the two requests of a check apart.
 static const char* const kSignatureRequest = "lustrelSignatureRequest";
+// Each check carries its own state on its replies, so checks that overlap
+// never read one another's: the address the feed was asked at (on the feed
+// request) and the feed awaiting its signature (on the signature request).
+static const char* const kRequestedAddress = "lustrelRequestedAddress";
+static const char* const kPendingFeed = "lustrelPendingFeed";
 
 Updater::Updater()
 {
@@ -131,9 +136,8 @@ void Updater::checkForUpdates()
             this, [this] { failCheck(tr("The update address does not use HTTPS.")); }, Qt::QueuedConnection);
         return;
     }
-    checkedUrl = url;
-    pendingFeed.clear();
     QNetworkReply* reply = manager->get(updatesecurity::secureUpdateRequest(address, userAgent));
+    reply->setProperty(kRequestedAddress, url);
     updatesecurity::guardTransfer(reply, updatesecurity::kMaxFeedBytes, -1,
                                   updatesecurity::transferLimits().feedDeadlineMs);
 }
@@ -196,6 +200,7 @@ void Updater::onReply(QNetworkReply* reply)
     const bool signature = reply->property(kSignatureRequest).toBool();
 
     if (!signature) {
+        const QString checkedUrl = reply->property(kRequestedAddress).toString();
         // A followed redirect replaces the feed address. The answer's address
         // is compared as a URL with the one asked for: its string form spells
         // some addresses differently (scheme case, escaped letters), which is
@@ -209,16 +214,15 @@ void Updater::onReply(QNetworkReply* reply)
             failCheck(transferError(reply));
             return;
         }
-        pendingFeed = reply->readAll();
         QNetworkReply* sig = manager->get(updatesecurity::secureUpdateRequest(signatureAddress(checkedUrl), userAgent));
         sig->setProperty(kSignatureRequest, true);
+        sig->setProperty(kPendingFeed, reply->readAll());
         updatesecurity::guardTransfer(sig, updatesecurity::kMaxSignatureBytes, -1,
                                       updatesecurity::transferLimits().feedDeadlineMs);
         return;
     }
 
-    const QByteArray feed = pendingFeed;
-    pendingFeed.clear();
+    const QByteArray feed = reply->property(kPendingFeed).toByteArray();
     if (reply->error() != QNetworkReply::NoError) {
         qWarning().noquote() << "Update signature transfer:" << updatesecurity::errorForLog(reply);
         failCheck(transferError(reply));

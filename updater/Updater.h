@@ -127,8 +127,4 @@ private:
     QMap<QString, QVariant> unwrittenState;
     Downloader* downloader = nullptr;
     QNetworkAccessManager* manager = nullptr;
-
-    // The feed of the running check, kept while its signature is fetched.
-    QByteArray pendingFeed;
-    QString checkedUrl;
 };

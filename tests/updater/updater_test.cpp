@@ -428,6 +428,21 @@ TEST_F(UpdaterTest, AddressWithoutRedirectIsReportedAsGiven)
     }
 }
 
+// A check started while another one runs reads its own feed against its own
+// signature: neither check is taken for a badly signed feed.
+TEST_F(UpdaterTest, OverlappingChecksEachVerifyTheirOwnFeed)
+{
+    publish("/feed.json", feedJson(entry("Quorvel Lustrel", 1, "2.0")));
+    updater.setUrl(server.url("/feed.json"));
+    WarningLog warnings;
+    QSignalSpy done(&updater, &Updater::checkingFinished);
+    updater.checkForUpdates();
+    updater.checkForUpdates();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 2; }, 10000));
+    EXPECT_FALSE(warnings.saw(QStringLiteral("failed"))) << warnings.lines().join('\n').toStdString();
+    EXPECT_TRUE(updater.getUpdateAvailable());
+}
+
 TEST_F(UpdaterTest, DecliningQuitsOnlyForAMandatoryUpdate)
 {
     updater.setNotifyOnUpdate(true);
