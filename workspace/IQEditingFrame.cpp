@@ -325,8 +325,13 @@ void IQEditingFrame::openFile(const QString& path, int row)
     dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     // Escape or a window-manager close ends the dialog early; it stays up
     // until the read is over, so the page never sits waiting without it.
-    while (!readDone)
+    // While the application quits, exec returns at once and delivers nothing,
+    // readDone included: the end of the read is then waited for here.
+    while (!readDone) {
         dialog.exec();
+        if (!readDone && thread->wait(10))
+            break;
+    }
     // The read is over; the thread object goes now.
     thread->wait();
     dialog.handBackActivation();

@@ -543,6 +543,36 @@ TEST_F(PageTest, WaitingDialogStaysUntilTheReadEnds)
     EXPECT_EQ(page->image().size(), QSize(20, 10));
 }
 
+// The application asked to quit while a photo is being read (the updater
+// does when the user accepts an update): every dialog's event loop then ends
+// at once. The page must still come back once the read is over, with the
+// photo taken in, not sit waiting for a signal that no loop delivers.
+TEST_F(PageTest, QuitWhileAPhotoOpensLetsTheOpeningEnd)
+{
+    const QString held = writeFile(dir, QStringLiteral("slow.held"), QByteArray("HELD"));
+    ASSERT_FALSE(held.isEmpty());
+    heldReadsHold();
+    bool quitAsked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (quitAsked || !qobject_cast<QWaitingDialog*>(QApplication::activeModalWidget()))
+            return;
+        quitAsked = true;
+        QCoreApplication::quit();
+        heldReadsRelease();
+    });
+    poll.start(5);
+    page->addFiles({ held });
+    poll.stop();
+    // The quit is over: later event loops of this test program run again.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+    heldReadsRelease();
+    EXPECT_TRUE(quitAsked);
+    EXPECT_EQ(page->image().size(), QSize(20, 10));
+    EXPECT_EQ(page->messages, QStringList());
+}
+
 // A path given twice in one call stands in two rows; each row counts as a
 // file of its own when it is selected.
 // Keys the user holds while a photo is being read reach the strip as soon as
