@@ -322,6 +322,13 @@ void IQEditingFrame::openFile(const QString& path, int row)
     // Taken before the read: a change while it runs counts as a change.
     stampLoadedFile(path);
     thread->start(QThread::InheritPriority);
+    // The system may refuse the thread (its limit of threads, or no room for
+    // a stack): the photo is then read here, without the waiting dialog,
+    // which would otherwise wait for it for good.
+    if (!thread->isRunning() && !thread->isFinished()) {
+        thread->run();
+        readDone = true;
+    }
     dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     // Escape or a window-manager close ends the dialog early; it stays up
     // until the read is over, so the page never sits waiting without it.
@@ -558,7 +565,7 @@ bool IQEditingFrame::writeImage(const QImage& img, const QString& path, QString*
     QString reason;
     const bool cameraPreview = loadedCameraPreview;
     const QSize density = loadedDensity;
-    std::unique_ptr<QThread> thread(QThread::create([&]() {
+    const auto write = [&]() {
         // The engines hand their results over at the screen's default
         // density: the file states the photo's own, as read, which PNG and
         // TIFF take from the picture.
@@ -571,9 +578,15 @@ bool IQEditingFrame::writeImage(const QImage& img, const QString& path, QString*
         }
         ok = writePhoto(picture, source, path, &reason, cameraPreview);
         dialog.written.store(true);
-    }));
+    };
+    std::unique_ptr<QThread> thread(QThread::create(write));
     connect(thread.get(), &QThread::finished, &dialog, &QWidget::close);
     thread->start(QThread::InheritPriority);
+    // The system may refuse the thread (its limit of threads, or no room for
+    // a stack): the write is then done here, without the waiting dialog,
+    // which would otherwise wait for it for good.
+    if (!thread->isRunning() && !thread->isFinished())
+        write();
     dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     // exec returns at once while the application quits: the write is then
     // waited for here, in short steps. The flag's load also orders the

@@ -57,6 +57,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -571,6 +572,48 @@ TEST_F(PageTest, QuitWhileAPhotoOpensLetsTheOpeningEnd)
     EXPECT_TRUE(quitAsked);
     EXPECT_EQ(page->image().size(), QSize(20, 10));
     EXPECT_EQ(page->messages, QStringList());
+}
+
+// The system may refuse a new thread (its limit of threads, or no room for
+// the thread's stack). Opening and saving then do their work without one:
+// the waiting dialog does not stay up for a thread that never ran, and the
+// page never takes the photo shown for the one selected.
+TEST_F(PageTest, OpenAndSaveWorkWhenNoThreadCanBeMade)
+{
+    page->faceBoxes = { QRect(1, 1, 8, 8) };
+    page->addFiles({ a, c });
+    page->waitForThumbnails();
+    ASSERT_EQ(page->image().size(), QSize(41, 30));
+    edit();
+    const QString saved = dir.filePath(QStringLiteral("copy.png"));
+    page->savePath = saved;
+    // The address space is held to what the process uses now, and a little:
+    // a thread's stack no longer fits, small allocations still do.
+    long vmKb = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            vmKb = line.mid(7).trimmed().split(' ').first().toLong();
+    ASSERT_GT(vmKb, 0);
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    struct rlimit tight = old;
+    tight.rlim_cur = rlim_t(vmKb + 4096) * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    pthread_t probe;
+    const int made = pthread_create(&probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+    if (made == 0) {
+        pthread_join(probe, nullptr);
+        setrlimit(RLIMIT_AS, &old);
+        FAIL() << "threads are still made: the test proves nothing";
+    }
+    const int savedResult = page->save();
+    page->fileList()->setCurrentRow(1);
+    setrlimit(RLIMIT_AS, &old);
+    EXPECT_EQ(savedResult, 1) << page->messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QImage(saved).size(), QSize(41, 30));
+    EXPECT_EQ(page->image().size(), QSize(50, 20));
 }
 
 // A path given twice in one call stands in two rows; each row counts as a
