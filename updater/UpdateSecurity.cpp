@@ -131,24 +131,40 @@ QString textForLog(const QString& text)
     return out;
 }
 
+// An address as the log names it: without its password and with its query
+// (which may carry an access token or a signed link's signature) cut to a mark.
+static QString loggedForm(const QUrl& url, QUrl::ComponentFormattingOptions form)
+{
+    QString text = url.toDisplayString(form | QUrl::RemoveQuery);
+    if (url.hasQuery())
+        text += QStringLiteral("?...");
+    return text;
+}
+
 QString addressForLog(const QString& address)
 {
     const QUrl url(address, QUrl::TolerantMode);
-    if (url.password().isEmpty())
+    if (url.password().isEmpty() && !url.hasQuery())
         return textForLog(address);
-    return textForLog(url.toDisplayString());
+    return textForLog(loggedForm(url, QUrl::PrettyDecoded));
 }
 
 QString errorForLog(const QNetworkReply* reply)
 {
     QString text = reply->errorString();
     for (const QUrl& url : { reply->url(), reply->request().url() }) {
-        if (url.password().isEmpty())
+        if (url.password().isEmpty() && !url.hasQuery())
             continue;
         for (const QUrl::ComponentFormattingOptions form : { QUrl::PrettyDecoded, QUrl::FullyEncoded })
-            text.replace(url.toString(form), url.toDisplayString(form));
-        // Whatever other form a message used, the password itself goes.
-        text.replace(url.password(), QStringLiteral("***"));
+            text.replace(url.toString(form), loggedForm(url, form));
+        // Whatever other form a message used, the password and the query go.
+        if (!url.password().isEmpty())
+            text.replace(url.password(), QStringLiteral("***"));
+        for (const QUrl::ComponentFormattingOptions form : { QUrl::PrettyDecoded, QUrl::FullyEncoded }) {
+            const QString query = url.query(form);
+            if (!query.isEmpty())
+                text.replace(query, QStringLiteral("..."));
+        }
     }
     return textForLog(text);
 }

@@ -113,12 +113,14 @@ void abortTransfer(QNetworkReply* reply, TransferFailure why);
 // terminal (clear it, retitle it, overwrite or fake lines).
 QString textForLog(const QString& text);
 // An address as the terminal log shows it: without its password (a feed
-// address may carry the credentials of a private update server) and with
-// control characters escaped.
+// address may carry the credentials of a private update server), its query
+// cut to "?..." (an access token, a signed download link's signature) and
+// with control characters escaped.
 QString addressForLog(const QString& address);
 // A transfer's error text for the terminal log. Qt writes the address into
-// some of its messages, password included, and the server's own reason
-// phrase; the password is left out and control characters are escaped.
+// some of its messages, password and query included, and the server's own
+// reason phrase; the password and the query are left out and control
+// characters are escaped.
 QString errorForLog(const QNetworkReply* reply);
 
 // True for 64 hexadecimal digits (either case) and a size of 0 or more: what

@@ -590,20 +590,23 @@ TEST_F(DownloadTest, InstallerGetsNoDescriptorOfTheProgram)
     EXPECT_EQ(quits, 1);
 }
 
-// The password of a download address stays out of the terminal log.
+// The password of a download address and the signature of a signed link
+// (its query) stay out of the terminal log.
 TEST_F(DownloadTest, LogLeavesOutThePasswordOfTheDownloadAddress)
 {
     WarningLog warnings;
     auto* boxes = new BoxAnswerer(QMessageBox::Ok);
     downloader.setFileName("setup.run");
     downloader.setExpectedFile(installer.size(), sha256Hex(installer));
-    downloader.startDownload(QUrl(server.url("/missing.run").replace("https://", "https://alice:s3cret@")));
+    downloader.startDownload(QUrl(server.url("/missing.run").replace("https://", "https://alice:s3cret@")
+                                  + QStringLiteral("?expires=1&signature=51gn3d")));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return !downloader.isDownloading(); }, 10000));
     QTest::qWait(50);
     delete boxes;
     const std::string log = warnings.lines().join('\n').toStdString();
     EXPECT_TRUE(warnings.saw(QStringLiteral("alice@127.0.0.1"))) << log;
     EXPECT_FALSE(warnings.saw(QStringLiteral("s3cret"))) << log;
+    EXPECT_FALSE(warnings.saw(QStringLiteral("51gn3d"))) << log;
 }
 
 // Another copy of the program downloading the same installer holds its partial

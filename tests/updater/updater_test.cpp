@@ -923,13 +923,15 @@ TEST_F(UpdaterTest, InstallerNamedLikeAPartialFileIsNeverReplaced)
     EXPECT_EQ(quits, 0);
 }
 
-// A feed address may carry the credentials of a private update server; the
-// password never reaches the terminal, whichever way the check fails.
+// A feed address may carry the credentials of a private update server, in
+// its user part or as an access token in its query; neither the password nor
+// the token reaches the terminal, whichever way the check fails.
 TEST_F(UpdaterTest, LogsLeaveOutThePasswordOfTheFeedAddress)
 {
     auto withCredentials = [](QString address) {
         return address.replace(QStringLiteral("https://"), QStringLiteral("https://alice:s3cret@"));
     };
+    const QString token = QStringLiteral("?token=t0k3n");
     const QByteArray feed = feedJson(entry("Quorvel Lustrel", 1, "2.0"));
     struct Case {
         const char* what;
@@ -939,6 +941,13 @@ TEST_F(UpdaterTest, LogsLeaveOutThePasswordOfTheFeedAddress)
         { "feed not found", [&] { return server.url("/none.json"); } },
         { "no server", [&] { return QStringLiteral("https://127.0.0.1:1/feed.json"); } },
         { "signature not found", [&] { server.serve("/nosig.json", feed); return server.url("/nosig.json"); } },
+        { "feed with a token not found", [&] { return server.url("/none.json") + token; } },
+        { "no server for a feed with a token", [&] { return QStringLiteral("https://127.0.0.1:1/feed.json") + token; } },
+        { "signature of a feed with a token not found",
+          [&] {
+              server.serve("/nosigtoken.json" + token, feed);
+              return server.url("/nosigtoken.json") + token;
+          } },
         { "update page refused",
           [&] {
               publish("/page.json", feedJson(entry("Quorvel Lustrel", 1, "2.0",
@@ -956,6 +965,7 @@ TEST_F(UpdaterTest, LogsLeaveOutThePasswordOfTheFeedAddress)
         const std::string log = warnings.lines().join('\n').toStdString();
         EXPECT_FALSE(warnings.lines().isEmpty());
         EXPECT_FALSE(warnings.saw(QStringLiteral("s3cret"))) << log;
+        EXPECT_FALSE(warnings.saw(QStringLiteral("t0k3n"))) << log;
         EXPECT_TRUE(warnings.saw(QStringLiteral("alice@127.0.0.1"))) << "the address is still named: " << log;
     }
 }
