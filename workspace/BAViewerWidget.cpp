@@ -13,6 +13,27 @@
 // Tracing lines, off unless asked for (QT_LOGGING_RULES="lustrel.viewer.debug=true").
 Q_LOGGING_CATEGORY(lcViewer, "lustrel.viewer", QtInfoMsg)
 
+void EvenSplitLayout::setGeometry(const QRect& r)
+{
+    QLayoutItem* shown[2] = { nullptr, nullptr };
+    int n = 0;
+    for (int i = 0; i < count(); ++i) {
+        if (!itemAt(i)->isEmpty()) {
+            if (n < 2)
+                shown[n] = itemAt(i);
+            ++n;
+        }
+    }
+    const QMargins m = contentsMargins();
+    const int shared = r.width() - m.left() - m.right() - spacing();
+    if (n != 2 || shared <= 0 || shared % 2 == 0) {
+        QHBoxLayout::setGeometry(r);
+        return;
+    }
+    QHBoxLayout::setGeometry(r.adjusted(0, 0, -1, 0));
+    shown[1]->setGeometry(shown[1]->geometry().translated(1, 0));
+}
+
 BAViewerWidget::BAViewerWidget(QWidget* parent)
     : QWidget(parent)
 {

@@ -12,6 +12,15 @@
 
 class ScaledCopyMaker;
 
+// The layout of the two views. With both shown, the width left after the gap
+// is shared out evenly: when it is odd, the spare column widens the gap rather
+// than one view, so that the views are of one size and show the same part of
+// the picture at the same scale.
+class EvenSplitLayout : public QHBoxLayout {
+public:
+    void setGeometry(const QRect& r) override;
+};
+
 class BAViewerWidget : public QWidget {
     Q_OBJECT
 public:
@@ -108,7 +117,7 @@ private:
     void alignBeforeWithAfter();
     void keepAfterCentre(QSize oldSize, int oldX, int oldY);
 
-    QHBoxLayout boxLayout;
+    EvenSplitLayout boxLayout;
     std::unique_ptr<ImageViewerV2> afterViewer;
     std::unique_ptr<ImageViewerV2> beforeViewer;
     ScaledCopyMaker* afterCopies = nullptr;

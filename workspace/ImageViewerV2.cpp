@@ -948,6 +948,11 @@ void ImageViewerV2::resizeEvent(QResizeEvent* event)
     } else if (currentFitMode == FitOriginal || currentFitMode == FitFree) {
         centreSmallImage();
         snapEdges();
+        // A free zoom that now fits the view exactly is fit window, as after
+        // any zoom: the other view of a comparison, zoomed to follow this
+        // one's fit before its own resize, fits with it from then on.
+        if (shownPixmap && currentFitMode == FitFree && pixmapItem.scale() == qreal(fitWindowScale))
+            currentFitMode = FitWindow;
     } else {
         applyFitMode();
     }

@@ -292,6 +292,55 @@ TEST_F(BAViewerTest, FittedPictureCoversOddViewsAlike)
     }
 }
 
+// Side by side, the two views are of one size whatever the width shared out:
+// a picture opened, fitted again after a resize or zoomed and panned is shown
+// at one scale and on the same pixels in both, and both stay in fit mode.
+TEST_F(BAViewerTest, ViewsSplitEvenlyAndShowTheSamePixels)
+{
+    ba->setCompareMode(true);
+    auto p = detailedPixmap(4000, 2000);
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        ImageFitMode mode;
+    } steps[] = {
+        { "opened", [&] { ASSERT_TRUE(ba->showImage(p)); }, FitWindow },
+        { "resized", [&] { host.resize(host.width() + 203, 350); }, FitWindow },
+        { "resized back", [&] { host.resize(host.width() - 203, 300); }, FitWindow },
+        { "zoomed and panned",
+          [&] {
+              ba->slotZoom(0.6);
+              ba->after()->scrollTo(ba->after()->horizontalScrollBar()->value() + 37,
+                                    ba->after()->verticalScrollBar()->value() + 11);
+          },
+          FitFree },
+    };
+    for (int width : { 800, 801, 802, 803 }) {
+        SCOPED_TRACE(width);
+        host.resize(width, 300);
+        QApplication::processEvents();
+        p = detailedPixmap(4000, 2000);
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.step);
+            s.run();
+            QApplication::processEvents();
+            ASSERT_EQ(ba->before()->viewport()->size(), ba->after()->viewport()->size());
+            EXPECT_LE(ba->before()->width() + ba->after()->width(), host.width() - 1);
+            EXPECT_FLOAT_EQ(ba->before()->currentScale(), ba->after()->currentScale());
+            EXPECT_EQ(ba->after()->fitMode(), s.mode);
+            EXPECT_EQ(ba->before()->fitMode(), s.mode);
+            // After a resize the views ask for their scaled copies a moment
+            // later; until both have them they may draw a little differently.
+            auto samePixels = [&] {
+                ba->waitForScaledCopies();
+                return ba->before()->viewport()->grab().toImage() == ba->after()->viewport()->grab().toImage();
+            };
+            spinUntil(samePixels);
+            EXPECT_TRUE(samePixels());
+        }
+    }
+}
+
 TEST_F(BAViewerTest, CompareModeIgnoredWhileHidden)
 {
     ba->setCompareMode(true);
