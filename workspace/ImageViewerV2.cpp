@@ -513,7 +513,7 @@ void ImageViewerV2::applyFitWidth()
     }
     centreSmallImage();
     if (scaledImageSize().height() > viewport()->height())
-        centerOn(QPointF(visibleCentre().x(), 0.0));
+        centerOn(QPointF(visibleCentre().x(), sceneRect().top()));
     snapEdges();
 }
 
@@ -548,6 +548,12 @@ void ImageViewerV2::showImage(std::unique_ptr<QPixmap> p)
 
 void ImageViewerV2::placeItem(const QSize& pixelSize)
 {
+    // The scene keeps its centre and grows, when it must, to hold the picture
+    // at the largest scale: the view scrolls only within the scene, and the
+    // parts of a very long picture beyond it could not be reached.
+    const double largest = std::max(pixelSize.width(), pixelSize.height()) / dpr * double(maximumScale);
+    const double side = std::max(kSceneSide, std::ceil(largest) + 2.0);
+    viewScene->setSceneRect(kSceneSide * 0.5 - side * 0.5, kSceneSide * 0.5 - side * 0.5, side, side);
     const double ox = kSceneSide * 0.5 - pixelSize.width() / (2.0 * dpr);
     const double oy = kSceneSide * 0.5 - pixelSize.height() / (2.0 * dpr);
     pixmapItem.setOffset(ox, oy);

@@ -138,6 +138,29 @@ TEST_F(ViewerTest, FitWidthShowsTopOfTallPictureAndCentresWideOne)
     EXPECT_NEAR((r.top() + r.bottom()) / 2.0, 150.0, 1.5);
 }
 
+// However long a picture is, at the largest zoom every part of it can be
+// scrolled to: panned all the way, its edges come to the view's edges. Fit
+// width still opens a very tall strip at its top.
+TEST_F(ViewerTest, VeryLongPicturesCanBePannedToTheirEdgesAtTheLargestZoom)
+{
+    for (QSize size : { QSize(30000, 40), QSize(40, 30000) }) {
+        SCOPED_TRACE(size.width());
+        v->showImage(solidPixmap(size.width(), size.height()));
+        v->zoom(10.0f);
+        ASSERT_FLOAT_EQ(v->currentScale(), 10.0f);
+        v->scrollTo(v->horizontalScrollBar()->value() - 1000000, v->verticalScrollBar()->value() - 1000000);
+        QRect r = v->scaledImageRect();
+        EXPECT_EQ(size.width() > size.height() ? r.left() : r.top(), 0);
+        v->scrollTo(v->horizontalScrollBar()->value() + 1000000, v->verticalScrollBar()->value() + 1000000);
+        r = v->scaledImageRect();
+        EXPECT_EQ(size.width() > size.height() ? r.right() : r.bottom(), size.width() > size.height() ? 400 : 300);
+    }
+    v->showImage(solidPixmap(2, 60000));
+    v->setFitWidth();
+    EXPECT_FLOAT_EQ(v->currentScale(), 4.0f);
+    EXPECT_EQ(v->scaledImageRect().top(), 0);
+}
+
 TEST_F(ViewerTest, ResultReplacesPictureKeepingZoomAndPosition)
 {
     v->showImage(solidPixmap(1600, 900));
