@@ -231,6 +231,19 @@ void ImageViewerV2::onFullscreenModeChanged(bool mode)
     viewScene->setBackgroundBrush(QBrush(c, Qt::SolidPattern));
 }
 
+// The scale, as a float, at which `picture` device pixels fill `view`. The
+// ratio goes to float; where that rounds down, the picture would miss the
+// view's size by a hair, and a centred picture whose edges lie half-way
+// between pixels would then be drawn a pixel in from one edge, leaving an
+// empty column or row there. The next float up covers it.
+static float coveringScale(double picture, double view)
+{
+    float f = float(view / picture);
+    if (double(f) * picture < view)
+        f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+
 void ImageViewerV2::updateFitWindowScale()
 {
     if (!shownPixmap || shownPixmap->isNull())
@@ -240,17 +253,7 @@ void ImageViewerV2::updateFitWindowScale()
     const double ph = shownPixmap->height();
     const double vw = cdpr * double(float(viewport()->width()));
     const double vh = cdpr * double(float(viewport()->height()));
-    // Each ratio goes to float; where that rounds down, the picture would miss
-    // the viewport's size by a hair, and a centred picture whose edges lie
-    // half-way between pixels would then be drawn a pixel in from one edge,
-    // leaving an empty column or row there. The next float up covers it.
-    auto covering = [](double ratio, double picture, double view) {
-        float f = float(ratio);
-        if (double(f) * picture < view)
-            f = std::nextafter(f, std::numeric_limits<float>::infinity());
-        return f;
-    };
-    fitWindowScale = std::min(covering(vw / pw, pw, vw), covering(vh / ph, ph, vh));
+    fitWindowScale = std::min(coveringScale(pw, vw), coveringScale(ph, vh));
     if (expandImage && fitWindowScale > expandLimit)
         fitWindowScale = expandLimit;
 }
@@ -503,7 +506,7 @@ void ImageViewerV2::applyFitWidth()
 {
     if (!shownPixmap)
         return;
-    float s = float(devicePixelRatioF() * viewport()->width() / double(shownPixmap->width()));
+    float s = coveringScale(shownPixmap->width(), devicePixelRatioF() * viewport()->width());
     if (!expandImage)
         s = std::min(s, 1.0f);
     s = std::min(s, expandLimit);

@@ -138,6 +138,28 @@ TEST_F(ViewerTest, FitWidthShowsTopOfTallPictureAndCentresWideOne)
     EXPECT_NEAR((r.top() + r.bottom()) / 2.0, 150.0, 1.5);
 }
 
+// Fit width fills the view from its first column to its last, also when the
+// view's width is odd or the scale not exact in float, and shows the top.
+TEST_F(ViewerTest, FitWidthCoversEveryColumnOfTheView)
+{
+    const QRgb background = qRgb(0x22, 0x22, 0x22);
+    for (int width : { 800, 801, 803, 643 }) {
+        for (QSize picture : { QSize(4000, 2000), QSize(641, 2000), QSize(1000, 3000) }) {
+            SCOPED_TRACE(QString("%1 wide, %2x%3").arg(width).arg(picture.width()).arg(picture.height()).toStdString());
+            host.resize(width, 300);
+            v->setGeometry(0, 0, width, 300);
+            QApplication::processEvents();
+            v->showImage(solidPixmap(picture.width(), picture.height()));
+            v->setFitWidth();
+            const QImage g = v->viewport()->grab().toImage();
+            ASSERT_EQ(g.width(), width);
+            EXPECT_NE(g.pixel(0, 150), background);
+            EXPECT_NE(g.pixel(width - 1, 150), background);
+            EXPECT_NE(g.pixel(width / 2, 0), background);
+        }
+    }
+}
+
 // However long a picture is, at the largest zoom every part of it can be
 // scrolled to: panned all the way, its edges come to the view's edges. Fit
 // width still opens a very tall strip at its top.
