@@ -183,8 +183,10 @@ void IQFilmProcessingFrame::refreshControls()
 void IQFilmProcessingFrame::updateRestoreButton()
 {
     // A grain size of its own is a change too, though the record's default
-    // test does not look at it.
-    const bool changed = !param->isDefault() || param->grainSize != 1.0;
+    // test does not look at it; so is a grain picked from the list, which
+    // stays in force while film changes overwrite the record's grain number
+    // with the film's own.
+    const bool changed = !param->isDefault() || param->grainSize != 1.0 || param->grain >= 2;
     ui->restoreButton->setEnabled(isRealImage(image) && controller && changed);
 }
 

@@ -271,6 +271,24 @@ TEST(FilmTab, SlidersShowTheirValuesAndRestoreKnowsEveryChange)
     EXPECT_FALSE(restoreButton->isEnabled());
 }
 
+// A grain picked from the list stays in force through film changes (only the
+// "Current Color Profile" choice follows the film), so it keeps Restore
+// enabled after the film goes back to Original.
+TEST(FilmTab, PickedGrainKeepsRestoreEnabledThroughFilmChanges)
+{
+    FilmRig r;
+    QPushButton* restoreButton = filmRestore(&r.tab);
+    combo(&r.tab, "grainCombo")->setCurrentIndex(16);
+    EXPECT_TRUE(restoreButton->isEnabled());
+    combo(&r.tab, "colorProfileCombo")->setCurrentIndex(1);
+    combo(&r.tab, "colorProfileCombo")->setCurrentIndex(0);
+    EXPECT_EQ(r.tab.parameters().grain, 16);
+    EXPECT_TRUE(restoreButton->isEnabled());
+    restoreButton->click();
+    EXPECT_EQ(combo(&r.tab, "grainCombo")->currentIndex(), 1);
+    EXPECT_FALSE(restoreButton->isEnabled());
+}
+
 // Leaving Film and coming straight back while its runs still wait behind
 // another one gives the picture of going slowly: the look chosen before
 // leaving is rendered and committed, not the defaults handed over on the way
