@@ -1,5 +1,6 @@
-// Input preparation's resize-only mode: the level plane from the working
-// plane's integral, the mask left alone; the second plane's smoothing.
+// Input preparation: packed input to luma and window mask; the resize-only
+// mode (the level plane from the working plane's integral, the mask left
+// alone); the second plane's smoothing.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -42,6 +43,70 @@ TEST(DetPrepare, ModeZeroResizesTheWorkingPlaneToTheLevelAndLeavesTheMask)
         }
     for (uint8_t m : mask)
         EXPECT_EQ(m, 5);
+}
+
+// Packed Y0 U Y1 V input: luma from the even bytes, resized with sample
+// centres lined up (working pixel x at source 2x + 0.5 when halving), and one
+// mask cell per 2 x 2 working pixels from the chroma of the group holding the
+// top-left luma sample. A luma ramp is exact under any interpolation rounding.
+TEST(DetPrepare, PackedInputGivesLumaAndChromaMask)
+{
+    struct Case {
+        int w, h;  // input size
+        float f;   // reduction factor
+        int W, H;  // working size
+    };
+    const Case cases[] = {{8, 6, 1.0f, 8, 6}, {16, 12, 2.0f, 8, 6}, {9, 7, 1.5f, 6, 4}};
+    // Chroma per group: grey and a skin tone pass, a blue one fails.
+    auto chroma = [](int group, int row, uint8_t* U, uint8_t* V) {
+        switch ((group + 2 * row) % 3) {
+        case 0: *U = 128; *V = 128; break;
+        case 1: *U = 110; *V = 150; break;
+        default: *U = 200; *V = 50; break;
+        }
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> px(static_cast<size_t>(2 * c.w * c.h));
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                uint8_t* b = &px[static_cast<size_t>(2 * (y * c.w + x))];
+                b[0] = static_cast<uint8_t>(4 * x + 8 * y);
+                uint8_t U, V;
+                chroma(x / 2, y, &U, &V);
+                b[1] = (x & 1) ? V : U;
+            }
+        std::vector<uint8_t> plane(static_cast<size_t>(c.W * c.H), 0);
+        DetImageHeader planeHeader{DET_IMAGE_HEADER, c.W, c.H, DET_DEPTH_U8, 1, c.W, plane.data()};
+        const int maskStride = (c.W + 1) / 2;
+        std::vector<uint8_t> mask(static_cast<size_t>(maskStride * ((c.H + 1) / 2)), 9);
+        DetState st{};
+        st.input = detfix::yuy2Record(px, c.w, c.h);
+        st.f = c.f;
+        st.W = st.Ws = c.W;
+        st.H = st.Hs = c.H;
+        st.plane = &planeHeader;
+        st.mask = mask.data();
+        st.maskStride = maskStride;
+        st.scanFlag = 0;
+        detPrepareInput(&st, 1);
+        for (int y = 0; y < c.H; ++y)
+            for (int x = 0; x < c.W; ++x) {
+                // Source position (x + 0.5) f - 0.5 along each axis.
+                const double sx = (x + 0.5) * c.f - 0.5, sy = (y + 0.5) * c.f - 0.5;
+                ASSERT_EQ(plane[static_cast<size_t>(y * c.W + x)], static_cast<int>(4 * sx + 8 * sy))
+                    << c.w << ": " << x << "," << y;
+            }
+        for (int r = 0; r < (c.H + 1) / 2; ++r)
+            for (int q = 0; q < maskStride; ++q) {
+                // Top-left luma sample of working pixel (2q, 2r).
+                const int sx = static_cast<int>(2 * q * c.f + 0.5 * c.f - 0.5);
+                const int sy = static_cast<int>(2 * r * c.f + 0.5 * c.f - 0.5);
+                uint8_t U, V;
+                chroma(sx / 2, sy, &U, &V);
+                EXPECT_EQ(mask[static_cast<size_t>(r * maskStride + q)], detSkinChroma(U, V) ? 1 : 0)
+                    << c.w << ": cell " << q << "," << r;
+            }
+    }
 }
 
 // The fast smoothing, with and without the vector build, gives the
