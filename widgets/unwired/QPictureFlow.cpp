@@ -522,12 +522,20 @@ void QPictureFlowSoftwareRenderer::renderSlides()
     const QRect r = renderSlide(state->centerSlide);
     int c1 = r.left();
     int c2 = r.right();
+    // Each side slide fills only the columns the nearer ones left free. Once a
+    // side reaches the frame's edge there are none left: a farther slide must
+    // not be drawn over the edge column (renderSlide would read the empty
+    // range as "up to the last column" or clamp it onto the edge).
     for (const QPictureFlowSlide& s : state->leftSlides) {
+        if (c1 <= 0)
+            break;
         const QRect rs = renderSlide(s, 0, c1 - 1);
         if (!rs.isEmpty())
             c1 = rs.left();
     }
     for (const QPictureFlowSlide& s : state->rightSlides) {
+        if (c2 + 1 >= buffer.width())
+            break;
         const QRect rs = renderSlide(s, c2 + 1, buffer.width());
         if (!rs.isEmpty())
             c2 = rs.right();

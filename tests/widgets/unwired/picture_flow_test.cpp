@@ -284,3 +284,24 @@ TEST(PictureFlowRender, ZeroSizesDrawNothingAndDoNotFault)
     flow.grab();
     EXPECT_EQ(flow.frameBuffer().pixel(50, 50), flow.backgroundColor().rgb());
 }
+
+TEST(PictureFlowRender, FartherSideSlidesStayBehindNearerOnesAtTheFrameEdges)
+{
+    // Seven slides in seven shades, the fourth in the centre: at these widths the
+    // nearest side slide runs off each edge of the frame, the farther ones
+    // partly too.
+    for (int width : { 300, 350 }) {
+        QPictureFlow flow;
+        flow.resize(width, 300);
+        for (int i = 0; i < 7; ++i)
+            flow.addSlide(solid(30, 40, qRgb(30 * i + 10, 0, 0)));
+        flow.setCenterIndex(3);
+        flow.render();
+        flow.grab();
+        const QImage& frame = flow.frameBuffer();
+        for (int y : { 100, 150 }) {
+            EXPECT_EQ(frame.pixel(0, y), frame.pixel(1, y)) << width << " row " << y;
+            EXPECT_EQ(frame.pixel(width - 1, y), frame.pixel(width - 2, y)) << width << " row " << y;
+        }
+    }
+}
