@@ -50,8 +50,8 @@ QToast::~QToast()
 
 void QToast::setContentWidget(QWidget* widget)
 {
-    if (!widget)
-        return;
+    if (!widget || widget == content)
+        return;  // setting the shown widget again must not delete it
     if (!box) {
         box = new QVBoxLayout(this);
         box->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
@@ -43,7 +44,8 @@ protected:
 private:
     void updatePosition();
 
-    QWidget* content = nullptr;
+    // Guarded: the holder may delete the shown widget while the toast lives.
+    QPointer<QWidget> content;
     QVBoxLayout* box = nullptr;
     double posX = -1.0;
     double posY = -1.0;

@@ -108,3 +108,25 @@ TEST(Toast, ContentIsReplacedAndAutoDeleteRemovesTheToast)
     EXPECT_TRUE(toast.isNull());
     EXPECT_TRUE(first.isNull());
 }
+
+TEST(Toast, ContentSetAgainStaysAndContentDeletedElsewhereIsLetGo)
+{
+    QToast toast;
+    QPointer<QLabel> label = new QLabel("same");
+    toast.setContentWidget(label);
+    toast.setContentWidget(label);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(label.isNull());
+    EXPECT_EQ(toast.contentWidget(), label.data());
+    EXPECT_EQ(label->parentWidget(), &toast);
+    EXPECT_EQ(toast.layout()->count(), 1);
+
+    // The holder deletes the shown label itself: the toast no longer refers to
+    // it and takes a new content as if it had none.
+    delete label;
+    EXPECT_EQ(toast.contentWidget(), nullptr);
+    QLabel* next = new QLabel("next");
+    toast.setContentWidget(next);
+    EXPECT_EQ(toast.contentWidget(), next);
+    EXPECT_EQ(toast.layout()->count(), 1);
+}
