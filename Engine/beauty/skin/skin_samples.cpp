@@ -533,10 +533,16 @@ EngineStatus skinMaskFromSamples(memCtx ctx, const EngineImage* image, const int
                 bx1 = std::max(bx1, pts[2 * k]);
                 by1 = std::max(by1, pts[2 * k + 1]);
             }
-            const int32_t pw = bx1 - bx0, ph = by1 - by0;
-            uint8_t* ex = pw > 0 && ph > 0 ? static_cast<uint8_t*>(memAlloc(ctx, pw * ph)) : nullptr;
+            // The plane's size goes through the checked helper: points far
+            // apart give a byte count that does not fit a block, and then the
+            // exclusion is skipped as when the plane cannot be had.
+            const int64_t pw64 = int64_t(bx1) - bx0, ph64 = int64_t(by1) - by0;
+            int64_t exBytes = 0;
+            const bool exFits = pw64 > 0 && ph64 > 0 && engineSizeMul(&exBytes, pw64, ph64);
+            const int32_t pw = exFits ? static_cast<int32_t>(pw64) : 0, ph = exFits ? static_cast<int32_t>(ph64) : 0;
+            uint8_t* ex = exFits ? static_cast<uint8_t*>(memAlloc(ctx, static_cast<int32_t>(exBytes))) : nullptr;
             if (ex) {
-                std::memset(ex, 0, static_cast<size_t>(pw) * ph);
+                std::memset(ex, 0, static_cast<size_t>(exBytes));
                 int32_t rel[2 * LANDMARK_SLOTS];
                 for (int32_t k = 0; k < nPts; ++k) {
                     rel[2 * k] = pts[2 * k] - bx0;

@@ -219,4 +219,30 @@ TEST(SkinSamples, MaskFromSamplesGrowsOverTheFace)
     imageFree(nullptr, &img);
 }
 
+TEST(SkinSamples, MaskFromSamplesSkipsAnExclusionPlaneTooLargeToMake)
+{
+    // A face disc and a 16-point set whose points span 65536 x 65537 work
+    // pixels: the exclusion plane's byte count does not fit a block, so the
+    // exclusion is skipped and the face still grows.
+    EngineImage img{};
+    ASSERT_EQ(imageCreate(nullptr, &img, LAYOUT_YUY2, 128, 128), ENGINE_OK);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const int dx = x - 64, dy = y - 60;
+            imageSetPixel(&img, x, y, dx * dx + dy * dy <= 40 * 40 ? ycc(150 + (x + y) % 5, 110, 150) : ycc(50, 165, 112));
+        }
+    MaskPlane mask{};
+    ASSERT_EQ(planeCreate(nullptr, &mask, 64, 64), ENGINE_OK);
+    const int32_t box[4] = {28, 24, 100, 100};
+    LandmarkSet set{};
+    set.count = 16;
+    for (int k = 0; k < 16; ++k)
+        set.point[k] = {60, 60};
+    set.point[1] = {60 + 2 * 65536, 60 + 2 * 65537};
+    ASSERT_EQ(skinMaskFromSamples(nullptr, &img, box, 1, nullptr, &set, 2, 2, &mask, nullptr), ENGINE_OK);
+    EXPECT_GT(mask.data[30 * mask.stride + 32], 200);
+    planeFree(nullptr, &mask);
+    imageFree(nullptr, &img);
+}
+
 } // namespace
