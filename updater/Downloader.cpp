@@ -277,13 +277,25 @@ void Downloader::writeFile(qlonglong, qlonglong)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            writeFailed = true;  // lost bytes: the download cannot be used
-            break;
+            stopOnFailedWrite();
+            return;
         }
         p += n;
         left -= n;
     }
     bytesWritten += data.size();
+}
+
+// Bytes that could not be written are lost, so the download can no longer be
+// used: it stops at once rather than fetch the rest for nothing, and the
+// partial file goes. While the user is being asked whether to cancel, their
+// answer comes first.
+void Downloader::stopOnFailedWrite()
+{
+    writeFailed = true;
+    discardDownload();
+    if (!askingCancel)
+        failDownload(tr("The download could not be written to disk."));
 }
 
 void Downloader::calculateSizes(qlonglong received, qlonglong total)
@@ -363,6 +375,8 @@ void Downloader::finished()
     }
 
     writeFile(0, 0);  // whatever arrived after the last progress report
+    if (!reply)
+        return;  // a failed write ended it
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const bool shortRead = length.isValid() && bytesWritten < length.toLongLong();
     const bool tooLarge = overflowed;
@@ -506,8 +520,20 @@ void Downloader::cancelDownload()
     askingCancel = true;
     const bool cancel = box.exec() == QMessageBox::Yes;
     askingCancel = false;
-    if (!reply)
+    if (!reply) {
+        // A failed write ended the download meanwhile: reported unless the
+        // user wanted none of it anyway.
+        if (writeFailed) {
+            if (!cancel) {
+                failDownload(tr("The download could not be written to disk."));
+            } else {
+                hide();
+                if (mandatoryUpdate)
+                    requestApplicationQuit();
+            }
+        }
         return;
+    }
     const bool ended = finishPending;
     finishPending = false;
     if (cancel) {

@@ -72,6 +72,7 @@ private:
     void failDownload(const QString& reason);
     // Stops the running transfer and removes its partial file.
     void discardDownload();
+    void stopOnFailedWrite();
     void closePartFile();
     void releaseInstaller();
     // After the install question was declined or the close refused: the

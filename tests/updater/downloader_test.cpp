@@ -18,6 +18,9 @@
 #include <cerrno>
 #include <limits>
 #include <fcntl.h>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -728,5 +731,77 @@ TEST_F(DownloadTest, FailedFlushStillClosesThePartialFile)
             EXPECT_FALSE(st.st_dev == flushed.st_dev && st.st_ino == flushed.st_ino)
                 << "descriptor " << fd.toStdString() << " still holds the partial file";
         }
+    }
+}
+
+// A write of the partial file that fails (the disk full; here a limit on the
+// size of any file this process writes) stops the download there: the rest of
+// the installer is not fetched for nothing, the partial file goes, and the
+// failure is reported as one of the disk. While the user is being asked
+// whether to cancel, the answer decides whether it is reported.
+TEST_F(DownloadTest, FailedWriteStopsTheDownloadAtOnce)
+{
+    const qint64 total = qint64(64) << 20;
+    TestRoute flood;
+    flood.streamBytes = total;
+    server.route("/setup.run", flood);
+    struct FileSizeLimit {
+        rlimit saved {};
+        void (*savedSignal)(int) = nullptr;
+        FileSizeLimit()
+        {
+            ::getrlimit(RLIMIT_FSIZE, &saved);
+            rlimit small = saved;
+            small.rlim_cur = 256 << 10;
+            // Past the limit a write fails with EFBIG instead of the signal
+            // ending the process.
+            savedSignal = ::signal(SIGXFSZ, SIG_IGN);
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        ~FileSizeLimit()
+        {
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            ::signal(SIGXFSZ, savedSignal);
+        }
+    };
+    struct Case {
+        const char* what;
+        bool askCancel;
+        QMessageBox::StandardButton answer;
+        bool reported;
+    };
+    const Case cases[] = {
+        { "while downloading", false, QMessageBox::NoButton, true },
+        { "during the cancel question, cancel confirmed", true, QMessageBox::Yes, false },
+        { "during the cancel question, cancel refused", true, QMessageBox::No, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 sentBefore = server.sentBytes("/setup.run");
+        // The cancel question is answered only once the download has stopped
+        // (or the server has sent it all).
+        BoxAnswerer boxes([&](QMessageBox* box) -> QAbstractButton* {
+            if (!box->button(QMessageBox::Yes))
+                return box->buttons().value(0);
+            const bool over = !downloader.isDownloading() || server.sentBytes("/setup.run") - sentBefore == total;
+            return over ? box->button(c.answer) : nullptr;
+        });
+        {
+            FileSizeLimit limit;
+            downloader.setFileName("setup.run");
+            downloader.setExpectedFile(total, sha256Hex(installer));
+            downloader.startDownload(QUrl(server.url("/setup.run")));
+            if (c.askCancel)
+                QMetaObject::invokeMethod(&downloader, "cancelDownload", Qt::QueuedConnection);
+            ASSERT_TRUE(QTest::qWaitFor([&]() { return !downloader.isDownloading(); }, 10000));
+        }
+        QTest::qWait(50);
+        const std::string seen = boxes.texts.join('\n').toStdString();
+        EXPECT_EQ(boxes.sawText(QStringLiteral("could not be written to disk")), c.reported) << seen;
+        EXPECT_EQ(boxes.texts.size(), (c.askCancel ? 1 : 0) + (c.reported ? 1 : 0)) << seen;
+        EXPECT_LT(server.sentBytes("/setup.run") - sentBefore, total / 2);
+        EXPECT_FALSE(QFile::exists(finalPath("setup.run") + ".part"));
+        EXPECT_FALSE(QFile::exists(finalPath("setup.run")));
+        EXPECT_FALSE(downloader.isVisible());
     }
 }
