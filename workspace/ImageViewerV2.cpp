@@ -289,7 +289,6 @@ void ImageViewerV2::setScale(float s)
     s = std::min(s, maximumScale);
     s = std::max(s, minimumScale);
     pixmapItem.setScale(s);
-    alignItemToViewPixels();
     chooseTransformationMode();
     pixmapItem.show();
     emit scaleChanged(s);
@@ -331,16 +330,12 @@ void ImageViewerV2::centreSmallImage()
 {
     if (!shownPixmap)
         return;
-    // The picture's centre is the scene's centre, give or take the item's
-    // move onto whole view pixels; every centring takes the same point, so
-    // that all land on the same scroll position.
     QPointF c = visibleCentre();
     const QSize s = scaledImageSize();
-    const QPointF centre = pixmapItem.sceneBoundingRect().center();
     if (s.width() <= viewport()->width())
-        c.setX(centre.x());
+        c.setX(sceneRect().center().x());
     if (s.height() <= viewport()->height())
-        c.setY(centre.y());
+        c.setY(sceneRect().center().y());
     centerOn(c);
 }
 
@@ -566,23 +561,6 @@ void ImageViewerV2::placeItem(const QSize& pixelSize)
     const double oy = kSceneSide * 0.5 - pixelSize.height() / (2.0 * dpr);
     pixmapItem.setOffset(ox, oy);
     pixmapItem.setTransformOriginPoint(pixmapItem.boundingRect().center());
-    alignItemToViewPixels();
-}
-
-// The view scrolls in whole view pixels, so an edge of the picture that lies
-// half-way between two (a picture of odd width or height in view pixels,
-// centred on the scene's centre) could never come to the view's edge: at a
-// device pixel ratio above 1 the view's first device column or row would stay
-// empty beside a picture that fills it. The item is moved by under half a
-// view pixel so that its left and top edges lie on whole view pixels; the
-// move depends only on the picture's size and scale, so two views showing
-// one picture at one scale keep it at the same place.
-void ImageViewerV2::alignItemToViewPixels()
-{
-    const QRectF r = pixmapItem.sceneBoundingRect().translated(-pixmapItem.pos());
-    const double dx = std::floor(r.left() + 0.5) - r.left();
-    const double dy = std::floor(r.top() + 0.5) - r.top();
-    pixmapItem.setPos(dx, dy);
 }
 
 void ImageViewerV2::fitNewPicture()
@@ -677,7 +655,6 @@ void ImageViewerV2::reset()
     pixmapItem.dropScaledCopy();
     pixmapItem.setPixmap(QPixmap());
     pixmapItem.setScale(1.0);
-    pixmapItem.setPos(0.0, 0.0);
     shownPixmap.reset();
     stopAnimation();
     animation.reset();

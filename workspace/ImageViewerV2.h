@@ -180,7 +180,6 @@ private:
     void reset();
     void showPixmap(std::unique_ptr<QPixmap>& p);
     void placeItem(const QSize& pixelSize);
-    void alignItemToViewPixels();
     void swapPixmap(std::unique_ptr<QPixmap>& p);
     // Shows p in place of a picture of the same size, keeping place and zoom.
     void replacePixmap(std::unique_ptr<QPixmap>& p);
