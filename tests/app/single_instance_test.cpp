@@ -197,6 +197,10 @@ TEST(SingleInstance, ConcurrentStartsElectExactlyOnePrimary)
     EXPECT_EQ(exitedWithZero, 3);
     ASSERT_NE(primary, nullptr);
     EXPECT_FALSE(primary->waitForLine(QStringLiteral("primary"), 2000).isEmpty());
+    // On a busy machine the primary may announce the starts a while after
+    // they ended: each is waited for, then a while for any extra one.
+    for (int i = 0; i < 3; ++i)
+        primary->waitForLine(QStringLiteral("started"));
     EXPECT_EQ(primary->countLines(QStringLiteral("started"), 300), 3) << "every other start was announced";
 }
 
