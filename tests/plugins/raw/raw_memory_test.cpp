@@ -7,9 +7,32 @@
 
 #include <QBuffer>
 
+#include <cstdlib>
 #include <new>
 
 #include <gtest/gtest.h>
+
+// operator new takes its blocks from malloc here, so that a refused block
+// reaches the reader as the std::bad_alloc it meets when memory runs out;
+// under a sanitizer, whose own operator new would not pass through malloc,
+// too. The matching deletes hand the blocks back with free.
+static void* allocateOrThrow(std::size_t n)
+{
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new(std::size_t n) { return allocateOrThrow(n); }
+void* operator new[](std::size_t n) { return allocateOrThrow(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n ? n : 1); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n ? n : 1); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -22,19 +45,6 @@ struct ShortOfMemory {
 
 constexpr std::size_t kSmallLimit = 512 * 1024; // less than one LibRaw object
 
-// Whether operator new is refused with malloc: it is where it allocates
-// through malloc, not where a sanitizer's allocator serves it directly.
-bool newIsRefused()
-{
-    ShortOfMemory shortOfMemory(kSmallLimit);
-    try {
-        delete[] new char[2 * kSmallLimit];
-        return false;
-    } catch (const std::bad_alloc&) {
-        return true;
-    }
-}
-
 } // namespace
 
 TEST(RawMemory, OpeningShortOfMemoryRefusesTheFileCleanly)
@@ -44,15 +54,12 @@ TEST(RawMemory, OpeningShortOfMemoryRefusesTheFileCleanly)
     const struct {
         const char* what;
         QByteArray bytes;
-        bool throughNew; // the failing allocation is an operator new
     } cases[] = {
-        { "the file's bytes cannot be held", dng + QByteArray(2 * int(kSmallLimit), '\0'), false },
-        { "LibRaw's object cannot be made", dng, true },
+        { "the file's bytes cannot be held", dng + QByteArray(2 * int(kSmallLimit), '\0') },
+        { "LibRaw's object cannot be made (operator new)", dng },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.throughNew && !newIsRefused())
-            continue;
         QByteArray bytes = c.bytes;
         QBuffer device(&bytes);
         ASSERT_TRUE(device.open(QIODevice::ReadOnly));
@@ -88,8 +95,6 @@ TEST(RawMemory, OpeningShortOfMemoryRefusesTheFileCleanly)
 // A second read on a handler opens LibRaw afresh (it unpacks once per open).
 TEST(RawMemory, DecodingShortOfMemoryFailsTheReadCleanly)
 {
-    if (!newIsRefused())
-        GTEST_SKIP() << "operator new does not allocate through malloc here";
     QByteArray bytes = dngtest::writeDng(dngtest::DngLayout());
     QBuffer device(&bytes);
     ASSERT_TRUE(device.open(QIODevice::ReadOnly));
