@@ -74,6 +74,19 @@ Image texturedImage(int w, int h) {
     return im;
 }
 
+// The given-points road's set-up: a textured w x h picture with one face box
+// and a tracking image of the same size.
+struct GivenPointsRig {
+    GivenPointsRig(int w, int h, FaceBox faceBox)
+        : im(texturedImage(w, h)), view(im.view()), box(faceBox), tracking{0x801, w, h} {}
+    Image im;
+    OffscreenImage view;
+    FaceBox box;
+    int32_t orient = 1;
+    LandmarkPoint saved[95];
+    int32_t tracking[3];
+};
+
 }  // namespace
 
 TEST(LandmarksLayout, CompletionFillsEverySlotWithBrowsAboveTheEyes) {
@@ -272,19 +285,15 @@ TEST(LandmarksStep, TenPointLayoutFillsSixteenSlotsWithLimitedDerivedSlots) {
 }
 
 TEST(LandmarksStep, GivenPointsRoadChecksTheAspectAndMirrors) {
-    Image im = texturedImage(200, 200);
-    OffscreenImage view = im.view();
-    FaceBox box{50, 40, 150, 140};
-    int32_t orient = 1;
-    LandmarkPoint saved[95];
-    const int32_t tracking[3] = {0x801, 200, 200};
+    GivenPointsRig r(200, 200, {50, 40, 150, 140});
     // A tracking image of another aspect that does not divide exactly.
     {
         const int32_t odd[3] = {0x801, 300, 199};
         LandmarkSet set{};
         LandmarkRef ref{set.point, 95};
         LandmarkAligner* aligner = nullptr;
-        EXPECT_EQ(beautyAlignLandmarks(nullptr, odd, &view, &box, &orient, 1, &aligner, saved, &ref, 0, 0, 0, 0, 0, 0),
+        EXPECT_EQ(beautyAlignLandmarks(nullptr, odd, &r.view, &r.box, &r.orient, 1, &aligner, r.saved, &ref, 0, 0, 0, 0,
+                                       0, 0),
                   ENGINE_ERR_SIZE);
         lmDestroy(nullptr, &aligner);
     }
@@ -298,11 +307,13 @@ TEST(LandmarksStep, GivenPointsRoadChecksTheAspectAndMirrors) {
     LandmarkSet set{};
     LandmarkRef ref{set.point, 95};
     LandmarkAligner* aligner = lmCreateWithTables(nullptr, &untrained);
-    ASSERT_EQ(beautyAlignLandmarks(nullptr, tracking, &view, &box, &orient, 1, &aligner, saved, &ref, 0, 0, 0, -1, 0, 0),
+    ASSERT_EQ(beautyAlignLandmarks(nullptr, r.tracking, &r.view, &r.box, &r.orient, 1, &aligner, r.saved, &ref,
+                                   0, 0, 0, -1, 0, 0),
               ENGINE_OK);
     LandmarkSet first = set;
     aligner = lmCreateWithTables(nullptr, &untrained);
-    ASSERT_EQ(beautyAlignLandmarks(nullptr, tracking, &view, &box, &orient, 1, &aligner, saved, &ref, 0, 1, 0, 0, 0, 0),
+    ASSERT_EQ(beautyAlignLandmarks(nullptr, r.tracking, &r.view, &r.box, &r.orient, 1, &aligner, r.saved, &ref,
+                                   0, 1, 0, 0, 0, 0),
               ENGINE_OK);
     EXPECT_EQ(aligner, nullptr);
     EXPECT_NEAR(set.point[39].x, 200 - first.point[57].x, 4);
@@ -314,12 +325,7 @@ TEST(LandmarksStep, GivenPointsAngleChoosesTheTurnByItsRange) {
     // A 300 x 200 tracking image carried onto a 300 x 200 picture fits
     // unturned or turned half round; a quarter turn gives an aspect that does
     // not divide exactly. Angles above 314 count as unturned, however large.
-    Image im = texturedImage(300, 200);
-    OffscreenImage view = im.view();
-    FaceBox box{100, 50, 200, 150};
-    int32_t orient = 1;
-    LandmarkPoint saved[95];
-    const int32_t tracking[3] = {0x801, 300, 200};
+    GivenPointsRig r(300, 200, {100, 50, 200, 150});
     struct Case {
         int32_t angle;
         int32_t expect;
@@ -331,7 +337,8 @@ TEST(LandmarksStep, GivenPointsAngleChoosesTheTurnByItsRange) {
         LandmarkSet set{};
         LandmarkRef ref{set.point, 95};
         LandmarkAligner* aligner = nullptr;
-        EXPECT_EQ(beautyAlignLandmarks(nullptr, tracking, &view, &box, &orient, 1, &aligner, saved, &ref, 0, 0, 0,
+        EXPECT_EQ(beautyAlignLandmarks(nullptr, r.tracking, &r.view, &r.box, &r.orient, 1, &aligner, r.saved, &ref,
+                                       0, 0, 0,
                                        c.angle, 0, 0),
                   c.expect)
             << c.angle;

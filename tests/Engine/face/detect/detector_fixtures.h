@@ -18,23 +18,34 @@ struct Models {
     DetModelSet set{};
 };
 
-inline facetrain::PairModel darkMiddleModel(int stages)
+// A cascade of `stages` stages of one feature each over the pixel pair
+// (first, second), every threshold 0; stage s's row is filled by
+// fillRow(s, row).
+template <typename FillRow>
+facetrain::PairModel oneFeatureModel(int stages, uint16_t first, uint16_t second, FillRow fillRow)
 {
     facetrain::PairModel m;
     for (int s = 0; s < stages; ++s) {
         facetrain::PairStage st;
         facetrain::PairFeature f;
-        f.pairs.push_back({facetrain::point(0, 0, 2), facetrain::point(6, 6, 3)});
+        f.pairs.push_back({first, second});
         f.p0 = 0;
         f.p1 = 1 << 14;
-        f.row[0] = -100;
-        for (int i = 1; i < 48; ++i)
-            f.row[static_cast<size_t>(i)] = static_cast<int16_t>(100 + s);
+        fillRow(s, f.row);
         st.features.push_back(f);
         st.threshold = 0;
         m.stages.push_back(st);
     }
     return m;
+}
+
+inline facetrain::PairModel darkMiddleModel(int stages)
+{
+    return oneFeatureModel(stages, facetrain::point(0, 0, 2), facetrain::point(6, 6, 3), [](int s, auto& row) {
+        row[0] = -100;
+        for (int i = 1; i < 48; ++i)
+            row[static_cast<size_t>(i)] = static_cast<int16_t>(100 + s);
+    });
 }
 
 // Every kind's pixel-pair cascade made by pairOf(kind), mirrored where the

@@ -17,20 +17,8 @@ namespace {
 // Kinds 0 and 11 get the spare last stage the detector drops.
 facetrain::PairModel lateMissModel(bool spare)
 {
-    facetrain::PairModel m;
-    const int stages = spare ? 11 : 10;
-    for (int s = 0; s < stages; ++s) {
-        facetrain::PairStage st;
-        facetrain::PairFeature f;
-        f.pairs.push_back({facetrain::point(0, 0, 0), facetrain::point(10, 10, 0)});
-        f.p0 = 0;
-        f.p1 = 1 << 14;
-        f.row.fill(static_cast<int16_t>(s == 9 ? -100 : 100));
-        st.features.push_back(f);
-        st.threshold = 0;
-        m.stages.push_back(st);
-    }
-    return m;
+    return detfix::oneFeatureModel(spare ? 11 : 10, facetrain::point(0, 0, 0), facetrain::point(10, 10, 0),
+                                   [](int s, auto& row) { row.fill(static_cast<int16_t>(s == 9 ? -100 : 100)); });
 }
 
 void buildLateMissModels(detfix::Models& out)
