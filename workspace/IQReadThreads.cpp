@@ -437,8 +437,13 @@ QImage IQImageReadThread::readImage(const QString& path, QString* error, QString
             // Qt's readers say "Unable to read image data" alike when the
             // picture they decode into cannot be made: a sound file that
             // memory cannot hold now is too large, not unreadable.
+            // Otherwise, a file its reader took on and then could not decode
+            // (cut short, its data overwritten) is damaged, whatever the
+            // format; Qt's own words for that say nothing to the user.
             if (size.isValid() && !roomFor(size, decodedFormat))
                 *error = tr("IDS_IMAGE_TOO_LARGE").arg(size.width()).arg(size.height());
+            else if (reader.error() == QImageReader::InvalidDataError)
+                *error = tr("The file is damaged and cannot be opened.");
             else
                 *error = reader.errorString();
         }

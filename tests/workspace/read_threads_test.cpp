@@ -359,8 +359,9 @@ TEST(ImageReadThread, DamagedOrPreviewPicturesOpenWithANotice)
 // decoder sees it (it would allocate what the chunk claims); so is a 1 x 1
 // picture out of a large file, which is a placeholder a foreign reader found,
 // and a BMP file cut short, whose decoder fills the rows it has and leaves the
-// others as whatever the memory held, without a word. A refused file's tile in
-// the strip stays empty.
+// others as whatever the memory held, without a word. A file that its reader
+// takes on but cannot decode is called damaged too, whatever its format. A
+// refused file's tile in the strip stays empty.
 TEST(ImageReadThread, DamagedCutOrPlaceholderPicturesAreRefused)
 {
     QTemporaryDir dir;
@@ -422,6 +423,27 @@ TEST(ImageReadThread, DamagedCutOrPlaceholderPicturesAreRefused)
     // A header claiming 2^31 - 1 rows of 2^31 - 1 pixels.
     QByteArray endless = rgb;
     endless.replace(18, 8, QByteArray("\xff\xff\xff\x7f\xff\xff\xff\x7f", 8));
+    const auto encoded = [&colour](const char* format, int compression) {
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buf, format);
+        writer.setCompression(compression);
+        writer.write(colour);
+        return bytes;
+    };
+    const QByteArray tiff = encoded("tiff", 0);
+    const QByteArray lzwTiff = encoded("tiff", 1);
+    const QByteArray webp = encoded("webp", 0);
+    const QByteArray jpeg = encoded("jpeg", 0);
+    ASSERT_FALSE(tiff.isEmpty());
+    ASSERT_FALSE(webp.isEmpty());
+    // The code counts of the first Huffman table overwritten, so that they
+    // claim more codes than a table holds.
+    QByteArray jpegTable = jpeg;
+    const int dht = jpeg.indexOf("\xff\xc4");
+    ASSERT_GT(dht, 0);
+    jpegTable.replace(dht + 5, 16, QByteArray(16, '\xff'));
     const struct { const char* name; QByteArray bytes; QSize size; const char* error; } cases[] = {
         { "whole.png", png, QSize(40, 30), "" },
         { "trailing.png", png + QByteArray(100, '\0'), QSize(40, 30), "" },
@@ -441,6 +463,12 @@ TEST(ImageReadThread, DamagedCutOrPlaceholderPicturesAreRefused)
         { "cut8.bmp", indexed.left(indexed.size() - 100), QSize(), "damaged" },
         { "cuttopdown.bmp", topDown.left(topDown.size() / 2), QSize(), "damaged" },
         { "endless.bmp", endless, QSize(), "damaged" },
+        { "whole.tif", tiff, QSize(40, 30), "" },
+        { "cut.tif", tiff.left(tiff.size() / 2), QSize(), "damaged" },
+        { "lzw.tif", lzwTiff, QSize(40, 30), "" },
+        { "cutlzw.tif", lzwTiff.left(lzwTiff.size() * 99 / 100), QSize(), "damaged" },
+        { "cut.webp", webp.left(webp.size() / 2), QSize(), "damaged" },
+        { "table.jpg", jpegTable, QSize(), "damaged" },
     };
     QThreadPool pool;
     for (const auto& c : cases) {
