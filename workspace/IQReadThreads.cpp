@@ -278,10 +278,68 @@ bool bmpRunsEndEarly(const QString& path)
     }
 }
 
+// True for a GIF file that ends before the data of its first picture do (the
+// empty block that closes them). The decoder hands out such a picture, with
+// the part it never reached left empty, without a word. Only the block
+// structure is followed, never the pixel data; pictures after the first are
+// not read and not looked at. Files that are not GIF files, or whose blocks
+// are of a kind the format does not know, are left to the decoder.
+bool gifFirstPictureEndsEarly(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(13);
+    if (!header.startsWith("GIF87a") && !header.startsWith("GIF89a"))
+        return false;
+    if (header.size() < 13)
+        return true;
+    // A colour table of 2^(n + 1) entries of 3 bytes, when the flag byte has one.
+    const auto tableBytes = [](uchar flags) { return (flags & 0x80) ? 3 * (qint64(2) << (flags & 7)) : 0; };
+    const qint64 globalTable = tableBytes(uchar(header.at(10)));
+    if (file.size() - file.pos() < globalTable || !file.seek(file.pos() + globalTable))
+        return true;
+    // Sub-blocks of data, each a length byte and that many bytes, up to an
+    // empty one; false when the file ends first.
+    const auto skipSubBlocks = [&file]() {
+        for (;;) {
+            char length = 0;
+            if (!file.getChar(&length))
+                return false;
+            if (length == 0)
+                return true;
+            if (file.size() - file.pos() < qint64(uchar(length)) || !file.seek(file.pos() + uchar(length)))
+                return false;
+        }
+    };
+    for (;;) {
+        char kind = 0;
+        if (!file.getChar(&kind))
+            return true;
+        if (kind == 0x21) { // an extension: its label, then its data
+            char label = 0;
+            if (!file.getChar(&label) || !skipSubBlocks())
+                return true;
+        } else if (kind == 0x2C) { // the first picture
+            const QByteArray descriptor = file.read(9);
+            if (descriptor.size() < 9)
+                return true;
+            const qint64 table = tableBytes(uchar(descriptor.at(8)));
+            // The local colour table, then the code size byte.
+            if (file.size() - file.pos() < table + 1 || !file.seek(file.pos() + table + 1))
+                return true;
+            return !skipSubBlocks();
+        } else {
+            return false; // the end of the file's blocks, or no block the format knows
+        }
+    }
+}
+
 // A file cut short that its decoder would still hand out, with made-up parts.
 bool cutShort(const QString& path)
 {
-    return pngChunksRunPastEnd(path) || bmpRowsRunPastEnd(path) || bmpRunsEndEarly(path);
+    return pngChunksRunPastEnd(path) || bmpRowsRunPastEnd(path) || bmpRunsEndEarly(path)
+        || gifFirstPictureEndsEarly(path);
 }
 
 // A 1 x 1 picture out of a file of a megabyte or more is not the photo: a

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -355,13 +356,50 @@ TEST(ImageReadThread, DamagedOrPreviewPicturesOpenWithANotice)
     }
 }
 
+// A GIF of the given pictures, each w x h with pixel (x, y) in colour
+// index(x, y) of a 128-colour table. The codes are written 8 bits wide, a
+// clear code before each 100 pixels, so that no code grows wider.
+QByteArray gifOf(int w, int h, const std::vector<std::function<int(int, int)>>& pictures)
+{
+    QByteArray gif("GIF89a");
+    const auto put16 = [&gif](int v) { gif.append(char(v & 0xFF)).append(char(v >> 8)); };
+    put16(w);
+    put16(h);
+    gif.append(char(0x86)).append('\0').append('\0'); // a global table of 128 colours
+    for (int i = 0; i < 128; ++i)
+        gif.append(char(i * 2)).append(char(255 - i * 2)).append(char(100));
+    for (const auto& index : pictures) {
+        gif.append(',');
+        put16(0);
+        put16(0);
+        put16(w);
+        put16(h);
+        gif.append('\0').append(char(7)); // no local table; 7-bit codes
+        QByteArray codes;
+        for (int i = 0; i < w * h; ++i) {
+            if (i % 100 == 0)
+                codes.append(char(128)); // clear
+            codes.append(char(index(i % w, i / w)));
+        }
+        codes.append(char(129)); // end of the picture
+        for (int at = 0; at < codes.size(); at += 255) {
+            const QByteArray block = codes.mid(at, 255);
+            gif.append(char(block.size())).append(block);
+        }
+        gif.append('\0');
+    }
+    gif.append(';');
+    return gif;
+}
+
 // A PNG chunk that claims more bytes than the file holds is refused before the
 // decoder sees it (it would allocate what the chunk claims); so is a 1 x 1
 // picture out of a large file, which is a placeholder a foreign reader found,
 // and a BMP file cut short, whose decoder fills the rows it has and leaves the
-// others as whatever the memory held, without a word. A file that its reader
-// takes on but cannot decode is called damaged too, whatever its format. A
-// refused file's tile in the strip stays empty.
+// others as whatever the memory held, without a word; likewise a GIF cut
+// short in its first picture, whose missing part the decoder leaves empty.
+// A file that its reader takes on but cannot decode is called damaged too,
+// whatever its format. A refused file's tile in the strip stays empty.
 TEST(ImageReadThread, DamagedCutOrPlaceholderPicturesAreRefused)
 {
     QTemporaryDir dir;
@@ -444,6 +482,10 @@ TEST(ImageReadThread, DamagedCutOrPlaceholderPicturesAreRefused)
     const int dht = jpeg.indexOf("\xff\xc4");
     ASSERT_GT(dht, 0);
     jpegTable.replace(dht + 5, 16, QByteArray(16, '\xff'));
+    const auto gradient = [](int x, int y) { return (x + y) % 128; };
+    const auto inverse = [](int x, int y) { return 127 - (x + y) % 128; };
+    const QByteArray gif = gifOf(40, 30, { gradient });
+    const QByteArray twoGifs = gifOf(40, 30, { gradient, inverse });
     const struct { const char* name; QByteArray bytes; QSize size; const char* error; } cases[] = {
         { "whole.png", png, QSize(40, 30), "" },
         { "trailing.png", png + QByteArray(100, '\0'), QSize(40, 30), "" },
@@ -469,6 +511,11 @@ TEST(ImageReadThread, DamagedCutOrPlaceholderPicturesAreRefused)
         { "cutlzw.tif", lzwTiff.left(lzwTiff.size() * 99 / 100), QSize(), "damaged" },
         { "cut.webp", webp.left(webp.size() / 2), QSize(), "damaged" },
         { "table.jpg", jpegTable, QSize(), "damaged" },
+        { "whole.gif", gif, QSize(40, 30), "" },
+        { "cut.gif", gif.left(gif.size() / 2), QSize(), "damaged" },
+        { "lastcode.gif", gif.left(gif.size() - 3), QSize(), "damaged" },
+        { "header.gif", gif.left(400), QSize(), "damaged" },
+        { "secondcut.gif", twoGifs.left(twoGifs.size() - 100), QSize(40, 30), "" },
     };
     QThreadPool pool;
     for (const auto& c : cases) {
