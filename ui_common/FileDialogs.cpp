@@ -3,6 +3,7 @@
 #include "SettingsLock.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,8 +13,10 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QMimeDatabase>
 #include <QObject>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -181,6 +184,48 @@ static QString typedName(QFileDialog* dialog)
     return edit ? edit->text() : QString();
 }
 
+// Qt's dialog reads double quotes in the name box as its form for a list of
+// names ("a" "b") and keeps only the words between them: my "best" shot was
+// saved as best.jpg, in the folder the dialog showed whatever folder was
+// typed. Quotes are allowed in file names: unless the whole name stands in
+// that form, a name that holds them is the file's name as typed, asked
+// about before it replaces a file as any other.
+class SaveFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    // The path chosen through a name with quotes; empty for any other name.
+    QString quotedNamePath;
+
+protected:
+    void accept() override
+    {
+        const QString typed = typedName(this);
+        static const QRegularExpression quotedForm(QStringLiteral("^\\s*(\"[^\"]*\"\\s*)+$"));
+        if (!typed.contains(QLatin1Char('"')) || quotedForm.match(typed).hasMatch()) {
+            QFileDialog::accept();
+            return;
+        }
+        QString name = typed;
+        if (!defaultSuffix().isEmpty() && !QFileInfo(name).fileName().contains(QLatin1Char('.')))
+            name += QLatin1Char('.') + defaultSuffix();
+        const QFileInfo info(directory().absoluteFilePath(name));
+        if (info.isDir()) {
+            setDirectory(info.absoluteFilePath());
+            return;
+        }
+        if (info.exists()
+            && QMessageBox::warning(this, windowTitle(),
+                                    QObject::tr("%1 already exists.\nDo you want to replace it?")
+                                        .arg(info.fileName()),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                != QMessageBox::Yes)
+            return;
+        quotedNamePath = info.absoluteFilePath();
+        QDialog::accept();
+    }
+};
+
 QString openFileFilter()
 {
     QStringList patterns;
@@ -228,7 +273,7 @@ int openFilesDialog(QWidget* parent, QStringList* files, const QString& dir, int
 int saveImageDialog(QWidget* parent, QString* path, const QString& dir, const QString& filter)
 {
     keepDialogStateFromBlocking();
-    QFileDialog dialog(parent, QObject::tr("Save File"), QString(), saveFileFilters());
+    SaveFileDialog dialog(parent, QObject::tr("Save File"), QString(), saveFileFilters());
     if (!dir.isEmpty())
         dialog.setDirectory(dir);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -260,7 +305,9 @@ int saveImageDialog(QWidget* parent, QString* path, const QString& dir, const QS
     if (result == QDialog::Accepted) {
         dialog.setDefaultSuffix(saveFilterSuffix(dialog.selectedNameFilter()));
         const QStringList chosen = dialog.selectedFiles();
-        if (path && !chosen.isEmpty())
+        if (path && !dialog.quotedNamePath.isEmpty())
+            *path = dialog.quotedNamePath;
+        else if (path && !chosen.isEmpty())
             *path = chosen.first();
     }
     return result;

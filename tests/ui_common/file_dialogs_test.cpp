@@ -308,6 +308,69 @@ TEST(SaveDialog, OverwriteQuestionSeesTheNameWithItsSuffix)
     EXPECT_EQ(path, QStringLiteral("unchanged")) << "a cancelled dialog leaves the caller's path";
 }
 
+// Double quotes are allowed in file names: a name that holds them is the
+// file's name as typed, in the folder typed, not the words between the quotes
+// in the folder the dialog shows. Only a name wholly in quotes is read as
+// the dialog's quoted form.
+TEST(SaveDialog, NameWithQuotesIsTakenAsTyped)
+{
+    QTemporaryDir dir;
+    QTemporaryDir other;
+    const struct {
+        QString typed;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("my \"best\" shot"), dir.filePath(QStringLiteral("my \"best\" shot.jpg"))},
+        {QStringLiteral("Tom's \"big\" day.png"), dir.filePath(QStringLiteral("Tom's \"big\" day.png"))},
+        {other.filePath(QStringLiteral("a \"b\" c")), other.filePath(QStringLiteral("a \"b\" c.jpg"))},
+        {QStringLiteral("\"quoted\""), dir.filePath(QStringLiteral("quoted.jpg"))},
+    };
+    for (const auto& c : cases) {
+        whenDialogShows([&](QFileDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(c.typed);
+            static_cast<QDialog*>(d)->accept();
+        });
+        QString path;
+        EXPECT_EQ(saveImageDialog(nullptr, &path, dir.path(), QString()), 1) << c.typed.toStdString();
+        EXPECT_EQ(path, c.expected) << c.typed.toStdString();
+    }
+}
+
+// Such a name that is taken asks before its file is replaced, as any other.
+TEST(SaveDialog, NameWithQuotesAsksBeforeReplacing)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("my \"best\" shot.jpg"));
+    ASSERT_TRUE(QImage(2, 2, QImage::Format_RGB32).save(existing, "jpeg"));
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QString question;
+        whenDialogShows([&](QFileDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("my \"best\" shot"));
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr) << "the dialog must ask before replacing the file";
+                question = box->text();
+                box->button(answer)->click();
+                if (answer == QMessageBox::No) // back to the dialog, which the user leaves
+                    QTimer::singleShot(0, [] { qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject(); });
+            });
+            static_cast<QDialog*>(d)->accept();
+        });
+        QString path = QStringLiteral("unchanged");
+        const int result = saveImageDialog(nullptr, &path, dir.path(), QString());
+        EXPECT_TRUE(question.contains(QStringLiteral("my \"best\" shot.jpg"))) << question.toStdString();
+        if (answer == QMessageBox::No) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(path, QStringLiteral("unchanged"));
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(path, existing);
+        }
+    }
+}
+
 TEST(OpenDialog, AcceptedSelectionReplacesTheListCancelKeepsIt)
 {
     QTemporaryDir dir;

@@ -136,6 +136,12 @@
         <translation>حفظ الملف</translation>
     </message>
     <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 موجود بالفعل.
+هل تريد استبداله؟</translation>
+    </message>
+    <message>
         <source>Select Folder</source>
         <translation>اختيار مجلد</translation>
     </message>

@@ -131,6 +131,12 @@
         <translation>保存文件</translation>
     </message>
     <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 已存在。
+要替换它吗?</translation>
+    </message>
+    <message>
         <source>Select Folder</source>
         <translation>选择文件夹</translation>
     </message>

@@ -132,6 +132,12 @@
         <translation>Gem fil</translation>
     </message>
     <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 findes allerede.
+Vil du erstatte den?</translation>
+    </message>
+    <message>
         <source>Select Folder</source>
         <translation>Vælg mappe</translation>
     </message>

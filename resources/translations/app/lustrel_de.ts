@@ -132,6 +132,12 @@
         <translation>Datei speichern</translation>
     </message>
     <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 existiert bereits.
+Möchten Sie die Datei ersetzen?</translation>
+    </message>
+    <message>
         <source>Select Folder</source>
         <translation>Ordner auswählen</translation>
     </message>

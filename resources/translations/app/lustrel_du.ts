@@ -132,6 +132,12 @@
         <translation>Bestand opslaan</translation>
     </message>
     <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 bestaat al.
+Wilt u het vervangen?</translation>
+    </message>
+    <message>
         <source>Select Folder</source>
         <translation>Map selecteren</translation>
     </message>

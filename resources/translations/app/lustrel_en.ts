@@ -132,6 +132,12 @@
         <translation>Save File</translation>
     </message>
     <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 already exists.
+Do you want to replace it?</translation>
+    </message>
+    <message>
         <source>Select Folder</source>
         <translation>Select Folder</translation>
     </message>

@@ -132,6 +132,12 @@
         <translation>Enregistrer le fichier</translation>
     </message>
     <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 existe déjà.
+Voulez-vous le remplacer ?</translation>
+    </message>
+    <message>
         <source>Select Folder</source>
         <translation>Sélectionner un dossier</translation>
     </message>

@@ -132,6 +132,12 @@
         <translation>Αποθήκευση αρχείου</translation>
     </message>
     <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>Το %1 υπάρχει ήδη.
+Θέλετε να το αντικαταστήσετε;</translation>
+    </message>
+    <message>
         <source>Select Folder</source>
         <translation>Επιλογή φακέλου</translation>
     </message>

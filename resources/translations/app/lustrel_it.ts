@@ -132,6 +132,12 @@
         <translation>Salva file</translation>
     </message>
     <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 esiste già.
+Vuoi sostituirlo?</translation>
+    </message>
+    <message>
         <source>Select Folder</source>
         <translation>Seleziona cartella</translation>
     </message>

@@ -131,6 +131,12 @@
         <translation>ファイルを保存</translation>
     </message>
     <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 は既に存在します。
+置き換えますか?</translation>
+    </message>
+    <message>
         <source>Select Folder</source>
         <translation>フォルダーを選択</translation>
     </message>

@@ -132,6 +132,12 @@
         <translation>Salvar arquivo</translation>
     </message>
     <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 já existe.
+Deseja substituí-lo?</translation>
+    </message>
+    <message>
         <source>Select Folder</source>
         <translation>Selecionar pasta</translation>
     </message>

@@ -133,6 +133,12 @@
         <translation>Сохранить файл</translation>
     </message>
     <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 уже существует.
+Заменить его?</translation>
+    </message>
+    <message>
         <source>Select Folder</source>
         <translation>Выбрать папку</translation>
     </message>

@@ -132,6 +132,12 @@
         <translation>Guardar archivo</translation>
     </message>
     <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 ya existe.
+¿Desea reemplazarlo?</translation>
+    </message>
+    <message>
         <source>Select Folder</source>
         <translation>Seleccionar carpeta</translation>
     </message>

@@ -132,6 +132,12 @@
         <translation>Spara fil</translation>
     </message>
     <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 finns redan.
+Vill du ersätta den?</translation>
+    </message>
+    <message>
         <source>Select Folder</source>
         <translation>Välj mapp</translation>
     </message>

@@ -131,6 +131,12 @@
         <translation>Dosyayı Kaydet</translation>
     </message>
     <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 zaten var.
+Değiştirmek istiyor musunuz?</translation>
+    </message>
+    <message>
         <source>Select Folder</source>
         <translation>Klasör Seç</translation>
     </message>
