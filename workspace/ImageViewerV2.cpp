@@ -36,7 +36,36 @@ void ViewerPixmapItem::dropScaledCopy()
     copyScale = 0.0f;
 }
 
+// The view scrolls in whole view pixels, and a picture centred on the scene
+// whose scaled width (or height) in view pixels is odd has its edges half-way
+// between view pixels. At a device pixel ratio of 1 Qt rounds such an edge to
+// a whole pixel; at a ratio of 2 it falls on the device pixel in the middle of
+// a view pixel, and a picture fitted to the view leaves the view's first
+// device column (or row) empty. At ratios other than 1 the picture is drawn
+// moved by at most half a view pixel, its left and top edges on whole view
+// pixels (halves up, as Qt rounds at a ratio of 1), so that it covers the view
+// pixels it covers at a ratio of 1. Only the drawing moves: the item, and with
+// it every scroll position, stays where it is, so that a zoom step does not
+// become a scroll of the view as well.
 void ViewerPixmapItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+{
+    const QTransform world = painter->worldTransform();
+    const QPaintDevice* device = painter->device();
+    if (device && device->devicePixelRatioF() != 1.0 && world.type() <= QTransform::TxScale) {
+        const QRectF r = world.mapRect(boundingRect());
+        const qreal dx = std::floor(r.left() + 0.5) - r.left();
+        const qreal dy = std::floor(r.top() + 0.5) - r.top();
+        if (dx != 0.0 || dy != 0.0) {
+            painter->setWorldTransform(world * QTransform::fromTranslate(dx, dy));
+            paintPicture(painter, option, widget);
+            painter->setWorldTransform(world);
+            return;
+        }
+    }
+    paintPicture(painter, option, widget);
+}
+
+void ViewerPixmapItem::paintPicture(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     // A picture thinner than a device pixel at this scale (a line of one pixel
     // fitted to the view, for one) covers no pixel's centre and would not be

@@ -47,6 +47,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+    void paintPicture(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget);
     QPixmap copy;
     float copyScale = 0.0f;
 };

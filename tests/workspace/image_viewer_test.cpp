@@ -159,6 +159,51 @@ TEST_F(ViewerTest, FitWidthCoversEveryColumnOfTheView)
     }
 }
 
+// Fit window fills the view across the direction the picture is limited in,
+// to the first and last device pixel, with views of odd size and scales not
+// exact in float; a zoom in and back out to the fit leaves it so.
+TEST_F(ViewerTest, FitWindowCoversTheViewAcrossItsFittedDirection)
+{
+    const QRgb background = qRgb(0x22, 0x22, 0x22);
+    const struct {
+        QSize view;
+        QSize picture;
+        bool fillsWidth;
+    } cases[] = {
+        { { 800, 300 }, { 4000, 1000 }, true },
+        { { 801, 301 }, { 4000, 1000 }, true },
+        { { 803, 503 }, { 1000, 4000 }, false },
+        { { 643, 481 }, { 641, 379 }, true },
+        { { 643, 481 }, { 379, 641 }, false },
+    };
+    for (const auto& c : cases) {
+        for (bool zoomedBack : { false, true }) {
+            SCOPED_TRACE(QString("%1x%2 view, %3x%4 picture, zoomed back %5")
+                             .arg(c.view.width()).arg(c.view.height())
+                             .arg(c.picture.width()).arg(c.picture.height())
+                             .arg(zoomedBack).toStdString());
+            host.resize(c.view);
+            v->setGeometry(QRect(QPoint(0, 0), c.view));
+            QApplication::processEvents();
+            v->showImage(solidPixmap(c.picture.width(), c.picture.height()));
+            if (zoomedBack) {
+                v->zoomIn();
+                v->zoomOut();
+                v->zoom(v->fitWindowScaleValue());
+            }
+            ASSERT_EQ(v->fitMode(), FitWindow);
+            const QImage g = v->viewport()->grab().toImage();
+            if (c.fillsWidth) {
+                EXPECT_NE(g.pixel(0, g.height() / 2), background);
+                EXPECT_NE(g.pixel(g.width() - 1, g.height() / 2), background);
+            } else {
+                EXPECT_NE(g.pixel(g.width() / 2, 0), background);
+                EXPECT_NE(g.pixel(g.width() / 2, g.height() - 1), background);
+            }
+        }
+    }
+}
+
 // However long a picture is, at the largest zoom every part of it can be
 // scrolled to: panned all the way, its edges come to the view's edges. Fit
 // width still opens a very tall strip at its top.
