@@ -18,11 +18,14 @@ public:
 
     // Called once the dialog has closed. A waiting dialog that comes and goes
     // within moments can leave the window manager's focus back on the main
-    // window while Qt, which took no note of that (the dialog was still up),
-    // counts the closed dialog as the active window: once it goes there is
-    // none, and shortcuts and keys do nothing until the user clicks the
-    // window. The parent's window is made the active one again in that case
-    // only; when the focus went elsewhere, Qt no longer counts the dialog.
+    // window while Qt, which took no note of that (the dialog was still up,
+    // and took the main window's focus-in for itself), counts the closed
+    // dialog or no window as the active one: shortcuts and keys then do
+    // nothing until the user clicks the window. The parent's window is made
+    // the active one again when the display server says the keyboard is in
+    // it, or, where it cannot be asked, while Qt still counts the dialog.
+    // A loss of the activation reported within moments after is undone the
+    // same way. Never while another dialog or a popup is up.
     void handBackActivation();
 
 protected:

@@ -1775,3 +1775,43 @@ TEST(WaitingDialog, ClosedDialogHandsTheActivationBackOnlyWhileCountedActive)
         QApplication::setActiveWindow(nullptr);
     }
 }
+
+// The window system can report the closed dialog's focus leaving after the
+// hand-back, with nothing after it: Qt then counts no window active though
+// the owner has the keyboard, and shortcuts do nothing until a click. Such a
+// loss within moments of the hand-back is undone; one later on is not, nor
+// one while a modal dialog is up.
+TEST(WaitingDialog, LateLossOfTheHandedBackActivationIsUndoneOnlyForAMoment)
+{
+    QWidget main;
+    main.resize(200, 100);
+    main.show();
+    QWaitingDialog dialog(&main);
+    dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    dialog.show();
+    QApplication::processEvents();
+    dialog.hide();
+    QApplication::processEvents();
+    QApplication::setActiveWindow(&dialog);
+    dialog.handBackActivation();
+    ASSERT_EQ(QApplication::activeWindow(), &main);
+
+    QApplication::setActiveWindow(nullptr); // the late report
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 1000));
+
+    QDialog box(&main);
+    box.setModal(true);
+    box.show();
+    QTest::qWait(50); // the box's own activation comes and goes first
+    QApplication::setActiveWindow(&main);
+    QApplication::setActiveWindow(nullptr);
+    QTest::qWait(50);
+    EXPECT_NE(QApplication::activeWindow(), &main) << "a modal dialog is up";
+    box.hide();
+    QApplication::setActiveWindow(&main);
+
+    QTest::qWait(1700);
+    QApplication::setActiveWindow(nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), nullptr) << "long after the hand-back";
+}
