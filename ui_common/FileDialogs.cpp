@@ -184,25 +184,43 @@ static QString typedName(QFileDialog* dialog)
     return edit ? edit->text() : QString();
 }
 
-// Qt's dialog reads double quotes in the name box as its form for a list of
-// names ("a" "b") and keeps only the words between them: my "best" shot was
-// saved as best.jpg, in the folder the dialog showed whatever folder was
-// typed. Quotes are allowed in file names: unless the whole name stands in
-// that form, a name that holds them is the file's name as typed, asked
-// about before it replaces a file as any other.
+// The name box's text with a leading ~ or ~/ made the home folder, as Qt's
+// dialog reads it; empty for the ~user form, which is left to Qt.
+static QString homeExpanded(const QString& typed)
+{
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + typed.mid(1);
+    return typed.startsWith(QLatin1Char('~')) ? QString() : typed;
+}
+
+// Two names Qt's dialog does not save as typed, which are therefore taken
+// here, asked about before they replace a file as any other:
+// - Qt reads double quotes in the name box as its form for a list of names
+//   ("a" "b") and keeps only the words between them: my "best" shot was
+//   saved as best.jpg, in the folder the dialog showed whatever folder was
+//   typed. Quotes are allowed in file names: unless the whole name stands in
+//   that form, a name that holds them is the file's name as typed.
+// - Qt adds the chosen format's suffix only to a path without any dot, so a
+//   name without one in a folder with one ("2024.06 Wedding") was saved
+//   without a suffix and then refused as an unknown format. Such a name gets
+//   the suffix as in any other folder.
 class SaveFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
 
-    // The path chosen through a name with quotes; empty for any other name.
-    QString quotedNamePath;
+    // The path chosen through such a name; empty for any other name.
+    QString typedPath;
 
 protected:
     void accept() override
     {
-        const QString typed = typedName(this);
+        const QString typed = homeExpanded(typedName(this));
         static const QRegularExpression quotedForm(QStringLiteral("^\\s*(\"[^\"]*\"\\s*)+$"));
-        if (!typed.contains(QLatin1Char('"')) || quotedForm.match(typed).hasMatch()) {
+        const bool quoted = typed.contains(QLatin1Char('"')) && !quotedForm.match(typed).hasMatch();
+        const bool suffixLeftOut = !typed.isEmpty() && !defaultSuffix().isEmpty()
+            && !QFileInfo(typed).fileName().contains(QLatin1Char('.'))
+            && directory().absoluteFilePath(typed).contains(QLatin1Char('.'));
+        if (!quoted && !suffixLeftOut) {
             QFileDialog::accept();
             return;
         }
@@ -210,6 +228,11 @@ protected:
         if (!defaultSuffix().isEmpty() && !QFileInfo(name).fileName().contains(QLatin1Char('.')))
             name += QLatin1Char('.') + defaultSuffix();
         const QFileInfo info(directory().absoluteFilePath(name));
+        const QFileInfo asTyped(directory().absoluteFilePath(typed));
+        if (asTyped.isDir()) {
+            setDirectory(asTyped.absoluteFilePath());
+            return;
+        }
         if (info.isDir()) {
             setDirectory(info.absoluteFilePath());
             return;
@@ -221,7 +244,7 @@ protected:
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                 != QMessageBox::Yes)
             return;
-        quotedNamePath = info.absoluteFilePath();
+        typedPath = info.absoluteFilePath();
         QDialog::accept();
     }
 };
@@ -305,8 +328,8 @@ int saveImageDialog(QWidget* parent, QString* path, const QString& dir, const QS
     if (result == QDialog::Accepted) {
         dialog.setDefaultSuffix(saveFilterSuffix(dialog.selectedNameFilter()));
         const QStringList chosen = dialog.selectedFiles();
-        if (path && !dialog.quotedNamePath.isEmpty())
-            *path = dialog.quotedNamePath;
+        if (path && !dialog.typedPath.isEmpty())
+            *path = dialog.typedPath;
         else if (path && !chosen.isEmpty())
             *path = chosen.first();
     }

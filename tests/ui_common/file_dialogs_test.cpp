@@ -338,6 +338,51 @@ TEST(SaveDialog, NameWithQuotesIsTakenAsTyped)
     }
 }
 
+// A name without a suffix gets the chosen format's in a folder whose name
+// has a dot as in any other (Qt's dialog left it out there, and the save
+// was refused as an unknown format); a name with a suffix keeps it, and a
+// folder typed is opened.
+TEST(SaveDialog, NameInAFolderWithADotGetsTheSuffix)
+{
+    QTemporaryDir base;
+    QDir(base.path()).mkpath(QStringLiteral("2024.06 Wedding/day one"));
+    QDir(base.path()).mkpath(QStringLiteral("my.folder"));
+    const QString dotted = base.filePath(QStringLiteral("2024.06 Wedding"));
+    const struct {
+        QString typed;
+        QString filter; // empty: JPEG, as the dialog opens
+        QString expected; // empty: the dialog stays open
+    } cases[] = {
+        {QStringLiteral("name"), QString(), dotted + QStringLiteral("/name.jpg")},
+        {QStringLiteral("name"), QStringLiteral("PNG image (*.png)"), dotted + QStringLiteral("/name.png")},
+        {base.filePath(QStringLiteral("my.folder/name")), QString(), base.filePath(QStringLiteral("my.folder/name.jpg"))},
+        {QStringLiteral("name.bmp"), QString(), dotted + QStringLiteral("/name.bmp")},
+        {QStringLiteral("day one"), QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        QString shown;
+        whenDialogShows([&](QFileDialog* d) {
+            if (!c.filter.isEmpty())
+                chooseFilterAsUser(d, c.filter);
+            d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(c.typed);
+            static_cast<QDialog*>(d)->accept();
+            if (d->isVisible()) {
+                shown = d->directory().absolutePath();
+                d->reject();
+            }
+        });
+        QString path = QStringLiteral("unchanged");
+        const int result = saveImageDialog(nullptr, &path, dotted, QString());
+        if (c.expected.isEmpty()) {
+            EXPECT_EQ(result, 0) << c.typed.toStdString();
+            EXPECT_EQ(shown, dotted + QStringLiteral("/day one"));
+        } else {
+            EXPECT_EQ(result, 1) << c.typed.toStdString();
+            EXPECT_EQ(path, c.expected) << c.typed.toStdString();
+        }
+    }
+}
+
 // Such a name that is taken asks before its file is replaced, as any other.
 TEST(SaveDialog, NameWithQuotesAsksBeforeReplacing)
 {
