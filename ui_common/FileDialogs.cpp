@@ -193,6 +193,13 @@ static QString homeExpanded(const QString& typed)
     return typed.startsWith(QLatin1Char('~')) ? QString() : typed;
 }
 
+// Whether the name box holds Qt's form for a list of names: "a" "b".
+static bool isQuotedListForm(const QString& typed)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*(\"[^\"]*\"\\s*)+$"));
+    return form.match(typed).hasMatch();
+}
+
 // Two names Qt's dialog does not save as typed, which are therefore taken
 // here, asked about before they replace a file as any other:
 // - Qt reads double quotes in the name box as its form for a list of names
@@ -215,8 +222,7 @@ protected:
     void accept() override
     {
         const QString typed = homeExpanded(typedName(this));
-        static const QRegularExpression quotedForm(QStringLiteral("^\\s*(\"[^\"]*\"\\s*)+$"));
-        const bool quoted = typed.contains(QLatin1Char('"')) && !quotedForm.match(typed).hasMatch();
+        const bool quoted = typed.contains(QLatin1Char('"')) && !isQuotedListForm(typed);
         const bool suffixLeftOut = !typed.isEmpty() && !defaultSuffix().isEmpty()
             && !QFileInfo(typed).fileName().contains(QLatin1Char('.'))
             && directory().absoluteFilePath(typed).contains(QLatin1Char('.'));
@@ -246,6 +252,37 @@ protected:
             return;
         typedPath = info.absoluteFilePath();
         QDialog::accept();
+    }
+};
+
+// The open dialog reads a typed name with double quotes as its list form
+// too, so a file named my "best" shot.jpg could not be opened by its typed
+// name ("best: File not found"). Such a name that names a file is taken as
+// typed; any other text goes to Qt's reading.
+class OpenFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    // The file chosen through such a name; empty for any other name.
+    QString typedPath;
+
+protected:
+    void accept() override
+    {
+        const QString typed = homeExpanded(typedName(this));
+        if (typed.contains(QLatin1Char('"')) && !isQuotedListForm(typed)) {
+            const QFileInfo info(directory().absoluteFilePath(typed));
+            if (info.isDir()) {
+                setDirectory(info.absoluteFilePath());
+                return;
+            }
+            if (info.isFile()) {
+                typedPath = info.absoluteFilePath();
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
     }
 };
 
@@ -280,7 +317,7 @@ QString saveFilterSuffix(const QString& filter)
 int openFilesDialog(QWidget* parent, QStringList* files, const QString& dir, int fileMode)
 {
     keepDialogStateFromBlocking();
-    QFileDialog dialog(parent, QObject::tr("Open File"), QString(), openFileFilter());
+    OpenFileDialog dialog(parent, QObject::tr("Open File"), QString(), openFileFilter());
     if (!dir.isEmpty())
         dialog.setDirectory(dir);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -289,7 +326,7 @@ int openFilesDialog(QWidget* parent, QStringList* files, const QString& dir, int
     giveDefaultSize(&dialog);
     const int result = dialog.exec();
     if (result == QDialog::Accepted && files)
-        *files = dialog.selectedFiles();
+        *files = dialog.typedPath.isEmpty() ? dialog.selectedFiles() : QStringList{dialog.typedPath};
     return result;
 }
 
@@ -492,14 +529,14 @@ int openReadableImagesDialog(QWidget* parent, QStringList* files, const QString&
         filters += QLatin1Char(')');
     }
     keepDialogStateFromBlocking();
-    QFileDialog dialog(parent, QObject::tr("Open File"), QString(), filters);
+    OpenFileDialog dialog(parent, QObject::tr("Open File"), QString(), filters);
     if (!dir.isEmpty())
         dialog.setDirectory(dir);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(static_cast<QFileDialog::FileMode>(fileMode));
     const int result = dialog.exec();
     if (result == QDialog::Accepted && files)
-        *files = dialog.selectedFiles();
+        *files = dialog.typedPath.isEmpty() ? dialog.selectedFiles() : QStringList{dialog.typedPath};
     return result;
 }
 

@@ -439,6 +439,40 @@ TEST(OpenDialog, AcceptedSelectionReplacesTheListCancelKeepsIt)
     EXPECT_EQ(files, (QStringList{a, b}));
 }
 
+// A file whose name holds double quotes opens by its typed name, alone or
+// with its folder; the quoted list form still names several files.
+TEST(OpenDialog, NameWithQuotesOpensTheFileTyped)
+{
+    QTemporaryDir dir;
+    const QString quoted = writeFile(dir, QStringLiteral("my \"best\" shot.jpg"), "x");
+    const QString a = writeFile(dir, QStringLiteral("a.jpg"), "x");
+    const QString b = writeFile(dir, QStringLiteral("b.png"), "y");
+    const struct {
+        QString typed;
+        QStringList expected;
+    } cases[] = {
+        {QStringLiteral("my \"best\" shot.jpg"), {quoted}},
+        {quoted, {quoted}},
+        {QStringLiteral("\"a.jpg\" \"b.png\""), {a, b}},
+    };
+    for (const auto& c : cases) {
+        whenDialogShows([&](QFileDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(c.typed);
+            // A "File not found" box ends the try; the dialog then stays open.
+            QTimer::singleShot(0, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    box->reject();
+            });
+            static_cast<QDialog*>(d)->accept();
+            if (d->isVisible())
+                d->reject();
+        });
+        QStringList files;
+        EXPECT_EQ(openFilesDialog(nullptr, &files, dir.path(), QFileDialog::ExistingFiles), 1) << c.typed.toStdString();
+        EXPECT_EQ(files, c.expected) << c.typed.toStdString();
+    }
+}
+
 TEST(UniqueFilePath, CountsUpPastExistingFiles)
 {
     QTemporaryDir dir;
