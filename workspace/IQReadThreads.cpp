@@ -2,6 +2,7 @@
 
 #include "IQImageConvert.h"
 #include "IQThreadHandOver.h"
+#include "JpegFrame.h"
 #include "PhotoMetadata.h"
 
 #include <QCoreApplication>
@@ -589,18 +590,41 @@ QSemaphore& IQIconReadThread::fullSizeBudget()
 
 namespace {
 
+// True for a JPEG file whose frame is progressive (or of any kind but the
+// baseline and extended sequential ones): its decoder keeps the coefficients
+// of the whole picture until the last scan, even when it hands out a reduced
+// picture, about 3 bytes a pixel (6 for full-resolution colour). Only the
+// segment headers before the frame header are read.
+bool progressiveJpeg(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    uchar marker = 0;
+    const qint64 frame = jpegFrameHeaderAt(
+        [&file](qint64 at, uchar* out) {
+            return file.seek(at) && file.read(reinterpret_cast<char*>(out), 4) == 4;
+        },
+        &marker);
+    // C0 and C1 and their arithmetic-coded C9 are sequential.
+    return frame >= 0 && marker != 0xC0 && marker != 0xC1 && marker != 0xC9;
+}
+
+} // namespace
+
 // Qt's readers of these formats decode every pixel and scale afterwards: a
-// 45-megapixel 16-bit TIFF costs 360 MB and more for its 110-pixel tile.
-bool decodesFullSize(const QByteArray& format)
+// 45-megapixel 16-bit TIFF costs 360 MB and more for its 110-pixel tile. A
+// progressive JPEG file is decoded reduced, but its decoder holds the whole
+// picture's coefficients meanwhile: ten 24-megapixel ones at once cost
+// 700 MB.
+bool IQIconReadThread::decodesAtFullSize(const QString& path, const QByteArray& format)
 {
     static const char* const kFormats[] = { "tiff", "tif", "png", "bmp", "ppm", "pgm", "pbm" };
     for (const char* f : kFormats)
         if (format == f)
             return true;
-    return false;
+    return format == "jpeg" && progressiveJpeg(path);
 }
-
-} // namespace
 
 void IQIconReadThread::run()
 {
@@ -639,7 +663,7 @@ void IQIconReadThread::run()
     // Its share of the full-size budget, taken while it decodes; an abort
     // while it waits for its turn ends the read.
     int share = 0;
-    if (decodesFullSize(format) && size.isValid()) {
+    if (size.isValid() && decodesAtFullSize(path, format)) {
         const qint64 megapixels = (qint64(size.width()) * size.height() + 999999) / 1000000;
         share = int(std::min<qint64>(std::max<qint64>(megapixels, 1), kFullSizeBudgetMegapixels));
         while (!fullSizeBudget().tryAcquire(share, 50)) {

@@ -55,13 +55,17 @@ public:
     static QImage makeTile(const QImage& image);
 
     // Tiles of formats whose decoder reads the whole picture before it is
-    // shrunk (TIFF, PNG, BMP and the like) share this budget, in megapixels:
-    // each such read holds its picture's share (at most the whole budget)
-    // while it decodes, so a folder of large such files does not decode ten
-    // full-size pictures at once. JPEG, WebP and RAW tiles decode reduced
-    // and do not take part.
+    // shrunk (TIFF, PNG, BMP and the like, and progressive JPEG files, whose
+    // decoder holds the whole picture's coefficients) share this budget, in
+    // megapixels: each such read holds its picture's share (at most the
+    // whole budget) while it decodes, so a folder of large such files does
+    // not decode ten full-size pictures at once. Other JPEG files, WebP and
+    // RAW tiles decode reduced and do not take part.
     static QSemaphore& fullSizeBudget();
     static constexpr int kFullSizeBudgetMegapixels = 64;
+    // Whether the file at path, of the reader's format, is read for its
+    // tile as a full-size picture (and so takes its share of the budget).
+    static bool decodesAtFullSize(const QString& path, const QByteArray& format);
 
     // A flag shared by many readers: once it is set, each of them ends as if
     // aborted. Given before the reader is handed to its pool.

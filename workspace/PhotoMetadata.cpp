@@ -1,5 +1,7 @@
 #include "PhotoMetadata.h"
 
+#include "JpegFrame.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImageReader>
@@ -141,42 +143,30 @@ QByteArray pictureColourSpace(const QByteArray& encoded)
     if (size < 4 || b[0] != 0xFF || b[1] != 0xD8)
         return QByteArray();
     // The JPEG frame header's component count: 1 grey, 3 colour, 4 CMYK.
-    qint64 at = 2;
-    while (at + 4 <= size) {
-        if (b[at] != 0xFF)
-            return QByteArray();
-        const uchar marker = b[at + 1];
-        if (marker == 0xFF) {
-            ++at; // fill byte
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2; // markers without a length
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA)
-            return QByteArray(); // end of image or start of scan before any frame
-        const qint64 length = (qint64(b[at + 2]) << 8) | b[at + 3];
-        if (length < 2 || at + 2 + length > size)
-            return QByteArray();
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (length < 8)
-                return QByteArray();
-            switch (b[at + 9]) {
-            case 1:
-                return "GRAY";
-            case 3:
-                return "RGB ";
-            case 4:
-                return "CMYK";
-            default:
-                return QByteArray();
-            }
-        }
-        at += 2 + length;
+    uchar marker = 0;
+    const qint64 frame = jpegFrameHeaderAt(
+        [b, size](qint64 at, uchar* out) {
+            if (at < 0 || at + 4 > size)
+                return false;
+            std::memcpy(out, b + at, 4);
+            return true;
+        },
+        &marker);
+    if (frame < 0)
+        return QByteArray();
+    const qint64 length = (qint64(b[frame + 2]) << 8) | b[frame + 3];
+    if (length < 8 || frame + 2 + length > size)
+        return QByteArray();
+    switch (b[frame + 9]) {
+    case 1:
+        return "GRAY";
+    case 3:
+        return "RGB ";
+    case 4:
+        return "CMYK";
+    default:
+        return QByteArray();
     }
-    return QByteArray();
 }
 
 // True when an ICC profile describes pixels of the given colour model: the

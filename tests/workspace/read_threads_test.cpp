@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QColorSpace>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -936,9 +937,49 @@ TEST(ProgressIndicator, AnimatesAndPaintsOnlyWhenAsked)
 
 } // namespace
 
+namespace {
+
+// A JPEG file of img written with progressive scans (or sequential ones).
+bool saveJpeg(const QImage& img, const QString& path, bool progressive)
+{
+    QImageWriter writer(path, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    return writer.write(img);
+}
+
+} // namespace
+
+// Which tiles are read as full-size pictures: those of formats decoded
+// whole, and progressive JPEG files, whose decoder keeps the whole
+// picture's coefficients even when it hands out a reduced picture.
+TEST(IconReadThread, TilesReadAtFullSizeAreThoseDecodedWhole)
+{
+    QTemporaryDir dir;
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    const struct {
+        const char* name;
+        bool progressive;
+        bool fullSize;
+    } cases[] = {
+        { "a.png", false, true },
+        { "a.tif", false, true },
+        { "a.bmp", false, true },
+        { "sequential.jpg", false, false },
+        { "progressive.jpg", true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        ASSERT_TRUE(path.endsWith(QLatin1String(".jpg")) ? saveJpeg(img, path, c.progressive) : img.save(path));
+        QImageReader reader(path);
+        EXPECT_EQ(IQIconReadThread::decodesAtFullSize(path, reader.format()), c.fullSize);
+    }
+}
+
 // Tiles of formats decoded at full size wait for their share of the budget;
-// JPEG tiles, decoded reduced, never wait. A tile aborted while it waits
-// delivers nothing and frees its pool thread.
+// sequential JPEG tiles, decoded reduced, never wait. A tile aborted while it
+// waits delivers nothing and frees its pool thread.
 TEST(IconReadThread, FullSizeDecodesWaitForTheirShareOfTheBudget)
 {
     QTemporaryDir dir;
@@ -946,9 +987,11 @@ TEST(IconReadThread, FullSizeDecodesWaitForTheirShareOfTheBudget)
     img.fill(Qt::darkGreen);
     const QString png = dir.filePath(QStringLiteral("large.png"));
     const QString tif = dir.filePath(QStringLiteral("large.tif"));
+    const QString progressive = dir.filePath(QStringLiteral("progressive.jpg"));
     const QString jpg = dir.filePath(QStringLiteral("large.jpg"));
     ASSERT_TRUE(img.save(png));
     ASSERT_TRUE(img.save(tif));
+    ASSERT_TRUE(saveJpeg(img, progressive, true));
     ASSERT_TRUE(img.save(jpg));
 
     QSemaphore& budget = IQIconReadThread::fullSizeBudget();
@@ -956,11 +999,11 @@ TEST(IconReadThread, FullSizeDecodesWaitForTheirShareOfTheBudget)
     budget.acquire(IQIconReadThread::kFullSizeBudgetMegapixels); // the budget is spent elsewhere
 
     QThreadPool pool;
-    pool.setMaxThreadCount(4);
-    std::atomic<int> delivered[3] = { { 0 }, { 0 }, { 0 } };
+    pool.setMaxThreadCount(5);
+    std::atomic<int> delivered[4] = { { 0 }, { 0 }, { 0 }, { 0 } };
     std::vector<std::unique_ptr<IQIconReadThread>> readers;
-    const QString paths[3] = { png, tif, jpg };
-    for (int i = 0; i < 3; ++i) {
+    const QString paths[4] = { png, tif, jpg, progressive };
+    for (int i = 0; i < 4; ++i) {
         readers.emplace_back(new IQIconReadThread(paths[i], i));
         readers.back()->setAutoDelete(false);
         QObject::connect(readers.back().get(), &IQIconReadThread::readFinished, readers.back().get(),
@@ -974,7 +1017,7 @@ TEST(IconReadThread, FullSizeDecodesWaitForTheirShareOfTheBudget)
                      [&abortedDelivered](const QIcon&, int) { ++abortedDelivered; }, Qt::DirectConnection);
     pool.start(aborted.get());
 
-    // The JPEG tile comes while the other two wait.
+    // The sequential JPEG tile comes while the others wait.
     QElapsedTimer waited;
     waited.start();
     while (delivered[2] == 0 && waited.elapsed() < 20000)
@@ -982,12 +1025,14 @@ TEST(IconReadThread, FullSizeDecodesWaitForTheirShareOfTheBudget)
     ASSERT_EQ(delivered[2].load(), 1);
     EXPECT_EQ(delivered[0].load(), 0);
     EXPECT_EQ(delivered[1].load(), 0);
+    EXPECT_EQ(delivered[3].load(), 0);
 
     aborted->abort();
     budget.release(IQIconReadThread::kFullSizeBudgetMegapixels);
     pool.waitForDone();
     EXPECT_EQ(delivered[0].load(), 1);
     EXPECT_EQ(delivered[1].load(), 1);
+    EXPECT_EQ(delivered[3].load(), 1);
     EXPECT_EQ(abortedDelivered.load(), 0);
     EXPECT_EQ(budget.available(), IQIconReadThread::kFullSizeBudgetMegapixels);
 }
