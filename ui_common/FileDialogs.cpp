@@ -200,6 +200,26 @@ static bool isQuotedListForm(const QString& typed)
     return form.match(typed).hasMatch();
 }
 
+// A file dialog that takes some typed names itself, where Qt's reading of
+// the name box would not give the file named.
+class TypedNameDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    // The path chosen through such a name; empty for any other name.
+    QString typedPath;
+
+protected:
+    // The name box's text, a leading ~/ read as the home folder.
+    QString typed() { return homeExpanded(typedName(this)); }
+
+    void acceptTyped(const QString& path)
+    {
+        typedPath = path;
+        QDialog::accept();
+    }
+};
+
 // Two names Qt's dialog does not save as typed, which are therefore taken
 // here, asked about before they replace a file as any other:
 // - Qt reads double quotes in the name box as its form for a list of names
@@ -211,17 +231,14 @@ static bool isQuotedListForm(const QString& typed)
 //   name without one in a folder with one ("2024.06 Wedding") was saved
 //   without a suffix and then refused as an unknown format. Such a name gets
 //   the suffix as in any other folder.
-class SaveFileDialog : public QFileDialog {
+class SaveFileDialog : public TypedNameDialog {
 public:
-    using QFileDialog::QFileDialog;
-
-    // The path chosen through such a name; empty for any other name.
-    QString typedPath;
+    using TypedNameDialog::TypedNameDialog;
 
 protected:
     void accept() override
     {
-        const QString typed = homeExpanded(typedName(this));
+        const QString typed = this->typed();
         const bool quoted = typed.contains(QLatin1Char('"')) && !isQuotedListForm(typed);
         const bool suffixLeftOut = !typed.isEmpty() && !defaultSuffix().isEmpty()
             && !QFileInfo(typed).fileName().contains(QLatin1Char('.'))
@@ -250,8 +267,7 @@ protected:
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                 != QMessageBox::Yes)
             return;
-        typedPath = info.absoluteFilePath();
-        QDialog::accept();
+        acceptTyped(info.absoluteFilePath());
     }
 };
 
@@ -259,17 +275,14 @@ protected:
 // too, so a file named my "best" shot.jpg could not be opened by its typed
 // name ("best: File not found"). Such a name that names a file is taken as
 // typed; any other text goes to Qt's reading.
-class OpenFileDialog : public QFileDialog {
+class OpenFileDialog : public TypedNameDialog {
 public:
-    using QFileDialog::QFileDialog;
-
-    // The file chosen through such a name; empty for any other name.
-    QString typedPath;
+    using TypedNameDialog::TypedNameDialog;
 
 protected:
     void accept() override
     {
-        const QString typed = homeExpanded(typedName(this));
+        const QString typed = this->typed();
         if (typed.contains(QLatin1Char('"')) && !isQuotedListForm(typed)) {
             const QFileInfo info(directory().absoluteFilePath(typed));
             if (info.isDir()) {
@@ -277,8 +290,7 @@ protected:
                 return;
             }
             if (info.isFile()) {
-                typedPath = info.absoluteFilePath();
-                QDialog::accept();
+                acceptTyped(info.absoluteFilePath());
                 return;
             }
         }
