@@ -46,6 +46,11 @@ QNetworkRequest secureUpdateRequest(const QUrl& url, const QString& userAgent)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     request.setTransferTimeout(transferLimits().idleTimeoutMs);
+    // Offered compression, Qt inflates an answer before a single byte reaches
+    // the size checks, without any bound: a few kilobytes could fill the
+    // memory. Asking for the bytes as they are also keeps Qt from inflating
+    // an answer a server compressed all the same.
+    request.setRawHeader("Accept-Encoding", "identity");
     if (!userAgent.isEmpty())
         request.setRawHeader("User-Agent", userAgent.toUtf8());
     return request;

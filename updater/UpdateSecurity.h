@@ -91,8 +91,8 @@ void setTransferLimits(const TransferLimits& limits);
 
 // A request for the feed, its signature or the installer: redirects are
 // followed by Qt's own policy (never from HTTPS to plain HTTP, at most 5), the
-// transfer times out after the idle time without data, and the user agent is
-// set when given.
+// transfer times out after the idle time without data, no compression is
+// asked for (none is undone), and the user agent is set when given.
 QNetworkRequest secureUpdateRequest(const QUrl& url, const QString& userAgent);
 
 // Why a guarded transfer was aborted.

@@ -511,6 +511,31 @@ TEST_F(DownloadTest, InstallerBehindASecureRedirectIsDownloadedAndStarted)
     }
 }
 
+// An answer the server compressed on its own is taken byte for byte as it
+// came, never inflated: inflating happens before any size check can see the
+// bytes, and a small compressed answer can make gigabytes. A download asks
+// for no compression.
+TEST_F(DownloadTest, CompressedAnswerIsNeverInflated)
+{
+    // 64 MB of zeros in 64 KB: the zlib stream of qCompress, without its
+    // length prefix, is a "deflate" body.
+    const QByteArray bomb = qCompress(QByteArray(64 * 1024 * 1024, '\0'), 9).mid(4);
+    for (const char* coding : { "deflate", "gzip" }) {
+        SCOPED_TRACE(coding);
+        server.route("/setup.run", TestRoute{ 200, { { "Content-Encoding", coding } }, bomb, -1 });
+        QSignalSpy finished(&downloader, &Downloader::downloadFinished);
+        std::unique_ptr<BoxAnswerer> boxes(
+            run("/setup.run", "setup.run", bomb.size(), sha256Hex(bomb), QMessageBox::Cancel));
+        EXPECT_FALSE(server.requestHead("/setup.run").toLower().contains("gzip"));
+        ASSERT_EQ(finished.count(), 1) << boxes->texts.join('\n').toStdString();
+        QFile saved(finalPath("setup.run"));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), bomb);
+        saved.close();
+        downloader.hide();
+    }
+}
+
 // A download still running when its window goes (the program ends) leaves
 // no partial file behind.
 TEST_F(DownloadTest, EndingMidDownloadLeavesNoPartialFile)

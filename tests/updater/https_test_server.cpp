@@ -142,8 +142,9 @@ void TestHttpServer::incomingConnection(qintptr socketDescriptor)
         if (!buffer->contains("\r\n\r\n"))
             return;
         const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
-        buffer->clear();
         const QString path = requestLine.size() > 1 ? QString::fromUtf8(requestLine[1]) : QString();
+        heads[path] = buffer->left(buffer->indexOf("\r\n\r\n"));
+        buffer->clear();
         requested << path;
         const auto it = routes.constFind(path);
         TestRoute r = it != routes.constEnd() ? it.value() : TestRoute{ 404, {}, "not found", -1 };

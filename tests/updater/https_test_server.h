@@ -46,11 +46,14 @@ public:
         routes[path] = TestRoute{ status, { { "Location", target.toUtf8() } }, QByteArray(), -1 };
     }
     QStringList requestedPaths() const { return requested; }
+    // The header lines of the last request for a path.
+    QByteArray requestHead(const QString& path) const { return heads.value(path); }
     // Forgets every route and what was asked and sent so far.
     void reset()
     {
         routes.clear();
         requested.clear();
+        heads.clear();
         sent.clear();
     }
     // Body bytes handed to the connection for a path, summed over requests.
@@ -68,4 +71,5 @@ private:
     QMap<QString, TestRoute> routes;
     QStringList requested;
     QMap<QString, qint64> sent;
+    QMap<QString, QByteArray> heads;
 };

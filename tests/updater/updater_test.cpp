@@ -120,21 +120,23 @@ struct UpdaterTest : ::testing::Test {
     // download did not end so).
     // Publishes a signed feed offering version 2.0 as the installer `name`,
     // and serves that installer (a small shell script).
-    void offerInstaller(const QString& name)
+    // `tail` follows the name in the download address (a query, a fragment);
+    // the server answers the address without its fragment.
+    void offerInstaller(const QString& name, const QString& tail = QString())
     {
         const QByteArray installer = "#!/bin/sh\nexit 0\n";
         publish("/feed.json",
                 feedJson(QStringLiteral("{\"module-name\": \"Quorvel Lustrel\", \"channel\": 1, \"latest-version\": \"2.0\", "
                                         "\"download-url\": \"%1\", \"download-size\": %2, \"download-sha256\": \"%3\"}")
-                             .arg(server.url(QLatin1Char('/') + name))
+                             .arg(server.url(QLatin1Char('/') + name) + tail)
                              .arg(installer.size())
                              .arg(QString::fromLatin1(updatesecurity::sha256Hex(installer)))));
-        server.serve(QLatin1Char('/') + name, installer);
+        server.serve(QLatin1Char('/') + name + tail.section(QLatin1Char('#'), 0, 0), installer);
     }
     QString downloadAndDecline(const QString& name) { return downloadAndDecline(updater, name); }
-    QString downloadAndDecline(Updater& u, const QString& name)
+    QString downloadAndDecline(Updater& u, const QString& name, const QString& tail = QString())
     {
-        offerInstaller(name);
+        offerInstaller(name, tail);
         const QString saved = dir.filePath(QStringLiteral("updates/") + name);
         BoxAnswerer boxes([](QMessageBox* box) {
             QAbstractButton* yes = box->button(QMessageBox::Yes);
@@ -967,6 +969,21 @@ TEST_F(UpdaterTest, LogsLeaveOutThePasswordOfTheFeedAddress)
         EXPECT_FALSE(warnings.saw(QStringLiteral("s3cret"))) << log;
         EXPECT_FALSE(warnings.saw(QStringLiteral("t0k3n"))) << log;
         EXPECT_TRUE(warnings.saw(QStringLiteral("alice@127.0.0.1"))) << "the address is still named: " << log;
+    }
+}
+
+// Neither the feed nor its signature is asked for compressed: Qt would
+// inflate a compressed answer before any size limit sees its bytes, so a few
+// kilobytes from the server could fill the memory.
+TEST_F(UpdaterTest, FeedAndSignatureAreNotAskedForCompressed)
+{
+    publish("/feed.json", feedJson(entry("Quorvel Lustrel", 1, "2.0")));
+    check(server.url("/feed.json"));
+    EXPECT_TRUE(updater.getUpdateAvailable());
+    for (const char* path : { "/feed.json", "/feed.json.sig" }) {
+        const QByteArray head = server.requestHead(QString::fromLatin1(path)).toLower();
+        EXPECT_FALSE(head.isEmpty()) << path;
+        EXPECT_FALSE(head.contains("gzip") || head.contains("deflate")) << path << "\n" << head.toStdString();
     }
 }
 
