@@ -440,6 +440,15 @@ void Updater::removeOutdatedInstallers()
     }
 }
 
+// The installer's file name: the last part after "/" of the download
+// address's path. A query or fragment (a signed link's signature, an access
+// token) is no part of it: it would otherwise name the file on disk, its
+// record in the state file and the log lines about it.
+static QString installerName(const QString& address)
+{
+    return address.left(address.indexOf(QRegularExpression(QStringLiteral("[?#]")))).split(QLatin1Char('/')).last();
+}
+
 void Updater::setUpdateAvailable(bool available)
 {
     updateAvailable = available;
@@ -465,7 +474,7 @@ void Updater::setUpdateAvailable(bool available)
                 openUpdatePage(openUrl);
             } else if (downloaderEnabled) {
                 downloader->setUrlId(url);
-                downloader->setFileName(downloadUrl.split(QLatin1Char('/')).last());
+                downloader->setFileName(installerName(downloadUrl));
                 downloader->setMandatoryUpdate(mandatoryUpdate);
                 downloader->setExpectedFile(downloadSize, downloadSha256);
                 downloader->setRecordedInstallers(recordedInstallers());

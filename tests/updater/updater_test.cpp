@@ -987,6 +987,39 @@ TEST_F(UpdaterTest, FeedAndSignatureAreNotAskedForCompressed)
     }
 }
 
+// A signed download link carries its secret in the query (or a fragment):
+// the installer is named by the address's path alone, so the secret reaches
+// neither the file name, nor the state file's records, nor the log.
+TEST_F(UpdaterTest, InstallerNameLeavesOutTheDownloadAddressQuery)
+{
+    const char* const tails[] = { "?token=t0k3n", "?sig=a/t0k3n", "#t0k3n", "?x=1#a/t0k3n" };
+    for (const char* tail : tails) {
+        SCOPED_TRACE(tail);
+        QTemporaryDir own;
+        Updater u;
+        configure(u);
+        u.setStatePath(own.filePath(QStringLiteral("state.ini")));
+        u.setDownloadDir(own.path());
+        u.setModuleVersion(QStringLiteral("1.3.0.66"));
+        offerInstaller(QStringLiteral("setup-2.0.run"), QString::fromLatin1(tail));
+        BoxAnswerer boxes([](QMessageBox* box) {
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            return yes ? yes : box->button(QMessageBox::Cancel);
+        });
+        QSignalSpy finished(&u, &Updater::downloadFinished);
+        u.setNotifyOnUpdate(true);
+        check(u, server.url("/feed.json"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000));
+        EXPECT_EQ(finished.first().at(1).toString(), own.filePath(QStringLiteral("updates/setup-2.0.run")));
+        const QStringList files = QDir(own.filePath(QStringLiteral("updates"))).entryList(QDir::Files);
+        EXPECT_EQ(files, QStringList{ QStringLiteral("setup-2.0.run") });
+        QFile state(own.filePath(QStringLiteral("state.ini")));
+        ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(state.readAll().contains("t0k3n"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() == 2; }, 5000));
+    }
+}
+
 // Text from the server or the feed reaches the terminal log with its control
 // characters escaped: none of it can drive the terminal (clear it, retitle
 // the window, fake or hide lines).
