@@ -53,9 +53,13 @@ void installTranslators()
         QCoreApplication::installTranslator(appTranslator);
     if (updateTranslator->load(QStringLiteral(":/update/update") + suffix))
         QCoreApplication::installTranslator(updateTranslator);
-    // Qt's own dialogs and key names, from the system's Qt translations.
-    if (qtTranslator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+    // Qt's own dialogs and key names, from the system's Qt translations. The
+    // program's Portuguese is Brazilian and Qt ships only a Brazilian file, so
+    // a Portuguese system of any country takes that one rather than English
+    // file dialogs beside Portuguese menus.
+    const QString qtDir = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    if (qtTranslator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), qtDir)
+        || (systemLanguage() == QLocale::Portuguese && qtTranslator->load(QStringLiteral("qtbase_pt_BR"), qtDir)))
         QCoreApplication::installTranslator(qtTranslator);
 }
 

@@ -81,6 +81,29 @@ TEST(Languages, InstallsBothTranslatorsOfTheSystemLanguage)
     }
 }
 
+TEST(Languages, QtDialogsSpeakTheLanguageOfTheMenus)
+{
+    // The file dialogs' own texts come from Qt's translations (installed with
+    // the program's dependencies); Portuguese of either country gets the
+    // Brazilian file, the Portuguese the program's menus are written in.
+    const struct {
+        QLocale locale;
+        const char* fileMenu;
+        const char* cancel;
+    } cases[] = {
+        {QLocale(QLocale::Portuguese, QLocale::Portugal), "Arquivo", "Cancelar"},
+        {QLocale(QLocale::Portuguese, QLocale::Brazil), "Arquivo", "Cancelar"},
+        {QLocale(QLocale::German, QLocale::Germany), "Datei", "Abbrechen"},
+    };
+    for (const auto& c : cases) {
+        LocaleGuard guard(c.locale);
+        installTranslators();
+        EXPECT_EQ(QCoreApplication::translate("MainWindow", "IDS_FILE"), QString::fromUtf8(c.fileMenu));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.cancel))
+            << c.locale.name().toStdString();
+    }
+}
+
 // The (context, source) keys of one translation source file, with whether each
 // has a finished, non-empty translation.
 struct TsEntry {
