@@ -68,8 +68,12 @@ QStringList cutTexts(QWidget* window)
                 for (QComboBox* box : window->findChildren<QComboBox*>()) {
                     if (!box->isVisible())
                         continue;
+                    // The box's own style option, as QComboBox fills it.
                     QStyleOptionComboBox opt;
                     opt.initFrom(box);
+                    opt.editable = box->isEditable();
+                    opt.frame = box->hasFrame();
+                    opt.subControls = QStyle::SC_All;
                     const int room = box->style()
                                          ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box)
                                          .width() - 2;
