@@ -40,25 +40,22 @@ void settle(int ms)
 QStringList cutTexts(QWidget* window)
 {
     QStringList cut;
+    // A widget showing one line of text is as wide as that text needs.
+    const auto checkWidth = [&cut](const char* kind, QWidget* w, const QString& text) {
+        if (!text.isEmpty() && w->width() < w->sizeHint().width())
+            cut << QStringLiteral("%1 %2 \"%3\": %4 < %5")
+                       .arg(QLatin1String(kind), w->objectName(), text)
+                       .arg(w->width())
+                       .arg(w->sizeHint().width());
+    };
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisible() || w->width() <= 0)
             continue;
         if (auto* label = qobject_cast<QLabel*>(w)) {
-            if (label->text().isEmpty() || label->wordWrap())
-                continue;
-            if (label->width() < label->sizeHint().width())
-                cut << QStringLiteral("label %1 \"%2\": %3 < %4")
-                           .arg(label->objectName(), label->text())
-                           .arg(label->width())
-                           .arg(label->sizeHint().width());
+            if (!label->wordWrap())
+                checkWidth("label", label, label->text());
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            if (button->text().isEmpty())
-                continue;
-            if (button->width() < button->sizeHint().width())
-                cut << QStringLiteral("button %1 \"%2\": %3 < %4")
-                           .arg(button->objectName(), button->text())
-                           .arg(button->width())
-                           .arg(button->sizeHint().width());
+            checkWidth("button", button, button->text());
         } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
             // Each entry is shown in the box once chosen; choosing one may refill
             // the other boxes (the film type gives the list of films).
