@@ -522,6 +522,13 @@ void QPictureFlowSoftwareRenderer::renderSlides()
     const QRect r = renderSlide(state->centerSlide);
     int c1 = r.left();
     int c2 = r.right();
+    // A centre that draws nothing (its slide removed from the end of the list)
+    // leaves the sides the columns either side of the frame's middle, not the
+    // empty rectangle's column 0, which would hide every left slide.
+    if (r.isEmpty()) {
+        c1 = buffer.width() / 2;
+        c2 = c1 - 1;
+    }
     // Each side slide fills only the columns the nearer ones left free. Once a
     // side reaches the frame's edge there are none left: a farther slide must
     // not be drawn over the edge column (renderSlide would read the empty

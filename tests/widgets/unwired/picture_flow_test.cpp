@@ -305,3 +305,29 @@ TEST(PictureFlowRender, FartherSideSlidesStayBehindNearerOnesAtTheFrameEdges)
         }
     }
 }
+
+TEST(PictureFlowRender, SidesStillShowWhenTheCentreSlideIsRemoved)
+{
+    // Removing the last slide while it is the centre keeps the centre index
+    // past the list's end: the centre draws nothing, its neighbours still do.
+    QPictureFlow flow;
+    flow.resize(800, 300);
+    flow.addSlide(solid(30, 40, qRgb(200, 0, 0)));
+    flow.addSlide(solid(30, 40, qRgb(0, 200, 0)));
+    flow.addSlide(solid(30, 40, qRgb(0, 0, 200)));
+    flow.setCenterIndex(2);
+    flow.removeSlide(2);
+    flow.render();
+    flow.grab();
+    const QImage& frame = flow.frameBuffer();
+    bool red = false;
+    bool green = false;
+    for (int x = 0; x < 400; ++x) {
+        red |= frame.pixel(x, 150) == qRgb(200, 0, 0);
+        green |= frame.pixel(x, 150) == qRgb(0, 200, 0);
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(green);
+    for (int x = 400; x < 800; ++x)
+        EXPECT_EQ(frame.pixel(x, 150), flow.backgroundColor().rgb()) << x;
+}
