@@ -263,6 +263,91 @@ QString sanitiseFileName(const QString& name, const QString& fallback)
     return last;
 }
 
+// Whether a folder on the way to the download folder is one that no other
+// user can rename, replace or remove entries in: a folder owned by this user
+// or by root, writable by no one else, unless its sticky bit keeps others'
+// hands off what is not theirs (as /tmp's does). Writable by the user's own
+// group is allowed: that is the user's private group where new folders come
+// out group-writable.
+static bool isTrustedFolder(const struct stat& st)
+{
+    if (!S_ISDIR(st.st_mode) || (st.st_uid != 0 && st.st_uid != ::geteuid()))
+        return false;
+    if (st.st_mode & S_ISVTX)
+        return true;
+    if (st.st_mode & S_IWOTH)
+        return false;
+    return !(st.st_mode & S_IWGRP) || st.st_gid == ::getegid();
+}
+
+// True when every folder on the way to `path` (itself included), through
+// any links, is trusted: then nobody else can swap the download folder for a
+// link between its check and its use, which would have files written to, or
+// removed from, another folder of this user. A folder is judged when a name
+// is looked up in it; ".." leads back to a folder already judged.
+static bool isTrustedPath(const QString& path)
+{
+    QByteArray start = QFile::encodeName(path);
+    if (!start.startsWith('/'))
+        start = QFile::encodeName(QDir::currentPath()) + '/' + start;
+    QList<QByteArray> todo = start.split('/');
+    QByteArray current("/");
+    bool judged = false;
+    struct stat st {};
+    const auto judge = [&] {
+        judged = judged || (::lstat(current.constData(), &st) == 0 && isTrustedFolder(st));
+        return judged;
+    };
+    int links = 0;
+    while (!todo.isEmpty()) {
+        const QByteArray part = todo.takeFirst();
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            // `current` holds no links, so its parent is the one on disk, and
+            // it was judged on the way down.
+            const int slash = current.lastIndexOf('/');
+            current = slash > 0 ? current.left(slash) : QByteArray("/");
+            judged = true;
+            continue;
+        }
+        if (!judge())
+            return false;
+        const QByteArray next = current == "/" ? '/' + part : current + '/' + part;
+        if (::lstat(next.constData(), &st) != 0)
+            return false;
+        if (S_ISLNK(st.st_mode)) {
+            // The link lies in a trusted folder, so it stays as it is; where
+            // it leads is walked in turn.
+            char target[4096];
+            const ssize_t n = ::readlink(next.constData(), target, sizeof target);
+            if (n <= 0 || n >= ssize_t(sizeof target) || ++links > 40)
+                return false;
+            const QByteArray to(target, int(n));
+            QList<QByteArray> parts = to.split('/');
+            if (to.startsWith('/')) {
+                current = "/";
+                judged = false;
+            }
+            while (!parts.isEmpty())
+                todo.prepend(parts.takeLast());
+            continue;
+        }
+        current = next;
+        judged = false;
+    }
+    return judge();
+}
+
+// The folder that holds `folder`.
+static QString containingFolder(const QString& folder)
+{
+    QString path = folder;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return QFileInfo(path).path();
+}
+
 bool makePrivateFolder(const QString& folder)
 {
     if (folder.isEmpty() || !QDir().mkpath(folder))
@@ -270,6 +355,8 @@ bool makePrivateFolder(const QString& folder)
     const QByteArray path = QFile::encodeName(folder);
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if (!isTrustedPath(containingFolder(folder)))
         return false;
     if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
         return false;
@@ -280,7 +367,7 @@ bool isOwnFolder(const QString& folder)
 {
     struct stat st {};
     return !folder.isEmpty() && ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == ::geteuid();
+           st.st_uid == ::geteuid() && isTrustedPath(containingFolder(folder));
 }
 
 // fd with the lock of the given kind (LOCK_EX or LOCK_SH) taken without

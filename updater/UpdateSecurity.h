@@ -33,11 +33,14 @@ QByteArray sha256Hex(const QByteArray& data);
 QString sanitiseFileName(const QString& name, const QString& fallback);
 
 // Creates `folder` (and its parents) and makes it private: a real directory, not
-// a link, owned by this user, mode 0700. False when it cannot be made so.
+// a link, owned by this user, mode 0700, inside folders that no other user can
+// change (each owned by this user or root and writable by no one else, or
+// sticky). False when it cannot be made so.
 bool makePrivateFolder(const QString& folder);
 
-// True when `folder` is a real directory (not a link) owned by this user: the
-// only kind of folder whose files the update checker removes.
+// True when `folder` is a real directory (not a link) owned by this user inside
+// folders no other user can change: the only kind of folder whose files the
+// update checker removes.
 bool isOwnFolder(const QString& folder);
 
 // A running download holds a lock on its partial file, so that another run of

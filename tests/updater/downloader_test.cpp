@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace updatesecurity;
 
@@ -310,6 +311,64 @@ TEST(UpdateSecurity, DownloadFolderIsPrivateAndNeverALink)
     struct stat target {};
     ASSERT_EQ(::stat(QFile::encodeName(elsewhere).constData(), &target), 0);
     EXPECT_EQ(target.st_mode & 0777, 0755u) << "the link's target was changed";
+}
+
+// Another user who can rename entries in a folder on the way to the download
+// folder can swap the folder for a link between its check and its use: the
+// installer would be written to, and partial files removed from, any folder
+// of this user's. Such a folder is neither downloaded to nor cleaned up.
+TEST(UpdateSecurity, DownloadFolderInsideAFolderOthersCanChangeIsRefused)
+{
+    QTemporaryDir dir;
+    const bool root = ::geteuid() == 0;  // only root can hand a folder to another user or group
+    struct Case {
+        const char* what;
+        const char* parent;  // made inside the temporary folder, its parents 0755
+        mode_t mode;
+        uid_t owner;         // -1: this user
+        gid_t group;         // -1: this user's group
+        bool trusted;
+    };
+    std::vector<Case> cases = {
+        { "own folder", "own", 0755, uid_t(-1), gid_t(-1), true },
+        { "writable by the user's own group", "owngroup", 0775, uid_t(-1), gid_t(-1), true },
+        { "writable by all", "open", 0777, uid_t(-1), gid_t(-1), false },
+        { "writable by all, sticky", "sticky", 01777, uid_t(-1), gid_t(-1), true },
+        { "inside a folder writable by all", "openparent/inner", 0755, uid_t(-1), gid_t(-1), false },
+    };
+    if (root) {
+        cases.push_back({ "owned by another user", "theirs", 0755, 65534, gid_t(-1), false });
+        cases.push_back({ "owned by another user, sticky", "theirsticky", 01777, 65534, gid_t(-1), false });
+        cases.push_back({ "writable by another group", "group", 0775, uid_t(-1), 65534, false });
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString parent = dir.filePath(QString::fromLatin1(c.parent));
+        ASSERT_TRUE(QDir().mkpath(parent));
+        const QByteArray p = QFile::encodeName(parent);
+        ASSERT_EQ(::chmod(p.constData(), c.mode), 0);
+        if (QByteArray(c.parent).startsWith("openparent")) {
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("openparent")).constData(), 0777), 0);
+        }
+        // The private folder exists (made earlier) for the clean-up's check.
+        ASSERT_TRUE(QDir().mkpath(parent + "/updates"));
+        ASSERT_EQ(::chown(p.constData(), c.owner, c.group), 0);
+        EXPECT_EQ(isOwnFolder(parent + "/updates"), c.trusted);
+        EXPECT_EQ(makePrivateFolder(parent + "/updates"), c.trusted);
+        // Reached through a link (in a trusted folder), the folder the link
+        // leads to is what counts.
+        const QString link = dir.filePath(QStringLiteral("link-%1").arg(QString::fromLatin1(c.parent).replace('/', '-')));
+        ASSERT_TRUE(QFile::link(parent, link));
+        EXPECT_EQ(makePrivateFolder(link + "/updates"), c.trusted);
+        EXPECT_EQ(isOwnFolder(link + "/./updates"), c.trusted);
+    }
+    // A relative address is resolved against the working folder.
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.filePath("open")));
+    EXPECT_FALSE(makePrivateFolder("updates"));
+    EXPECT_FALSE(makePrivateFolder("../own/../open/updates"));
+    EXPECT_TRUE(makePrivateFolder("../own/updates"));
+    ASSERT_TRUE(QDir::setCurrent(cwd));
 }
 
 // The partial file is always a new file: one already there, or a link, is
