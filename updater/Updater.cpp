@@ -181,11 +181,13 @@ static QString transferError(const QNetworkReply* reply)
 // The detached signature lies beside the feed: ".sig" goes at the end of the
 // feed address's path, so a query (a channel, say) or a fragment stays what it
 // is rather than taking the suffix. An address with nothing after its path
-// simply gets the suffix.
+// simply gets the suffix; one without a path (a feed at the server's root)
+// would have it added to the host name, asking another host: its signature
+// is at "/.sig".
 static QUrl signatureAddress(const QString& feedAddress)
 {
     QUrl address(feedAddress, QUrl::TolerantMode);
-    if (!address.hasQuery() && !address.hasFragment())
+    if (!address.hasQuery() && !address.hasFragment() && !address.path().isEmpty())
         return QUrl(feedAddress + QStringLiteral(".sig"));
     QString path = address.path(QUrl::FullyEncoded);
     if (path.isEmpty())

@@ -331,6 +331,8 @@ TEST_F(UpdaterTest, SignatureAddressKeepsTheFeedAddressQuery)
         { "/feed.json#latest", "/feed.json", "/feed.json.sig" },
         { "/feed.json?channel=beta#latest", "/feed.json?channel=beta", "/feed.json.sig?channel=beta" },
         { "?channel=beta", "/?channel=beta", "/.sig?channel=beta" },  // a feed at the server's root
+        // Without a path: ".sig" must not become part of the host name.
+        { "", "/", "/.sig" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.feed);
