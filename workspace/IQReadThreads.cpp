@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <mutex>
 
 #include <QLoggingCategory>
@@ -74,6 +75,55 @@ void quietProfileParsing()
     std::call_once(once, [] { previousCategoryFilter = QLoggingCategory::installFilter(quietProfileWarnings); });
 }
 
+// A file read through a window of its bytes held in memory. The checks below
+// step through a file's structure a few bytes at a time, forward and now and
+// then a few bytes back; read straight from the file, every step would be a
+// seek and a read of its own, and a file made of millions of tiny blocks (or
+// fill bytes) would cost millions of calls into the system, or a read of the
+// device's whole buffer at each. The window moves only when a step leaves it.
+class FileWindow {
+public:
+    explicit FileWindow(QFile& file)
+        : file_(file)
+        , size_(file.size())
+    {
+    }
+
+    qint64 size() const { return size_; }
+
+    // Copies the n bytes at offset `at` to out; false when the file does not
+    // hold them (or n is more than a window).
+    bool bytesAt(qint64 at, uchar* out, int n)
+    {
+        if (at < 0 || n < 0 || n > kBytes || at > size_ - n)
+            return false;
+        if (at < start_ || at + n > start_ + bytes_.size()) {
+            if (!file_.seek(at))
+                return false;
+            bytes_ = file_.read(kBytes);
+            start_ = at;
+            if (bytes_.size() < n)
+                return false;
+        }
+        memcpy(out, bytes_.constData() + (at - start_), size_t(n));
+        return true;
+    }
+
+    // The byte at offset `at`, or -1 when the file does not hold it.
+    int byteAt(qint64 at)
+    {
+        uchar b = 0;
+        return bytesAt(at, &b, 1) ? b : -1;
+    }
+
+private:
+    static constexpr int kBytes = 1 << 16;
+    QFile& file_;
+    const qint64 size_;
+    qint64 start_ = 0;
+    QByteArray bytes_;
+};
+
 // True for a path that names something other than a plain file once links
 // are followed: a named pipe, a device, a socket, a folder. Opening a pipe
 // waits for a writer that may never come, and a device such as /dev/zero
@@ -94,25 +144,23 @@ bool notAPlainFile(const QString& path)
 bool pngChunksRunPastEnd(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    static const char kSignature[8] = { '\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n' };
-    if (file.read(8) != QByteArray::fromRawData(kSignature, 8))
+    FileWindow window(file);
+    static const uchar kSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    uchar b[8];
+    if (!window.bytesAt(0, b, 8) || memcmp(b, kSignature, 8) != 0)
         return false;
-    const qint64 size = file.size();
+    const qint64 size = window.size();
     qint64 at = 8;
     while (at < size) {
-        if (!file.seek(at))
-            return true;
-        const QByteArray header = file.read(8);
-        if (header.size() < 8)
+        if (!window.bytesAt(at, b, 8))
             return true; // a chunk header cut off by the end of the file
-        const auto* b = reinterpret_cast<const uchar*>(header.constData());
         const quint32 length = (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3];
         // Length, type and CRC around the data; PNG lengths stop at 2^31 - 1.
         if (length > 0x7FFFFFFFu || qint64(length) + 12 > size - at)
             return true;
-        if (header.mid(4, 4) == "IEND")
+        if (memcmp(b + 4, "IEND", 4) == 0)
             return false;
         at += qint64(length) + 12;
     }
@@ -288,46 +336,50 @@ bool bmpRunsEndEarly(const QString& path)
 bool gifFirstPictureEndsEarly(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    const QByteArray header = file.read(13);
-    if (!header.startsWith("GIF87a") && !header.startsWith("GIF89a"))
+    FileWindow window(file);
+    uchar header[13];
+    if (!window.bytesAt(0, header, 6)
+        || (memcmp(header, "GIF87a", 6) != 0 && memcmp(header, "GIF89a", 6) != 0))
         return false;
-    if (header.size() < 13)
+    if (!window.bytesAt(0, header, 13))
         return true;
+    const qint64 size = window.size();
     // A colour table of 2^(n + 1) entries of 3 bytes, when the flag byte has one.
     const auto tableBytes = [](uchar flags) { return (flags & 0x80) ? 3 * (qint64(2) << (flags & 7)) : 0; };
-    const qint64 globalTable = tableBytes(uchar(header.at(10)));
-    if (file.size() - file.pos() < globalTable || !file.seek(file.pos() + globalTable))
+    qint64 at = 13 + tableBytes(header[10]);
+    if (at > size)
         return true;
     // Sub-blocks of data, each a length byte and that many bytes, up to an
     // empty one; false when the file ends first.
-    const auto skipSubBlocks = [&file]() {
+    const auto skipSubBlocks = [&window, &at, size]() {
         for (;;) {
-            char length = 0;
-            if (!file.getChar(&length))
+            const int length = window.byteAt(at++);
+            if (length < 0)
                 return false;
             if (length == 0)
                 return true;
-            if (file.size() - file.pos() < qint64(uchar(length)) || !file.seek(file.pos() + uchar(length)))
+            if (size - at < length)
                 return false;
+            at += length;
         }
     };
     for (;;) {
-        char kind = 0;
-        if (!file.getChar(&kind))
+        const int kind = window.byteAt(at++);
+        if (kind < 0)
             return true;
         if (kind == 0x21) { // an extension: its label, then its data
-            char label = 0;
-            if (!file.getChar(&label) || !skipSubBlocks())
+            if (window.byteAt(at++) < 0 || !skipSubBlocks())
                 return true;
         } else if (kind == 0x2C) { // the first picture
-            const QByteArray descriptor = file.read(9);
-            if (descriptor.size() < 9)
+            uchar descriptor[9];
+            if (!window.bytesAt(at, descriptor, 9))
                 return true;
-            const qint64 table = tableBytes(uchar(descriptor.at(8)));
+            at += 9;
             // The local colour table, then the code size byte.
-            if (file.size() - file.pos() < table + 1 || !file.seek(file.pos() + table + 1))
+            at += tableBytes(descriptor[8]) + 1;
+            if (at > size)
                 return true;
             return !skipSubBlocks();
         } else {
@@ -598,14 +650,12 @@ namespace {
 bool progressiveJpeg(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
+    FileWindow window(file);
     uchar marker = 0;
-    const qint64 frame = jpegFrameHeaderAt(
-        [&file](qint64 at, uchar* out) {
-            return file.seek(at) && file.read(reinterpret_cast<char*>(out), 4) == 4;
-        },
-        &marker);
+    const qint64 frame
+        = jpegFrameHeaderAt([&window](qint64 at, uchar* out) { return window.bytesAt(at, out, 4); }, &marker);
     // C0 and C1 and their arithmetic-coded C9 are sequential.
     return frame >= 0 && marker != 0xC0 && marker != 0xC1 && marker != 0xC9;
 }
