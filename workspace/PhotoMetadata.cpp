@@ -270,13 +270,17 @@ bool describesAppendedPart(const Exiv2::Xmpdatum& datum)
 
 // True when an Exif entry is the offset of data a camera maker's software
 // keeps elsewhere in the original file (Canon's editing recipe, appended to
-// the file, and the data its verification kit checks the original with).
+// the file, and the data its verification kit checks the original with;
+// the data Nikon's editing software keeps in the file), or of a directory
+// in the original's maker note that the metadata library does not follow
+// (a Nikon scanner's settings) and so does not lay out again in the copy's.
 // The copy has no such data: the offset would point at its own unrelated
 // bytes.
 bool isOffsetIntoOriginal(const Exiv2::Exifdatum& datum)
 {
     const std::string key = datum.key();
-    return key == "Exif.Canon.VRDOffset" || key == "Exif.Canon.OriginalDecisionDataOffset";
+    return key == "Exif.Canon.VRDOffset" || key == "Exif.Canon.OriginalDecisionDataOffset"
+        || key == "Exif.Nikon3.CaptureOffsets" || key == "Exif.Nikon3.ScanIFD";
 }
 
 // True when an IPTC dataset describes the original's file or its pixels
@@ -384,11 +388,17 @@ void lockXmpToolkit(void* data, bool lock)
 
 // The library's XMP toolkit must be set up once, with its lock, before
 // threads use it: the photo and thumbnail readers and the save run on threads
-// of their own.
+// of their own. Its reader of ISO media files (Canon's CR3 raw files among
+// them) is off until asked for; without it a CR3 file is read as a movie,
+// whose Exif the library does not find, and copies lose the camera's
+// settings, the date and the orientation.
 void initialiseMetadataLibrary()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Exiv2::XmpParser::initialize(lockXmpToolkit, &xmpToolkitMutex); });
+    std::call_once(once, [] {
+        Exiv2::XmpParser::initialize(lockXmpToolkit, &xmpToolkitMutex);
+        Exiv2::enableBMFF(true);
+    });
 }
 
 } // namespace

@@ -730,25 +730,25 @@ TEST(PhotoMetadata, RepeatedOrOddlyTypedTagsAreMadeOver)
     }
 }
 
-// A camera's CR3 file is a QuickTime container. The metadata library
-// describes such a container in XMP of its own making ("video" and "audio"
-// properties: a movie's MIME type, its duration, the container's sizes and
-// the original's full path on this computer); none of it is the photo's, and
-// the saved copy carries none of it.
+// The metadata library describes a file it takes for a QuickTime movie in
+// XMP of its own making ("video" and "audio" properties: a movie's MIME
+// type, its duration, the container's sizes and the original's full path on
+// this computer); none of it is the photo's, and the saved copy carries none
+// of it.
 TEST(PhotoMetadata, ContainerPropertiesTheLibraryMakesUpStayBehind)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // A file type box naming the CR3 brand, then a movie box with its header.
+    // A file type box naming the QuickTime brand, then a movie box with its header.
     const auto box = [](const char* type, const QByteArray& body) {
         QByteArray b;
         const quint32 size = quint32(8 + body.size());
         b.append(char(size >> 24)).append(char(size >> 16)).append(char(size >> 8)).append(char(size));
         return b + QByteArray(type, 4) + body;
     };
-    const QByteArray container = box("ftyp", QByteArray("crx \0\0\0\1crx isom", 16))
+    const QByteArray container = box("ftyp", QByteArray("qt  \0\0\0\0qt  ", 12))
         + box("moov", box("mvhd", QByteArray(100, '\0')));
-    const QString src = dir.filePath(QStringLiteral("camera.cr3"));
+    const QString src = dir.filePath(QStringLiteral("camera.mov"));
     {
         QFile f(src);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -766,7 +766,47 @@ TEST(PhotoMetadata, ContainerPropertiesTheLibraryMakesUpStayBehind)
         }
         QFile f(out);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll().indexOf("camera.cr3"), -1) << "the original's name went along";
+        EXPECT_EQ(f.readAll().indexOf("camera.mov"), -1) << "the original's name went along";
+    });
+}
+
+// A Canon CR3 file is an ISO media file: its Exif is in TIFF structures in
+// boxes of Canon's own inside the movie box. A copy carries the camera's
+// Exif as from any other photo.
+TEST(PhotoMetadata, CanonCr3ExifGoesAlong)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "Canon";
+    exif["Exif.Image.Model"] = "Canon EOS R6";
+    exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(1600);
+    exif["Exif.Photo.DateTimeOriginal"] = "2026:05:04 10:11:12";
+    Exiv2::Blob tiff;
+    Exiv2::ExifParser::encode(tiff, Exiv2::littleEndian, exif);
+    ASSERT_GT(tiff.size(), 8u);
+    const auto box = [](const char* type, const QByteArray& body) {
+        QByteArray b;
+        const quint32 size = quint32(8 + body.size());
+        b.append(char(size >> 24)).append(char(size >> 16)).append(char(size >> 8)).append(char(size));
+        return b + QByteArray(type, 4) + body;
+    };
+    static const char kCanonBoxes[16] = { '\x85', '\xc0', '\xb6', '\x87', '\x82', '\x0f', '\x11', '\xe0',
+                                          '\x81', '\x11', '\xf4', '\xce', '\x46', '\x2b', '\x6a', '\x48' };
+    const QByteArray cmt1 = box("CMT1", QByteArray(reinterpret_cast<const char*>(tiff.data()), int(tiff.size())));
+    const QByteArray cr3 = box("ftyp", QByteArray("crx \0\0\0\1crx isom", 16))
+        + box("moov", box("uuid", QByteArray(kCanonBoxes, 16) + cmt1));
+    const QString src = dir.filePath(QStringLiteral("camera.cr3"));
+    {
+        QFile f(src);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(cr3), cr3.size());
+    }
+    forEachCopy(dir, src, { "jpg", "png", "tif" }, "", [&](const QString&, Exiv2::Image* saved) {
+        EXPECT_EQ(exifText(saved->exifData(), "Exif.Image.Make"), "Canon");
+        EXPECT_EQ(exifText(saved->exifData(), "Exif.Image.Model"), "Canon EOS R6");
+        EXPECT_EQ(exifText(saved->exifData(), "Exif.Photo.ISOSpeedRatings"), "1600");
+        EXPECT_EQ(exifText(saved->exifData(), "Exif.Photo.DateTimeOriginal"), "2026:05:04 10:11:12");
     });
 }
 
@@ -1200,37 +1240,55 @@ TEST(PhotoMetadata, OtherPicturesOfTheOriginalStayBehind)
     }
 }
 
-// Canon's maker note gives the offsets of data kept elsewhere in the
-// original file: the editing recipe its software appends to the file, and
-// the data its verification kit checks the original with. The copy has
-// neither; the offsets would point at its own unrelated bytes. The maker
-// note's other entries go along.
+// Maker notes give the offsets of data kept elsewhere in the original file:
+// Canon's the editing recipe its software appends to the file and the data
+// its verification kit checks the original with; Nikon's the data its
+// editing software keeps in the file, and the directory of a scanner's
+// settings inside the maker note itself, which the copy's maker note does
+// not lay out where the original's did. The copy has none of them; the
+// offsets would point at its own unrelated bytes. The maker notes' other
+// entries go along.
 TEST(PhotoMetadata, MakerNoteOffsetsIntoTheOriginalStayBehind)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString src = dir.filePath(QStringLiteral("recipe.jpg"));
-    ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
-    const char* const offsets[] = { "Exif.Canon.VRDOffset", "Exif.Canon.OriginalDecisionDataOffset" };
-    {
-        Exiv2::ExifData exif = metadataOf(QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/refused_not_raw.cr2"))->exifData();
-        for (const char* key : offsets)
-            exif[key] = uint32_t(4321);
-        writeMetadata(src, &exif, nullptr);
-        auto source = metadataOf(src);
-        for (const char* key : offsets) {
-            const auto it = source->exifData().findKey(Exiv2::ExifKey(key));
-            ASSERT_NE(it, source->exifData().end()) << key;
-            ASSERT_EQ(it->toLong(), 4321) << key;
+    struct Case {
+        const char* makerNoteFrom;
+        std::vector<const char*> offsets;
+        const char* kept;
+    };
+    const Case cases[] = {
+        { "refused_not_raw.cr2", { "Exif.Canon.VRDOffset", "Exif.Canon.OriginalDecisionDataOffset" },
+          "Exif.Canon.FocalLength" },
+        { "nef_preview_unreadable.nef", { "Exif.Nikon3.CaptureOffsets", "Exif.Nikon3.ScanIFD" },
+          "Exif.Nikon3.ISOSpeed" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.makerNoteFrom);
+        const QString src = dir.filePath(QStringLiteral("recipe.jpg"));
+        QFile::remove(src);
+        ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
+        {
+            Exiv2::ExifData exif
+                = metadataOf(QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/") + QLatin1String(c.makerNoteFrom))->exifData();
+            for (const char* key : c.offsets)
+                exif[key] = uint32_t(4321);
+            writeMetadata(src, &exif, nullptr);
+            auto source = metadataOf(src);
+            for (const char* key : c.offsets) {
+                const auto it = source->exifData().findKey(Exiv2::ExifKey(key));
+                ASSERT_NE(it, source->exifData().end()) << key;
+                ASSERT_EQ(it->toLong(), 4321) << key;
+            }
         }
+        forEachCopy(dir, src, { "jpg", "png", "tif" }, "", [&](const QString&, Exiv2::Image* saved) {
+            for (const char* key : c.offsets) {
+                const auto it = saved->exifData().findKey(Exiv2::ExifKey(key));
+                EXPECT_TRUE(it == saved->exifData().end() || it->toLong() == 0) << key;
+            }
+            EXPECT_NE(saved->exifData().findKey(Exiv2::ExifKey(c.kept)), saved->exifData().end());
+        });
     }
-    forEachCopy(dir, src, { "jpg", "png", "tif" }, "", [&](const QString&, Exiv2::Image* saved) {
-        for (const char* key : offsets) {
-            const auto it = saved->exifData().findKey(Exiv2::ExifKey(key));
-            EXPECT_TRUE(it == saved->exifData().end() || it->toLong() == 0) << key;
-        }
-        EXPECT_NE(saved->exifData().findKey(Exiv2::ExifKey("Exif.Canon.FocalLength")), saved->exifData().end());
-    });
 }
 
 // A DNG's version tags say that the file is a DNG, with raw data in it.
