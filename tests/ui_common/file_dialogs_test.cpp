@@ -1,5 +1,6 @@
 #include "FileDialogs.h"
 #include "not_plain_files.h"
+#include "temp_file.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,15 +35,6 @@ const char* const kPluginMimeTypes[] = {
     "image/x-sony-sr2",    "image/x-sony-srf",      "image/x-olympus-orf", "image/x-nikon-nef",
     "image/x-nikon-nrw",   "image/x-adobe-dng",     "image/x-panasonic-rw2", "image/x-panasonic-raw",
     "image/x-pentax-pef",  "image/x-minolta-mrw",   "image/x-fuji-raf", "image/x-phaseone-iiq"};
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
-}
 
 // Runs action on the file dialog once it is shown.
 void whenDialogShows(std::function<void(QFileDialog*)> action)

@@ -45,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include "exiv2_quiet.h"
+#include "temp_file.h"
 
 #include <cstdio>
 #include <functional>
@@ -72,17 +73,6 @@
 Q_IMPORT_PLUGIN(HeldReadPlugin)
 
 namespace {
-
-// Writes bytes to a new file of the folder; its path, or an empty one when
-// the file cannot be written.
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return QString();
-    return path;
-}
 
 
 // The page with its questions answered by the test.

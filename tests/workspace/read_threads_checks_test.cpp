@@ -3,6 +3,7 @@
 // file a few bytes at a time. Files made of millions of tiny steps must be
 // read in one pass, not with a call into the system per step.
 #include "IQReadThreads.h"
+#include "temp_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,15 +24,6 @@ qint64 readCalls()
         if (key == "syscr:")
             return value;
     return -1;
-}
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return QString();
-    return path;
 }
 
 TEST(ReadThreadsChecks, JpegFrameFoundPastMillionsOfFillBytesInOnePass)

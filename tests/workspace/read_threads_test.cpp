@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "exiv2_quiet.h"
+#include "temp_file.h"
 
 Q_IMPORT_PLUGIN(QRawPlugin)
 
@@ -72,15 +73,6 @@ QPoint tilePointOfBlock(QSize blocks, QPoint b)
     const QPoint origin(5 + (110 - fitted.width()) / 2, (110 - fitted.height()) / 2);
     return origin + QPoint((b.x() * 2 + 1) * fitted.width() / (blocks.width() * 2),
                            (b.y() * 2 + 1) * fitted.height() / (blocks.height() * 2));
-}
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
 }
 
 TEST(ImageReadThread, DeliversOwnSizeAsArgb32)
