@@ -317,8 +317,15 @@ static bool isTrustedPath(const QString& path)
         if (::lstat(next.constData(), &st) != 0)
             return false;
         if (S_ISLNK(st.st_mode)) {
-            // The link lies in a trusted folder, so it stays as it is; where
-            // it leads is walked in turn.
+            // The link lies in a trusted folder, so it stays as it is, unless
+            // that folder is sticky and the link another user's: the sticky
+            // bit leaves its owner free to point it elsewhere at any time.
+            // Where it leads is walked in turn.
+            if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+                struct stat holder {};
+                if (::lstat(current.constData(), &holder) != 0 || (holder.st_mode & S_ISVTX))
+                    return false;
+            }
             char target[4096];
             const ssize_t n = ::readlink(next.constData(), target, sizeof target);
             if (n <= 0 || n >= ssize_t(sizeof target) || ++links > 40)

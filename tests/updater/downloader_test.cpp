@@ -371,6 +371,44 @@ TEST(UpdateSecurity, DownloadFolderInsideAFolderOthersCanChangeIsRefused)
     ASSERT_TRUE(QDir::setCurrent(cwd));
 }
 
+// A link on the way to the download folder, lying in a sticky folder (as
+// /tmp is) and owned by another user, can be pointed elsewhere by that user
+// at any time: the folder reached through it is neither downloaded to nor
+// cleaned up. This user's own link there, or another user's in a folder only
+// this user can change, stays as it is.
+TEST(UpdateSecurity, LinkAnotherUserCanRepointIsNotTrusted)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("target");
+    ASSERT_TRUE(QDir().mkpath(target + "/updates"));
+    struct Case {
+        const char* what;
+        mode_t holderMode;  // the folder holding the link
+        uid_t linkOwner;    // -1: this user
+        bool trusted;
+    };
+    std::vector<Case> cases = {
+        { "own link in a sticky folder", 01777, uid_t(-1), true },
+        { "own link in an own folder", 0755, uid_t(-1), true },
+    };
+    if (::geteuid() == 0) {  // only root can hand a link to another user
+        cases.push_back({ "another user's link in a sticky folder", 01777, 65534, false });
+        cases.push_back({ "another user's link in an own folder", 0755, 65534, true });
+    }
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString holder = dir.filePath(QStringLiteral("holder%1").arg(n++));
+        ASSERT_TRUE(QDir().mkpath(holder));
+        ASSERT_EQ(::chmod(QFile::encodeName(holder).constData(), c.holderMode), 0);
+        const QString link = holder + "/link";
+        ASSERT_TRUE(QFile::link(target, link));
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.linkOwner, gid_t(-1)), 0);
+        EXPECT_EQ(makePrivateFolder(link + "/updates"), c.trusted);
+        EXPECT_EQ(isOwnFolder(link + "/updates"), c.trusted);
+    }
+}
+
 // The partial file is always a new file: one already there, or a link, is
 // neither opened nor written, and a file a download holds is left alone.
 TEST(UpdateSecurity, PartialFileIsAlwaysCreatedAfresh)
