@@ -316,16 +316,19 @@ static bool isTrustedPath(const QString& path)
         const QByteArray next = current == "/" ? '/' + part : current + '/' + part;
         if (::lstat(next.constData(), &st) != 0)
             return false;
+        // The entry lies in a trusted folder, so it stays as it is, unless
+        // that folder is sticky and the entry another user's: the sticky bit
+        // leaves its owner free to replace it (a folder by a link, a link by
+        // one that leads elsewhere) at any time. A folder of theirs would be
+        // refused at the next name looked up in it, but not when it is left
+        // again by "..", nor a link, which is never looked into itself.
+        if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+            struct stat holder {};
+            if (::lstat(current.constData(), &holder) != 0 || (holder.st_mode & S_ISVTX))
+                return false;
+        }
         if (S_ISLNK(st.st_mode)) {
-            // The link lies in a trusted folder, so it stays as it is, unless
-            // that folder is sticky and the link another user's: the sticky
-            // bit leaves its owner free to point it elsewhere at any time.
-            // Where it leads is walked in turn.
-            if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
-                struct stat holder {};
-                if (::lstat(current.constData(), &holder) != 0 || (holder.st_mode & S_ISVTX))
-                    return false;
-            }
+            // Where the link leads is walked in turn.
             char target[4096];
             const ssize_t n = ::readlink(next.constData(), target, sizeof target);
             if (n <= 0 || n >= ssize_t(sizeof target) || ++links > 40)

@@ -371,29 +371,30 @@ TEST(UpdateSecurity, DownloadFolderInsideAFolderOthersCanChangeIsRefused)
     ASSERT_TRUE(QDir::setCurrent(cwd));
 }
 
-// A link on the way to the download folder, lying in a sticky folder (as
-// /tmp is) and owned by another user, can be pointed elsewhere by that user
-// at any time: the folder reached through it is neither downloaded to nor
-// cleaned up. This user's own link there, or another user's in a folder only
-// this user can change, stays as it is.
-TEST(UpdateSecurity, LinkAnotherUserCanRepointIsNotTrusted)
+// A link or a folder on the way to the download folder, lying in a sticky
+// folder (as /tmp is) and owned by another user, can be replaced by that user
+// at any time (the link pointed elsewhere, the folder swapped for a link):
+// the folder reached through it is neither downloaded to nor cleaned up. This
+// user's own entries there, or another user's in a folder only this user can
+// change, stay as they are.
+TEST(UpdateSecurity, EntryAnotherUserCanReplaceIsNotTrusted)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath("target");
     ASSERT_TRUE(QDir().mkpath(target + "/updates"));
     struct Case {
         const char* what;
-        mode_t holderMode;  // the folder holding the link
-        uid_t linkOwner;    // -1: this user
+        mode_t holderMode;  // the folder holding them
+        uid_t owner;        // of the link and the folder; -1: this user
         bool trusted;
     };
     std::vector<Case> cases = {
-        { "own link in a sticky folder", 01777, uid_t(-1), true },
-        { "own link in an own folder", 0755, uid_t(-1), true },
+        { "own entries in a sticky folder", 01777, uid_t(-1), true },
+        { "own entries in an own folder", 0755, uid_t(-1), true },
     };
-    if (::geteuid() == 0) {  // only root can hand a link to another user
-        cases.push_back({ "another user's link in a sticky folder", 01777, 65534, false });
-        cases.push_back({ "another user's link in an own folder", 0755, 65534, true });
+    if (::geteuid() == 0) {  // only root can hand a link or a folder to another user
+        cases.push_back({ "another user's entries in a sticky folder", 01777, 65534, false });
+        cases.push_back({ "another user's entries in an own folder", 0755, 65534, true });
     }
     int n = 0;
     for (const Case& c : cases) {
@@ -403,9 +404,18 @@ TEST(UpdateSecurity, LinkAnotherUserCanRepointIsNotTrusted)
         ASSERT_EQ(::chmod(QFile::encodeName(holder).constData(), c.holderMode), 0);
         const QString link = holder + "/link";
         ASSERT_TRUE(QFile::link(target, link));
-        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.linkOwner, gid_t(-1)), 0);
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.owner, gid_t(-1)), 0);
         EXPECT_EQ(makePrivateFolder(link + "/updates"), c.trusted);
         EXPECT_EQ(isOwnFolder(link + "/updates"), c.trusted);
+        // The same owner's folder in that place, left again by ".." for one
+        // of this user's: its owner may swap it for a link, and ".." would
+        // then lead elsewhere.
+        const QString folder = holder + "/folder";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.owner, gid_t(-1)), 0);
+        ASSERT_TRUE(QDir().mkpath(holder + "/mine/updates"));
+        EXPECT_EQ(makePrivateFolder(folder + "/../mine/updates"), c.trusted);
+        EXPECT_EQ(isOwnFolder(folder + "/../mine/updates"), c.trusted);
     }
 }
 
