@@ -338,6 +338,10 @@ void Downloader::failDownload(const QString& reason)
 static QString transferError(const QNetworkReply* reply)
 {
     using updatesecurity::TransferFailure;
+    // An error page longer than the installer is cut off as too large, but
+    // the failure is the server's refusal, not the page's size.
+    if (updatesecurity::serverRefused(reply))
+        return Downloader::tr("The download failed.");
     switch (updatesecurity::transferFailure(reply)) {
     case TransferFailure::TooLarge:
         return Downloader::tr("The server sent more than the expected size.");

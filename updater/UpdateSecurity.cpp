@@ -75,6 +75,11 @@ TransferFailure transferFailure(const QNetworkReply* reply)
     return reply ? TransferFailure(reply->property(kFailureProperty).toInt()) : TransferFailure::None;
 }
 
+bool serverRefused(const QNetworkReply* reply)
+{
+    return reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
+}
+
 // A 3xx answer that Qt follows by itself: its length and body are not the
 // transfer's.
 static bool isRedirectAnswer(const QNetworkReply* reply)

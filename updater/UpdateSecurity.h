@@ -108,6 +108,9 @@ enum class TransferFailure { None, TooLarge, WrongLength, Deadline };
 // Redirect answers are not counted. transferFailure() tells why it aborted.
 void guardTransfer(QNetworkReply* reply, qint64 maxBytes, qint64 exactLength, int deadlineMs);
 TransferFailure transferFailure(const QNetworkReply* reply);
+// True when the server answered with an error status (400 and up): the
+// transfer failed for that, whatever a guard made of the error page.
+bool serverRefused(const QNetworkReply* reply);
 // Aborts a guarded reply, recording the reason.
 void abortTransfer(QNetworkReply* reply, TransferFailure why);
 

@@ -163,6 +163,10 @@ void Updater::failCheck(const QString& reason)
 static QString transferError(const QNetworkReply* reply)
 {
     using updatesecurity::TransferFailure;
+    // An error page is cut off like any answer too long, but the failure is
+    // the server's refusal, not the page's size.
+    if (updatesecurity::serverRefused(reply))
+        return Updater::tr("The update server could not be reached.");
     switch (updatesecurity::transferFailure(reply)) {
     case TransferFailure::TooLarge:
     case TransferFailure::WrongLength:

@@ -578,6 +578,9 @@ TEST_F(UpdaterTest, HostileServersAreRefusedAndCleanedUp)
         { "huge signature",
           [&] { server.serve("/feed.json", sound); TestRoute r; r.streamBytes = kFlood; server.route("/feed.json.sig", r); },
           "larger than allowed", false },
+        { "missing feed with an error page over the limit",
+          [&] { TestRoute r; r.status = 404; r.streamBytes = kFlood; server.route("/feed.json", r); },
+          "could not be reached", false },
         { "feed dripping a byte at a time (overall deadline)",
           [&] { TestRoute r; r.body = sound; r.dripMs = 100; server.route("/feed.json", r); },
           "did not answer in time", false, limits(0, 3000, 0) },
@@ -640,6 +643,12 @@ TEST_F(UpdaterTest, HostileServersAreRefusedAndCleanedUp)
         { "oversized download",
           [&] { publish("/feed.json", sound); TestRoute r; r.streamBytes = kFlood; server.route("/setup.run", r); },
           "more than the expected size", false },
+        { "missing installer with an error page longer than the installer",
+          [&] {
+              publish("/feed.json", sound);
+              TestRoute r; r.status = 404; r.body = QByteArray(4096, 'x'); server.route("/setup.run", r);
+          },
+          "The download failed", false },
         { "wrong Content-Length",
           [&] {
               publish("/feed.json", sound);
