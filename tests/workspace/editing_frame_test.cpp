@@ -1069,6 +1069,67 @@ TEST_F(PageTest, SaveCarriesNoMetadataOfAFileThatReplacedThePhotoOnDisk)
     }
 }
 
+// A photo whose file was renamed, or whose folder was, while it was open and
+// that is saved over at its new place keeps its camera and colour profile:
+// the file replaced is the photo's own. Another photo found at that place
+// gives nothing of its own to the saved copy.
+TEST_F(PageTest, SaveOverThePhotosMovedFileKeepsItsMetadata)
+{
+    const auto writeTagged = [](const QString& path, int seed, const char* make) {
+        ASSERT_TRUE(photo(40, 24, seed).save(path, "JPEG", 95));
+        auto img = Exiv2::ImageFactory::open(path.toStdString());
+        img->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = make;
+        img->setExifData(exif);
+        const Exiv2::byte header[] = { 0, 0, 0, 128, 'l', 'c', 'm', 's', 2, 0x10, 0, 0, 'm', 'n', 't', 'r',
+                                       'R', 'G', 'B', ' ', 'X', 'Y', 'Z', ' ' };
+        std::vector<Exiv2::byte> profile(128, 0);
+        std::memcpy(profile.data(), header, sizeof header);
+        Exiv2::DataBuf icc(profile.data(), long(profile.size()));
+        img->setIccProfile(icc, false);
+        img->writeMetadata();
+    };
+    enum { RenameFile, RenameFolder, OtherPhotoThere };
+    const struct {
+        int move;
+        const char* opened;
+        const char* savedOver;
+        const char* make;
+        bool profile;
+    } cases[] = {
+        { RenameFile, "shot1.jpg", "renamed1.jpg", "OwnCam", true },
+        { RenameFolder, "shoot/shot2.jpg", "wedding/shot2.jpg", "OwnCam", true },
+        { OtherPhotoThere, "shot3.jpg", "renamed3.jpg", "<none>", false },
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("shoot")));
+    QStringList opened;
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        opened << dir.filePath(QLatin1String(cases[i].opened));
+        writeTagged(opened.last(), 10 + int(i), "OwnCam");
+    }
+    page->addFiles(opened);
+    for (int row = 0; row < opened.size(); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(c.savedOver);
+        page->fileList()->setCurrentRow(row);
+        QApplication::processEvents();
+        ASSERT_FALSE(page->image().isNull());
+        edit();
+        const QString there = dir.filePath(QLatin1String(c.savedOver));
+        if (c.move == RenameFolder)
+            ASSERT_TRUE(QDir(dir.path()).rename(QStringLiteral("shoot"), QStringLiteral("wedding")));
+        else
+            ASSERT_TRUE(QFile::rename(opened.at(row), there));
+        if (c.move == OtherPhotoThere)
+            writeTagged(there, 30, "SomeoneElsesCamera");
+        Exiv2::Image* saved = saveAndReadBack(c.savedOver);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(exifText(saved->exifData(), "Exif.Image.Make"), c.make);
+        EXPECT_EQ(saved->iccProfileDefined(), c.profile);
+    }
+}
+
 // A TIFF original's description of its own pixel storage (sample size,
 // compression, strips) is not carried into a saved copy, which its own
 // format describes; the rest of its metadata is.
