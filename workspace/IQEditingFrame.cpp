@@ -572,19 +572,19 @@ bool IQEditingFrame::writeImage(const QImage& img, const QString& path, QString*
         const QImage picture = imageWithDensity(img, density);
         if (checkSource) {
             QString unused;
-            const QImage now = pictureHash == 0 ? QImage() : IQImageReadThread::readImage(source, &unused);
-            if (now.isNull() || colourHash(now, 1) != pictureHash)
+            const auto holdsPicture = [&unused, pictureHash](const QString& file) {
+                const QImage now = pictureHash == 0 ? QImage() : IQImageReadThread::readImage(file, &unused);
+                return !now.isNull() && colourHash(now, 1) == pictureHash;
+            };
+            if (!holdsPicture(source))
                 source.clear();
             // The photo's file was moved or renamed meanwhile, and the save
             // replaces it at its new place: the file replaced still holds the
             // picture read, so its metadata is the photo's. Without it, the
             // only copy of the camera, date and place would be overwritten
             // by a copy that has none.
-            if (source.isEmpty() && pictureHash != 0 && QFileInfo(path).isFile()) {
-                const QImage there = IQImageReadThread::readImage(path, &unused);
-                if (!there.isNull() && colourHash(there, 1) == pictureHash)
-                    source = path;
-            }
+            if (source.isEmpty() && QFileInfo(path).isFile() && holdsPicture(path))
+                source = path;
         }
         ok = writePhoto(picture, source, path, &reason, cameraPreview);
         dialog.written.store(true);
