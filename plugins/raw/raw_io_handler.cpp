@@ -203,7 +203,9 @@ QImage bitmapToImage(const libraw_processed_image_t& mem)
     return image;
 }
 
-QImage jpegToImage(const libraw_processed_image_t& mem)
+// `wanted`, when not empty, is the size the caller will bring the picture to,
+// in the preview's stored orientation.
+QImage jpegToImage(const libraw_processed_image_t& mem, QSize wanted)
 {
     if (mem.data_size == 0 || mem.data_size > static_cast<unsigned>(INT_MAX))
         return QImage();
@@ -220,6 +222,13 @@ QImage jpegToImage(const libraw_processed_image_t& mem)
     const QSize stated = reader.size();
     if (!withinPixelCap(stated.width(), stated.height()))
         return QImage();
+    // Decoded at the size wanted, the decoder reduces by eighths as it goes
+    // and allocates for the reduced picture only: a full-size preview (or a
+    // damaged one stating a size its few KB never hold) costs hundreds of
+    // megabytes and seconds at its own size, for a file-strip tile of a
+    // hundred pixels.
+    if (!wanted.isEmpty())
+        reader.setScaledSize(wanted);
     QImage image = reader.read();
     if (image.isNull())
         return QImage();
@@ -227,8 +236,9 @@ QImage jpegToImage(const libraw_processed_image_t& mem)
 }
 
 // The camera's embedded preview, upright; a null image when it is missing,
-// too large, damaged or in a form LibRaw cannot hand out.
-QImage decodePreview(RawDecoder& raw, RawReadStream& stream)
+// too large, damaged or in a form LibRaw cannot hand out. A JPEG preview comes
+// at the size `wanted` (upright) when that is not empty, else at its own.
+QImage decodePreview(RawDecoder& raw, RawReadStream& stream, QSize wanted = QSize())
 {
     const libraw_thumbnail_t& thumb = raw.imgdata.thumbnail;
     if (!withinPixelCap(thumb.twidth, thumb.theight) || !raw.previewFits(stream.size()))
@@ -240,14 +250,14 @@ QImage decodePreview(RawDecoder& raw, RawReadStream& stream)
     const MemImage mem(raw.dcraw_make_mem_thumb(&status));
     if (!mem || status != LIBRAW_SUCCESS)
         return QImage();
+    const int flip = raw.imgdata.params.user_flip >= 0 ? raw.imgdata.params.user_flip : raw.imgdata.sizes.flip;
     QImage image;
     if (mem->type == LIBRAW_IMAGE_JPEG)
-        image = jpegToImage(*mem);
+        image = jpegToImage(*mem, (flip & 4) ? wanted.transposed() : wanted);
     else if (mem->type == LIBRAW_IMAGE_BITMAP)
         image = bitmapToImage(*mem);
     if (image.isNull())
         return QImage();
-    const int flip = raw.imgdata.params.user_flip >= 0 ? raw.imgdata.params.user_flip : raw.imgdata.sizes.flip;
     return orient(image, flip);
 }
 
@@ -466,7 +476,7 @@ static bool readPicture(RawIOHandlerPrivate* d, QIODevice* device, QImage* image
         if (d->decoded && !d->reopen())
             return false;
         d->decoded = true;
-        picture = decodePreview(*d->raw, *d->stream);
+        picture = decodePreview(*d->raw, *d->stream, target);
     }
     if (picture.isNull()) {
         // No usable preview: decode the sensor data (a damaged preview falls

@@ -6,6 +6,7 @@
 #include "short_of_memory.h"
 
 #include <QBuffer>
+#include <QFile>
 
 #include <cstdlib>
 #include <new>
@@ -114,4 +115,54 @@ TEST(RawMemory, DecodingShortOfMemoryFailsTheReadCleanly)
     EXPECT_TRUE(image.isNull());
     EXPECT_TRUE(handler.read(&image));
     EXPECT_EQ(image, first);
+}
+
+// A JPEG preview larger than the picture asked for is decoded at that size,
+// not at its own: a full-size preview costs hundreds of megabytes at its own
+// size, and a damaged one can state a size its few KB never hold. Here the
+// preview (whose raw data cannot be decoded) states 8000 x 6000, a block of
+// 192 MB at its own size, while no block above 64 MB can be had.
+TEST(RawMemory, LargePreviewIsDecodedAtTheSizeAskedFor)
+{
+    QFile file(QStringLiteral(LUSTREL_TEST_DATA_DIR "/raw/fuji45_jpeg_preview_raw_truncated.raf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    // The frame header of the preview: marker, length, precision, then the
+    // height and the width, big-endian.
+    const int sof = bytes.indexOf(QByteArray("\xFF\xC0", 2), bytes.indexOf(QByteArray("\xFF\xD8", 2)));
+    ASSERT_GT(sof, 0);
+    const auto put16 = [&bytes](int at, int value) {
+        bytes[at] = char(value >> 8);
+        bytes[at + 1] = char(value & 0xFF);
+    };
+    put16(sof + 5, 6000);
+    put16(sof + 7, 8000);
+
+    const struct {
+        const char* what;
+        QSize scaledSize; // invalid: none set
+        QSize expected;
+    } cases[] = {
+        { "a file-strip tile", QSize(40, 30), QSize(40, 30) },
+        { "the whole picture", QSize(), QSize(3030, 2036) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QBuffer device(&bytes);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        RawIOHandler handler;
+        handler.setDevice(&device);
+        if (c.scaledSize.isValid())
+            handler.setOption(QImageIOHandler::ScaledSize, c.scaledSize);
+        QImage image;
+        bool read = false;
+        try {
+            ShortOfMemory shortOfMemory(64u << 20);
+            read = handler.read(&image);
+        } catch (...) {
+            ADD_FAILURE() << "an exception left the handler";
+        }
+        EXPECT_TRUE(read);
+        EXPECT_EQ(image.size(), c.expected);
+    }
 }
