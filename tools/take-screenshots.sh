@@ -10,5 +10,6 @@ BUILD_DIR="${LUSTREL_BUILD_DIR:-build-screenshots}"
 OUT="${1:-docs/screenshots}"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DLUSTREL_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j3 --target lustrel-screenshots
-shift || true
+# The photo, if any, is what follows OUTPUT_DIR (dash refuses a shift past the end).
+[ $# -gt 0 ] && shift
 xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD_DIR/tools/screenshots/lustrel-screenshots" "$OUT" "$@"
