@@ -307,10 +307,25 @@ static bool isOnThisComputer(const QUrl& url)
         || host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
 }
 
+// The pictures are read where they are, never taken over: a drag is taken as
+// a copy (or else a link), never as a move, which would tell the program the
+// files come from that it may delete them. A drag that can only move is refused.
+static void acceptWithoutMoving(QDropEvent* event)
+{
+    for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+        if (event->possibleActions() & action) {
+            event->setDropAction(action);
+            event->accept();
+            return;
+        }
+    }
+    event->ignore();
+}
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+        acceptWithoutMoving(event);
     else
         event->ignore();
 }
@@ -319,6 +334,9 @@ void MainWindow::dropEvent(QDropEvent* event)
 {
     const QMimeData* data = event->mimeData();
     if (!data->hasUrls())
+        return;
+    acceptWithoutMoving(event);
+    if (!event->isAccepted())
         return;
     QStringList paths;
     QStringList remote;

@@ -354,6 +354,39 @@ TEST_F(MainWindowTest, DragWithoutFilesIsRefused)
     EXPECT_TRUE(accepted.isAccepted());
 }
 
+TEST_F(MainWindowTest, DroppedFilesAreCopiedNeverMoved)
+{
+    // A move tells the program the files come from that it may delete them.
+    struct Case {
+        Qt::DropActions offered;
+        bool accepted;
+        Qt::DropAction action;
+    };
+    const Case cases[] = {
+        {Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, true, Qt::CopyAction},
+        {Qt::CopyAction | Qt::MoveAction, true, Qt::CopyAction},
+        {Qt::MoveAction | Qt::LinkAction, true, Qt::LinkAction},
+        {Qt::MoveAction, false, Qt::IgnoreAction},
+    };
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(jpeg)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.offered));
+        QDragEnterEvent enter(QPoint(5, 5), c.offered, &files, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted);
+        if (c.accepted)
+            EXPECT_EQ(enter.dropAction(), c.action);
+        QDropEvent dropped(QPointF(5, 5), c.offered, &files, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(window.get(), &dropped);
+        EXPECT_EQ(dropped.isAccepted(), c.accepted);
+        if (c.accepted)
+            EXPECT_EQ(dropped.dropAction(), c.action);
+    }
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->fileList()->count(), 1);
+}
+
 TEST_F(MainWindowTest, ImportButtonOpensTheChosenPicturesAndRemembersTheirFolder)
 {
     QString startFolder;
