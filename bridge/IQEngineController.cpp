@@ -684,6 +684,15 @@ IQEngineController::Result IQEngineController::execute(Photo& p, int operation, 
     }
     if (!isOperation(operation))
         return r;
+    // A later run of the same operation was accepted while this one waited:
+    // an operation whose superseded runs hand nothing over skips it, since
+    // it would only hold up the later one (a quick series of forced starts
+    // would otherwise begin every step, each one stopped only once it has
+    // copied the photo and set up its filter).
+    if (Operation::of(operation).yieldsToLaterRuns && p.superseded(ticket)) {
+        r.skipped = true;
+        return r;
+    }
     if (!p.source) {
         r.status = ENGINE_ERR_NULL_ARG;
         return r;

@@ -45,6 +45,18 @@ struct IQEngineController::OwnedRecord {
     OffscreenImage withPairedLastRow(const OwnedRecord& from);
 };
 
+// The rule of Photo::stopBelow and Photo::keepBelow for the run with this
+// ticket: stopBelow is read first (the GUI thread raises them in the other
+// order).
+inline bool runSuperseded(const std::atomic<quint64>& stopBelow, const std::atomic<quint64>& keepBelow,
+                          quint64 ticket)
+{
+    const quint64 stop = stopBelow.load();
+    if (stop == ~quint64(0))
+        return true;
+    return ticket < stop && ticket >= keepBelow.load();
+}
+
 // Which result a successful run made since the last commit.
 enum class IQEngineController::Fresh { None, Bgr, Yuv };
 
@@ -97,6 +109,7 @@ struct IQEngineController::Photo {
     // a run reads stopBelow first.
     std::atomic<quint64> stopBelow{0};
     std::atomic<quint64> keepBelow{0};
+    bool superseded(quint64 ticket) const { return runSuperseded(stopBelow, keepBelow, ticket); }
 
     // GUI thread only.
     bool loaded = false;     // holds a photo
@@ -188,6 +201,10 @@ struct IQEngineController::Operation {
     // given other settings before a waiting run begins. Null: the run reads
     // the wrapper's settings when it begins.
     std::shared_ptr<const void> (*capture)(IQEngineController& c, Photo& p);
+    // A superseded run hands nothing over: a running one is told to stop
+    // (through its progress hook), and a waiting one does not begin. False:
+    // every accepted run renders and hands its result over.
+    bool yieldsToLaterRuns;
 
     // The record of operation id 0 .. OperationCount - 1.
     static const Operation& of(int operation);

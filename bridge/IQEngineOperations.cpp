@@ -21,15 +21,7 @@ struct StopCheck {
     const std::atomic<quint64>* keepBelow;
     quint64 ticket;
 
-    // The photo's rule: stopBelow first, then keepBelow (the order in which
-    // the GUI thread raises them, reversed).
-    bool superseded() const
-    {
-        const quint64 stop = stopBelow->load();
-        if (stop == ~quint64(0))
-            return true;
-        return ticket < stop && ticket >= keepBelow->load();
-    }
+    bool superseded() const { return runSuperseded(*stopBelow, *keepBelow, ticket); }
 };
 
 } // namespace
@@ -155,7 +147,7 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
             [](C& c, Photo& p) {
                 c.lomoEngineOf(p)->analyzeAhead(p.source->data, p.width, p.height, p.source->bytesPerLine);
             },
-            nullptr, false, nullptr, runLomo, nullptr, captureLomo,
+            nullptr, false, nullptr, runLomo, nullptr, captureLomo, false,
         },
         {
             OperationPortrait, PixelForm::Yuv,
@@ -180,6 +172,7 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
             [](C& c, Photo& p) -> std::shared_ptr<const void> {
                 return std::make_shared<const std::vector<IQFaceSalonParameters>>(c.faceEngineOf(p)->allParameters());
             },
+            false,
         },
         {
             OperationDenoise, PixelForm::Yuv,
@@ -204,11 +197,11 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
                 return c.denoiseEngineOf(p)->process(&src, &dst, stopWhenSuperseded, &check,
                                                      accepted ? accepted->settingsUpTo : UINT64_MAX);
             },
-            nullptr, captureDenoise,
+            nullptr, captureDenoise, true,
         },
         {
             OperationColorFilter, PixelForm::Bgr, makeLomo,
-            nullptr, nullptr, false, nullptr, runLomo, nullptr, captureLomo,
+            nullptr, nullptr, false, nullptr, runLomo, nullptr, captureLomo, false,
         },
         {
             OperationFilm, PixelForm::Bgr,
@@ -228,6 +221,7 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
             [](C& c, Photo& p) -> std::shared_ptr<const void> {
                 return std::make_shared<const uint64_t>(c.filmEngineOf(p)->settingsMark());
             },
+            false,
         },
         {
             OperationEffect, PixelForm::Bgr,
@@ -248,7 +242,7 @@ const IQEngineController::Operation& IQEngineController::Operation::of(int opera
                 return c.effectEngineOf(p)->render(target->data, target->width, target->height,
                                                    target->bytesPerLine);
             },
-            releaseEffect, nullptr,
+            releaseEffect, nullptr, false,
         },
     };
     static_assert(sizeof table / sizeof table[0] == OperationCount, "one record per operation");

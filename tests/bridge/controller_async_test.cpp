@@ -392,6 +392,29 @@ TEST(EngineControllerAsync, LeftTabsDropTheirCopiesOfThePhotoAndBindThemAgainOnR
     EXPECT_EQ(maxDiff(c.effectEngine()->sourceImage(), seen.images[2]), 0);
 }
 
+// Steps the user takes quickly in the De-noise tab (arrow keys in a number
+// box, clicks along a slider) each start a forced run; while one renders, the
+// steps after it wait. A superseded run of the filter shows nothing, so the
+// ones the last step supersedes never begin: the last step shows once the
+// running one has stopped, not after every step has begun the filter.
+TEST(EngineControllerAsync, WaitingDenoiseRunsGiveWayToTheLatest)
+{
+    // The held run does not ask the hook, so it ends only when the gate
+    // opens, after every step has been started.
+    g_gate.reset(false);
+    HeldController c;
+    RunResults seen(&c);
+    ASSERT_TRUE(holdDenoiseRun(c, 120));
+    for (int level : { 60, 70, 80 })
+        startDenoise(c, level);
+    g_gate.open = true;
+    c.waitForDone();
+    EXPECT_EQ(g_gate.entered.load(), 2) << "runs that began filtering";
+    ASSERT_EQ(seen.images.size(), 2u);
+    EXPECT_EQ(greyOf(seen.images[0]), 120);
+    EXPECT_EQ(greyOf(seen.images[1]), 80);
+}
+
 // The Adjustment and colour-filter tabs share one adjustment engine. A run of
 // the Adjustment tab still waiting when the user has gone on to the colour
 // filter renders the adjustments it was started with, not the filter the
