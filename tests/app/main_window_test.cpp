@@ -375,13 +375,15 @@ TEST_F(MainWindowTest, DroppedFilesAreCopiedNeverMoved)
         QDragEnterEvent enter(QPoint(5, 5), c.offered, &files, Qt::LeftButton, Qt::ShiftModifier);
         QApplication::sendEvent(window.get(), &enter);
         EXPECT_EQ(enter.isAccepted(), c.accepted);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(enter.dropAction(), c.action);
+        }
         QDropEvent dropped(QPointF(5, 5), c.offered, &files, Qt::LeftButton, Qt::ShiftModifier);
         QApplication::sendEvent(window.get(), &dropped);
         EXPECT_EQ(dropped.isAccepted(), c.accepted);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(dropped.dropAction(), c.action);
+        }
     }
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->fileList()->count(), 1);
