@@ -1012,6 +1012,25 @@ TEST_F(PageTest, SaveKeepsThePhotosMetadata)
     }
 }
 
+// A 40 x 24 JPEG photo at `path` whose Exif names the camera `make` and
+// which carries a small colour profile.
+static void writeTagged(const QString& path, int seed, const char* make)
+{
+    ASSERT_TRUE(photo(40, 24, seed).save(path, "JPEG", 95));
+    auto img = Exiv2::ImageFactory::open(path.toStdString());
+    img->readMetadata();
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = make;
+    img->setExifData(exif);
+    const Exiv2::byte header[] = { 0, 0, 0, 128, 'l', 'c', 'm', 's', 2, 0x10, 0, 0, 'm', 'n', 't', 'r',
+                                   'R', 'G', 'B', ' ', 'X', 'Y', 'Z', ' ' };
+    std::vector<Exiv2::byte> profile(128, 0);
+    std::memcpy(profile.data(), header, sizeof header);
+    Exiv2::DataBuf icc(profile.data(), long(profile.size()));
+    img->setIccProfile(icc, false);
+    img->writeMetadata();
+}
+
 // The metadata carried into a save is that of the photo on screen: when its
 // file has been replaced on disk by another photo meanwhile, the other
 // photo's camera and colour profile do not go into the saved copy. Tags
@@ -1020,21 +1039,6 @@ TEST_F(PageTest, SaveKeepsThePhotosMetadata)
 TEST_F(PageTest, SaveCarriesNoMetadataOfAFileThatReplacedThePhotoOnDisk)
 {
     const QString src = dir.filePath(QStringLiteral("shot.jpg"));
-    const auto writeTagged = [](const QString& path, int seed, const char* make) {
-        ASSERT_TRUE(photo(40, 24, seed).save(path, "JPEG", 95));
-        auto img = Exiv2::ImageFactory::open(path.toStdString());
-        img->readMetadata();
-        Exiv2::ExifData exif;
-        exif["Exif.Image.Make"] = make;
-        img->setExifData(exif);
-        const Exiv2::byte header[] = { 0, 0, 0, 128, 'l', 'c', 'm', 's', 2, 0x10, 0, 0, 'm', 'n', 't', 'r',
-                                       'R', 'G', 'B', ' ', 'X', 'Y', 'Z', ' ' };
-        std::vector<Exiv2::byte> profile(128, 0);
-        std::memcpy(profile.data(), header, sizeof header);
-        Exiv2::DataBuf icc(profile.data(), long(profile.size()));
-        img->setIccProfile(icc, false);
-        img->writeMetadata();
-    };
     writeTagged(src, 6, "OwnCam");
     page->addFiles({ src });
     edit();
@@ -1075,21 +1079,6 @@ TEST_F(PageTest, SaveCarriesNoMetadataOfAFileThatReplacedThePhotoOnDisk)
 // gives nothing of its own to the saved copy.
 TEST_F(PageTest, SaveOverThePhotosMovedFileKeepsItsMetadata)
 {
-    const auto writeTagged = [](const QString& path, int seed, const char* make) {
-        ASSERT_TRUE(photo(40, 24, seed).save(path, "JPEG", 95));
-        auto img = Exiv2::ImageFactory::open(path.toStdString());
-        img->readMetadata();
-        Exiv2::ExifData exif;
-        exif["Exif.Image.Make"] = make;
-        img->setExifData(exif);
-        const Exiv2::byte header[] = { 0, 0, 0, 128, 'l', 'c', 'm', 's', 2, 0x10, 0, 0, 'm', 'n', 't', 'r',
-                                       'R', 'G', 'B', ' ', 'X', 'Y', 'Z', ' ' };
-        std::vector<Exiv2::byte> profile(128, 0);
-        std::memcpy(profile.data(), header, sizeof header);
-        Exiv2::DataBuf icc(profile.data(), long(profile.size()));
-        img->setIccProfile(icc, false);
-        img->writeMetadata();
-    };
     enum { RenameFile, RenameFolder, OtherPhotoThere };
     const struct {
         int move;
