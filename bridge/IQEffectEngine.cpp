@@ -330,7 +330,9 @@ QImage effectSaturation(const QImage& source, int percent)
         const int mid = (mx + mn) >> 1;
         const int sum = mx + mn;
         const int s = ((mx - mn) << 7) / (sum >= 256 ? 510 - sum : sum);
-        const int f = k >= 0 ? 16384 / (s + k >= 128 ? s : 128 - k) - 128 : k;
+        // A spread too small for the scale (s truncated to 0) takes the
+        // strongest push, that of s = 1, rather than a division by zero.
+        const int f = k >= 0 ? 16384 / (s + k >= 128 ? std::max(s, 1) : 128 - k) - 128 : k;
         // Arithmetic shift: the product can be negative.
         auto adjust = [&](int v) {
             const int d = (v - mid) * f;

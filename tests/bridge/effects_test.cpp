@@ -180,6 +180,10 @@ TEST(QuickEffects, HelpersAndUnusedLooks)
     EXPECT_EQ(effectSaturation(src, 0).pixel(0, 0), qRgb(100, 150, 50));
     const QImage grey = solidImage(2, 2, qRgb(9, 9, 9), QImage::Format_RGB888);
     EXPECT_EQ(effectSaturation(grey, 100).pixel(0, 0), qRgb(9, 9, 9));
+    // A nearly grey pixel at full saturation: its spread is too small for the
+    // scale (s = 128 / 201 truncates to 0); it takes the push of s = 1.
+    const QImage nearlyGrey = solidImage(1, 1, qRgb(100, 101, 100), QImage::Format_RGB888);
+    EXPECT_EQ(effectSaturation(nearlyGrey, 100).pixel(0, 0), qRgb(100, 228, 100));
 
     QImage lr = solidImage(2, 1, qRgb(0, 0, 0), QImage::Format_RGB888);
     lr.setPixel(0, 0, qRgb(255, 0, 0));
