@@ -40,6 +40,16 @@ public:
     // strip from the tile offset table on, and hands out the table and the
     // tiles as rows of noise.
     bool misreadsRawData() const;
+
+    // True when the raw data just unpacked cannot all have been in the file,
+    // given the bytes the unpack step read (`bytesRead`, at least). LibRaw's
+    // DNG loader stops without a word at a tile it cannot find (a tile table
+    // that lists fewer tiles than the picture has) and leaves the rest of
+    // the picture as its memory held. Its JPEG data cost every 8 x 8 block
+    // of samples at least two bits (lossless ones every sample at least
+    // one), so data read in fewer bytes than a 256th of the samples were
+    // not there.
+    bool dataFarTooShort(uint64_t bytesRead) const;
 };
 
 namespace {
@@ -265,8 +275,9 @@ QImage decodePreview(RawDecoder& raw, RawReadStream& stream, QSize wanted = QSiz
 // delivers it upright. `halfSize` has LibRaw take each 2 x 2 block of the
 // sensor as one pixel instead of demosaicing: a quarter of the work and
 // memory, for pictures wanted at half the size or less. *cutShort tells
-// whether the raw data ran past the end of the file: several of LibRaw's
-// decoders unpack such a file without a word, the missing part black.
+// whether the raw data ran past the end of the file, or were not found in it:
+// several of LibRaw's decoders unpack such a file without a word, the missing
+// part black.
 QImage decodeRawData(RawDecoder& raw, RawReadStream& stream, QSize expected, bool halfSize, bool* cutShort)
 {
     *cutShort = false;
@@ -279,7 +290,7 @@ QImage decodeRawData(RawDecoder& raw, RawReadStream& stream, QSize expected, boo
     stream.startCall();
     if (raw.unpack() != LIBRAW_SUCCESS)
         return QImage();
-    *cutShort = stream.ranPastEnd();
+    *cutShort = stream.ranPastEnd() || raw.dataFarTooShort(stream.spent());
     if (raw.dcraw_process() != LIBRAW_SUCCESS)
         return QImage();
     int status = LIBRAW_SUCCESS;
@@ -340,6 +351,15 @@ bool RawDecoder::misreadsRawData() const
     const unpacker_data_t& u = libraw_internal_data.unpacker_data;
     return LibRaw::versionNumber() < LIBRAW_MAKE_VERSION(0, 21, 0) && imgdata.idata.dng_version != 0
         && u.tiff_compress <= 1 && u.tiff_sampleformat != 3 && u.tile_length < unsigned(INT_MAX);
+}
+
+bool RawDecoder::dataFarTooShort(uint64_t bytesRead) const
+{
+    const unpacker_data_t& u = libraw_internal_data.unpacker_data;
+    if (imgdata.idata.dng_version == 0 || u.tiff_compress != 7)
+        return false;
+    const uint64_t samples = uint64_t(imgdata.sizes.raw_width) * imgdata.sizes.raw_height;
+    return bytesRead < samples / 256;
 }
 
 // ---------------------------------------------------------------------------

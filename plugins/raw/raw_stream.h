@@ -45,6 +45,9 @@ public:
     // True once a call ran out of allowance or time.
     bool stopped() const { return stopped_; }
     uint64_t budget() const { return budget_; }
+    // What the current call has been charged so far: at least the bytes it
+    // was given.
+    uint64_t spent() const { return spent_; }
     // True when the current call wanted data from beyond the end of the file:
     // it positioned the stream past the end, or asked for more than
     // kReadAheadSlack bytes that the file does not have.

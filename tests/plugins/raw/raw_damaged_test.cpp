@@ -320,11 +320,21 @@ bool marked(const QImage& image)
 } // namespace
 
 // Several of LibRaw's decoders unpack raw data that run past the end of the
-// file without reporting it: the picture comes out black where the data are
-// missing. Such a picture is marked damaged like one LibRaw reports; a whole
-// file, also one whose raw data end with the file, is not.
-TEST(RawDamaged, RawDataPastTheEndAreMarked)
+// file, or that the file does not list, without reporting it: the picture
+// comes out black where the data are missing. Such a picture is marked
+// damaged like one LibRaw reports; a whole file, also one whose raw data end
+// with the file, is not.
+TEST(RawDamaged, RawDataPastTheEndOrMissingAreMarked)
 {
+    // A DNG whose tile table lists one lossless-JPEG tile where the picture
+    // has about 140: LibRaw stops after it, and no sample of the picture is
+    // there.
+    {
+        QImageReader reader(dataFile("dng_tile_table_short.dng"));
+        const QImage image = reader.read();
+        ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+        EXPECT_EQ(image.text(QStringLiteral("Damaged")), QStringLiteral("raw data"));
+    }
     // A quarter-turned DNG whose lossless-JPEG tiles all lie past its end:
     // LibRaw stops at the first one without a word.
     {
