@@ -57,6 +57,16 @@ bool platformProcessRuns(qint64 pid, const QString& exePath)
         || target == exePath;
 }
 
+bool platformProcessOfAnotherUser(qint64 pid)
+{
+    if (pid <= 0 || pid != static_cast<qint64>(static_cast<pid_t>(pid)))
+        return false;
+    // Any process of one's own user may be signalled; only another user's is
+    // refused. (Its /proc entry's owner would not do: a process that changed
+    // its user shows as root's there.)
+    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == EPERM;
+}
+
 bool platformPeerIsSameUser(qintptr socketDescriptor)
 {
 #ifdef SO_PEERCRED

@@ -130,6 +130,11 @@ bool recordedPrimaryIsGone(const InstanceBlock& block, qint64 ownPid, const QStr
     // small id); a block naming this process names no running primary.
     if (block.primaryPid == ownPid)
         return true;
+    // A primary recorded under this user's name ran as this user; the id now
+    // held by another user's process (a system service, say, whose program
+    // this user may not even look at) is no primary of ours.
+    if (blockPrimaryUser(block) == platformUserName() && platformProcessOfAnotherUser(block.primaryPid))
+        return true;
     return !platformProcessRuns(block.primaryPid, exePath);
 }
 

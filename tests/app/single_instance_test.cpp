@@ -1,5 +1,6 @@
 // Starts real processes around SingleApplication and talks to the primary's
 // local server directly, to check roles, framing and recovery.
+#include "Platform.h"
 #include "SingleApplication_p.h"
 #include "SingleInstanceProtocol.h"
 
@@ -225,13 +226,26 @@ TEST(SingleInstance, StartAfterThePrimaryWasKilledBecomesPrimary)
 }
 
 // A block left by a killed primary names a process that is gone, one that
-// now runs another program, or (ids are handed out again) the process that
-// is starting; only a live process of the same program keeps the role.
+// now runs another program, one of another user (ids are handed out again to
+// anybody's processes), or the process that is starting; only a live process
+// of the same program keeps the role.
 TEST(SingleInstance, RecordedPrimaryCountsAsGoneUnlessItStillRuns)
 {
     QProcess sleeper;
     sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(sleeper.waitForStarted(5000));
+    // Another user's live process: for an ordinary user the system's first
+    // process, whose program it may not look at; for root, a sleeper started
+    // as "nobody".
+    QProcess stranger;
+    qint64 strangerPid = 1;
+    if (geteuid() == 0) {
+        stranger.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                   QStringLiteral("--clear-groups"), QStringLiteral("sleep"),
+                                                   QStringLiteral("30")});
+        ASSERT_TRUE(stranger.waitForStarted(5000));
+        strangerPid = stranger.processId();
+    }
     const QString sleepExe = QStandardPaths::findExecutable(QStringLiteral("sleep"));
     const qint64 self = QCoreApplication::applicationPid();
     const QString selfExe = QCoreApplication::applicationFilePath();
@@ -248,16 +262,21 @@ TEST(SingleInstance, RecordedPrimaryCountsAsGoneUnlessItStillRuns)
         {"live process of another program", 1, sleeper.processId(), selfExe, true},
         {"no process", 1, -1, selfExe, true},
         {"the starting process itself", 1, self, selfExe, true},
+        {"live process of another user", 1, strangerPid, selfExe, true},
     };
     for (const auto& c : cases) {
         InstanceBlock block{};
         blockInitialize(block);
         if (c.primary)
-            blockSetPrimary(block, c.pid, QStringLiteral("ana"));
+            blockSetPrimary(block, c.pid, platformUserName());
         EXPECT_EQ(recordedPrimaryIsGone(block, self, c.exe), c.gone) << c.what;
     }
     sleeper.kill();
     sleeper.waitForFinished(5000);
+    if (stranger.state() != QProcess::NotRunning) {
+        stranger.kill();
+        stranger.waitForFinished(5000);
+    }
 }
 
 TEST(SingleInstance, BlockLeftInconsistentIsReclaimedAfterFiveSeconds)
