@@ -129,6 +129,36 @@ QImage imageWithDensity(const QImage& img, QSize density)
     return out;
 }
 
+// The picture without a colour space that does not describe its pixels as
+// the PNG and TIFF writers store them (RGB, but for grey picture formats).
+// Qt's readers give a picture the colour space of its file's profile, and
+// those writers store it as the saved file's profile. A grey photo is read,
+// edited and saved as RGB: its grey profile on the RGB copy has
+// colour-managed viewers show the colours wrong or refuse the profile (which
+// is why the metadata copy leaves such a profile out). The pixels are
+// shared, not copied, as for the density.
+static QImage withoutProfileForOtherColours(const QImage& img)
+{
+    const QByteArray icc = img.colorSpace().iccProfile();
+    const bool greyPicture = img.format() == QImage::Format_Grayscale8 || img.format() == QImage::Format_Grayscale16;
+    if (icc.isEmpty() || greyPicture || (icc.size() >= 20 && icc.mid(16, 4) == "RGB "))
+        return img;
+    QImage out;
+    if (QImage::toPixelFormat(img.format()).bitsPerPixel() == 32) {
+        out = QImage(const_cast<uchar*>(img.constBits()), img.width(), img.height(), img.bytesPerLine(), img.format(),
+                     [](void* held) { delete static_cast<QImage*>(held); }, new QImage(img));
+        out.setDotsPerMeterX(img.dotsPerMeterX());
+        out.setDotsPerMeterY(img.dotsPerMeterY());
+        out.setOffset(img.offset());
+        for (const QString& key : img.textKeys())
+            out.setText(key, img.text(key));
+    } else {
+        out = img;
+        out.setColorSpace(QColorSpace());
+    }
+    return out;
+}
+
 // The encoded file grows in memory, and Qt's byte array reports a growth it
 // cannot make by throwing. Thrown through the PNG and TIFF libraries' own
 // frames, that would skip their clean-up and leak the encoder's state and
@@ -197,7 +227,7 @@ static bool writePhotoFileOrThrow(const QImage& img, const QString& sourcePath, 
         if (!sourcePath.isEmpty() && (format == "png" || format == "tif" || format == "tiff")
             && readExifDensity(sourcePath, &exifDensity))
             picture = imageWithDensity(img, exifDensity);
-        const QImage handedOver = opaqueWhereNoPixelIsSeeThrough(picture);
+        const QImage handedOver = opaqueWhereNoPixelIsSeeThrough(withoutProfileForOtherColours(picture));
         if ((format == "tif" || format == "tiff") && !tiffStripsFitInMemory(handedOver)) {
             *error = QObject::tr("there is not enough memory");
             return false;

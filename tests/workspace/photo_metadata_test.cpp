@@ -1,4 +1,5 @@
 // What of a photo's metadata goes along into the file it is saved as.
+#include "IQReadThreads.h"
 #include "JpegWriter.h"
 #include "PhotoFileWriter.h"
 #include "exif_text.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -508,6 +510,90 @@ TEST(PhotoMetadata, ProfileGoesAlongOnlyWhenItDescribesTheSavedPicture)
         EXPECT_EQ(savedProfile(out), c.expected);
         // The rest of the metadata goes along either way.
         EXPECT_EQ(exifText(saved->exifData(), "Exif.Image.Make"), "TestCam");
+    }
+}
+
+// An ICC profile Qt's readers take as the picture's colour space: a grey
+// one (a white point and a grey curve) or an RGB one (Qt's own sRGB).
+QByteArray readableProfile(const char* colourSpace)
+{
+    if (std::strcmp(colourSpace, "GRAY") != 0)
+        return QColorSpace(QColorSpace::SRgb).iccProfile();
+    const auto be32 = [](QByteArray* b, int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            (*b)[at + i] = char(v >> (24 - 8 * i));
+    };
+    // Header, a table of two tags, a white point (D50) and a curve of gamma 2.2.
+    QByteArray p(132 + 24 + 20 + 16, '\0');
+    be32(&p, 0, quint32(p.size()));
+    p[8] = 2;
+    p[9] = 0x10;
+    std::memcpy(p.data() + 12, "mntr", 4);
+    std::memcpy(p.data() + 16, "GRAY", 4);
+    std::memcpy(p.data() + 20, "XYZ ", 4);
+    std::memcpy(p.data() + 36, "acsp", 4);
+    be32(&p, 68, 0xF6D6);
+    be32(&p, 72, 0x10000);
+    be32(&p, 76, 0xD32D);
+    be32(&p, 128, 2);
+    std::memcpy(p.data() + 132, "wtpt", 4);
+    be32(&p, 136, 156);
+    be32(&p, 140, 20);
+    std::memcpy(p.data() + 144, "kTRC", 4);
+    be32(&p, 148, 176);
+    be32(&p, 152, 14);
+    std::memcpy(p.data() + 156, "XYZ ", 4);
+    be32(&p, 164, 0xF6D6);
+    be32(&p, 168, 0x10000);
+    be32(&p, 172, 0xD32D);
+    std::memcpy(p.data() + 176, "curv", 4);
+    be32(&p, 184, 1);
+    p[188] = 2;
+    p[189] = 0x33;
+    return p;
+}
+
+// The photo as the program reads it carries its file's profile as its colour
+// space, which Qt's PNG and TIFF writers store as the saved file's profile. A
+// grey photo is read and saved as RGB: its grey profile does not go along,
+// whichever way it would; an RGB photo's does.
+TEST(PhotoMetadata, ProfileOfTheReadPhotoGoesAlongOnlyWhenItDescribesTheSavedPicture)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* profile;
+        const char* suffix;
+        const char* expected;
+    } cases[] = {
+        { "GRAY", "tif", "<none>" }, { "GRAY", "png", "<none>" }, { "GRAY", "jpg", "<none>" },
+        { "RGB ", "tif", "RGB " },   { "RGB ", "png", "RGB " },   { "RGB ", "jpg", "RGB " },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " as ." + c.suffix);
+        const bool grey = std::strcmp(c.profile, "GRAY") == 0;
+        const QString src = dir.filePath(QStringLiteral("source%1.jpg").arg(n));
+        QImage stored = colourPicture(24, 16);
+        if (grey)
+            stored = stored.convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_TRUE(stored.save(src, "JPEG", 95));
+        {
+            auto img = Exiv2::ImageFactory::open(src.toStdString());
+            img->readMetadata();
+            const QByteArray profile = readableProfile(c.profile);
+            Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte*>(profile.constData()), long(profile.size()));
+            img->setIccProfile(icc, false);
+            img->writeMetadata();
+        }
+        QString error;
+        const QImage picture = IQImageReadThread::readImage(src, &error);
+        ASSERT_FALSE(picture.isNull()) << error.toStdString();
+        ASSERT_TRUE(picture.colorSpace().isValid());
+        const QString out = dir.filePath(QStringLiteral("saved%1.%2").arg(n++).arg(QLatin1String(c.suffix)));
+        auto saved = savedCopy(picture, src, out);
+        ASSERT_TRUE(saved.get());
+        EXPECT_EQ(savedProfile(out), c.expected);
     }
 }
 
