@@ -178,9 +178,17 @@ void IQAdjustingFrame::showThumbnail()
     const QSize size = ui->imageThumbLabel->size();
     thumbSize = size;
     if (!thumbSource.isNull()) {
+        // On a screen with more than one device pixel per view pixel the
+        // thumbnail is made at the label's size in device pixels and shown at
+        // that ratio: a copy made at the size in view pixels would be enlarged
+        // when drawn, and look soft.
+        const qreal dpr = ui->imageThumbLabel->devicePixelRatioF();
+        const QSize pixels(qRound(size.width() * dpr), qRound(size.height() * dpr));
+        QPixmap thumb = QPixmap::fromImage(
+            thumbSource.scaled(pixels.width(), pixels.height(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        thumb.setDevicePixelRatio(dpr);
         ui->imageThumbLabel->setAlignment(Qt::AlignCenter);
-        ui->imageThumbLabel->setPixmap(QPixmap::fromImage(
-            thumbSource.scaled(size.width(), size.height(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        ui->imageThumbLabel->setPixmap(thumb);
     } else {
         QPixmap blank(std::max(1, size.width()), std::max(1, size.height()));
         blank.fill(Qt::transparent);

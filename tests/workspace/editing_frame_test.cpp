@@ -1534,7 +1534,8 @@ TEST_F(PageTest, TabsKeepALiveImageAfterAFileIsRead)
 }
 
 // Files dropped on the window reach a page that is shown only afterwards: the
-// panel's thumbnail is drawn again at the size the label gets once laid out.
+// panel's thumbnail is drawn again at the size the label gets once laid out,
+// in device pixels (a second run takes a device pixel ratio of 2).
 TEST(PageThumbnail, FitsTheLabelOnceAHiddenPageIsShown)
 {
     QTemporaryDir dir;
@@ -1555,7 +1556,9 @@ TEST(PageThumbnail, FitsTheLabelOnceAHiddenPageIsShown)
     ASSERT_NE(label, nullptr);
     const QPixmap thumb = label->pixmap(Qt::ReturnByValue);
     ASSERT_FALSE(thumb.isNull());
-    EXPECT_EQ(thumb.size(), QSize(400, 150).scaled(label->size(), Qt::KeepAspectRatio));
+    const qreal dpr = label->devicePixelRatioF();
+    EXPECT_EQ(thumb.devicePixelRatio(), dpr);
+    EXPECT_EQ(thumb.size(), QSize(400, 150).scaled(label->size() * dpr, Qt::KeepAspectRatio));
     page->waitForThumbnails();
 }
 
