@@ -35,6 +35,14 @@ bool isOpaque(const QImage& img)
     return true;
 }
 
+// Workers of the conversions and reductions here, shared by every caller
+// (a call while another thread's batch runs does its rows on its own thread).
+IQBandPool& displayBands()
+{
+    static IQBandPool bands;
+    return bands;
+}
+
 // libyuv's "RAW" is R, G, B in memory, QImage's RGB888; its ARGB is the
 // B, G, R, A memory order of RGB32 with alpha 255. The rows go in bands over
 // the worker pool: the destination is a fresh block, and first touching the
@@ -42,7 +50,7 @@ bool isOpaque(const QImage& img)
 // conversion itself, a cost that threads share out.
 bool rgb888ToRgb32(const QImage& src, QImage& dst)
 {
-    static IQBandPool bands;
+    IQBandPool& bands = displayBands();
     const uchar* in = src.constBits();
     uchar* out = dst.bits();
     const qsizetype inStep = src.bytesPerLine(), outStep = dst.bytesPerLine();
@@ -61,7 +69,10 @@ constexpr int kKeepFactor = 4;
 
 // Averages `image` (32-bit or 24-bit RGB) over square blocks of `block`
 // pixels; the last column and row of blocks take what is left. ARGB32 is
-// averaged premultiplied, as Qt's smooth scaling does.
+// averaged premultiplied, as Qt's smooth scaling does. Each row of blocks
+// reads only its own source rows: the rows of blocks go in bands over the
+// workers (a 24-megapixel photo's pass takes a fifth of a second on one
+// processor, on the GUI thread while a photo opens).
 QImage blockAverage(const QImage& image, int block)
 {
     const QImage::Format format = image.format();
@@ -73,64 +84,69 @@ QImage blockAverage(const QImage& image, int block)
     QImage out(outWidth, outHeight, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (out.isNull())
         return out;
-    // Per block of the row: sums of B, G, R (premultiplied for ARGB32) and A.
-    std::vector<uint64_t> sums(size_t(outWidth) * 4);
-    for (int by = 0; by < outHeight; ++by) {
-        std::fill(sums.begin(), sums.end(), 0);
-        const int y0 = by * block;
-        const int y1 = std::min(height, y0 + block);
-        for (int y = y0; y < y1; ++y) {
-            const uchar* row = image.constScanLine(y);
+    // Reached once here: scanLine() on the workers would each detach-check the image.
+    uchar* const outBits = out.bits();
+    const qsizetype outStep = out.bytesPerLine();
+    displayBands().forRows(outHeight, [&](int firstRow, int endRow) {
+        // Per block of the row: sums of B, G, R (premultiplied for ARGB32) and A.
+        std::vector<uint64_t> sums(size_t(outWidth) * 4);
+        for (int by = firstRow; by < endRow; ++by) {
+            std::fill(sums.begin(), sums.end(), 0);
+            const int y0 = by * block;
+            const int y1 = std::min(height, y0 + block);
+            for (int y = y0; y < y1; ++y) {
+                const uchar* row = image.constScanLine(y);
+                for (int bx = 0; bx < outWidth; ++bx) {
+                    const int x0 = bx * block;
+                    const int x1 = std::min(width, x0 + block);
+                    uint64_t b = 0, g = 0, r = 0, a = 0;
+                    if (format == QImage::Format_RGB888) {
+                        for (const uchar* p = row + 3 * x0; p < row + 3 * x1; p += 3) {
+                            r += p[0];
+                            g += p[1];
+                            b += p[2];
+                        }
+                        a = uint64_t(x1 - x0) * 255;
+                    } else if (format == QImage::Format_ARGB32) {
+                        // Premultiplied by alpha, scaled by 255 (divided out below).
+                        for (const QRgb* p = reinterpret_cast<const QRgb*>(row) + x0,
+                                       *e = reinterpret_cast<const QRgb*>(row) + x1;
+                             p < e; ++p) {
+                            const uint32_t al = qAlpha(*p);
+                            b += qBlue(*p) * al;
+                            g += qGreen(*p) * al;
+                            r += qRed(*p) * al;
+                            a += al;
+                        }
+                    } else {
+                        for (const QRgb* p = reinterpret_cast<const QRgb*>(row) + x0,
+                                       *e = reinterpret_cast<const QRgb*>(row) + x1;
+                             p < e; ++p) {
+                            b += qBlue(*p);
+                            g += qGreen(*p);
+                            r += qRed(*p);
+                            a += qAlpha(*p);
+                        }
+                    }
+                    uint64_t* s = &sums[size_t(bx) * 4];
+                    s[0] += b;
+                    s[1] += g;
+                    s[2] += r;
+                    s[3] += a;
+                }
+            }
+            QRgb* dst = reinterpret_cast<QRgb*>(outBits + by * outStep);
             for (int bx = 0; bx < outWidth; ++bx) {
                 const int x0 = bx * block;
-                const int x1 = std::min(width, x0 + block);
-                uint64_t b = 0, g = 0, r = 0, a = 0;
-                if (format == QImage::Format_RGB888) {
-                    for (const uchar* p = row + 3 * x0; p < row + 3 * x1; p += 3) {
-                        r += p[0];
-                        g += p[1];
-                        b += p[2];
-                    }
-                    a = uint64_t(x1 - x0) * 255;
-                } else if (format == QImage::Format_ARGB32) {
-                    // Premultiplied by alpha, scaled by 255 (divided out below).
-                    for (const QRgb* p = reinterpret_cast<const QRgb*>(row) + x0,
-                                   *e = reinterpret_cast<const QRgb*>(row) + x1;
-                         p < e; ++p) {
-                        const uint32_t al = qAlpha(*p);
-                        b += qBlue(*p) * al;
-                        g += qGreen(*p) * al;
-                        r += qRed(*p) * al;
-                        a += al;
-                    }
-                } else {
-                    for (const QRgb* p = reinterpret_cast<const QRgb*>(row) + x0,
-                                   *e = reinterpret_cast<const QRgb*>(row) + x1;
-                         p < e; ++p) {
-                        b += qBlue(*p);
-                        g += qGreen(*p);
-                        r += qRed(*p);
-                        a += qAlpha(*p);
-                    }
-                }
-                uint64_t* s = &sums[size_t(bx) * 4];
-                s[0] += b;
-                s[1] += g;
-                s[2] += r;
-                s[3] += a;
+                const uint64_t n = uint64_t(std::min(width, x0 + block) - x0) * uint64_t(y1 - y0);
+                const uint64_t* s = &sums[size_t(bx) * 4];
+                const uint64_t d = format == QImage::Format_ARGB32 ? n * 255 : n;
+                auto mean = [](uint64_t sum, uint64_t count) { return int((sum + count / 2) / count); };
+                const int a = format == QImage::Format_RGB32 || format == QImage::Format_RGB888 ? 255 : mean(s[3], n);
+                dst[bx] = qRgba(std::min(a, mean(s[2], d)), std::min(a, mean(s[1], d)), std::min(a, mean(s[0], d)), a);
             }
         }
-        QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(by));
-        for (int bx = 0; bx < outWidth; ++bx) {
-            const int x0 = bx * block;
-            const uint64_t n = uint64_t(std::min(width, x0 + block) - x0) * uint64_t(y1 - y0);
-            const uint64_t* s = &sums[size_t(bx) * 4];
-            const uint64_t d = format == QImage::Format_ARGB32 ? n * 255 : n;
-            auto mean = [](uint64_t sum, uint64_t count) { return int((sum + count / 2) / count); };
-            const int a = format == QImage::Format_RGB32 || format == QImage::Format_RGB888 ? 255 : mean(s[3], n);
-            dst[bx] = qRgba(std::min(a, mean(s[2], d)), std::min(a, mean(s[1], d)), std::min(a, mean(s[0], d)), a);
-        }
-    }
+    });
     return out;
 }
 
