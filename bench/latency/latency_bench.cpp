@@ -5,7 +5,10 @@
 // process held to a single one (the one-thread peer, measured in the same
 // run). Also the first change after loading against a later one, and the
 // peak memory with the photo open and every tab used once, as a multiple of
-// the photo's 24-bit size.
+// the photo's 24-bit size. Loading also has the window's share: the reduced
+// copies the page makes of a new photo on the GUI thread (the Adjustment
+// panel's thumbnail source and the Effect tab's preview source), timed with
+// every processor and with one.
 //
 // The Portrait tab needs a face: a portrait photo (the first argument, else
 // no portrait figures) is scaled to 24 megapixels, its faces are found as on
@@ -17,6 +20,7 @@
 #include "IQFaceEngine.h"
 #include "IQFilmEngine.h"
 #include "IQLomoEngine.h"
+#include "DisplayImage.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -173,6 +177,8 @@ private:
 
 struct Times {
     double load = 0;
+    double reductions = 1e300; // the page's reduced copies of a new photo
+    bool copiesMade = true;
     double firstChange = 0;
     double laterChange = 1e300;
     double tab[sizeof kTabs / sizeof kTabs[0]];
@@ -235,6 +241,17 @@ Times measure(const QImage& photo, const char* portrait, double* peak)
         letEventsRun();
         c.waitForDone();
         t.load = elapsedMs(load);
+        // The sizes the page asks for on a 6000 x 4000 photo: the thumbnail
+        // source (480 on the longer side) and the effect previews' (96).
+        for (int i = 0; i < kRounds; ++i) {
+            QElapsedTimer r;
+            r.start();
+            const QImage thumb = smoothScaledCopy(photo, QSize(480, 320));
+            const QImage preview = smoothScaledCopy(photo, QSize(96, 64));
+            t.reductions = std::min(t.reductions, elapsedMs(r));
+            if (thumb.isNull() || preview.isNull())
+                t.copiesMade = false;
+        }
         t.firstChange = s.change(OperationAdjustment, 0);
         for (int i = 1; i <= kRounds; ++i)
             t.laterChange = std::min(t.laterChange, s.change(OperationAdjustment, i));
@@ -290,6 +307,7 @@ int main(int argc, char** argv)
     std::printf("photo %d x %d, %d processors\n", kWidth, kHeight, CPU_COUNT(&everyCpu));
     std::printf("%-14s %10s %10s\n", "", "all ms", "one ms");
     std::printf("%-14s %10.1f %10.1f\n", "load", all.load, single.load);
+    std::printf("%-14s %10.1f %10.1f\n", "load copies", all.reductions, single.reductions);
     std::printf("%-14s %10.1f %10.1f\n", "first change", all.firstChange, single.firstChange);
     std::printf("%-14s %10.1f %10.1f\n", "later change", all.laterChange, single.laterChange);
     for (size_t k = 0; k < sizeof kTabs / sizeof kTabs[0]; ++k)
@@ -307,6 +325,8 @@ int main(int argc, char** argv)
     if (portrait)
         benchGoal("latency_portrait_threads", all.portrait, single.portrait, "target<=0.35", 3,
                   delivered && all.portrait > 0);
+    benchGoal("latency_open_copies_threads", all.reductions, single.reductions, "target<=0.5", 3,
+              all.copiesMade && single.copiesMade);
     benchGoal("latency_first_change", all.firstChange, all.laterChange, "target<=1.5", 3, delivered);
     benchGoal("latency_peak_memory", peak, bgrBytes, "target<=8", 2);
     return 0;
