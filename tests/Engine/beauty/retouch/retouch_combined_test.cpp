@@ -166,6 +166,11 @@ struct Picture {
     {
         EXPECT_EQ(imageCreate(nullptr, &img, layout, w, h), ENGINE_OK);
         EXPECT_EQ(imageLayoutPlanes(&img), ENGINE_OK);
+        // The last luma row of an odd-height 4:2:0 picture has no chroma row,
+        // so the pixel setter cannot reach it, yet the kernels walk it: it
+        // holds a known value rather than what the allocator left there.
+        if (img.plane[0])
+            std::memset(img.plane[0], 0, size_t(img.pitch[0]) * size_t(h));
         testimg::Rng luma(seed), chroma(seed + 1);
         std::vector<uint32_t> cbcr(size_t((w + 1) / 2) * size_t((h + 1) / 2));
         for (auto& c : cbcr)
