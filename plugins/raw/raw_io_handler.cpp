@@ -277,7 +277,8 @@ QImage decodePreview(RawDecoder& raw, RawReadStream& stream, QSize wanted = QSiz
 // memory, for pictures wanted at half the size or less. *cutShort tells
 // whether the raw data ran past the end of the file, or were not found in it:
 // several of LibRaw's decoders unpack such a file without a word, the missing
-// part black.
+// part black, or as whatever the memory LibRaw took for it held (it does not
+// clear that memory), so such a picture may differ from one read to the next.
 QImage decodeRawData(RawDecoder& raw, RawReadStream& stream, QSize expected, bool halfSize, bool* cutShort)
 {
     *cutShort = false;
