@@ -106,24 +106,32 @@ static QImage opaqueWhereNoPixelIsSeeThrough(const QImage& img)
     return rgb;
 }
 
+// For 32-bit pictures, a new image over img's pixels with img's density,
+// offset, colour space and texts: it owns a reference to img's pixels until
+// it goes and is given only metadata, so the rows it shares are never
+// written nor copied. Other pictures are img itself (their metadata changes
+// copy the rows).
+static QImage sameRowsForNewMetadata(const QImage& img)
+{
+    if (QImage::toPixelFormat(img.format()).bitsPerPixel() != 32)
+        return img;
+    QImage out(const_cast<uchar*>(img.constBits()), img.width(), img.height(), img.bytesPerLine(), img.format(),
+               [](void* held) { delete static_cast<QImage*>(held); }, new QImage(img));
+    out.setDotsPerMeterX(img.dotsPerMeterX());
+    out.setDotsPerMeterY(img.dotsPerMeterY());
+    out.setOffset(img.offset());
+    out.setColorSpace(img.colorSpace());
+    for (const QString& key : img.textKeys())
+        out.setText(key, img.text(key));
+    return out;
+}
+
 QImage imageWithDensity(const QImage& img, QSize density)
 {
     if (img.isNull() || density.width() <= 0 || density.height() <= 0
         || (img.dotsPerMeterX() == density.width() && img.dotsPerMeterY() == density.height()))
         return img;
-    QImage out;
-    if (QImage::toPixelFormat(img.format()).bitsPerPixel() == 32) {
-        // The new image owns a reference to img's pixels until it goes; it
-        // is given only metadata, so the rows it shares are never written.
-        out = QImage(const_cast<uchar*>(img.constBits()), img.width(), img.height(), img.bytesPerLine(), img.format(),
-                     [](void* held) { delete static_cast<QImage*>(held); }, new QImage(img));
-        out.setOffset(img.offset());
-        out.setColorSpace(img.colorSpace());
-        for (const QString& key : img.textKeys())
-            out.setText(key, img.text(key));
-    } else {
-        out = img;
-    }
+    QImage out = sameRowsForNewMetadata(img);
     out.setDotsPerMeterX(density.width());
     out.setDotsPerMeterY(density.height());
     return out;
@@ -143,19 +151,8 @@ static QImage withoutProfileForOtherColours(const QImage& img)
     const bool greyPicture = img.format() == QImage::Format_Grayscale8 || img.format() == QImage::Format_Grayscale16;
     if (icc.isEmpty() || greyPicture || (icc.size() >= 20 && icc.mid(16, 4) == "RGB "))
         return img;
-    QImage out;
-    if (QImage::toPixelFormat(img.format()).bitsPerPixel() == 32) {
-        out = QImage(const_cast<uchar*>(img.constBits()), img.width(), img.height(), img.bytesPerLine(), img.format(),
-                     [](void* held) { delete static_cast<QImage*>(held); }, new QImage(img));
-        out.setDotsPerMeterX(img.dotsPerMeterX());
-        out.setDotsPerMeterY(img.dotsPerMeterY());
-        out.setOffset(img.offset());
-        for (const QString& key : img.textKeys())
-            out.setText(key, img.text(key));
-    } else {
-        out = img;
-        out.setColorSpace(QColorSpace());
-    }
+    QImage out = sameRowsForNewMetadata(img);
+    out.setColorSpace(QColorSpace());
     return out;
 }
 
