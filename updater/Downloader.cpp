@@ -161,6 +161,9 @@ void Downloader::startDownload(const QUrl& url)
         // Without the signed size and checksum the file could never be
         // verified: it is not fetched at all.
         refusal = tr("The update information gives no valid size and checksum for this download.");
+    } else if (url.isEmpty()) {
+        // A feed entry without "download-url".
+        refusal = tr("The update information gives no download address.");
     } else if (url.scheme() != QLatin1String("https")) {
         refusal = tr("The download address does not use HTTPS.");
     } else if (!updatesecurity::makePrivateFolder(folder)) {

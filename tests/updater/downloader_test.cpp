@@ -796,6 +796,21 @@ TEST_F(DownloadTest, DifferentInstallerAnotherCopyHoldsIsNotTakenForThisOne)
     EXPECT_EQ(quits, 0);
 }
 
+// A feed entry without an installer address: the download is refused for
+// that reason, not for the address's scheme.
+TEST_F(DownloadTest, MissingInstallerAddressIsSaidToBeMissing)
+{
+    std::unique_ptr<BoxAnswerer> boxes(new BoxAnswerer(QMessageBox::Ok));
+    downloader.setFileName("setup.run");
+    downloader.setExpectedFile(installer.size(), sha256Hex(installer));
+    downloader.startDownload(QUrl());
+    QTest::qWait(200);
+    EXPECT_TRUE(boxes->sawText(QStringLiteral("gives no download address"))) << boxes->texts.join('\n').toStdString();
+    EXPECT_FALSE(boxes->sawText(QStringLiteral("HTTPS")));
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_EQ(quits, 0);
+}
+
 // An installer address that is not HTTPS is refused before anything is
 // fetched, even for a file the feed's checksum would accept.
 TEST_F(DownloadTest, PlainHttpInstallerAddressIsNotFetched)

@@ -219,6 +219,10 @@
         <translation>لا تحدد معلومات التحديث حجمًا ومجموع تحقق صالحين لهذا التنزيل.</translation>
     </message>
     <message>
+        <source>The update information gives no download address.</source>
+        <translation>لا تحدد معلومات التحديث عنوانًا للتنزيل.</translation>
+    </message>
+    <message>
         <source>The download address does not use HTTPS.</source>
         <translation>عنوان التنزيل لا يستخدم HTTPS.</translation>
     </message>

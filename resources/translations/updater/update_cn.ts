@@ -219,6 +219,10 @@
         <translation>更新信息没有为此下载提供有效的大小和校验和。</translation>
     </message>
     <message>
+        <source>The update information gives no download address.</source>
+        <translation>更新信息未给出下载地址。</translation>
+    </message>
+    <message>
         <source>The download address does not use HTTPS.</source>
         <translation>下载地址未使用 HTTPS。</translation>
     </message>

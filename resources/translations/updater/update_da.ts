@@ -219,6 +219,10 @@
         <translation>Opdateringsoplysningerne angiver ingen gyldig størrelse og kontrolsum for denne overførsel.</translation>
     </message>
     <message>
+        <source>The update information gives no download address.</source>
+        <translation>Opdateringsoplysningerne angiver ingen downloadadresse.</translation>
+    </message>
+    <message>
         <source>The download address does not use HTTPS.</source>
         <translation>Overførselsadressen bruger ikke HTTPS.</translation>
     </message>

@@ -219,6 +219,10 @@
         <translation>Die Update-Informationen nennen keine gültige Größe und Prüfsumme für diesen Download.</translation>
     </message>
     <message>
+        <source>The update information gives no download address.</source>
+        <translation>Die Update-Informationen nennen keine Download-Adresse.</translation>
+    </message>
+    <message>
         <source>The download address does not use HTTPS.</source>
         <translation>Die Download-Adresse verwendet kein HTTPS.</translation>
     </message>

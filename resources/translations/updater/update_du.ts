@@ -219,6 +219,10 @@
         <translation>De update-informatie geeft geen geldige grootte en controlesom voor deze download.</translation>
     </message>
     <message>
+        <source>The update information gives no download address.</source>
+        <translation>De update-informatie geeft geen downloadadres.</translation>
+    </message>
+    <message>
         <source>The download address does not use HTTPS.</source>
         <translation>Het downloadadres gebruikt geen HTTPS.</translation>
     </message>

@@ -219,6 +219,10 @@
         <translation>The update information gives no valid size and checksum for this download.</translation>
     </message>
     <message>
+        <source>The update information gives no download address.</source>
+        <translation>The update information gives no download address.</translation>
+    </message>
+    <message>
         <source>The download address does not use HTTPS.</source>
         <translation>The download address does not use HTTPS.</translation>
     </message>

@@ -219,6 +219,10 @@
         <translation>Les informations de mise à jour n'indiquent pas de taille et de somme de contrôle valides pour ce téléchargement.</translation>
     </message>
     <message>
+        <source>The update information gives no download address.</source>
+        <translation>Les informations de mise à jour ne donnent aucune adresse de téléchargement.</translation>
+    </message>
+    <message>
         <source>The download address does not use HTTPS.</source>
         <translation>L'adresse de téléchargement n'utilise pas HTTPS.</translation>
     </message>

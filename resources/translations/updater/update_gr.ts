@@ -219,6 +219,10 @@
         <translation>Οι πληροφορίες ενημέρωσης δεν δίνουν έγκυρο μέγεθος και άθροισμα ελέγχου για αυτή τη λήψη.</translation>
     </message>
     <message>
+        <source>The update information gives no download address.</source>
+        <translation>Οι πληροφορίες ενημέρωσης δεν δίνουν διεύθυνση λήψης.</translation>
+    </message>
+    <message>
         <source>The download address does not use HTTPS.</source>
         <translation>Η διεύθυνση λήψης δεν χρησιμοποιεί HTTPS.</translation>
     </message>

@@ -219,6 +219,10 @@
         <translation>Le informazioni sull'aggiornamento non indicano una dimensione e un checksum validi per questo download.</translation>
     </message>
     <message>
+        <source>The update information gives no download address.</source>
+        <translation>Le informazioni di aggiornamento non indicano alcun indirizzo di download.</translation>
+    </message>
+    <message>
         <source>The download address does not use HTTPS.</source>
         <translation>L'indirizzo di download non usa HTTPS.</translation>
     </message>

@@ -219,6 +219,10 @@
         <translation>アップデート情報に、このダウンロードの有効なサイズとチェックサムが記載されていません。</translation>
     </message>
     <message>
+        <source>The update information gives no download address.</source>
+        <translation>更新情報にダウンロードアドレスがありません。</translation>
+    </message>
+    <message>
         <source>The download address does not use HTTPS.</source>
         <translation>ダウンロードのアドレスが HTTPS を使用していません。</translation>
     </message>

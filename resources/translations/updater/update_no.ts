@@ -219,6 +219,10 @@
         <translation>Oppdateringsinformasjonen oppgir ingen gyldig størrelse og kontrollsum for denne nedlastingen.</translation>
     </message>
     <message>
+        <source>The update information gives no download address.</source>
+        <translation>Oppdateringsinformasjonen oppgir ingen nedlastingsadresse.</translation>
+    </message>
+    <message>
         <source>The download address does not use HTTPS.</source>
         <translation>Nedlastingsadressen bruker ikke HTTPS.</translation>
     </message>

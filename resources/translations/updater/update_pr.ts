@@ -219,6 +219,10 @@
         <translation>As informações de atualização não indicam um tamanho e uma soma de verificação válidos para este download.</translation>
     </message>
     <message>
+        <source>The update information gives no download address.</source>
+        <translation>As informações de atualização não indicam nenhum endereço de transferência.</translation>
+    </message>
+    <message>
         <source>The download address does not use HTTPS.</source>
         <translation>O endereço de download não usa HTTPS.</translation>
     </message>

@@ -219,6 +219,10 @@
         <translation>В сведениях об обновлении не указаны допустимые размер и контрольная сумма для этой загрузки.</translation>
     </message>
     <message>
+        <source>The update information gives no download address.</source>
+        <translation>В сведениях об обновлении не указан адрес загрузки.</translation>
+    </message>
+    <message>
         <source>The download address does not use HTTPS.</source>
         <translation>Адрес загрузки не использует HTTPS.</translation>
     </message>

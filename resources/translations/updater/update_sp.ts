@@ -219,6 +219,10 @@
         <translation>La información de actualización no indica un tamaño y una suma de comprobación válidos para esta descarga.</translation>
     </message>
     <message>
+        <source>The update information gives no download address.</source>
+        <translation>La información de actualización no indica ninguna dirección de descarga.</translation>
+    </message>
+    <message>
         <source>The download address does not use HTTPS.</source>
         <translation>La dirección de descarga no utiliza HTTPS.</translation>
     </message>

@@ -219,6 +219,10 @@
         <translation>Uppdateringsinformationen anger ingen giltig storlek och kontrollsumma för den här hämtningen.</translation>
     </message>
     <message>
+        <source>The update information gives no download address.</source>
+        <translation>Uppdateringsinformationen anger ingen nedladdningsadress.</translation>
+    </message>
+    <message>
         <source>The download address does not use HTTPS.</source>
         <translation>Hämtningsadressen använder inte HTTPS.</translation>
     </message>

@@ -219,6 +219,10 @@
         <translation>Güncelleme bilgileri bu indirme için geçerli bir boyut ve sağlama toplamı vermiyor.</translation>
     </message>
     <message>
+        <source>The update information gives no download address.</source>
+        <translation>Güncelleme bilgisi bir indirme adresi vermiyor.</translation>
+    </message>
+    <message>
         <source>The download address does not use HTTPS.</source>
         <translation>İndirme adresi HTTPS kullanmıyor.</translation>
     </message>
