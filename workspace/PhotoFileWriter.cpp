@@ -70,6 +70,23 @@ static bool readPngDensity(const QString& path, JfifDensity* density)
     }
 }
 
+// A new image of `format` over the rows of `rows` (a 32-bit picture, read as
+// `format` in place), with the density, offset, colour space and texts of
+// `metadata`. It keeps a reference to the rows until it goes and is given
+// only metadata, never pixels, so the rows it shares are never written.
+static QImage overSameRows(const QImage& rows, QImage::Format format, const QImage& metadata)
+{
+    QImage out(const_cast<uchar*>(rows.constBits()), rows.width(), rows.height(), rows.bytesPerLine(), format,
+               [](void* held) { delete static_cast<QImage*>(held); }, new QImage(rows));
+    out.setDotsPerMeterX(metadata.dotsPerMeterX());
+    out.setDotsPerMeterY(metadata.dotsPerMeterY());
+    out.setOffset(metadata.offset());
+    out.setColorSpace(metadata.colorSpace());
+    for (const QString& key : metadata.textKeys())
+        out.setText(key, metadata.text(key));
+    return out;
+}
+
 // The picture as a PNG or TIFF encoder should see it. Photos are held as
 // 32-bit ARGB (as read, and as the YUV-based engines hand them back), and Qt's
 // PNG and TIFF writers store an alpha channel for every image whose format has
@@ -92,38 +109,19 @@ static QImage opaqueWhereNoPixelIsSeeThrough(const QImage& img)
                 return img;
     }
     // Opaque ARGB32 and RGB32 pixels are the same bytes (premultiplied ones
-    // too): the picture's rows are read as RGB32 in place, not copied. The
-    // new image keeps a reference to them until it goes, and is given only
-    // metadata, never pixels, so the rows it shares are never written.
-    QImage rgb(const_cast<uchar*>(argb.constBits()), argb.width(), argb.height(), argb.bytesPerLine(),
-               QImage::Format_RGB32, [](void* held) { delete static_cast<QImage*>(held); }, new QImage(argb));
-    rgb.setDotsPerMeterX(img.dotsPerMeterX());
-    rgb.setDotsPerMeterY(img.dotsPerMeterY());
-    rgb.setOffset(img.offset());
-    rgb.setColorSpace(img.colorSpace());
-    for (const QString& key : img.textKeys())
-        rgb.setText(key, img.text(key));
-    return rgb;
+    // too): the picture's rows are read as RGB32 in place, not copied.
+    return overSameRows(argb, QImage::Format_RGB32, img);
 }
 
 // For 32-bit pictures, a new image over img's pixels with img's density,
-// offset, colour space and texts: it owns a reference to img's pixels until
-// it goes and is given only metadata, so the rows it shares are never
-// written nor copied. Other pictures are img itself (their metadata changes
-// copy the rows).
+// offset, colour space and texts (see overSameRows): its metadata can change
+// without the rows being copied. Other pictures are img itself (their
+// metadata changes copy the rows).
 static QImage sameRowsForNewMetadata(const QImage& img)
 {
     if (QImage::toPixelFormat(img.format()).bitsPerPixel() != 32)
         return img;
-    QImage out(const_cast<uchar*>(img.constBits()), img.width(), img.height(), img.bytesPerLine(), img.format(),
-               [](void* held) { delete static_cast<QImage*>(held); }, new QImage(img));
-    out.setDotsPerMeterX(img.dotsPerMeterX());
-    out.setDotsPerMeterY(img.dotsPerMeterY());
-    out.setOffset(img.offset());
-    out.setColorSpace(img.colorSpace());
-    for (const QString& key : img.textKeys())
-        out.setText(key, img.text(key));
-    return out;
+    return overSameRows(img, img.format(), img);
 }
 
 QImage imageWithDensity(const QImage& img, QSize density)
