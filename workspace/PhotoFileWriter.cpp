@@ -14,7 +14,8 @@
 
 #include <new>
 
-// JPEG quality of saved photos: high enough that a save is not a visible loss.
+// Quality of saved photos in the lossy formats (JPEG, WebP): high enough
+// that a save is not a visible loss. Qt's WebP writer would take 75.
 static const int kJpegQuality = 95;
 
 // The writer's format for a file name, from its suffix.
@@ -228,6 +229,8 @@ static bool writePhotoFileOrThrow(const QImage& img, const QString& sourcePath, 
             return false;
         }
         QImageWriter writer(&buffer, format);
+        if (format == "webp")
+            writer.setQuality(kJpegQuality);
         // Qt's TIFF writer can report success after a write of its last strip
         // failed: a write that ran short of memory fails the save whatever the
         // writer says.

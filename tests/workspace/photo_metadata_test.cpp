@@ -17,6 +17,7 @@
 #include <QtPlugin>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
@@ -461,6 +462,35 @@ TEST(PhotoFileWriter, WriteThatRunsOutOfSpaceIsAFailedSave)
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("precious"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A copy in a lossy format is as faithful as a JPEG copy is: the WebP writer
+// is given the same high quality instead of its own default of 75, which
+// loses visibly (here 34.6 dB on soft colour waves, against 39.3 at 95; the
+// format halves colour resolution, which bounds both).
+TEST(PhotoFileWriter, WebpCopyIsSavedAtTheQualityOfAJpegCopy)
+{
+    QImage waves(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < waves.height(); ++y)
+        for (int x = 0; x < waves.width(); ++x)
+            waves.setPixel(x, y, qRgb(int(128 + 90 * std::sin(x / 5.0) * std::cos(y / 7.0)),
+                                      int(120 + 80 * std::sin((x + y) / 9.0)),
+                                      int(100 + 60 * std::cos(x / 4.0 - y / 6.0))));
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("copy.webp"));
+    QString error;
+    ASSERT_TRUE(writePhotoFile(waves, QString(), target, &error)) << error.toStdString();
+    const QImage back = QImage(target).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(back.size(), waves.size());
+    double squares = 0;
+    for (int y = 0; y < waves.height(); ++y)
+        for (int x = 0; x < waves.width(); ++x) {
+            const QRgb a = waves.pixel(x, y), b = back.pixel(x, y);
+            for (const int d : { qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b) })
+                squares += double(d) * d;
+        }
+    const double psnr = 10 * std::log10(255.0 * 255.0 * 3 * waves.width() * waves.height() / squares);
+    EXPECT_GT(psnr, 38.0);
 }
 
 // A profile goes along only when it describes the saved picture: the photo
