@@ -11,6 +11,19 @@ ScaledCopyMaker::ScaledCopyMaker(ImageViewerV2* v)
 {
     pool.setMaxThreadCount(1);
     connect(v, &ImageViewerV2::scalingRequested, this, &ScaledCopyMaker::request);
+    // The worker hands each copy back through a queued signal: Qt copies the
+    // arguments into its event, and the object that makes the receiving call
+    // is built here, once, on the GUI thread. A call object built on the
+    // worker for each copy would be written there and read on the GUI thread
+    // with only Qt's event queue, which the thread checker does not see,
+    // between the two.
+    connect(
+        this, &ScaledCopyMaker::copyMade, this,
+        [this](const QImage& copy, qint64 key, float scale, QSize size) {
+            handOverAcquire(this);
+            deliver(copy, key, scale, size);
+        },
+        Qt::QueuedConnection);
 }
 
 ScaledCopyMaker::~ScaledCopyMaker()
@@ -54,25 +67,39 @@ void ScaledCopyMaker::request(QSize size, ScalingFilter filter)
     launch(job);
 }
 
+// One copy, made on the maker's pool. Its first step takes up the hand-over
+// that launch() marks: everything the task reads was written on the GUI
+// thread, and Qt's pool queue, which the thread checker does not see, lies
+// between the two (a lambda's captures would be read before any mark in its
+// body could be taken up).
+class ScaledCopyMaker::CopyTask : public QRunnable {
+public:
+    CopyTask(ScaledCopyMaker* owner, const Job& given)
+        : maker(owner)
+        , job(given)
+    {
+    }
+
+    void run() override
+    {
+        handOverAcquire(this);
+        const QImage copy = job.source.scaled(job.size, Qt::IgnoreAspectRatio,
+                                              job.filter == FilterBilinear ? Qt::SmoothTransformation
+                                                                           : Qt::FastTransformation);
+        handOverRelease(maker);
+        emit maker->copyMade(copy, job.key, job.scale, job.size, QPrivateSignal());
+    }
+
+private:
+    ScaledCopyMaker* const maker;
+    const Job job;
+};
+
 void ScaledCopyMaker::launch(const Job& job)
 {
     running = true;
-    const Job j = job;
-    QRunnable* task = QRunnable::create([this, j]() {
-        handOverAcquire(this);
-        const QImage copy = j.source.scaled(j.size, Qt::IgnoreAspectRatio,
-                                            j.filter == FilterBilinear ? Qt::SmoothTransformation
-                                                                       : Qt::FastTransformation);
-        handOverRelease(this);
-        QMetaObject::invokeMethod(
-            this,
-            [this, copy, j]() {
-                handOverAcquire(this);
-                deliver(copy, j.key, j.scale, j.size);
-            },
-            Qt::QueuedConnection);
-    });
-    handOverRelease(this);
+    auto* task = new CopyTask(this, job);
+    handOverRelease(task);
     pool.start(task);
 }
 

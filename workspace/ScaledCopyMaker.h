@@ -24,6 +24,10 @@ public:
 public slots:
     void request(QSize size, ScalingFilter filter);
 
+signals:
+    // A copy made on the worker thread, for deliver() on the GUI thread.
+    void copyMade(QImage copy, qint64 key, float scale, QSize size, QPrivateSignal);
+
 private:
     struct Job {
         QImage source;
@@ -32,6 +36,7 @@ private:
         QSize size;
         ScalingFilter filter = FilterBilinear;
     };
+    class CopyTask;
     void launch(const Job& job);
     void deliver(const QImage& copy, qint64 key, float scale, QSize size);
 

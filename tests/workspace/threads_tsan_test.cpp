@@ -147,6 +147,25 @@ TEST(ScaledCopyThreads, RequestsWhileACopyIsMadeEndWithTheLatest)
     maker->waitForDone();
 }
 
+// As in the program: the copies arrive while the event loop runs, with no
+// wait for the maker's pool in between (the thread checker sees that wait,
+// which alone would order the worker's writes before the delivery).
+TEST(ScaledCopyThreads, CopiesArriveThroughTheEventLoop)
+{
+    ImageViewerV2 viewer;
+    viewer.resize(300, 200);
+    new ScaledCopyMaker(&viewer);
+    // Each picture's first copy is asked for while the viewer shows it, the
+    // second while the first is made: that one starts as the first arrives,
+    // while the worker may still be finishing the first.
+    for (int i = 0; i < 60; ++i) {
+        viewer.showImage(std::unique_ptr<QPixmap>(new QPixmap(QPixmap::fromImage(texture(600 + 5 * i, 400, i)))));
+        emit viewer.scalingRequested(QSize(150 + i, 100), i % 2 ? FilterBilinear : FilterNearest);
+        while (!viewer.hasScaledCopy())
+            QCoreApplication::processEvents();
+    }
+}
+
 TEST(DisplayImageThreads, ShareAndConvertOnSeveralThreadsAtOnce)
 {
     // One opaque ARGB32 picture shared by every thread (its pixels are shared,
