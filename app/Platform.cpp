@@ -5,6 +5,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -78,5 +83,21 @@ bool platformPeerIsSameUser(qintptr socketDescriptor)
 #else
     Q_UNUSED(socketDescriptor);
     return true;
+#endif
+}
+
+void platformLimitHeapArenas()
+{
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+    // Two pools: over a long session of photo switches the lowest resident
+    // size then stays where it was after the first photos (with four it
+    // still rose), and the edits and loads measured no slower.
+    const int kArenas = 2;
+    if (std::getenv("MALLOC_ARENA_MAX"))
+        return;
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables && std::strstr(tunables, "glibc.malloc.arena_max"))
+        return;
+    mallopt(M_ARENA_MAX, kArenas);
 #endif
 }

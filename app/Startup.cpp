@@ -2,6 +2,7 @@
 
 #include "AppConfig.h"
 #include "MainWindow.h"
+#include "Platform.h"
 #include "SingleApplication.h"
 
 #include <QDesktopWidget>
@@ -16,6 +17,7 @@
 
 int runLustrel(int& argc, char** argv)
 {
+    platformLimitHeapArenas();
     ignoreRelativeUserFolders();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
