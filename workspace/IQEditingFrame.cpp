@@ -387,6 +387,9 @@ void IQEditingFrame::setImage(const QImage& img)
     rememberUnmodified(img);
     loadedPictureHash = unmodifiedHash;
     modified = false;
+    // A failure of the photo before says nothing of this one's runs: the
+    // first failure of this photo is told.
+    lastRunFailed = false;
     emit imageChanged(&image());
 }
 

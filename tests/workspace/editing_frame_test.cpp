@@ -274,6 +274,16 @@ TEST_F(PageTest, EngineFailuresAreToldOnceAndKeepTheLastPhoto)
     page->processFinished(QImage(), -1);
     ASSERT_EQ(page->messages.size(), 2);
     EXPECT_TRUE(page->messages.last().contains(QStringLiteral("-1")));
+
+    // A failure of the next photo is that photo's: it is told, although
+    // the last run of the photo before it failed too.
+    page->addFiles({ c });
+    page->choice = 2; // Don't Save
+    page->fileList()->setCurrentRow(1);
+    ASSERT_EQ(page->image().size(), QSize(50, 20));
+    page->processFinished(QImage(), -201);
+    ASSERT_EQ(page->messages.size(), 3);
+    EXPECT_TRUE(page->messages.last().contains(QStringLiteral("memory")));
 }
 
 // The modified flag follows whether the photo differs from the one read or
