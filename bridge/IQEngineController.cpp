@@ -309,6 +309,7 @@ void IQEngineController::setImage(const QImage& image)
     photo_ = std::move(next);
     Photo& p = *photo_;
     p.loaded = false;
+    refused_ = false;
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return;
 
@@ -326,6 +327,7 @@ void IQEngineController::setImage(const QImage& image)
     if (!p.source || engineWidth < 0 || !p.sourceRec.allocate(FORMAT_YUY2, engineWidth, h)) {
         qWarning("IQEngineController: no memory for a %d x %d photo", w, h);
         p.releaseAll();
+        refused_ = true;
         return;
     }
     // The two forms of a large photo are fresh blocks of a hundred megabytes
@@ -346,6 +348,7 @@ void IQEngineController::setImage(const QImage& image)
     if (!imageToOffscreen(argb, &p.sourceRec.rec)) {
         qWarning("IQEngineController: no memory to convert a %d x %d photo", w, h);
         p.releaseAll();
+        refused_ = true;
         return;
     }
     p.width = w;
@@ -421,8 +424,13 @@ void IQEngineController::reapRetired()
 
 void IQEngineController::startProcess(int operation, bool force)
 {
-    if (!hasImage() || !isOperation(operation))
+    if (!isOperation(operation))
         return;
+    if (!hasImage()) {
+        if (refused_)
+            reportRefused(operation);
+        return;
+    }
     const qint64 elapsed = clock_->nowMs() - lastStart_;
     if (elapsed < kThrottleMs && !force) {
         // Held back; the latest settings run once the window is over.
@@ -431,6 +439,20 @@ void IQEngineController::startProcess(int operation, bool force)
         return;
     }
     accept(operation);
+}
+
+void IQEngineController::reportRefused(int operation)
+{
+    // Handed over as a run's end is, after what was queued before, so the
+    // page hears of it as of any failed run.
+    if (++pending_ == 1)
+        emit busyChanged(true);
+    Photo* p = photo_.get();
+    Result r;
+    r.operation = operation;
+    r.generation = generation_.load();
+    r.status = IQRunNoMemory;
+    queueTask([]() {}, [this, p, r]() { runEnded(p, r); });
 }
 
 void IQEngineController::queueTask(std::function<void()> task, std::function<void()> ended)

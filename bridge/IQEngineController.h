@@ -72,7 +72,10 @@ public:
     // then ignored. What the first run of the tab on screen needs (workers,
     // buffers, the adjustment's brightness analysis) is then made on the
     // photo's thread, ahead of that run, once the window has painted the
-    // new photo (after the events queued so far).
+    // new photo (after the events queued so far). A photo whose copies
+    // cannot be made (memory ran short) leaves it empty too, but then every
+    // start ends at once as a run that failed with IQRunNoMemory: the photo
+    // is on screen, and an edit of it must not seem to do nothing.
     void setImage(const QImage& image);
     bool hasImage() const;
 
@@ -149,6 +152,8 @@ private:
     QImage handOverImage(Photo& p, int width, int height, QImage::Format format,
                          const std::function<bool(QImage*)>& fill);
     void accept(int operation);
+    // A start on a photo that could not be taken: reported as a failed run.
+    void reportRefused(int operation);
     void armTrailing(qint64 elapsed);
     void trailingDue(quint64 token);
     void cancelTrailing();
@@ -208,6 +213,8 @@ private:
     int currentTab_ = OperationAdjustment;
     // The current photo's preparation waits for the window's paint.
     bool prepareDue_ = false;
+    // The current photo could not be taken for want of memory, GUI thread only.
+    bool refused_ = false;
 
     // Ends of finished tasks on their way to the GUI thread.
     std::unique_ptr<Handover> handover_;
