@@ -399,6 +399,10 @@ IQEngineController* IQEditingFrame::engineController()
         controller.reset(makeEngineController());
         connect(controller.get(), &IQEngineController::processFinished, this, &IQEditingFrame::processFinished);
         connect(controller.get(), &IQEngineController::busyChanged, this, &IQEditingFrame::engineBusy);
+        // A tab change starts a fresh run of edits: a failure of the new
+        // tab's runs is told even when the last run of the tab before failed
+        // (the commit ends after every run the tab before started).
+        connect(controller.get(), &IQEngineController::photoCommitted, this, [this]() { lastRunFailed = false; });
     }
     return controller.get();
 }

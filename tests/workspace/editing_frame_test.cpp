@@ -275,6 +275,12 @@ TEST_F(PageTest, EngineFailuresAreToldOnceAndKeepTheLastPhoto)
     ASSERT_EQ(page->messages.size(), 2);
     EXPECT_TRUE(page->messages.last().contains(QStringLiteral("-1")));
 
+    // Another tab's edit starts afresh: its failure is told too.
+    emit page->engineController()->photoCommitted();
+    page->processFinished(QImage(), -201);
+    page->processFinished(QImage(), -201);
+    ASSERT_EQ(page->messages.size(), 3);
+
     // A failure of the next photo is that photo's: it is told, although
     // the last run of the photo before it failed too.
     page->addFiles({ c });
@@ -282,7 +288,7 @@ TEST_F(PageTest, EngineFailuresAreToldOnceAndKeepTheLastPhoto)
     page->fileList()->setCurrentRow(1);
     ASSERT_EQ(page->image().size(), QSize(50, 20));
     page->processFinished(QImage(), -201);
-    ASSERT_EQ(page->messages.size(), 3);
+    ASSERT_EQ(page->messages.size(), 4);
     EXPECT_TRUE(page->messages.last().contains(QStringLiteral("memory")));
 }
 
