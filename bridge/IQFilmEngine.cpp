@@ -8,7 +8,10 @@
 #include <QMutex>
 #include <QtGlobal>
 
+#include <cstddef>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 const char kFilmDataPath[] = ":/data/film/Engine/libFilm/data/film.data";
@@ -166,8 +169,9 @@ int IQFilmEngine::setGrainScale(double scale) { return queue(Scale, 0, scale); }
 
 int IQFilmEngine::applyPending(uint64_t upTo)
 {
-    int status = 0;
-    for (const IQSettingQueue::Call& c : pending_.take(upTo)) {
+    std::vector<IQSettingQueue::Call> calls = pending_.take(upTo);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const IQSettingQueue::Call& c = calls[i];
         int rc = 0;
         switch (c.what) {
         case Type: rc = filmSetFilmType(record_, c.value); break;
@@ -180,12 +184,17 @@ int IQFilmEngine::applyPending(uint64_t upTo)
         case Scale: rc = filmSetGrainScale(record_, c.real); break;
         }
         // A value outside its set changes nothing and is not an error of the
-        // render; a table that could not be had leaves the look half made,
-        // and such a render must not pass for the look the user chose.
-        if (rc != 0 && rc != FILM_ERR_RANGE && status == 0)
-            status = engineStatusOfFilm(rc);
+        // render. A table that could not be had (memory ran short) leaves the
+        // look half made: such a render must not pass for the look the user
+        // chose, and the call and those after it stay queued, so the next run
+        // renders the whole look the tab shows instead of the look without it.
+        if (rc != 0 && rc != FILM_ERR_RANGE) {
+            calls.erase(calls.begin(), calls.begin() + static_cast<ptrdiff_t>(i));
+            pending_.putBack(std::move(calls));
+            return engineStatusOfFilm(rc);
+        }
     }
-    return status;
+    return 0;
 }
 
 int IQFilmEngine::process(uint8_t* bgr, int width, int height, int stride, uint64_t settingsUpTo)

@@ -58,7 +58,9 @@ public:
     // Renders the look of the bound source into bgr, which must have the
     // bound geometry. Returns 0, or a negative status with bgr untouched.
     // Only the settings up to `settingsUpTo` (a settingsMark()) are taken:
-    // later ones are left for the runs asked for after them.
+    // later ones are left for the runs asked for after them. A setting whose
+    // table could not be made fails the render and stays queued, with those
+    // made after it, for the next render.
     int process(uint8_t* bgr, int width, int height, int stride, uint64_t settingsUpTo = UINT64_MAX);
     // The settings made so far, for process(): a run asked for now renders
     // these and none made after.

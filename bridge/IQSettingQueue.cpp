@@ -28,6 +28,15 @@ std::vector<IQSettingQueue::Call> IQSettingQueue::take(uint64_t upTo)
     return out;
 }
 
+void IQSettingQueue::putBack(std::vector<Call> calls)
+{
+    if (calls.empty())
+        return;
+    std::lock_guard<std::mutex> lock(lock_);
+    calls.insert(calls.end(), calls_.begin(), calls_.end());
+    calls_.swap(calls);
+}
+
 void IQSettingQueue::clear()
 {
     std::lock_guard<std::mutex> lock(lock_);

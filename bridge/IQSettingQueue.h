@@ -27,6 +27,9 @@ public:
     // The calls not taken yet up to and including call number `upTo`, in
     // order; later calls stay queued for later runs.
     std::vector<Call> take(uint64_t upTo = UINT64_MAX);
+    // Calls taken that a run could not apply go back in front of the queue,
+    // in their order, for the next run to try again.
+    void putBack(std::vector<Call> calls);
     void clear();
 
 private:

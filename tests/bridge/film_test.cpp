@@ -135,3 +135,43 @@ TEST(FilmWrapper, BindingThatRanOutOfMemoryIsMadeAtTheNextRun)
     ASSERT_EQ(runs.images.back().size(), photo.size());
     EXPECT_GT(maxDiff(runs.images.back(), photo), 10);
 }
+
+// A run that cannot make one of the look's tables fails; the look stays the
+// one the tab shows, so the next run that succeeds (here after a change of
+// the grain intensity) renders all of it, whichever allocation failed.
+TEST(FilmWrapper, SettingsOfARunThatRanOutOfMemoryReachTheNextRun)
+{
+    auto chooseLook = [](IQFilmEngine& film) {
+        film.setThreadCount(1);
+        film.setFilmType(1);
+        film.selectLut(5);
+        film.selectGrain(3);
+        film.setContrast(2);
+        film.setSaturation(1);
+        film.setSpecial(2);
+    };
+    Bound expected;
+    chooseLook(expected.film);
+    expected.film.setGrainAmount(80);
+    ASSERT_EQ(expected.render(), 0);
+    ASSERT_NE(expected.out.data, expected.src.data);
+
+    int failures = 0;
+    for (int n = 0; n < 64; ++n) {
+        Bound b;
+        chooseLook(b.film);
+        const std::vector<uint8_t> before = b.out.data;
+        filmTestFailAllocAfter(n);
+        const int rc = b.render();
+        filmTestFailAllocAfter(-1);
+        if (rc == 0)
+            break;
+        ++failures;
+        EXPECT_EQ(rc, ENGINE_ERR_NO_MEMORY) << "allocation " << n;
+        EXPECT_EQ(b.out.data, before) << "allocation " << n;
+        b.film.setGrainAmount(80);
+        ASSERT_EQ(b.render(), 0) << "allocation " << n;
+        EXPECT_EQ(b.out.data, expected.out.data) << "allocation " << n;
+    }
+    EXPECT_GE(failures, 5); // the colour, grain, contrast, saturation and toning tables
+}
