@@ -567,8 +567,24 @@ void IQEngineController::switchOperation(int from, int to)
 {
     if (isOperation(to))
         currentTab_ = to;
-    if (!hasImage() || !isOperation(from) || !isOperation(to))
+    if (!isOperation(from) || !isOperation(to))
         return;
+    if (!hasImage()) {
+        // A photo refused for want of memory has nothing to commit, but the
+        // tab change is told all the same, after the failures reported
+        // before it: the next tab's edits are a new run for the page, and
+        // their failures must be told as well.
+        if (refused_) {
+            Photo* p = photo_.get();
+            const quint64 generation = generation_.load();
+            queueTask([]() {}, [this, p, generation]() {
+                if (generation == generation_.load())
+                    emit photoCommitted();
+                taskEnded(p);
+            });
+        }
+        return;
+    }
     // The user's last change must not be lost with the tab: a held-back run
     // goes now. The commit is queued behind it and every run started before,
     // on the photo's own thread, so nothing here waits for a run.

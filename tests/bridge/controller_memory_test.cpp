@@ -51,6 +51,18 @@ TEST(ControllerMemory, StartsOnAPhotoThatCouldNotBeTakenFail)
     ASSERT_EQ(busy.size(), size_t(2 * OperationCount));
     EXPECT_FALSE(busy.back());
 
+    // A tab change still ends in its commit signal, after the failures
+    // before it, so that the page tells the next tab's failures too.
+    std::vector<int> order;
+    QObject::connect(&c, &IQEngineController::processFinished, [&order](const QImage&, int) { order.push_back(0); });
+    QObject::connect(&c, &IQEngineController::photoCommitted, [&order]() { order.push_back(1); });
+    c.startProcess(OperationAdjustment, true);
+    c.switchOperation(OperationAdjustment, OperationFilm);
+    c.waitForDone();
+    EXPECT_EQ(order, (std::vector<int>{ 0, 1 }));
+    runs.statuses.pop_back();
+    runs.images.pop_back();
+
     // The next photo is taken, and its runs render.
     c.setImage(photo);
     ASSERT_TRUE(c.hasImage());
