@@ -417,11 +417,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), tr("IDS_SAVE_PROMPT"),
                     QMessageBox::NoButton, this);
-    // No button has the reject or no role, so the box has no escape button and
-    // closes only through one of its three buttons.
-    QPushButton* saveButton = box.addButton(tr("IDS_SAVE"), QMessageBox::AcceptRole);
+    // All three buttons are of one kind, so they stand in the order added
+    // (Save, Cancel, Don't Save) on every platform; none has the reject or no
+    // role, so the box has no escape button and closes only through one of them.
+    QPushButton* saveButton = box.addButton(tr("IDS_SAVE"), QMessageBox::ActionRole);
     QPushButton* cancelButton = box.addButton(tr("IDS_CANCEL"), QMessageBox::ActionRole);
-    box.addButton(tr("IDS_DONT_SAVE"), QMessageBox::DestructiveRole);
+    box.addButton(tr("IDS_DONT_SAVE"), QMessageBox::ActionRole);
     box.setDefaultButton(saveButton);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();

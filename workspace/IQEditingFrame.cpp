@@ -653,9 +653,11 @@ int IQEditingFrame::askSaveChanges()
 {
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), tr("IDS_SAVE_PROMPT"),
                     QMessageBox::NoButton, this);
-    QPushButton* saveButton = box.addButton(tr("IDS_SAVE"), QMessageBox::AcceptRole);
-    QPushButton* cancelButton = box.addButton(tr("IDS_CANCEL"), QMessageBox::RejectRole);
-    box.addButton(tr("IDS_DONT_SAVE"), QMessageBox::DestructiveRole);
+    // Buttons of one kind stand in the order added on every platform, as in
+    // the window's close question; Escape is Cancel.
+    QPushButton* saveButton = box.addButton(tr("IDS_SAVE"), QMessageBox::ActionRole);
+    QPushButton* cancelButton = box.addButton(tr("IDS_CANCEL"), QMessageBox::ActionRole);
+    box.addButton(tr("IDS_DONT_SAVE"), QMessageBox::ActionRole);
     box.setDefaultButton(saveButton);
     box.setEscapeButton(cancelButton);
     box.exec();

@@ -35,6 +35,7 @@
 // The camera RAW reader, registered as the program does.
 Q_IMPORT_PLUGIN(QRawPlugin)
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -483,6 +484,28 @@ TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsks)
         EXPECT_TRUE(escapeIgnored) << "the question closes only through its buttons";
         window->show();
     }
+}
+
+// The question's buttons stand left to right as Save, Cancel, Don't Save,
+// whatever order the platform gives buttons of different kinds.
+TEST_F(MainWindowTest, ClosePromptButtonsStandInTheirOrder)
+{
+    editor->modified = true;
+    QStringList order;
+    whenModalShows([&](QWidget* w) {
+        QList<QAbstractButton*> buttons = w->findChildren<QAbstractButton*>();
+        buttons.erase(std::remove_if(buttons.begin(), buttons.end(),
+                                     [](QAbstractButton* b) { return !b->isVisible(); }),
+                      buttons.end());
+        std::sort(buttons.begin(), buttons.end(), [w](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapTo(w, QPoint()).x() < b->mapTo(w, QPoint()).x();
+        });
+        for (QAbstractButton* b : buttons)
+            order << b->text();
+        clickButton(w, QStringLiteral("IDS_CANCEL"));
+    });
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(order.join(QLatin1Char(' ')).toStdString(), "IDS_SAVE IDS_CANCEL IDS_DONT_SAVE");
 }
 
 // Closing right after a change, before its run has come back, asks too.

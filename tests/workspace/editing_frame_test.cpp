@@ -61,6 +61,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -115,6 +116,8 @@ protected:
 public:
     // The message box the user sees, not the test's record of it.
     void showMessageBox(const QString& text) { IQEditingFrame::showMessage(text); }
+    // The question the user sees, not the test's answer to it.
+    int askSaveChangesBox() { return IQEditingFrame::askSaveChanges(); }
 
 protected:
     IQEngineController* makeEngineController() override
@@ -1758,6 +1761,35 @@ TEST_F(PageTest, MessagesShowFileNamesAsTheyAre)
     page->showMessageBox(text);
     EXPECT_EQ(shown, text);
     EXPECT_TRUE(plain);
+}
+
+// The question before unsaved edits go stands as the window's close question
+// does: Save, Cancel, Don't Save from left to right; Escape cancels.
+TEST_F(PageTest, SaveQuestionButtonsStandInTheirOrder)
+{
+    QStringList order;
+    bool escapeAnswered = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        QList<QAbstractButton*> buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(), [box](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
+        });
+        for (QAbstractButton* b : buttons)
+            order << b->text();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box, &escape);
+        escapeAnswered = !box->isVisible();
+    });
+    poll.start();
+    EXPECT_EQ(page->askSaveChangesBox(), 1); // Cancel, through Escape
+    EXPECT_TRUE(escapeAnswered);
+    EXPECT_EQ(order.join(QLatin1Char('|')).toStdString(), "Save|Cancel|Don't Save");
 }
 
 // A tile's tool tip names its file; a name that looks like markup is shown as
