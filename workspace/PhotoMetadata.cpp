@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 // The library's API hands out std::auto_ptr, deprecated in C++17 but still there.
@@ -700,7 +701,13 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
         if (io.open() != 0)
             return QByteArray();
         const long bytes = io.size();
-        QByteArray out(static_cast<int>(std::max(bytes, 0L)), Qt::Uninitialized);
+        // A result larger than one array can hold is refused here: its int
+        // size would wrap, and the read below would run past the array.
+        if (bytes <= 0 || bytes > long(std::numeric_limits<int>::max())) {
+            io.close();
+            return QByteArray();
+        }
+        QByteArray out(static_cast<int>(bytes), Qt::Uninitialized);
         io.seek(0, Exiv2::BasicIo::beg);
         const long got = io.read(reinterpret_cast<Exiv2::byte*>(out.data()), bytes);
         io.close();
