@@ -379,6 +379,7 @@ void IQEditingFrame::setImage(const QImage& img)
     setSourceImage(img);
     loadedCameraPreview = img.text(QStringLiteral("Source")) == QLatin1String("camera preview");
     loadedDensity = QSize(img.dotsPerMeterX(), img.dotsPerMeterY());
+    loadedColourSpace = img.colorSpace();
     engineController()->setImage(img);
     // The tabs keep the pointer: hand them the page's own copy, which lives as
     // long as the page, not the read thread's argument, which dies on return.
@@ -572,11 +573,15 @@ bool IQEditingFrame::writeImage(const QImage& img, const QString& path, QString*
     QString reason;
     const bool cameraPreview = loadedCameraPreview;
     const QSize density = loadedDensity;
+    const QColorSpace colourSpace = loadedColourSpace;
     const auto write = [&]() {
         // The engines hand their results over at the screen's default
-        // density: the file states the photo's own, as read, which PNG and
-        // TIFF take from the picture.
-        const QImage picture = imageWithDensity(img, density);
+        // density and in no colour space: the file states the photo's own, as
+        // read, which PNG and TIFF take from the picture. The WebP writer
+        // takes the colour profile from the picture alone: without it, a
+        // wide-gamut photo's edited copy would be shown as sRGB, dull and
+        // wrong.
+        const QImage picture = imageWithColourSpace(imageWithDensity(img, density), colourSpace);
         if (checkSource) {
             QString unused;
             const auto holdsPicture = [&unused, pictureHash](const QString& file) {

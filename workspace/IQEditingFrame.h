@@ -6,6 +6,7 @@
 
 #include "IQBAImageFrame.h"
 
+#include <QColorSpace>
 #include <QDateTime>
 #include <QIcon>
 #include <QStringList>
@@ -125,6 +126,9 @@ private:
     bool loadedCameraPreview = false;
     // Pixel density of the loaded photo, as read (dots per metre, x and y).
     QSize loadedDensity;
+    // Colour space of the loaded photo, as read (none when its file states
+    // none).
+    QColorSpace loadedColourSpace;
     // Size and time of change of the loaded photo's file when it was read
     // (or last saved over), and a hash of the picture read from it (0 once
     // a save has written over it).

@@ -136,6 +136,15 @@ QImage imageWithDensity(const QImage& img, QSize density)
     return out;
 }
 
+QImage imageWithColourSpace(const QImage& img, const QColorSpace& colourSpace)
+{
+    if (img.isNull() || !colourSpace.isValid() || img.colorSpace().isValid())
+        return img;
+    QImage out = sameRowsForNewMetadata(img);
+    out.setColorSpace(colourSpace);
+    return out;
+}
+
 // The picture without a colour space that does not describe its pixels as
 // the PNG and TIFF writers store them (RGB, but for grey picture formats).
 // Qt's readers give a picture the colour space of its file's profile, and

@@ -1,6 +1,7 @@
 // Writing an edited photo to disk, safe to run off the GUI thread.
 #pragma once
 
+#include <QColorSpace>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -21,3 +22,8 @@ bool writePhotoFile(const QImage& img, const QString& sourcePath, const QString&
 // photo of tens of megapixels is not copied for it. img itself when the
 // density is not valid or already img's.
 QImage imageWithDensity(const QImage& img, QSize dotsPerMeter);
+
+// img in the given colour space, sharing its pixels as imageWithDensity
+// does. img itself when it has a colour space of its own or the given one is
+// not valid.
+QImage imageWithColourSpace(const QImage& img, const QColorSpace& colourSpace);

@@ -1426,6 +1426,30 @@ TEST_F(PageTest, EditedCopyKeepsThePhotosDensity)
     }
 }
 
+// An edit is a new picture, made in no colour space: every copy of a photo
+// in a wide-gamut colour space states that space after an edit too, the
+// WebP copy as well, whose writer takes the profile from the picture alone.
+TEST_F(PageTest, EditedCopyKeepsThePhotosColourSpace)
+{
+    const QColorSpace adobe(QColorSpace::AdobeRgb);
+    QImage wide = photo(24, 16, 7);
+    wide.setColorSpace(adobe);
+    const QString src = dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(wide.save(src));
+    page->addFiles({ src });
+    ASSERT_EQ(page->image().colorSpace(), adobe);
+    edit();
+    const char* const copies[] = { "webp", "png", "tif", "jpg" };
+    for (const char* suffix : copies) {
+        SCOPED_TRACE(suffix);
+        page->savePath = dir.filePath(QStringLiteral("wide-out.") + QLatin1String(suffix));
+        ASSERT_EQ(page->save(), 1);
+        const QImage saved(page->savePath);
+        ASSERT_FALSE(saved.isNull());
+        EXPECT_EQ(saved.colorSpace(), adobe);
+    }
+}
+
 // The window goes on handling events while a photo is written, under the
 // waiting dialog, which no early close takes down; save returns only once
 // the file is whole, and then the photo counts as saved.
