@@ -5,6 +5,7 @@
 #include "JpegFrame.h"
 #include "PhotoMetadata.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
@@ -447,14 +448,18 @@ QImageIOHandler::Transformations turnLeftAfterReading(QImageReader* reader, cons
 }
 
 // The picture turned as t says: mirrored first, then turned a quarter
-// clockwise, as Qt's readers do.
+// clockwise, as Qt's readers do. Qt's quarter turn leaves the picture's
+// colour space behind; the turned picture keeps it.
 QImage turned(const QImage& img, QImageIOHandler::Transformations t)
 {
     if (img.isNull() || t == QImageIOHandler::TransformationNone)
         return img;
     QImage out = img.mirrored(t & QImageIOHandler::TransformationMirror, t & QImageIOHandler::TransformationFlip);
-    if (t & QImageIOHandler::TransformationRotate90)
+    if (t & QImageIOHandler::TransformationRotate90) {
         out = out.transformed(QTransform().rotate(90));
+        if (!out.isNull())
+            out.setColorSpace(img.colorSpace());
+    }
     return out.isNull() ? img : out;
 }
 
@@ -536,7 +541,15 @@ QImage IQImageReadThread::readImage(const QString& path, QString* error, QString
     }
     // Asked before reading: some readers forget it once they have read.
     const QByteArray format = reader.format();
-    const QImageIOHandler::Transformations turn = turnLeftAfterReading(&reader, format, path);
+    QImageIOHandler::Transformations turn = turnLeftAfterReading(&reader, format, path);
+    // A turn the reader would make itself is made here: Qt's readers turn a
+    // picture a quarter without its colour space, and a copy of a turned
+    // wide-gamut photo would then carry no profile where the picture alone
+    // gives it (WebP).
+    if (turn == QImageIOHandler::TransformationNone && reader.autoTransform()) {
+        turn = reader.transformation();
+        reader.setAutoTransform(false);
+    }
     const QImage::Format decodedFormat = reader.imageFormat();
     QImage img;
     const int warningsBefore = damageWarnings;

@@ -98,6 +98,10 @@ TEST(ImageReadThread, DeliversOwnSizeAsArgb32)
 TEST(ImageReadThread, AppliesEveryOrientation)
 {
     QTemporaryDir dir;
+    // A wide-gamut photo: turned, it is still in its colour space.
+    const QColorSpace adobe(QColorSpace::AdobeRgb);
+    QImage stored = marked();
+    stored.setColorSpace(adobe);
     // Where the red and blue corners of the stored picture end up once its
     // orientation tag is applied.
     struct Case { QImageIOHandler::Transformations t; QSize size; QPoint red, blue; };
@@ -111,9 +115,10 @@ TEST(ImageReadThread, AppliesEveryOrientation)
         { QImageIOHandler::TransformationMirrorAndRotate90, QSize(4, 6), QPoint(3, 5), QPoint(3, 0) },
         { QImageIOHandler::TransformationRotate270, QSize(4, 6), QPoint(0, 5), QPoint(0, 0) },
     };
-    // JPEG through Qt's reader; PNG and WebP, whose Qt readers ignore the
-    // Exif orientation, with the tag written into the file afterwards.
-    for (const char* format : { "jpg", "png", "webp" }) {
+    // JPEG and TIFF through Qt's readers; PNG and WebP, whose Qt readers
+    // ignore the Exif orientation, with the tag written into the file
+    // afterwards.
+    for (const char* format : { "jpg", "tif", "png", "webp" }) {
         int exifOrientation = 0;
         for (const Case& c : cases) {
             ++exifOrientation; // the cases are in Exif order, 1 to 8
@@ -121,10 +126,11 @@ TEST(ImageReadThread, AppliesEveryOrientation)
             const QString path = dir.filePath(QStringLiteral("o%1.%2").arg(int(c.t)).arg(QLatin1String(format)));
             QImageWriter w(path);
             w.setQuality(100);
-            if (qstrcmp(format, "jpg") == 0)
+            const bool readerTurns = qstrcmp(format, "jpg") == 0 || qstrcmp(format, "tif") == 0;
+            if (readerTurns)
                 w.setTransformation(c.t);
-            ASSERT_TRUE(w.write(marked()));
-            if (qstrcmp(format, "jpg") != 0) {
+            ASSERT_TRUE(w.write(stored));
+            if (!readerTurns) {
                 auto img = Exiv2::ImageFactory::open(path.toStdString());
                 img->readMetadata();
                 Exiv2::ExifData exif;
@@ -137,6 +143,14 @@ TEST(ImageReadThread, AppliesEveryOrientation)
             ASSERT_EQ(out.size(), c.size * 8);
             EXPECT_GT(qRed(out.pixel(block(c.red))), 200);
             EXPECT_GT(qBlue(out.pixel(block(c.blue))), 200);
+            // In the colour space the file states (Qt's JPEG writer turns the
+            // pixels itself, and leaves the colour space behind).
+            QImageReader unturned(path);
+            unturned.setAutoTransform(false);
+            const QColorSpace stated = unturned.read().colorSpace();
+            if (!readerTurns || c.t == QImageIOHandler::TransformationNone)
+                ASSERT_EQ(stated, adobe);
+            EXPECT_EQ(out.colorSpace(), stated);
             // The file strip's tile shows it the same way up.
             const QImage tileImage = tileOf(path);
             ASSERT_FALSE(tileImage.isNull());
