@@ -148,8 +148,9 @@ TEST(ImageReadThread, AppliesEveryOrientation)
             QImageReader unturned(path);
             unturned.setAutoTransform(false);
             const QColorSpace stated = unturned.read().colorSpace();
-            if (!readerTurns || c.t == QImageIOHandler::TransformationNone)
+            if (!readerTurns || c.t == QImageIOHandler::TransformationNone) {
                 ASSERT_EQ(stated, adobe);
+            }
             EXPECT_EQ(out.colorSpace(), stated);
             // The file strip's tile shows it the same way up.
             const QImage tileImage = tileOf(path);
