@@ -1759,6 +1759,21 @@ TEST(AdjustingFrame, TabFromATabButtonReachesItsFirstControl)
 
 } // namespace
 
+// Hands the next message box the page shows to `answer`, from inside the
+// event loop the box runs; `poll` must outlive the box.
+static void answerNextMessageBox(QTimer* poll, std::function<void(QMessageBox*)> answer)
+{
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        answer(box);
+    });
+    poll->start();
+}
+
 // The page's messages name files; a name that looks like markup is shown as it
 // is, not rendered (a heading, a link to click).
 TEST_F(PageTest, MessagesShowFileNamesAsTheyAre)
@@ -1767,12 +1782,7 @@ TEST_F(PageTest, MessagesShowFileNamesAsTheyAre)
     QString shown;
     bool plain = false;
     QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll.stop();
+    answerNextMessageBox(&poll, [&](QMessageBox* box) {
         auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         if (label) {
             shown = label->text();
@@ -1781,7 +1791,6 @@ TEST_F(PageTest, MessagesShowFileNamesAsTheyAre)
         }
         box->accept();
     });
-    poll.start();
     page->showMessageBox(text);
     EXPECT_EQ(shown, text);
     EXPECT_TRUE(plain);
@@ -1794,12 +1803,7 @@ TEST_F(PageTest, SaveQuestionButtonsStandInTheirOrder)
     QStringList order;
     bool escapeAnswered = false;
     QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll.stop();
+    answerNextMessageBox(&poll, [&](QMessageBox* box) {
         QList<QAbstractButton*> buttons = box->buttons();
         std::sort(buttons.begin(), buttons.end(), [box](QAbstractButton* a, QAbstractButton* b) {
             return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
@@ -1810,7 +1814,6 @@ TEST_F(PageTest, SaveQuestionButtonsStandInTheirOrder)
         QApplication::sendEvent(box, &escape);
         escapeAnswered = !box->isVisible();
     });
-    poll.start();
     EXPECT_EQ(page->askSaveChangesBox(), 1); // Cancel, through Escape
     EXPECT_TRUE(escapeAnswered);
     EXPECT_EQ(order.join(QLatin1Char('|')).toStdString(), "Save|Cancel|Don't Save");
