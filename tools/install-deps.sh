@@ -10,7 +10,7 @@ googletest libgtest-dev libgmock-dev
 fonts-liberation xvfb xauth
 libexiv2-dev qttranslations5-l10n
 libeigen3-dev
-libjpeg62-turbo-dev libpng-dev libxcb1-dev"
+libjpeg62-turbo-dev libpng-dev libxcb1-dev libwebp-dev"
 
 missing=""
 for p in $PACKAGES; do

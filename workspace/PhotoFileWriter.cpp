@@ -248,9 +248,11 @@ static bool writePhotoFileOrThrow(const QImage& img, const QString& sourcePath, 
             return false;
         }
     }
-    // A TIFF copy carries them as the others do: without the profile, the
-    // pixels of a wide-gamut photo would be shown as sRGB, dull and wrong.
-    const bool carriesMetadata = format == "jpeg" || format == "png" || format == "tif" || format == "tiff";
+    // Every copy carries them: without the profile, the pixels of a
+    // wide-gamut photo would be shown as sRGB, dull and wrong; camera, date,
+    // place and copyright go with the picture.
+    const bool carriesMetadata
+        = format == "jpeg" || format == "png" || format == "tif" || format == "tiff" || format == "webp";
     if (carriesMetadata && !sourcePath.isEmpty()
         && !copyPhotoMetadata(sourcePath, &encoded, img.size(), error, cameraPreview))
         return false;

@@ -17,6 +17,8 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
 
+#include <webp/mux.h>
+
 namespace {
 
 // The profile name written into a PNG colour-profile chunk that has none.
@@ -84,7 +86,66 @@ void nameIccProfileChunks(QByteArray* png)
         *png = out;
 }
 
-// The colour model of the picture in an encoded JPEG, PNG or TIFF, as the ICC
+// True when the bytes are a WebP file: a RIFF container of the WEBP form.
+bool isWebp(const QByteArray& encoded)
+{
+    return encoded.size() >= 12 && std::memcmp(encoded.constData(), "RIFF", 4) == 0
+        && std::memcmp(encoded.constData() + 8, "WEBP", 4) == 0;
+}
+
+// The WebP file in webp with the given metadata in the format's own chunks,
+// through the format's own muxer: the metadata library writes a WebP file's
+// colour profile under the wrong chunk name, which loses the profile and
+// leaves a damaged file. The Exif goes as the TIFF structure the EXIF chunk
+// holds. The format has no place for IPTC: the datasets go into the XMP as
+// its standard properties, where the packet does not already state them.
+// The profile, when given, replaces the one the writer took from the
+// picture. Empty when the file cannot be read or put together; throws what
+// the metadata library throws.
+QByteArray webpWithMetadata(const QByteArray& webp, const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp,
+                            const Exiv2::IptcData& iptc, const QByteArray& profile)
+{
+    Exiv2::Blob exifBlob;
+    if (!exif.empty())
+        Exiv2::ExifParser::encode(exifBlob, Exiv2::littleEndian, exif);
+    Exiv2::XmpData allXmp = xmp;
+    if (!iptc.empty()) {
+        Exiv2::XmpData fromIptc;
+        Exiv2::copyIptcToXmp(iptc, fromIptc);
+        for (const Exiv2::Xmpdatum& d : fromIptc) {
+            if (allXmp.findKey(Exiv2::XmpKey(d.key())) == allXmp.end())
+                allXmp.add(d);
+        }
+    }
+    std::string packet;
+    // A packet the library cannot encode is left out, as the library itself
+    // does for the other formats.
+    if (!allXmp.empty() && Exiv2::XmpParser::encode(packet, allXmp, Exiv2::XmpParser::useCompactFormat) != 0)
+        packet.clear();
+
+    const WebPData in = { reinterpret_cast<const uint8_t*>(webp.constData()), size_t(webp.size()) };
+    WebPMux* mux = WebPMuxCreate(&in, 0);
+    if (!mux)
+        return QByteArray();
+    const auto setChunk = [mux](const char* fourcc, const void* bytes, size_t size) {
+        const WebPData data = { static_cast<const uint8_t*>(bytes), size };
+        return WebPMuxSetChunk(mux, fourcc, &data, 1) == WEBP_MUX_OK;
+    };
+    bool ok = (exifBlob.empty() || setChunk("EXIF", exifBlob.data(), exifBlob.size()))
+        && (packet.empty() || setChunk("XMP ", packet.data(), packet.size()))
+        && (profile.isEmpty() || setChunk("ICCP", profile.constData(), size_t(profile.size())));
+    WebPData assembled;
+    WebPDataInit(&assembled);
+    ok = ok && WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK;
+    WebPMuxDelete(mux);
+    QByteArray out;
+    if (ok && assembled.size > 0 && assembled.size <= size_t(std::numeric_limits<int>::max()))
+        out = QByteArray(reinterpret_cast<const char*>(assembled.bytes), int(assembled.size));
+    WebPDataClear(&assembled);
+    return out;
+}
+
+// The colour model of the picture in an encoded JPEG, PNG, TIFF or WebP, as the ICC
 // profile header names it ("GRAY", "RGB ", "CMYK"); empty when the bytes do
 // not tell.
 QByteArray pictureColourSpace(const QByteArray& encoded)
@@ -141,6 +202,9 @@ QByteArray pictureColourSpace(const QByteArray& encoded)
         }
         return QByteArray();
     }
+    // WebP holds colour pictures only.
+    if (isWebp(encoded))
+        return "RGB ";
     if (size < 4 || b[0] != 0xFF || b[1] != 0xD8)
         return QByteArray();
     // The JPEG frame header's component count: 1 grey, 3 colour, 4 CMYK.
@@ -684,6 +748,8 @@ bool copyPhotoMetadata(const QString& sourcePath, QByteArray* encoded, QSize siz
     // what the library throws, and answers an empty array when the result
     // cannot be read back.
     const auto writeInto = [&encoded, &profile, &iptc](const Exiv2::ExifData& e, const Exiv2::XmpData& x) {
+        if (isWebp(*encoded))
+            return webpWithMetadata(*encoded, e, x, iptc, profile);
         Exiv2::Image::AutoPtr target = Exiv2::ImageFactory::open(
             reinterpret_cast<const Exiv2::byte*>(encoded->constData()), static_cast<long>(encoded->size()));
         if (!target.get())

@@ -7,7 +7,7 @@
 #include <QString>
 
 // Copies the Exif, XMP, IPTC and ICC profile of the file at sourcePath into
-// the encoded JPEG, PNG or TIFF in *encoded, which holds a picture of the
+// the encoded JPEG, PNG, TIFF or WebP in *encoded, which holds a picture of the
 // given size. The pixels are saved upright, so the orientation becomes
 // "normal"; the Exif pixel dimensions (and image width and length, where the original states
 // them), and the same sizes where the XMP packet repeats them, become the
@@ -23,7 +23,8 @@
 // original's file and pixels (its preview, its file format and version, its
 // colour components, its newsphoto parameters and object sizes); Photoshop's
 // digest of the IPTC, kept among its resources, becomes the copy's IPTC's
-// when it was the original's IPTC's. The colour profile goes
+// when it was the original's IPTC's (a WebP file, which has no place for
+// IPTC, gets the datasets in its XMP instead). The colour profile goes
 // along only when it describes the saved picture's colour model (an RGB
 // profile for an RGB picture): a CMYK or grey original is saved as RGB, and
 // its profile would have viewers show wrong colours. A camera RAW original's

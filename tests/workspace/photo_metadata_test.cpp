@@ -513,6 +513,8 @@ TEST(PhotoMetadata, ProfileGoesAlongOnlyWhenItDescribesTheSavedPicture)
         { "RGB ", true, "jpg", "<none>" }, { "RGB ", true, "png", "<none>" },
         { "RGB ", false, "tif", "RGB " },  { "CMYK", false, "tif", "<none>" },
         { "GRAY", true, "tif", "GRAY" },   { "RGB ", true, "tif", "<none>" },
+        { "RGB ", false, "webp", "RGB " }, { "CMYK", false, "webp", "<none>" },
+        { "GRAY", false, "webp", "<none>" },
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -710,7 +712,7 @@ TEST(PhotoMetadata, StatedSizesBecomeTheSavedSize)
     const QString src = turnedSource(dir, exif);
     ASSERT_FALSE(src.isEmpty());
     const QImage upright = turnedUpright();
-    for (const char* suffix : { "jpg", "png", "tif", "tiff" }) {
+    for (const char* suffix : { "jpg", "png", "tif", "tiff", "webp" }) {
         SCOPED_TRACE(suffix);
         const QString out = dir.filePath(QStringLiteral("saved.%1").arg(QLatin1String(suffix)));
         auto saved = savedCopy(upright, src, out);
@@ -1485,6 +1487,100 @@ TEST(PhotoMetadata, IptcGoesAlongWithoutWhatDescribesTheOriginalFile)
                     << d.record() << ":" << d.tag() << " went along";
             }
         });
+    }
+}
+
+// The four-character names of the chunks of a WebP file, in order; empty
+// when the file's chunks do not add up to the size its RIFF header states.
+std::vector<std::string> webpChunks(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray d = file.readAll();
+    const auto u32 = [&d](int at) {
+        return quint32(uchar(d[at])) | quint32(uchar(d[at + 1])) << 8 | quint32(uchar(d[at + 2])) << 16
+            | quint32(uchar(d[at + 3])) << 24;
+    };
+    if (d.size() < 12 || !d.startsWith("RIFF") || d.mid(8, 4) != "WEBP" || u32(4) != quint32(d.size() - 8))
+        return {};
+    std::vector<std::string> names;
+    int at = 12;
+    while (at + 8 <= d.size()) {
+        const quint32 n = u32(at + 4);
+        names.push_back(d.mid(at, 4).toStdString());
+        at += 8 + int(n + (n & 1));
+    }
+    if (at != d.size())
+        return {};
+    return names;
+}
+
+// A WebP copy carries the photo's Exif, XMP and colour profile as the other
+// copies do, in the format's own chunks, whether or not its picture has
+// see-through parts (which the writer keeps in a chunk of its own). The
+// format has no place for IPTC: its datasets go into the XMP, where the
+// packet does not already say otherwise.
+TEST(PhotoMetadata, WebpCopyCarriesThePhotosMetadata)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString src = dir.filePath(QStringLiteral("catalogued.jpg"));
+    ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "TestCam";
+    exif["Exif.Image.Copyright"] = "Jane Doe";
+    exif["Exif.Image.Orientation"] = uint16_t(1);
+    exif["Exif.Photo.DateTimeOriginal"] = "2026:05:01 10:20:30";
+    Exiv2::XmpData xmp;
+    xmp["Xmp.dc.creator"] = "Jane Doe";
+    xmp["Xmp.photoshop.City"] = "Lausanne";
+    const Exiv2::IptcData iptc = photographersIptc();
+    writeMetadata(src, &exif, &xmp, &iptc);
+    {
+        auto img = Exiv2::ImageFactory::open(src.toStdString());
+        img->readMetadata();
+        const std::vector<Exiv2::byte> profile = iccProfile("RGB ");
+        Exiv2::DataBuf icc(profile.data(), long(profile.size()));
+        img->setIccProfile(icc, false);
+        img->writeMetadata();
+    }
+    QImage seeThrough = colourPicture(24, 16);
+    seeThrough.setPixel(3, 3, qRgba(0, 0, 0, 0));
+    const struct {
+        const char* name;
+        QImage picture;
+    } pictures[] = { { "opaque", colourPicture(24, 16).convertToFormat(QImage::Format_RGB32) },
+                     { "see-through", seeThrough } };
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.name);
+        const QString out = dir.filePath(QStringLiteral("%1.webp").arg(QLatin1String(p.name)));
+        auto saved = savedCopy(p.picture, src, out);
+        ASSERT_TRUE(saved.get());
+        const std::vector<std::string> chunks = webpChunks(out);
+        ASSERT_FALSE(chunks.empty()) << "the chunks do not add up";
+        EXPECT_EQ(chunks.front(), "VP8X");
+        EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "VP8X"), 1);
+        EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "ICCP"), 1);
+        EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "EXIF"), 1);
+        EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "XMP "), 1);
+        const QImage back(out);
+        ASSERT_EQ(back.size(), QSize(24, 16));
+        EXPECT_EQ(qAlpha(back.pixel(3, 3)), p.picture.hasAlphaChannel() ? 0 : 255);
+        EXPECT_EQ(qAlpha(back.pixel(10, 10)), 255);
+
+        EXPECT_EQ(savedProfile(out), "RGB ");
+        const Exiv2::ExifData& e = saved->exifData();
+        EXPECT_EQ(exifText(e, "Exif.Image.Make"), "TestCam");
+        EXPECT_EQ(exifText(e, "Exif.Image.Copyright"), "Jane Doe");
+        EXPECT_EQ(exifText(e, "Exif.Photo.DateTimeOriginal"), "2026:05:01 10:20:30");
+        const Exiv2::XmpData& x = saved->xmpData();
+        EXPECT_EQ(xmpText(x, "Xmp.dc.creator"), "Jane Doe");
+        EXPECT_EQ(xmpText(x, "Xmp.photoshop.City"), "Lausanne");
+        EXPECT_EQ(xmpText(x, "Xmp.dc.subject"), "alpha, b\xc3\xaata");
+        EXPECT_EQ(xmpText(x, "Xmp.dc.rights"), "lang=\"x-default\" \xc2\xa9 2026 Jane Doe");
+        EXPECT_EQ(xmpText(x, "Xmp.dc.description"),
+                  "lang=\"x-default\" Caf\xc3\xa9 au lait, Z\xc3\xbcrich \xe2\x80\x94 \xe6\x9d\xb1\xe4\xba\xac");
     }
 }
 
