@@ -14,6 +14,9 @@
 
 #include <new>
 
+// The longest side a WebP file can state.
+static const int kWebpMaxSide = 16383;
+
 // Quality of saved photos in the lossy formats (JPEG, WebP): high enough
 // that a save is not a visible loss. Qt's WebP writer would take 75.
 static const int kJpegQuality = 95;
@@ -233,6 +236,12 @@ static bool writePhotoFileOrThrow(const QImage& img, const QString& sourcePath, 
             && readExifDensity(sourcePath, &exifDensity))
             picture = imageWithDensity(img, exifDensity);
         const QImage handedOver = opaqueWhereNoPixelIsSeeThrough(withoutProfileForOtherColours(picture));
+        // The format stores each side in 14 bits; the writer's own refusal
+        // of a wider panorama says only "Unknown error".
+        if (format == "webp" && (handedOver.width() > kWebpMaxSide || handedOver.height() > kWebpMaxSide)) {
+            *error = QObject::tr("a WebP file holds pictures of at most %1 x %1 pixels").arg(kWebpMaxSide);
+            return false;
+        }
         if ((format == "tif" || format == "tiff") && !tiffStripsFitInMemory(handedOver)) {
             *error = QObject::tr("there is not enough memory");
             return false;

@@ -493,6 +493,29 @@ TEST(PhotoFileWriter, WebpCopyIsSavedAtTheQualityOfAJpegCopy)
     EXPECT_GT(psnr, 38.0);
 }
 
+// A WebP file states each side in 14 bits: a wider panorama is refused with
+// that reason, not the writer's "Unknown error", and nothing is written.
+TEST(PhotoFileWriter, WebpCopyTooLargeForTheFormatSaysWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        int width, height;
+        bool fits;
+    } cases[] = { { 16383, 4, true }, { 16384, 4, false }, { 4, 16384, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        QImage picture(c.width, c.height, QImage::Format_RGB32);
+        picture.fill(qRgb(200, 120, 40));
+        const QString target = dir.filePath(QStringLiteral("wide%1.webp").arg(c.width));
+        QString error;
+        EXPECT_EQ(writePhotoFile(picture, QString(), target, &error), c.fits) << error.toStdString();
+        EXPECT_EQ(QFile::exists(target), c.fits);
+        if (!c.fits)
+            EXPECT_EQ(error, QStringLiteral("a WebP file holds pictures of at most 16383 x 16383 pixels"));
+    }
+}
+
 // A profile goes along only when it describes the saved picture: the photo
 // is read as RGB whatever it was stored as, so the profile of a CMYK or grey
 // original would have viewers show the saved colours wrong.

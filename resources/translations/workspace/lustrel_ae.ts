@@ -125,6 +125,10 @@
         <translation>لا توجد ذاكرة كافية</translation>
     </message>
     <message>
+        <source>a WebP file holds pictures of at most %1 x %1 pixels</source>
+        <translation>يحمل ملف WebP صورًا لا تتجاوز %1 x %1 بكسل</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>تعذرت كتابة البيانات الوصفية للصورة</translation>
     </message>

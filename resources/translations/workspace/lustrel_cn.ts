@@ -125,6 +125,10 @@
         <translation>内存不足</translation>
     </message>
     <message>
+        <source>a WebP file holds pictures of at most %1 x %1 pixels</source>
+        <translation>WebP 文件最多只能容纳 %1 x %1 像素的图片</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>无法写入照片的元数据</translation>
     </message>

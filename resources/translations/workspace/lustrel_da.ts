@@ -125,6 +125,10 @@
         <translation>der er ikke nok hukommelse</translation>
     </message>
     <message>
+        <source>a WebP file holds pictures of at most %1 x %1 pixels</source>
+        <translation>en WebP-fil kan højst rumme billeder på %1 x %1 pixel</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>fotoets metadata kunne ikke skrives</translation>
     </message>

@@ -125,6 +125,10 @@
         <translation>es ist nicht genügend Speicher vorhanden</translation>
     </message>
     <message>
+        <source>a WebP file holds pictures of at most %1 x %1 pixels</source>
+        <translation>eine WebP-Datei fasst Bilder von höchstens %1 x %1 Pixeln</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>die Metadaten des Fotos konnten nicht geschrieben werden</translation>
     </message>

@@ -125,6 +125,10 @@
         <translation>er is niet genoeg geheugen</translation>
     </message>
     <message>
+        <source>a WebP file holds pictures of at most %1 x %1 pixels</source>
+        <translation>een WebP-bestand bevat afbeeldingen van hoogstens %1 x %1 pixels</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>de metagegevens van de foto konden niet worden geschreven</translation>
     </message>

@@ -125,6 +125,10 @@
         <translation>there is not enough memory</translation>
     </message>
     <message>
+        <source>a WebP file holds pictures of at most %1 x %1 pixels</source>
+        <translation>a WebP file holds pictures of at most %1 x %1 pixels</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>the photo's metadata could not be written</translation>
     </message>

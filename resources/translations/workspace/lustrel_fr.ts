@@ -125,6 +125,10 @@
         <translation>la mémoire est insuffisante</translation>
     </message>
     <message>
+        <source>a WebP file holds pictures of at most %1 x %1 pixels</source>
+        <translation>un fichier WebP contient des images d’au plus %1 x %1 pixels</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>les métadonnées de la photo n’ont pas pu être écrites</translation>
     </message>

@@ -125,6 +125,10 @@
         <translation>δεν υπάρχει αρκετή μνήμη</translation>
     </message>
     <message>
+        <source>a WebP file holds pictures of at most %1 x %1 pixels</source>
+        <translation>ένα αρχείο WebP χωράει εικόνες έως %1 x %1 pixel</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>δεν ήταν δυνατή η εγγραφή των μεταδεδομένων της φωτογραφίας</translation>
     </message>

@@ -125,6 +125,10 @@
         <translation>la memoria non è sufficiente</translation>
     </message>
     <message>
+        <source>a WebP file holds pictures of at most %1 x %1 pixels</source>
+        <translation>un file WebP contiene immagini di al massimo %1 x %1 pixel</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>impossibile scrivere i metadati della foto</translation>
     </message>

@@ -125,6 +125,10 @@
         <translation>メモリが不足しています</translation>
     </message>
     <message>
+        <source>a WebP file holds pictures of at most %1 x %1 pixels</source>
+        <translation>WebP ファイルに保存できる画像は最大 %1 x %1 ピクセルです</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>写真のメタデータを書き込めませんでした</translation>
     </message>

@@ -125,6 +125,10 @@
         <translation>det er ikke nok minne</translation>
     </message>
     <message>
+        <source>a WebP file holds pictures of at most %1 x %1 pixels</source>
+        <translation>en WebP-fil kan høyst romme bilder på %1 x %1 piksler</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>bildets metadata kunne ikke skrives</translation>
     </message>

@@ -125,6 +125,10 @@
         <translation>não há memória suficiente</translation>
     </message>
     <message>
+        <source>a WebP file holds pictures of at most %1 x %1 pixels</source>
+        <translation>um arquivo WebP comporta imagens de no máximo %1 x %1 pixels</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>não foi possível gravar os metadados da foto</translation>
     </message>

@@ -125,6 +125,10 @@
         <translation>недостаточно памяти</translation>
     </message>
     <message>
+        <source>a WebP file holds pictures of at most %1 x %1 pixels</source>
+        <translation>файл WebP вмещает изображения не больше %1 x %1 пикселей</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>не удалось записать метаданные фотографии</translation>
     </message>

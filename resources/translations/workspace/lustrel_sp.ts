@@ -125,6 +125,10 @@
         <translation>no hay suficiente memoria</translation>
     </message>
     <message>
+        <source>a WebP file holds pictures of at most %1 x %1 pixels</source>
+        <translation>un archivo WebP admite imágenes de como máximo %1 x %1 píxeles</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>no se han podido escribir los metadatos de la foto</translation>
     </message>

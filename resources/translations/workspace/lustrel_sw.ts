@@ -125,6 +125,10 @@
         <translation>det finns inte tillräckligt med minne</translation>
     </message>
     <message>
+        <source>a WebP file holds pictures of at most %1 x %1 pixels</source>
+        <translation>en WebP-fil rymmer bilder på högst %1 x %1 pixlar</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>fotots metadata kunde inte skrivas</translation>
     </message>

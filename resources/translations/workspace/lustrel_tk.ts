@@ -125,6 +125,10 @@
         <translation>yeterli bellek yok</translation>
     </message>
     <message>
+        <source>a WebP file holds pictures of at most %1 x %1 pixels</source>
+        <translation>bir WebP dosyası en fazla %1 x %1 piksellik resimler tutar</translation>
+    </message>
+    <message>
         <source>the photo's metadata could not be written</source>
         <translation>fotoğrafın meta verileri yazılamadı</translation>
     </message>
