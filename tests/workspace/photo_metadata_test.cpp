@@ -511,8 +511,9 @@ TEST(PhotoFileWriter, WebpCopyTooLargeForTheFormatSaysWhy)
         QString error;
         EXPECT_EQ(writePhotoFile(picture, QString(), target, &error), c.fits) << error.toStdString();
         EXPECT_EQ(QFile::exists(target), c.fits);
-        if (!c.fits)
+        if (!c.fits) {
             EXPECT_EQ(error, QStringLiteral("a WebP file holds pictures of at most 16383 x 16383 pixels"));
+        }
     }
 }
 
