@@ -578,8 +578,9 @@ bool IQEditingFrame::writeImage(const QImage& img, const QString& path, QString*
         // The engines hand their results over at the screen's default
         // density and in no colour space: the file states the photo's own, as
         // read, which PNG and TIFF take from the picture. The WebP writer
-        // takes the colour profile from the picture alone: without it, a
-        // wide-gamut photo's edited copy would be shown as sRGB, dull and
+        // takes the colour profile from the picture (the metadata copy puts
+        // only a profile the original file holds in its place): without it,
+        // a wide-gamut photo's edited copy would be shown as sRGB, dull and
         // wrong.
         const QImage picture = imageWithColourSpace(imageWithDensity(img, density), colourSpace);
         if (checkSource) {
