@@ -345,6 +345,10 @@ void IQEditingFrame::openFile(const QString& path, int row)
     QCoreApplication::sendPostedEvents(this);
     thread.reset();
     loadedRow = row;
+    // A click selects its tile only after the change of the current row
+    // that opened it: the message about the photo marks the tile it names.
+    if (ui->fileListWidget->currentRow() == loadedRow)
+        selectLoadedRow();
     if (!failure.isNull() || image().isNull()) {
         if (failure.isEmpty())
             failure = tr("IDS_UNKNOWN_ERROR");

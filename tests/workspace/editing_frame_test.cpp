@@ -84,6 +84,8 @@ public:
     int choice = DiscardChanges;
     QString savePath; // empty: the save dialog is cancelled
     QStringList messages;
+    // The strip's marked rows when each message was shown.
+    QList<QList<int>> markedAtMessage;
     int asked = 0;
     // When set, a save's write waits for one release of it, so a test sees
     // the window while the write is under way however fast the disk is.
@@ -104,7 +106,14 @@ protected:
         *path = savePath;
         return 1;
     }
-    void showMessage(const QString& text) override { messages << text; }
+    void showMessage(const QString& text) override
+    {
+        messages << text;
+        QList<int> marked;
+        for (const QListWidgetItem* item : fileList()->selectedItems())
+            marked << fileList()->row(item);
+        markedAtMessage << marked;
+    }
     bool writePhoto(const QImage& img, const QString& sourcePath, const QString& path, QString* error,
                     bool cameraPreview) override
     {
@@ -722,6 +731,23 @@ TEST_F(PageTest, UnreadableFileClosesViewsAndSaysSo)
     page->fileList()->setCurrentRow(0);
     EXPECT_TRUE(page->panel()->saveEnabled());
     EXPECT_TRUE(page->baViewer()->after()->hasImage());
+}
+
+// A click on the tile of a photo that cannot be opened: while the message
+// names it, its tile is the marked one, not the tile of the photo before.
+TEST_F(PageTest, MessageAboutAClickedPhotoMarksItsTile)
+{
+    const QString bad = writeFile(dir, QStringLiteral("broken.jpg"), "not a picture");
+    ASSERT_FALSE(bad.isEmpty());
+    page->addFiles({ a, bad });
+    QListWidget* strip = page->fileList();
+    ASSERT_TRUE(strip->item(0)->isSelected());
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      strip->visualItemRect(strip->item(1)).center());
+    QApplication::processEvents();
+    ASSERT_EQ(page->messages.size(), 1);
+    EXPECT_EQ(page->markedAtMessage.first(), QList<int>{ 1 });
+    EXPECT_EQ(strip->selectedItems(), QList<QListWidgetItem*>{ strip->item(1) });
 }
 
 // The Effect tab, entered or already open with an unreadable file, offers
