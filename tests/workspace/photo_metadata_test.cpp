@@ -234,6 +234,16 @@ void writeMetadata(const QString& path, const Exiv2::ExifData* exif, const Exiv2
     img->writeMetadata();
 }
 
+// Stores the given ICC profile in the file at path, its other metadata kept.
+void writeIccProfile(const QString& path, const void* profile, size_t size)
+{
+    auto img = Exiv2::ImageFactory::open(path.toStdString());
+    img->readMetadata();
+    Exiv2::DataBuf icc(static_cast<const Exiv2::byte*>(profile), long(size));
+    img->setIccProfile(icc, false);
+    img->writeMetadata();
+}
+
 // The 24 x 16 colour picture as "turned.jpg" in `dir`, carrying `exif` and
 // `xmp` (when given); and as the reader hands it out once turned a quarter
 // (orientation 6): upright, 16 x 24.
@@ -545,17 +555,11 @@ TEST(PhotoMetadata, ProfileGoesAlongOnlyWhenItDescribesTheSavedPicture)
         SCOPED_TRACE(std::string(c.profile) + (c.greyPicture ? " grey ." : " colour .") + c.suffix);
         const QString src = dir.filePath(QStringLiteral("source%1.jpg").arg(n));
         ASSERT_TRUE(colourPicture(24, 16).save(src, "JPEG", 95));
-        {
-            auto img = Exiv2::ImageFactory::open(src.toStdString());
-            img->readMetadata();
-            Exiv2::ExifData exif;
-            exif["Exif.Image.Make"] = "TestCam";
-            img->setExifData(exif);
-            const std::vector<Exiv2::byte> profile = iccProfile(c.profile);
-            Exiv2::DataBuf icc(profile.data(), long(profile.size()));
-            img->setIccProfile(icc, false);
-            img->writeMetadata();
-        }
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = "TestCam";
+        writeMetadata(src, &exif, nullptr);
+        const std::vector<Exiv2::byte> profile = iccProfile(c.profile);
+        writeIccProfile(src, profile.data(), profile.size());
         ASSERT_EQ(savedProfile(src), c.profile);
         QImage picture = colourPicture(24, 16);
         if (c.greyPicture)
@@ -634,14 +638,8 @@ TEST(PhotoMetadata, ProfileOfTheReadPhotoGoesAlongOnlyWhenItDescribesTheSavedPic
         if (grey)
             stored = stored.convertToFormat(QImage::Format_Grayscale8);
         ASSERT_TRUE(stored.save(src, "JPEG", 95));
-        {
-            auto img = Exiv2::ImageFactory::open(src.toStdString());
-            img->readMetadata();
-            const QByteArray profile = readableProfile(c.profile);
-            Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte*>(profile.constData()), long(profile.size()));
-            img->setIccProfile(icc, false);
-            img->writeMetadata();
-        }
+        const QByteArray profile = readableProfile(c.profile);
+        writeIccProfile(src, profile.constData(), size_t(profile.size()));
         QString error;
         const QImage picture = IQImageReadThread::readImage(src, &error);
         ASSERT_FALSE(picture.isNull()) << error.toStdString();
@@ -1561,14 +1559,8 @@ TEST(PhotoMetadata, WebpCopyCarriesThePhotosMetadata)
     xmp["Xmp.photoshop.City"] = "Lausanne";
     const Exiv2::IptcData iptc = photographersIptc();
     writeMetadata(src, &exif, &xmp, &iptc);
-    {
-        auto img = Exiv2::ImageFactory::open(src.toStdString());
-        img->readMetadata();
-        const std::vector<Exiv2::byte> profile = iccProfile("RGB ");
-        Exiv2::DataBuf icc(profile.data(), long(profile.size()));
-        img->setIccProfile(icc, false);
-        img->writeMetadata();
-    }
+    const std::vector<Exiv2::byte> profile = iccProfile("RGB ");
+    writeIccProfile(src, profile.data(), profile.size());
     QImage seeThrough = colourPicture(24, 16);
     seeThrough.setPixel(3, 3, qRgba(0, 0, 0, 0));
     const struct {
