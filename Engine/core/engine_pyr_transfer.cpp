@@ -296,6 +296,53 @@ static bool fitsImage(const SamplePlane* p, int32_t width, int32_t height)
 typedef void (*PlanarConv)(uint8_t*, int32_t, uint8_t*, int32_t, uint8_t*, int32_t, uint8_t*, int32_t, int32_t,
                            int32_t, int32_t);
 
+// Byte of a packed 4:2:2 row holding sample x of plane `which` (0 luma: pixel
+// x; 1 U, 2 V: pixel pair x), by arrangement key.
+static int64_t packed422Byte(uint32_t key, int32_t which, int32_t x)
+{
+    const int64_t k = x;
+    switch (key) {
+    case 0x21000000u:  // U Y0 V Y1
+        return which == 0 ? 2 * k + 1 : 4 * k + (which == 1 ? 0 : 2);
+    case 0x22000000u:  // Y0..Y7 U0..U3 V0..V3
+        return which == 0 ? 16 * (k / 8) + k % 8 : 16 * (k / 4) + (which == 1 ? 8 : 12) + k % 4;
+    case 0x24000000u:  // Y1 V Y0 U
+        return which == 0 ? 4 * (k / 2) + (k % 2 ? 0 : 2) : 4 * k + (which == 1 ? 3 : 1);
+    default:  // Y0 U Y1 V
+        return which == 0 ? 2 * k : 4 * k + (which == 1 ? 1 : 3);
+    }
+}
+
+// Loads each plane of a packed 4:2:2 image over its own valid area, sample by
+// sample. The one-call converter assumes that the chroma planes' valid areas
+// start at half the luma plane's and hold half its width; chroma margins that
+// are not half the luma margins (band margins wider than half the level
+// margins) or an odd luma start break that, and the converter would put every
+// chroma sample at the wrong column and leave part of the valid area unloaded.
+// Like the converters, only whole pixel pairs (whole groups of 8) are read.
+static void loadPacked422PerPlane(uint32_t key, const Region* r[3], uint8_t* image, int32_t pitch, int32_t width)
+{
+    const int32_t pairs = key == 0x22000000u ? width / 8 * 4 : width / 2;
+    for (int32_t i = 0; i < 3; ++i) {
+        const Region& g = *r[i];
+        const int32_t w = std::min(g.w, (i == 0 ? 2 * pairs : pairs) - g.x);
+        uint8_t* dst = innerStart(g.view);
+        for (int32_t y = 0; y < g.h; ++y) {
+            const uint8_t* row = image + int64_t(g.y + y) * pitch;
+            uint8_t* out = dst + int64_t(y) * g.view.stride;
+            for (int32_t x = 0; x < w; ++x)
+                out[x] = row[packed422Byte(key, i, g.x + x)];
+        }
+    }
+}
+
+// True when the chroma regions are the ones the one-call converter fills: the
+// pairs of the luma region.
+static bool chromaPairsLuma(const Region& r0, const Region& c)
+{
+    return r0.x % 2 == 0 && c.x == r0.x / 2 && c.w == r0.w / 2 && c.y == r0.y && c.h == r0.h;
+}
+
 void pyrImageTransferPlanes(SamplePlane* level0[3], const void*, const EngineImage* img, int32_t direction)
 {
     ImagePlanes ip;
@@ -328,7 +375,11 @@ void pyrImageTransferPlanes(SamplePlane* level0[3], const void*, const EngineIma
         uint8_t* at = ip.plane[0] + int64_t(r0.y) * ip.pitchBytes[0] + xb;
         const int32_t bps0 = sampleBytes(r0.view.code), bps1 = sampleBytes(r1.view.code),
                       bps2 = sampleBytes(r2.view.code);
-        if (conv)
+        if (conv && direction && bps0 == 1 && bps1 == 1 && bps2 == 1 &&
+            !(chromaPairsLuma(r0, r1) && chromaPairsLuma(r0, r2))) {
+            const Region* rs[3] = {&r0, &r1, &r2};
+            loadPacked422PerPlane(key, rs, ip.plane[0], ip.pitchBytes[0], W);
+        } else if (conv)
             conv(at, ip.pitchBytes[0], innerStart(r0.view), r0.view.stride * bps0, innerStart(r1.view),
                  r1.view.stride * bps1, innerStart(r2.view), r2.view.stride * bps2, r0.w, r0.h, direction);
         else

@@ -147,6 +147,41 @@ TEST(PyrTransfer, TwoPlaneVuOrderAndUnknownLayouts)
     EXPECT_EQ(pyrImageTransfer(nullptr, &g.img, 1), ENGINE_ERR_NULL_ARG);
 }
 
+TEST(PyrTransfer, PackedChromaWithWideBandMarginsLoadsAtItsOwnPosition)
+{
+    // Band margins of 8 with level margins of 8 give the chroma planes margins
+    // of 8 (not 4, half the luma's), so their valid areas do not start at half
+    // the luma plane's. Every loaded sample must still come from its own
+    // image position: luma from pixel X, chroma from pixel pair X.
+    for (LayoutCode layout : {LAYOUT_YUY2, LAYOUT_UYVY, LAYOUT_Y1VY0U, LAYOUT_GROUP8}) {
+        SCOPED_TRACE(layout);
+        Fixture f;
+        const int W = 48, H = 16;
+        ASSERT_EQ(imageCreate(nullptr, &f.img, layout, W, H), ENGINE_OK);
+        for (int yy = 0; yy < H; ++yy)
+            for (int xx = 0; xx < W; ++xx)
+                imageSetPixel(&f.img, xx, yy, uint32_t(xx * 5 + yy) << 16 | uint32_t(xx / 2 + 3 * yy) << 8 |
+                                                  uint32_t(200 - xx / 2 - yy));
+        const int32_t size[2] = {16, 8}, mm[4] = {8, 8, 8, 8}, dm[4] = {8, 8, 8, 8};
+        ASSERT_EQ(pyrSetInitLevels(nullptr, &f.set, layout, W, H, size, mm, dm, 1, 1, 1), ENGINE_OK);
+        pyrLevelGeometry(&f.set, 16, 4, 16, 8, W, H);
+        ASSERT_EQ(f.set.planeCount, 3);
+        ASSERT_EQ(pyrImageTransfer(&f.set, &f.img, 1), ENGINE_OK);
+        for (int p = 0; p < 3; ++p) {
+            const SamplePlane& s = f.set.planes[p].levels[0];
+            const int bx = s.originX - s.marginLeft, by = s.originY - s.marginTop;
+            for (int r = 0; r < s.height; ++r)
+                for (int c = 0; c < s.width; ++c) {
+                    const int X = bx + c, Y = by + r;
+                    if (X < 0 || Y < 0 || X >= s.extentWidth || Y >= s.extentHeight)
+                        continue;
+                    const uint32_t v = imageGetPixel(&f.img, p == 0 ? X : 2 * X, Y);
+                    ASSERT_EQ(at(s, c, r), (v >> (16 - 8 * p)) & 255) << "plane " << p << " at " << X << "," << Y;
+                }
+        }
+    }
+}
+
 TEST(PyrTransfer, BandLargerThanTheImageIsRefused)
 {
     // A set prepared for a bigger image than the one handed in reads nothing.
