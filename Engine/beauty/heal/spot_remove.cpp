@@ -60,9 +60,20 @@ EngineStatus spotDilateLabel(memCtx ctx, uint8_t* plane, int32_t stride, int32_t
     if (st != ENGINE_OK)
         return st;
     planeFill(&spotMask, 255);
-    const int32_t srcW = std::min(bw, work->width - l), srcH = std::min(bh, work->height - t);
-    planeResizeNearestRaw(work->data + int64_t(t) * work->stride + l, work->stride, srcW, srcH, spotMask.data,
-                          spotMask.stride, FW, FH, 0);
+    // The box in label units (bw x bh, from the snapped pixel box) can reach
+    // past the label plane's right or bottom edge; the positions out there
+    // hold no spot. Shrinking the source instead would stretch the mask over
+    // the pixel box and move it off the spot.
+    uint8_t* box = spotAllocArray<uint8_t>(ctx, int64_t(bw) * bh);
+    if (!box) {
+        planeFree(ctx, &spotMask);
+        return ENGINE_ERR_NO_MEMORY;
+    }
+    std::memset(box, 255, size_t(bw) * size_t(bh));
+    const int32_t inW = std::min(bw, work->width - l), inH = std::min(bh, work->height - t);
+    copyRows(box, bw, work->data + int64_t(t) * work->stride + l, work->stride, std::max(inW, 0), std::max(inH, 0));
+    planeResizeNearestRaw(box, bw, bw, bh, spotMask.data, spotMask.stride, FW, FH, 0);
+    memFree(ctx, box);
     const int32_t pitch = align4(FW);
     uint8_t* maskBuf = spotAllocArray<uint8_t>(ctx, int64_t(pitch) * FH);
     HealContext* hc = nullptr;

@@ -184,3 +184,39 @@ TEST(SpotRemove, CandidateOrderTiesAndRejections)
     SpotLabelView empty{labels.data(), W, 0, H};
     EXPECT_EQ(spotHealAll(nullptr, &img.im, &empty, cost.data(), W), ENGINE_ERR_MISMATCH);
 }
+
+// A spot near the bottom of a label plane taller than the view (scale below
+// 1.0): the box in label units, 8 x 13 from the snapped 8 x 12 pixel box at
+// (12, 12), reaches three rows past the plane's 25. Label rows keep their
+// nearest-neighbour place in the pixel box (dilated spot rows 16..21 -> pixel
+// rows 12..17); the rows past the plane hold no spot, so pixel rows 18 and 19
+// keep their texture.
+TEST(SpotRemove, BoxPastLabelPlaneKeepsMaskInPlace)
+{
+    const int W = 32, H = 24, LH = 25;
+    Img img(LAYOUT_I420, W, H);
+    for (int p = 1; p < 3; ++p)
+        for (int y = 0; y < H / 2; ++y)
+            std::memset(img.im.plane[p] + y * img.im.pitch[p], 128, size_t(W / 2));
+    // Flat skin above (the source patch, rows 0..11), a checker below.
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            img.im.data[y * img.im.pitch[0] + x] = uint8_t(y < 12 ? 130 : ((x + y) % 2 ? 140 : 120));
+    const std::vector<uint8_t> before = img.channel(0);
+    std::vector<uint8_t> labels(size_t(W * LH), 255);
+    for (int y = 18; y < 20; ++y)
+        for (int x = 14; x < 16; ++x)
+            labels[size_t(y * W + x)] = 100;
+    std::vector<uint16_t> cost(size_t(W * LH), 1);
+    SpotLabelView lv{labels.data(), W, W, LH};
+    ASSERT_EQ(spotHealAll(nullptr, &img.im, &lv, cost.data(), W), ENGINE_OK);
+    const std::vector<uint8_t> after = img.channel(0);
+    int changedInside = 0;
+    for (int y = 12; y < 18; ++y)
+        for (int x = 12; x < 18; ++x)
+            changedInside += after[size_t(y * W + x)] != before[size_t(y * W + x)];
+    EXPECT_GT(changedInside, 18) << "the masked rows 12..17 are healed";
+    for (int y = 18; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            EXPECT_EQ(after[size_t(y * W + x)], before[size_t(y * W + x)]) << x << "," << y;
+}
