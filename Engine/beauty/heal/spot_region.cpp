@@ -490,8 +490,12 @@ EngineStatus regionRetouchRun(memCtx ctx, const EngineImage* image, const MaskPl
                 const int32_t col = std::min(int32_t((32768 + x * sx) >> 16), view.width - 1);
                 uint8_t val;
                 switch (image->layout) {
-                case LAYOUT_YUY2:
-                case LAYOUT_Y1VY0U: val = v.data[int64_t(row) * v.pitch[0] + 2 * col]; break;
+                case LAYOUT_YUY2: val = v.data[int64_t(row) * v.pitch[0] + 2 * col]; break;
+                // Y1 V Y0 U: the even pixel of a pair is byte 2, the odd one byte 0
+                // (the view starts on a pair).
+                case LAYOUT_Y1VY0U:
+                    val = v.data[int64_t(row) * v.pitch[0] + 4 * int64_t(col >> 1) + ((col & 1) ? 0 : 2)];
+                    break;
                 case LAYOUT_UYVY: val = v.data[int64_t(row) * v.pitch[0] + 2 * col + 1]; break;
                 default: val = v.plane[0][int64_t(row) * v.pitch[0] + col]; break;
                 }

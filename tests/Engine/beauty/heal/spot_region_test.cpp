@@ -283,3 +283,30 @@ TEST(RegionRetouch, RelabelBrightSmallIslands)
             EXPECT_EQ(p.m.data[y * p.m.stride + x], w.m.data[y * w.m.stride + x]) << x << "," << y;
     samplePlaneFree(nullptr, &l);
 }
+
+// The same picture in the packed pair orders Y0 U Y1 V and Y1 V Y0 U is
+// retouched the same way. Even columns hold the skin, odd ones a luma below
+// the mean's floor of 100, so reading the other pixel of a pair would find no
+// skin to retouch at all.
+TEST(RegionRetouch, PackedPairOrdersAgree)
+{
+    std::vector<uint8_t> results[2];
+    const LayoutCode layouts[2] = {LAYOUT_YUY2, LAYOUT_Y1VY0U};
+    for (int i = 0; i < 2; ++i) {
+        Scene s(layouts[i]);
+        std::vector<uint8_t> y = s.channel(0);
+        for (int r = 0; r < Scene::H; ++r)
+            for (int x = 1; x < Scene::W; x += 2)
+                y[size_t(r * Scene::W + x)] = 90;
+        SamplePlane p{};
+        ASSERT_EQ(samplePlaneAlloc(nullptr, &p, SAMPLE_U8, Scene::W, Scene::H), ENGINE_OK);
+        for (int r = 0; r < Scene::H; ++r)
+            std::memcpy(p.data + r * p.stride, &y[size_t(r * Scene::W)], Scene::W);
+        EXPECT_EQ(healPlaneToChannel(&s.img, &p, 0), ENGINE_OK);
+        samplePlaneFree(nullptr, &p);
+        ASSERT_EQ(regionRetouchRun(nullptr, &s.img, &s.skin, 100, 45, s.pts, 16), ENGINE_OK);
+        results[i] = s.channel(0);
+        EXPECT_NE(results[i], y) << std::hex << layouts[i] << ": the bright patches are retouched";
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
