@@ -444,8 +444,9 @@ static bool groupDegenerate(const LandmarkPoint* p)
 }
 
 // Clamps and aligns a rectangle turned back into the image: even left and
-// top, width and height multiples of 4. margin keeps rows 0..1 and the last
-// row out of the rectangle.
+// top, width and height multiples of 4. margin raises the top to row 2 and
+// lowers a bottom at or beyond the last row to height - 2 before the widths
+// are taken from the old corners.
 static void alignToImage(WarpRect* r, int32_t width, int32_t height, bool margin)
 {
     const int32_t oldLeft = r->left, oldTop = r->top;
@@ -464,10 +465,12 @@ static void alignToImage(WarpRect* r, int32_t width, int32_t height, bool margin
     r->right = left + ((right - oldLeft) & ~3);
     r->top = top;
     r->bottom = oldTop > bottom ? top : top + ((bottom - oldTop) & ~3);
-    // keep the rectangle inside the image after the alignment
+    // Keep the rectangle inside the image after the alignment. Measured from
+    // the old top, a top raised to the margin can take the bottom back to the
+    // image's last row; that rectangle still lies inside and is kept.
     while (r->right > width && r->right - 4 >= r->left)
         r->right -= 4;
-    while (r->bottom > (margin ? height - 1 : height) && r->bottom - 4 >= r->top)
+    while (r->bottom > height && r->bottom - 4 >= r->top)
         r->bottom -= 4;
 }
 

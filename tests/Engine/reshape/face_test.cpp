@@ -353,6 +353,38 @@ TEST(WarpSetup, CloseEyeCornersAndRegionAlignment)
     warpClose(h);
 }
 
+// A turned face whose region, turned back, starts on the top row: the top is
+// raised to row 2 and the height is taken from the old top, so the region
+// ends on the image's last row and keeps that height.
+TEST(WarpSetup, TurnedRegionRaisedFromTheTopKeepsItsHeight)
+{
+    struct Case {
+        int32_t w, h, orientation;
+        LandmarkPoint pts[4];
+        WarpRect region;
+    };
+    const Case cases[] = {
+        {62, 38, 2, {{22, 25}, {22, 1}, {39, 20}, {39, 6}}, {14, 2, 50, 38}},
+        {50, 30, 3, {{37, 7}, {37, 21}, {27, 10}, {27, 18}}, {22, 2, 42, 30}},
+    };
+    for (const Case& c : cases) {
+        FaceWarp* h = nullptr;
+        ASSERT_EQ(warpOpen(1, 2, &h), 0);
+        YuvImage img = faceImage(0x801, c.w, c.h);
+        OffscreenImage v = img.view();
+        const FaceBox box = {0, 0, c.w - 1, c.h - 1};
+        const int32_t pair[2] = {50, 0};
+        WarpRegionList* list = nullptr;
+        ASSERT_EQ(warpFaceRegion(h, &v, &box, c.orientation, c.pts, 4, 1, pair, &list), 0);
+        const WarpRect r = list->rects[0];
+        EXPECT_EQ(r.left, c.region.left);
+        EXPECT_EQ(r.top, c.region.top);
+        EXPECT_EQ(r.right, c.region.right);
+        EXPECT_EQ(r.bottom, c.region.bottom) << c.w << " x " << c.h;
+        warpClose(h);
+    }
+}
+
 // Every edit of every format on faces that reach the image border: the image
 // planes are sized exactly, so any read or write outside them is caught.
 TEST(WarpApply, FacesAtTheBorderStayInsideTheImage)
