@@ -652,9 +652,23 @@ int32_t warpFaceRegion(FaceWarp* warp, const OffscreenImage* image, const FaceBo
         list->count = count;
         const int32_t meaningful = second == 0 ? 1 : 3;
         if (turned) {
+            // An eye region too small to warp in the upright frame (or one
+            // whose corners crossed) stays unused: turning stores the lesser
+            // and greater corners and would make it a valid block elsewhere.
+            bool unused[3] = {false, false, false};
+            for (int32_t n = 1; n < meaningful; ++n)
+                unused[n] = list->rects[n].right - list->rects[n].left < 3 ||
+                            list->rects[n].bottom - list->rects[n].top < 3;
             rotateBoxesAndPoints(FW, FH, list->rects, meaningful, -angle, rs->keyPoints, 12, nullptr, nullptr);
-            for (int32_t n = 0; n < meaningful; ++n)
+            for (int32_t n = 0; n < meaningful; ++n) {
                 alignToImage(&list->rects[n], W, H, true);
+                if (unused[n])
+                    list->rects[n] = {0, 0, 0, 0};
+            }
+            // Without an eye strength the eye regions are not turned back;
+            // left in the upright frame they would point at other pixels.
+            for (int32_t n = meaningful; n < 3; ++n)
+                list->rects[n] = {0, 0, 0, 0};
         }
     } else {
         WarpRect clip = {face.left < 0 ? 0 : face.left, face.top < 0 ? 0 : face.top,
@@ -713,7 +727,9 @@ static int32_t eyeRegions(FaceWarp* warp, OffscreenImage* faceView, const WarpRe
         const WarpRect e = warp->regions->rects[k];
         const int32_t ew = e.right - e.left, eh = e.bottom - e.top;
         const int32_t dx = e.left - region->left, dy = e.top - region->top;
-        if (ew < 3 || eh < 3 || dx < 0 || dy < 0 || dx + ew > faceView->width || dy + eh > faceView->height)
+        // A turned face's eye block may reach a little past its face region
+        // after the alignment; it is warped wherever it lies in the image.
+        if (ew < 3 || eh < 3 || e.left < 0 || e.top < 0 || e.right > warp->width || e.bottom > warp->height)
             continue;
         OffscreenImage eyeView;
         std::memset(&eyeView, 0, sizeof(eyeView));

@@ -385,6 +385,95 @@ TEST(WarpSetup, TurnedRegionRaisedFromTheTopKeepsItsHeight)
     }
 }
 
+// Turning an eye region back into the image stores its lesser and greater
+// corners: a region left unused in the upright frame (here its corners
+// crossed) must stay unused instead of becoming a block elsewhere.
+TEST(WarpSetup, TurnedEyeRegionUnusedUprightStaysUnused)
+{
+    FaceWarp* h = nullptr;
+    ASSERT_EQ(warpOpen(2, 2, &h), 0);
+    YuvImage img = faceImage(0x501, 52, 56);
+    OffscreenImage v = img.view();
+    const FaceBox box = {0, 0, 51, 55};
+    const int32_t pair[2] = {50, 0};
+    const LandmarkPoint pts[4] = {{14, 12}, {39, 11}, {25, 24}, {48, 54}};
+    WarpRegionList* list = nullptr;
+    ASSERT_EQ(warpFaceRegion(h, &v, &box, 4, pts, 4, 2, pair, &list), 0);
+    const WarpRect e = list->rects[1];
+    EXPECT_TRUE(e.right - e.left < 3 || e.bottom - e.top < 3)
+        << e.left << " " << e.top << " " << e.right << " " << e.bottom;
+    warpClose(h);
+}
+
+// The aligned eye region of a turned face may reach past its aligned face
+// region (here by two rows at the bottom); the eye is still enlarged.
+TEST(WarpApply, TurnedEyeReachingPastTheFaceRegionIsEnlarged)
+{
+    const LandmarkPoint pts[4] = {{19, 83}, {19, 29}, {57, 71}, {57, 41}};
+    FaceWarp* h = nullptr;
+    ASSERT_EQ(warpOpen(2, 2, &h), 0);
+    YuvImage img = faceImage(0x501, 92, 88);
+    const YuvImage before = img;
+    OffscreenImage v = img.view();
+    const FaceBox box = {0, 0, 91, 87};
+    const int32_t pair[2] = {50, 0};
+    WarpRegionList* list = nullptr;
+    ASSERT_EQ(warpFaceRegion(h, &v, &box, 2, pts, 4, 2, pair, &list), 0);
+    const WarpRect face = list->rects[0], eye = list->rects[1];
+    ASSERT_GT(eye.bottom, face.bottom); // the case this test is about
+    int32_t p[2] = {50, 0};
+    warpSetStrength(h, p);
+    FaceList faces;
+    faces.boxes.push_back(box);
+    faces.codes.push_back(2);
+    faces.points.assign(pts, pts + 4);
+    WarpFaceSet set = faces.set();
+    ASSERT_EQ(warpApply(h, &v, &set, &v), 0);
+    warpClose(h);
+    int changed = 0;
+    for (int y = eye.top; y < eye.bottom; ++y)
+        for (int x = eye.left; x < eye.right; ++x)
+            changed += img.p[0][static_cast<size_t>(y) * img.pitch[0] + 2 * x] !=
+                       before.p[0][static_cast<size_t>(y) * before.pitch[0] + 2 * x];
+    EXPECT_GT(changed, 20);
+}
+
+// Face and eyes with no eye strength on turned faces: the eye regions are not
+// turned back then, so they must not be used; every change stays inside the
+// face region.
+TEST(WarpApply, TurnedFaceWithoutEyeStrengthChangesOnlyItsRegion)
+{
+    const FacePose poses[] = {{60, 50, 0.8, 0}, {140, 100, 0.7, 0}, {100, 80, 1.0, 90}};
+    for (const auto& pose : poses)
+        for (int32_t code = 2; code <= 4; ++code) {
+            FaceWarp* h = nullptr;
+            ASSERT_EQ(warpOpen(0, 2, &h), 0);
+            int32_t pair[2] = {50, 0};
+            warpSetStrength(h, pair);
+            YuvImage img = faceImage(0x501, 200, 160);
+            const YuvImage before = img;
+            OffscreenImage v = img.view();
+            FaceList faces;
+            faces.add(face95(pose), code);
+            WarpFaceSet set = faces.set();
+            WarpRegionList* list = nullptr;
+            const int32_t sp[2] = {50, 0};
+            ASSERT_EQ(warpFaceRegion(h, &v, &faces.boxes[0], code, faces.points.data(), 95, 0, sp, &list), 0);
+            const WarpRect r = list->rects[0];
+            ASSERT_EQ(warpApply(h, &v, &set, &v), 0);
+            warpClose(h);
+            int outside = 0;
+            for (int y = 0; y < 160; ++y)
+                for (int b = 0; b < 400; ++b) {
+                    const int x = b / 2;
+                    const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                    outside += !in && img.p[0][static_cast<size_t>(y) * img.pitch[0] + b] !=
+                                          before.p[0][static_cast<size_t>(y) * before.pitch[0] + b];
+                }
+            EXPECT_EQ(outside, 0) << "pose " << pose.cx << "," << pose.cy << " code " << code;
+        }
+}
+
 // Every edit of every format on faces that reach the image border: the image
 // planes are sized exactly, so any read or write outside them is caught.
 TEST(WarpApply, FacesAtTheBorderStayInsideTheImage)
