@@ -615,12 +615,13 @@ struct EstimateShare {
     const int32_t x = t.x0 + (i % t.tilesX) * t.tw;
     const int32_t y = t.y0 + (i / t.tilesX) * t.th;
     TilePyramidGeometry geom = t.geom;
-    // Tiles reaching past the image keep their size (and so their full
-    // context there); inside the image they end with the rectangle.
+    // The last tile of a row or column ends with the rectangle, also at the
+    // image's edge: its levels then hold (size >> level) samples, so a last
+    // odd coarse row or column of the image is not counted.
     geom.x = x;
     geom.y = y;
-    geom.tileWidth = (x + t.tw > t.x1 && t.x1 < t.image->width) ? t.x1 - x : t.tw;
-    geom.tileHeight = (y + t.th > t.y1 && t.y1 < t.image->height) ? t.y1 - y : t.th;
+    geom.tileWidth = x + t.tw > t.x1 ? t.x1 - x : t.tw;
+    geom.tileHeight = y + t.th > t.y1 ? t.y1 - y : t.th;
     PyramidSet pyr;
     std::memset(&pyr, 0, sizeof pyr);
     const EngineStatus st = denoiseTilePyramidBuild(t.ctx, &pyr, t.image, &geom);

@@ -342,6 +342,43 @@ TEST(NoiseHistAccumulate, CountsLocalVarianceAtTheIntensityAndDoesNotWrap)
         ASSERT_EQ(v, 0u);
 }
 
+TEST(NoiseEstimateAccumulate, LastTileEndsAtTheImageEdge)
+{
+    // A flat packed Y, Cb, Cr image (its sizes stay odd): every 8x8 variance
+    // is 0, so each detail band counts one sample per window sample at bin 0
+    // of intensity 100. The tile ends at the image, so level 1 holds
+    // (w >> 1) x (h >> 1) samples; a last odd coarse row or column is not
+    // counted.
+    struct Case {
+        int w, h;
+        uint32_t band0, band1;
+    };
+    const Case cases[] = {{9, 7, 63, 12}, {11, 5, 55, 10}, {10, 6, 60, 15}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(3 * c.w) * c.h);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = i % 3 == 0 ? 100 : 128;
+        EngineImage img{};
+        img.width = c.w;
+        img.height = c.h;
+        img.layout = 0x13;
+        img.pitch[0] = 3 * c.w;
+        img.data = pixels.data();
+        NoiseHistogramSet set{};
+        ASSERT_EQ(noiseHistCreateCounts(nullptr, &set, 1, 2, 0), 0);
+        const int32_t whole[4] = {0, 0, c.w, c.h};
+        ASSERT_EQ(noiseEstimateAccumulate(nullptr, &set, &img, whole), 0);
+        for (int k = 0; k < 2; ++k) {
+            uint64_t total = 0;
+            for (int i = 0; i < 256 * 64; ++i)
+                total += set.hist[0][k][i];
+            EXPECT_EQ(total, set.hist[0][k][100 * 64]) << c.w << "x" << c.h << " band " << k;
+            EXPECT_EQ(set.hist[0][k][100 * 64], k == 0 ? c.band0 : c.band1) << c.w << "x" << c.h << " band " << k;
+        }
+        noiseHistFree(nullptr, &set);
+    }
+}
+
 TEST(NoiseHistAdd, AddsEveryCounterAndSaturates)
 {
     std::vector<uint32_t> a(256 * 64, 3);
