@@ -217,10 +217,11 @@ EngineStatus smoothBandPyramid(memCtx ctx, const EngineImage* in, const MaskPlan
         x1 &= ~int64_t(3);
     }
     // A box that reaches the photo's right edge keeps the photo's last
-    // columns (whole pixel pairs): rounded down to the alignment it would
-    // leave up to 7 columns of skin at the edge unretouched.
+    // columns: rounded down to the alignment it would leave up to 7 columns
+    // of skin at the edge unretouched. Layouts that share chroma between two
+    // pixels stop at the last whole pixel pair; the others keep every column.
     if (int64_t(band->right) * s >= in->width && in->layout != LAYOUT_GROUP8)
-        x1 = in->width & ~int64_t(1);
+        x1 = layoutSubsampling(in->layout) != 0 ? in->width & ~int64_t(1) : in->width;
     x1 = std::min<int64_t>(x1, in->width);
     y1 = std::min<int64_t>(y1, in->height);
     if (x0 >= x1 || y0 >= y1)

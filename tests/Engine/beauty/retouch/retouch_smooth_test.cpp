@@ -224,6 +224,38 @@ TEST(SkinSmooth, SkinAtTheRightEdgeWhitenedToTheLastColumn)
     }
 }
 
+// A band reaching the right edge of a photo of odd width takes in the last
+// column when the layout gives every pixel its own chroma; layouts sharing
+// chroma between two pixels stop at the last whole pair.
+TEST(SkinSmooth, BandAtTheRightEdgeOfAnOddWidthPhoto)
+{
+    const struct {
+        uint32_t layout;
+        int width, scale, levels, chromaLevels, lastColumn;  // lastColumn: one past the band's last image column
+    } cases[] = {
+        {LAYOUT_YCC, 101, 4, 2, 0, 101}, {LAYOUT_YCC, 101, 4, 2, 2, 101}, {LAYOUT_YCC, 99, 2, 2, 0, 99},
+        {LAYOUT_YCC, 100, 4, 2, 2, 100}, {LAYOUT_YUY2, 101, 4, 2, 0, 100}, {LAYOUT_YUY2, 101, 4, 2, 1, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.layout << std::dec << ", " << c.width << " wide, scale "
+                                        << c.scale << ", chroma levels " << c.chromaLevels);
+        EngineImage img{};
+        ASSERT_EQ(imageCreate(nullptr, &img, c.layout, c.width, 16), 0);
+        const int mw = c.width / c.scale + 1, mh = 16 / c.scale;
+        std::vector<uint8_t> mask(size_t(mw) * mh, 255);
+        MaskPlane band{mask.data(), mw, mw, mh, 0, 0, mw, mh};
+        PyramidSet* set = nullptr;
+        ASSERT_EQ(smoothBandPyramid(nullptr, &img, &band, c.scale, c.levels, c.chromaLevels, &set), 0);
+        ASSERT_NE(set, nullptr);
+        ASSERT_GT(set->planeCount, 0);
+        const SamplePlane& l0 = set->planes[0].levels[0];
+        EXPECT_EQ(l0.originX + l0.width - l0.marginLeft - l0.marginRight, c.lastColumn);
+        pyrFree(nullptr, set);
+        memFree(nullptr, set);
+        imageFree(nullptr, &img);
+    }
+}
+
 // Skin that runs to the photo's bottom edge is whitened down to its last row
 // when the height is not a whole number of mask rows: the rows below the last
 // mask row (its spare copy) are not left as they were, however the region's
