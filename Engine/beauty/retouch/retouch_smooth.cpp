@@ -804,17 +804,19 @@ EngineStatus smoothBandsRun(memCtx ctx, const EngineImage* in, const MaskPlane* 
 // One region of the mask
 // ---------------------------------------------------------------------------
 
-EngineStatus smoothMaskRegion(BeautyFace* face, EngineImage* in, EngineImage* out, MaskPlane* region,
-                              SmoothSettings* settings)
+// Smooths the skin of `box` (mask pixels) of the region plane: its settings
+// from the box's size, then the bands.
+[[nodiscard]] static EngineStatus smoothRegionBox(BeautyFace* face, EngineImage* in, EngineImage* out,
+                                                  const MaskPlane* region, const PlaneBox& box,
+                                                  SmoothSettings* settings)
 {
     const MaskPlane& mask = face->skinMask;
     const int32_t s = face->maskScale;
-    // Grow by one mask pixel, not beyond the mask's region of interest.
     MaskPlane view = *region;
-    view.left = std::max(region->left - 1, mask.left);
-    view.top = std::max(region->top - 1, mask.top);
-    view.right = std::min(region->right + 1, mask.right);
-    view.bottom = std::min(region->bottom + 1, mask.bottom);
+    view.left = box.left;
+    view.top = box.top;
+    view.right = box.right;
+    view.bottom = box.bottom;
     if (view.left >= view.right || view.top >= view.bottom)
         return ENGINE_OK;
     // The spare column and row repeat the last ones when the box reaches them.
@@ -858,6 +860,16 @@ EngineStatus smoothMaskRegion(BeautyFace* face, EngineImage* in, EngineImage* ou
     return smoothBandsRun(face->mem, in, &view, s, settings, out);
 }
 
+EngineStatus smoothMaskRegion(BeautyFace* face, EngineImage* in, EngineImage* out, MaskPlane* region,
+                              SmoothSettings* settings)
+{
+    // Grow by one mask pixel, not beyond the mask's region of interest.
+    const MaskPlane& mask = face->skinMask;
+    const PlaneBox box{std::max(region->left - 1, mask.left), std::max(region->top - 1, mask.top),
+                       std::min(region->right + 1, mask.right), std::min(region->bottom + 1, mask.bottom)};
+    return smoothRegionBox(face, in, out, region, box, settings);
+}
+
 // ---------------------------------------------------------------------------
 // Region driver
 // ---------------------------------------------------------------------------
@@ -892,12 +904,10 @@ EngineStatus smoothSkinRegions(BeautyFace* face, EngineImage* in, EngineImage* o
     std::memset(settings, 0, sizeof *settings);
     maskClearMarkBit(&face->skinMask);
     if (face->flags & BEAUTY_FACE_WHOLE_IMAGE) {
+        // The whole mask is one region, its box the whole plane: neither grown
+        // nor narrowed to the mask's region of interest.
         copyRows(region.data, region.stride, mask.data, mask.stride, mask.width, mask.height);
-        region.left = 0;
-        region.top = 0;
-        region.right = mask.width;
-        region.bottom = mask.height;
-        st = smoothMaskRegion(face, in, out, &region, settings);
+        st = smoothRegionBox(face, in, out, &region, PlaneBox{0, 0, mask.width, mask.height}, settings);
     } else {
         // Connected skin regions one at a time; each is marked in the mask.
         int32_t row = mask.top;

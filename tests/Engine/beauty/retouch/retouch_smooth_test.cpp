@@ -279,6 +279,27 @@ TEST(SkinSmooth, SkinAtTheBottomEdgeWhitenedToTheLastRow)
     }
 }
 
+// With one context for all faces the whole mask is one region: skin outside
+// the mask's region of interest is whitened as well, and the box is neither
+// grown nor cut to that region.
+TEST(SkinSmooth, WholeMaskModeTakesSkinOutsideTheRegionOfInterest)
+{
+    const int w = 64, h = 48, scale = 4;
+    WhiteningRig r(w, h, 5, scale);
+    ASSERT_NE(r.face, nullptr);
+    r.face->flags |= BEAUTY_FACE_WHOLE_IMAGE;
+    r.face->skinMask.left = 4;
+    r.face->skinMask.top = 3;
+    r.face->skinMask.right = 8;
+    r.face->skinMask.bottom = 6;
+    ASSERT_EQ(r.whiten(), 0);
+    const struct {
+        int x, y;
+    } points[] = {{24, 18}, {2, 2}, {60, 2}, {2, 44}, {60, 44}, {w - 1, h - 1}};
+    for (const auto& p : points)
+        EXPECT_GT(r.lift(p.x, p.y), 20) << "at " << p.x << ", " << p.y;
+}
+
 namespace {
 
 // The band levels walked plainly, one step after another: the lift of the
