@@ -91,10 +91,18 @@ int32_t lmCropFace(LandmarkPlane* frame, const LandmarkImage* image, const int32
     *scale = sc;
     int64_t limX = std::min<int64_t>(size, static_cast<int64_t>(image->width) - left);
     int64_t limY = std::min<int64_t>(size, static_cast<int64_t>(image->height) - top);
-    int32_t x0 = left < 1 ? clampToInt(std::floor(static_cast<double>(sc) * -static_cast<double>(left))) : 0;
-    int32_t y0 = top < 1 ? clampToInt(std::floor(static_cast<double>(sc) * -static_cast<double>(top))) : 0;
-    int32_t x1 = clampToInt(std::min<double>(std::floor(static_cast<double>(limX) * sc + 0.5), frame->width));
-    int32_t y1 = clampToInt(std::min<double>(std::floor(static_cast<double>(limY) * sc + 0.5), frame->height));
+    // The frame bounds are products with the single-precision scale, taken in
+    // single precision: widened to double, a product that is exactly a whole
+    // or half pixel (5/3 x 3, 5/6 x 3) lands just below it, and the frame
+    // loses its last column or starts a column early (shifting every sample).
+    const float negLeft = static_cast<float>(-static_cast<double>(left));
+    const float negTop = static_cast<float>(-static_cast<double>(top));
+    int32_t x0 = left < 1 ? clampToInt(std::floor(static_cast<double>(sc * negLeft))) : 0;
+    int32_t y0 = top < 1 ? clampToInt(std::floor(static_cast<double>(sc * negTop))) : 0;
+    int32_t x1 = clampToInt(
+        std::min<double>(std::floor(static_cast<double>(static_cast<float>(limX) * sc) + 0.5), frame->width));
+    int32_t y1 = clampToInt(
+        std::min<double>(std::floor(static_cast<double>(static_cast<float>(limY) * sc) + 0.5), frame->height));
     valid[0] = x0;
     valid[1] = y0;
     valid[2] = x1 - 2;

@@ -85,6 +85,40 @@ TEST(AlignCrop, BoxPastTheBorderLeavesOutsideColumnsBlack) {
     EXPECT_EQ(p.f()[82 * 200 + 150], 100);
 }
 
+TEST(AlignCrop, FrameBoundsUseTheSingleScaleProducts) {
+    // Scales 5/6 and 10/6 are not exact in single precision; the bounds are
+    // products with that single-precision scale: 3 x 5/6 is 2.5 and rounds up
+    // to 3, 3 x 10/6 is 5. Taken in double they fall just short (2 and 4),
+    // losing the last frame column or starting the frame a column early.
+    // Columns of the image hold 10 + 10x, so a shifted frame shows.
+    struct Case {
+        int frame;
+        int32_t box[4];  // previous crop: size = (width + height) / 2
+        int32_t valid[4];
+        int at;          // frame index to check and the value it must hold
+        int value;
+    } cases[] = {
+        {5, {7, 7, 6, 6}, {0, 0, 1, 1}, 1 * 5 + 1, 90},     // right and lower edge: limits 3 x 5/6
+        {10, {-3, 0, 6, 6}, {5, 0, 8, 8}, 1 * 10 + 7, 20},  // left edge: first column floor(3 x 10/6)
+        {10, {-3, 0, 6, 6}, {5, 0, 8, 8}, 1 * 10 + 5, 0},   // its first column reads source column 0
+    };
+    Grey img{20, 20, std::vector<uint8_t>(400)};
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) img.px[y * 20 + x] = static_cast<uint8_t>(10 + 10 * x);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box[0]);
+        Grey part = img;
+        if (c.frame == 5) part.width = part.height = 10;  // a 10 x 10 view of the same rows
+        LandmarkImage view{0x801, part.px.data(), part.width, part.height, 20};
+        Planes p(c.frame);
+        int32_t crop[4], valid[4];
+        float scale = 0;
+        ASSERT_EQ(lmCropFace(p.frame, &view, c.box, c.frame, crop, &scale, 1, 1, valid), LM_OK);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(valid[i], c.valid[i]) << i;
+        EXPECT_EQ(p.f()[c.at], c.value);
+    }
+}
+
 TEST(AlignCrop, LumaOfEachReadFormatAndUnreadFormats) {
     const int w = 8, h = 8;
     std::vector<uint8_t> bgr(w * h * 3), yuyv(w * h * 2), grey(w * h, 77);
