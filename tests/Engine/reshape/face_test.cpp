@@ -64,6 +64,34 @@ int32_t runEdit(int32_t type, int32_t planeMode, int32_t strength, YuvImage& img
     return st;
 }
 
+// The per-face set-up on one face: a handle of `type` (both planes) and a face
+// picture whose face box is the whole picture; the handle closes with it.
+struct RegionSetup {
+    FaceWarp* h = nullptr;
+    YuvImage img;
+    OffscreenImage v;
+    FaceBox box;
+    WarpRegionList* list = nullptr;
+
+    RegionSetup(int32_t type, uint32_t format, int width, int height)
+        : img(faceImage(format, width, height)), box{0, 0, width - 1, height - 1}
+    {
+        if (warpOpen(type, 2, &h) != 0)
+            h = nullptr;
+        v = img.view();
+    }
+    ~RegionSetup() { warpClose(h); }
+    RegionSetup(const RegionSetup&) = delete;
+    RegionSetup& operator=(const RegionSetup&) = delete;
+
+    // Sets up the face's regions at strength 50 (no second strength).
+    int32_t region(int32_t orientation, const LandmarkPoint* pts, int32_t count, int32_t warpType)
+    {
+        const int32_t pair[2] = {50, 0};
+        return warpFaceRegion(h, &v, &box, orientation, pts, count, warpType, pair, &list);
+    }
+};
+
 } // namespace
 
 TEST(WarpHandle, OpenAndStrengthClamping)
@@ -265,23 +293,17 @@ TEST(WarpSetup, LandmarkSetsAndTypes)
         EXPECT_EQ(runEdit(c.type, 2, 50, img, faces), c.expect) << c.points << " points, type " << c.type;
     }
     // A 16-point set gives the same key points as the matching 4 corners.
-    FaceWarp* h = nullptr;
-    ASSERT_EQ(warpOpen(3, 2, &h), 0);
-    YuvImage img = faceImage(0x801, 128, 120);
-    OffscreenImage v = img.view();
-    const FaceBox box = {0, 0, 127, 119};
-    const int32_t pair[2] = {50, 0};
-    WarpRegionList* list = nullptr;
+    RegionSetup s(3, 0x801, 128, 120);
+    ASSERT_NE(s.h, nullptr);
     auto p16 = face16(pose);
-    ASSERT_EQ(warpFaceRegion(h, &v, &box, 1, p16.data(), 16, 3, pair, &list), 0);
-    ASSERT_EQ(list->count, 1);
-    const WarpRect r16 = list->rects[0];
-    warpFreeControls(h->field);
+    ASSERT_EQ(s.region(1, p16.data(), 16, 3), 0);
+    ASSERT_EQ(s.list->count, 1);
+    const WarpRect r16 = s.list->rects[0];
+    warpFreeControls(s.h->field);
     auto p4 = face4(pose);
-    ASSERT_EQ(warpFaceRegion(h, &v, &box, 1, p4.data(), 4, 3, pair, &list), 0);
-    EXPECT_EQ(std::memcmp(&r16, &list->rects[0], sizeof(WarpRect)), 0);
-    warpFreeControls(h->field);
-    warpClose(h);
+    ASSERT_EQ(s.region(1, p4.data(), 4, 3), 0);
+    EXPECT_EQ(std::memcmp(&r16, &s.list->rects[0], sizeof(WarpRect)), 0);
+    warpFreeControls(s.h->field);
 }
 
 TEST(WarpSetup, RollFromTheEyeLine)
@@ -290,56 +312,44 @@ TEST(WarpSetup, RollFromTheEyeLine)
         double angle;
         int32_t roll;
     } cases[] = {{0, 0}, {10, 0}, {20, 20}, {-20, 340}, {90, 90}, {-90, 270}, {180, 180}, {-10, 0}, {40, 40}};
-    FaceWarp* h = nullptr;
-    ASSERT_EQ(warpOpen(5, 2, &h), 0);
-    YuvImage img = faceImage(0x601, 256, 256);
-    OffscreenImage v = img.view();
-    const FaceBox box = {0, 0, 255, 255};
-    const int32_t pair[2] = {50, 0};
+    RegionSetup s(5, 0x601, 256, 256);
+    ASSERT_NE(s.h, nullptr);
     for (auto& c : cases) {
         auto pts = face95({128, 128, 1.0, c.angle});
         // Exactly vertical and horizontal eye lines for the quarter turns.
         if (c.angle == 90) {
             pts[57].x = pts[39].x;
         }
-        WarpRegionList* list = nullptr;
-        h->roll = -1;
-        EXPECT_EQ(warpFaceRegion(h, &v, &box, 1, pts.data(), 95, 5, pair, &list), 0) << c.angle;
-        EXPECT_EQ(h->roll, c.roll) << c.angle;
-        warpFreeControls(h->field);
+        s.h->roll = -1;
+        EXPECT_EQ(s.region(1, pts.data(), 95, 5), 0) << c.angle;
+        EXPECT_EQ(s.h->roll, c.roll) << c.angle;
+        warpFreeControls(s.h->field);
     }
     // Shorter sets keep the previous roll.
-    h->roll = 33;
+    s.h->roll = 33;
     auto p16 = face16({128, 128, 1.0, 20});
-    WarpRegionList* list = nullptr;
-    EXPECT_EQ(warpFaceRegion(h, &v, &box, 1, p16.data(), 16, 3, pair, &list), 0);
-    EXPECT_EQ(h->roll, 33);
-    warpFreeControls(h->field);
-    warpClose(h);
+    EXPECT_EQ(s.region(1, p16.data(), 16, 3), 0);
+    EXPECT_EQ(s.h->roll, 33);
+    warpFreeControls(s.h->field);
 }
 
 TEST(WarpSetup, CloseEyeCornersAndRegionAlignment)
 {
-    FaceWarp* h = nullptr;
-    ASSERT_EQ(warpOpen(2, 2, &h), 0);
-    YuvImage img = faceImage(0x601, 200, 200);
-    OffscreenImage v = img.view();
-    const FaceBox box = {0, 0, 199, 199};
-    const int32_t pair[2] = {50, 0};
+    RegionSetup s(2, 0x601, 200, 200);
+    ASSERT_NE(s.h, nullptr);
     std::vector<LandmarkPoint> pts = {{100, 80}, {105, 82}, {80, 140}, {130, 140}};
-    WarpRegionList* list = nullptr;
-    ASSERT_EQ(warpFaceRegion(h, &v, &box, 1, pts.data(), 4, 2, pair, &list), 0);
-    EXPECT_EQ(h->radial->keyPoints[1].x, 106); // second outer corner moved 6 pixels right of the first
+    ASSERT_EQ(s.region(1, pts.data(), 4, 2), 0);
+    EXPECT_EQ(s.h->radial->keyPoints[1].x, 106); // second outer corner moved 6 pixels right of the first
     for (int32_t orient = 1; orient <= 4; ++orient)
         for (int32_t type = 0; type <= 2; ++type) {
             const int32_t sp[2] = {80, 80};
             auto face = face95({100, 100, 1.0, 0});
-            h->warpType = type;
-            ASSERT_EQ(warpFaceRegion(h, &v, &box, orient, face.data(), 95, type, sp, &list), 0);
-            EXPECT_EQ(list->count, 1);
+            s.h->warpType = type;
+            ASSERT_EQ(warpFaceRegion(s.h, &s.v, &s.box, orient, face.data(), 95, type, sp, &s.list), 0);
+            EXPECT_EQ(s.list->count, 1);
             const int n = type == 1 ? 1 : 3;
             for (int k = 0; k < n; ++k) {
-                const WarpRect r = list->rects[k];
+                const WarpRect r = s.list->rects[k];
                 EXPECT_EQ(r.left & 1, 0);
                 EXPECT_EQ(r.top & 1, 0);
                 EXPECT_EQ((r.right - r.left) & 3, 0);
@@ -350,7 +360,6 @@ TEST(WarpSetup, CloseEyeCornersAndRegionAlignment)
                 EXPECT_LE(r.bottom, 200);
             }
         }
-    warpClose(h);
 }
 
 // A turned face whose region, turned back, starts on the top row: the top is
@@ -368,20 +377,14 @@ TEST(WarpSetup, TurnedRegionRaisedFromTheTopKeepsItsHeight)
         {50, 30, 3, {{37, 7}, {37, 21}, {27, 10}, {27, 18}}, {22, 2, 42, 30}},
     };
     for (const Case& c : cases) {
-        FaceWarp* h = nullptr;
-        ASSERT_EQ(warpOpen(1, 2, &h), 0);
-        YuvImage img = faceImage(0x801, c.w, c.h);
-        OffscreenImage v = img.view();
-        const FaceBox box = {0, 0, c.w - 1, c.h - 1};
-        const int32_t pair[2] = {50, 0};
-        WarpRegionList* list = nullptr;
-        ASSERT_EQ(warpFaceRegion(h, &v, &box, c.orientation, c.pts, 4, 1, pair, &list), 0);
-        const WarpRect r = list->rects[0];
+        RegionSetup s(1, 0x801, c.w, c.h);
+        ASSERT_NE(s.h, nullptr);
+        ASSERT_EQ(s.region(c.orientation, c.pts, 4, 1), 0);
+        const WarpRect r = s.list->rects[0];
         EXPECT_EQ(r.left, c.region.left);
         EXPECT_EQ(r.top, c.region.top);
         EXPECT_EQ(r.right, c.region.right);
         EXPECT_EQ(r.bottom, c.region.bottom) << c.w << " x " << c.h;
-        warpClose(h);
     }
 }
 
@@ -390,19 +393,13 @@ TEST(WarpSetup, TurnedRegionRaisedFromTheTopKeepsItsHeight)
 // crossed) must stay unused instead of becoming a block elsewhere.
 TEST(WarpSetup, TurnedEyeRegionUnusedUprightStaysUnused)
 {
-    FaceWarp* h = nullptr;
-    ASSERT_EQ(warpOpen(2, 2, &h), 0);
-    YuvImage img = faceImage(0x501, 52, 56);
-    OffscreenImage v = img.view();
-    const FaceBox box = {0, 0, 51, 55};
-    const int32_t pair[2] = {50, 0};
+    RegionSetup s(2, 0x501, 52, 56);
+    ASSERT_NE(s.h, nullptr);
     const LandmarkPoint pts[4] = {{14, 12}, {39, 11}, {25, 24}, {48, 54}};
-    WarpRegionList* list = nullptr;
-    ASSERT_EQ(warpFaceRegion(h, &v, &box, 4, pts, 4, 2, pair, &list), 0);
-    const WarpRect e = list->rects[1];
+    ASSERT_EQ(s.region(4, pts, 4, 2), 0);
+    const WarpRect e = s.list->rects[1];
     EXPECT_TRUE(e.right - e.left < 3 || e.bottom - e.top < 3)
         << e.left << " " << e.top << " " << e.right << " " << e.bottom;
-    warpClose(h);
 }
 
 // The aligned eye region of a turned face may reach past its aligned face
@@ -410,26 +407,21 @@ TEST(WarpSetup, TurnedEyeRegionUnusedUprightStaysUnused)
 TEST(WarpApply, TurnedEyeReachingPastTheFaceRegionIsEnlarged)
 {
     const LandmarkPoint pts[4] = {{19, 83}, {19, 29}, {57, 71}, {57, 41}};
-    FaceWarp* h = nullptr;
-    ASSERT_EQ(warpOpen(2, 2, &h), 0);
-    YuvImage img = faceImage(0x501, 92, 88);
-    const YuvImage before = img;
-    OffscreenImage v = img.view();
-    const FaceBox box = {0, 0, 91, 87};
-    const int32_t pair[2] = {50, 0};
-    WarpRegionList* list = nullptr;
-    ASSERT_EQ(warpFaceRegion(h, &v, &box, 2, pts, 4, 2, pair, &list), 0);
-    const WarpRect face = list->rects[0], eye = list->rects[1];
+    RegionSetup s(2, 0x501, 92, 88);
+    ASSERT_NE(s.h, nullptr);
+    const YuvImage before = s.img;
+    ASSERT_EQ(s.region(2, pts, 4, 2), 0);
+    const WarpRect face = s.list->rects[0], eye = s.list->rects[1];
     ASSERT_GT(eye.bottom, face.bottom); // the case this test is about
     int32_t p[2] = {50, 0};
-    warpSetStrength(h, p);
+    warpSetStrength(s.h, p);
     FaceList faces;
-    faces.boxes.push_back(box);
+    faces.boxes.push_back(s.box);
     faces.codes.push_back(2);
     faces.points.assign(pts, pts + 4);
     WarpFaceSet set = faces.set();
-    ASSERT_EQ(warpApply(h, &v, &set, &v), 0);
-    warpClose(h);
+    ASSERT_EQ(warpApply(s.h, &s.v, &set, &s.v), 0);
+    const YuvImage& img = s.img;
     int changed = 0;
     for (int y = eye.top; y < eye.bottom; ++y)
         for (int x = eye.left; x < eye.right; ++x)
